@@ -1,0 +1,14 @@
+/* kqapi: client library of the workflow and request-tracking server.
+ *
+ * The one public header. Usable from C and C++. Every call that reaches a
+ * server takes the caller's KQControlStruct first and a KQStatusList last and
+ * returns the message type of the first status (0 success, 1 warning,
+ * 2 error, 3 fatal, 4 no status list). Structures a call returns belong to
+ * the caller, who releases them with the FreeKQ... functions. */
+#ifndef KQAPI_H
+#define KQAPI_H
+
+#include "kq/export.h"
+#include "kq/heap.h"
+
+#endif
