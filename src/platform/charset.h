@@ -1,0 +1,60 @@
+// Character sets: the library's own table of codes over iconv, validation of
+// text in a set and conversion between sets. Code 65 is UTF-8; the table and
+// the reasoning behind its numbering are in charset_table.def.
+#ifndef KQ_PLATFORM_CHARSET_H
+#define KQ_PLATFORM_CHARSET_H
+
+#include <cstddef>
+
+namespace kq::platform {
+
+inline constexpr int kCharSetUtf8 = 65;
+// The code of the empty name: what a server that names no set is taken to use.
+inline constexpr int kCharSetDefault = 0;
+
+// Code of a character-set name (case-insensitive, canonical names and
+// aliases). The empty name (or null) gives kCharSetDefault. A negative result
+// means the name is not in the table.
+int CharSetCode(const char* name);
+
+// Writes the canonical name of `code` into `buffer` (terminated). Returns
+// false, with `buffer` emptied when `size` > 0, for a code not in the table or
+// a buffer too small.
+bool CharSetName(int code, char* buffer, std::size_t size);
+
+// The character-set name a locale implies: the codeset part of
+// "language_TERRITORY.codeset@modifier" when the table knows it; otherwise
+// that of the process's LC_ALL, LC_CTYPE or LANG (the first one set);
+// otherwise "UTF-8". A null locale counts as empty. The result is always a
+// canonical name of the table. Returns false only when the buffer is too
+// small (it is then emptied when its size is not 0).
+bool CharSetNameFromLocale(const char* locale, char* buffer, std::size_t size);
+
+// True when the NUL-terminated `text` is a valid sequence of characters of
+// set `code`. A code not in the table gives false.
+bool IsValidText(const char* text, int code);
+bool IsValidText(const char* text, std::size_t length, int code);
+
+// Size a caller gives a conversion buffer: three bytes per source byte plus
+// the terminating NUL. Every pair of sets in the table fits in it.
+constexpr std::size_t ConversionBufferSize(std::size_t sourceLength) {
+  return 3 * sourceLength + 1;
+}
+
+// Converts the NUL-terminated `source` from set `fromCode` into set `toCode`,
+// writing a NUL-terminated result into `destination` of `destinationSize`
+// bytes and its length (without the NUL) into `*convertedLength` when that
+// is not null. Equal codes copy the text. Returns false when a code is not in
+// the table, the source is not valid in its set, a character has no form in
+// the target set, or the result and its NUL do not fit; the destination then
+// holds the empty text (when its size is not 0). Nothing is ever cut short
+// silently.
+bool ConvertText(const char* source, int fromCode, int toCode, char* destination,
+                 std::size_t destinationSize, std::size_t* convertedLength);
+bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int toCode,
+                 char* destination, std::size_t destinationSize,
+                 std::size_t* convertedLength);
+
+}  // namespace kq::platform
+
+#endif
