@@ -1,0 +1,27 @@
+// Limits on what a server may make the library do while decoding its replies.
+// Every reply is hostile input: these caps keep a malformed or malicious reply
+// from exhausting the stack or the heap. Decoders name the limit they apply;
+// all such limits live here so that they can be reviewed together.
+#pragma once
+
+#include <cstdint>
+
+namespace kq::limits {
+
+// Nesting of pointers and counted arrays while coding one record. Recursive
+// types (condition trees, operand trees, nested menus) go one level deeper per
+// node, so a reply cannot drive the decoder into a stack overflow.
+inline constexpr uint32_t kMaxCodingDepth = 4000;
+
+// Every XDR item occupies at least four bytes, so a counted array of n
+// elements needs at least 4 * n bytes still to arrive.
+inline constexpr uint32_t kMinEncodedElementBytes = 4;
+
+// Largest block allocated ahead of the bytes that have actually arrived when a
+// counted array, string or byte block is read from a stream whose remaining
+// length is not known (a record-marked TCP stream). The allocation grows as
+// the bytes arrive, so an announced length costs at most this much before the
+// stream proves it.
+inline constexpr uint32_t kMaxAllocationAhead = 64 * 1024;
+
+}  // namespace kq::limits

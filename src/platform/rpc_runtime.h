@@ -1,0 +1,98 @@
+// The ONC RPC runtime as the session core uses it: runtime contexts made
+// current per thread, client handles created through the port mapper or on a
+// direct TCP connection, calls, their errors and time-outs. A thin layer over
+// libtirpc; the rest of the library reaches libtirpc's client side only here.
+//
+// Thread rules: the current runtime context and the creation error are per
+// thread. A client handle is used by one thread at a time (the session's call
+// lock serialises its calls).
+#pragma once
+
+#include <rpc/rpc.h>
+
+#include <cstdint>
+#include <string>
+
+namespace kq::rpc {
+
+// The allocator pair of a runtime context. Memory that decoders allocate is
+// handed to callers, who release it with the library's release functions, so
+// the pair must use the C heap (as the library's own RpcAllocate/RpcFree do).
+using AllocateFunction = void *(*)(uint32_t size);
+using ReleaseFunction = void (*)(void *pointer);
+
+struct RuntimeContext;
+
+// Creates a context. A null allocator pair takes the parent's, or the C heap
+// when there is no parent. Returns null when memory runs out. The caller owns
+// the context and destroys it with DestroyRuntimeContext.
+RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction allocate,
+                                     ReleaseFunction release);
+
+// Makes the context current for the calling thread (null clears) and returns it.
+RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context);
+
+// The calling thread's current context, or null.
+RuntimeContext *CurrentRuntimeContext();
+
+// Destroys a context (null is ignored) and clears it from the calling thread
+// when it is current there.
+void DestroyRuntimeContext(RuntimeContext *context);
+
+// Allocation through the current context's pair (the C heap without one).
+// AllocateZeroed returns zero-filled memory, null for size 0 or when memory
+// runs out. Release ignores null.
+void *AllocateZeroed(size_t size);
+void Release(void *pointer);
+
+// The network type for clients created through the port mapper: a connection-
+// oriented transport, TCP over IPv4 or IPv6.
+inline constexpr const char *kCircuitNetType = "circuit_n";
+
+// Creates a client for a program and version on host through the port mapper
+// (rpcbind). Returns null on failure; CreationErrorStatus and CreationErrorText
+// then tell why. The caller destroys the handle with DestroyClient.
+CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version,
+                     const char *net_type = kCircuitNetType);
+
+// Creates a client on a direct TCP connection to host:port, without the port
+// mapper: the host's addresses are tried in the order of the network
+// configuration's TCP entries ("tcp6" for IPv6, "tcp" for IPv4). The handle
+// closes its socket when destroyed. Returns null on failure with the creation
+// error set (an unknown host, or the last connection error).
+CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version);
+
+// The calling thread's last creation error status (clnt_stat numbering, e.g.
+// 15 for a program not registered) and its text, as the runtime writes it with
+// an empty prefix (": RPC: Program not registered"): callers show it from its
+// third character.
+clnt_stat CreationErrorStatus();
+std::string CreationErrorText();
+
+// Calls procedure with the argument and result filters. Returns the RPC
+// status (RPC_SUCCESS when the result record was decoded). The handle's own
+// time-out, once set with SetTimeout, takes precedence over the one given here.
+// A connection closed by the peer fails the call; it never raises SIGPIPE.
+clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments,
+               void *arguments, xdrproc_t decode_result, void *result, timeval timeout);
+
+// The handle's last error: the status and, for RPC_AUTHERROR, the
+// authentication failure reason (AUTH_BADCRED = 1, AUTH_REJECTEDCRED = 2,
+// AUTH_TOOWEAK = 5 ...); reason is AUTH_OK for other statuses.
+struct CallError {
+    clnt_stat status;
+    auth_stat reason;
+};
+CallError LastError(CLIENT *client);
+
+// The text of the handle's last error with an empty prefix (": RPC: ...").
+std::string CallErrorText(CLIENT *client);
+
+// Sets the time-out every later call on the handle uses. False when the
+// handle refuses it.
+bool SetTimeout(CLIENT *client, uint32_t seconds);
+
+// Destroys a handle; null is ignored.
+void DestroyClient(CLIENT *client);
+
+}  // namespace kq::rpc

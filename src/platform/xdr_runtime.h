@@ -1,0 +1,105 @@
+// XDR primitives (RFC 4506) that the record filters are built on, over
+// libtirpc's streams. Where they differ from libtirpc's own primitives:
+//  - the 32-bit wrappers code int32_t/uint32_t members in four bytes (the
+//    protocol's "long" is 32 bits; on Linux long is 64);
+//  - a null string or byte pointer is encoded as an empty one;
+//  - decoding never allocates much more than the bytes that can still arrive:
+//    on a memory stream a count is checked against the bytes left, on any
+//    other stream the allocation grows as the elements arrive;
+//  - pointers and counted arrays are nested at most kMaxCodingDepth deep.
+// Decoding allocates through the current runtime context (rpc_runtime.h),
+// whose pair is the C heap: decoded records are released with FreeDecoded or
+// the library's release functions. A decoded pointer member is always newly
+// allocated; a non-null value it held before is overwritten, not reused.
+//
+// Every filter returns TRUE on success and FALSE on failure, serves the three
+// operations of the stream (encode, decode, free) and is safe on truncated or
+// malformed input. Primitives libtirpc already codes safely (xdr_int,
+// xdr_u_int, xdr_char, xdr_u_char, xdr_double, xdr_opaque, xdr_vector) are
+// used from libtirpc directly.
+#pragma once
+
+#include <rpc/rpc.h>
+
+#include <cstdint>
+
+namespace kq::xdr {
+
+// No bound on a string, byte block or array.
+inline constexpr uint32_t kUnbounded = 0xFFFFFFFFu;
+
+// The protocol's 32-bit long and unsigned long: four bytes.
+bool_t Long32(XDR *stream, int32_t *value);
+bool_t ULong32(XDR *stream, uint32_t *value);
+
+// NUL-terminated text of at most bound bytes. Encoding a null pointer sends an
+// empty string. Decoding allocates the text (an empty string too); free
+// releases it and sets the pointer to null.
+bool_t String(XDR *stream, char **text, uint32_t bound);
+
+// Counted bytes of at most bound. Encoding a null pointer sends an empty
+// block. Decoding a zero length leaves the pointer null; decoding allocates
+// one byte more than the length and puts a NUL there, so a counted text is
+// also a valid C string. Free releases the bytes, sets the pointer to null
+// and the length to 0.
+bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);
+
+// Counted array of at most bound elements of element_size bytes each, coded
+// by element. Encoding a null array needs a count of 0. Decoding a count of 0
+// leaves the array null; decoded elements start zero-filled. When an element
+// fails, the elements decoded so far stay attached (count tells how many) so
+// that free releases them. Free releases every element and the array, and
+// clears the pointer and the count.
+bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound,
+             uint32_t element_size, xdrproc_t element);
+
+// Optional object of object_size bytes: a presence flag (0 or 1; anything
+// else fails), then the object. Decoding allocates a zero-filled object;
+// free releases it and sets the pointer to null.
+bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filter);
+
+// Depth guard for filters that recurse without going through Pointer or
+// Array. Entering fails (returns false) once kMaxCodingDepth levels are open
+// on the calling thread; a guard that entered leaves on destruction. The
+// free operation is never refused, so that whatever was decoded is released.
+class DepthGuard {
+public:
+    explicit DepthGuard(const XDR *stream);
+    ~DepthGuard();
+    DepthGuard(const DepthGuard &) = delete;
+    DepthGuard &operator=(const DepthGuard &) = delete;
+    bool entered() const { return entered_; }
+
+private:
+    bool entered_;
+};
+
+// A stream over a caller's buffer; the buffer must outlive the stream.
+// The destructor destroys the stream.
+class MemoryStream {
+public:
+    MemoryStream(void *buffer, uint32_t size, xdr_op operation);
+    ~MemoryStream();
+    MemoryStream(const MemoryStream &) = delete;
+    MemoryStream &operator=(const MemoryStream &) = delete;
+    XDR *get() { return &stream_; }
+    // Bytes coded so far.
+    uint32_t position() const;
+
+private:
+    XDR stream_;
+};
+
+// The bytes remaining in a memory stream, or -1 for a stream of another kind
+// (whose remaining length is not known).
+int64_t RemainingBytes(const XDR *stream);
+
+// The number of bytes the filter encodes for the object, or 0 when it cannot
+// be encoded.
+uint32_t EncodedSize(xdrproc_t filter, void *object);
+
+// Runs the filter's free operation on the object: releases what decoding
+// allocated in it, leaving the object itself.
+void FreeDecoded(xdrproc_t filter, void *object);
+
+}  // namespace kq::xdr
