@@ -1,0 +1,300 @@
+#include "platform/rpc_runtime.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <rpc/clnt.h>
+#include <rpc/nettype.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace kq::rpc {
+
+struct RuntimeContext {
+    AllocateFunction allocate;
+    ReleaseFunction release;
+};
+
+namespace {
+
+thread_local RuntimeContext *current_context = nullptr;
+
+// A peer that closed its end makes the next write raise SIGPIPE, which would
+// end the caller's process. While a guard lives the signal is blocked on the
+// calling thread; one raised meanwhile is consumed before the mask is put back,
+// so the write fails with EPIPE and the call reports an error instead.
+class BrokenPipeGuard {
+public:
+    BrokenPipeGuard()
+    {
+        sigemptyset(&pipe_set_);
+        sigaddset(&pipe_set_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        pending_before_ = sigismember(&pending, SIGPIPE) == 1;
+        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_set_, &previous_) == 0;
+    }
+    ~BrokenPipeGuard()
+    {
+        if (!blocked_)
+            return;
+        if (!pending_before_) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec no_wait{0, 0};
+                while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    BrokenPipeGuard(const BrokenPipeGuard &) = delete;
+    BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
+
+private:
+    sigset_t pipe_set_;
+    sigset_t previous_;
+    bool pending_before_ = false;
+    bool blocked_ = false;
+};
+
+void *AllocateFromCHeap(uint32_t size) { return size == 0 ? nullptr : std::malloc(size); }
+void ReleaseToCHeap(void *pointer) { std::free(pointer); }
+
+struct AddressListDeleter {
+    void operator()(addrinfo *list) const { freeaddrinfo(list); }
+};
+
+int FamilyOfNetId(const char *net_id)
+{
+    if (std::strcmp(net_id, "tcp6") == 0)
+        return AF_INET6;
+    if (std::strcmp(net_id, "tcp") == 0)
+        return AF_INET;
+    return AF_UNSPEC;
+}
+
+// Connects a TCP socket of the entry's family to address:port and makes a
+// client on it. Returns null (with errno_out set for a socket failure) when
+// any step fails; the socket is closed then.
+CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t program,
+                                uint32_t version, int *errno_out)
+{
+    int fd = socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0) {
+        *errno_out = errno;
+        return nullptr;
+    }
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t length = 0;
+    if (address.ai_family == AF_INET6) {
+        length = sizeof(sockaddr_in6);
+        reinterpret_cast<sockaddr_in6 &>(local).sin6_family = AF_INET6;
+        std::memcpy(&remote, address.ai_addr, length);
+        reinterpret_cast<sockaddr_in6 &>(remote).sin6_port = htons(port);
+    } else {
+        length = sizeof(sockaddr_in);
+        reinterpret_cast<sockaddr_in &>(local).sin_family = AF_INET;
+        std::memcpy(&remote, address.ai_addr, length);
+        reinterpret_cast<sockaddr_in &>(remote).sin_port = htons(port);
+    }
+    int result = bind(fd, reinterpret_cast<sockaddr *>(&local), length);
+    if (result == 0) {
+        do {
+            result = connect(fd, reinterpret_cast<sockaddr *>(&remote), length);
+        } while (result != 0 && errno == EINTR);
+    }
+    if (result != 0) {
+        *errno_out = errno;
+        close(fd);
+        return nullptr;
+    }
+    netbuf remote_buffer{length, length, &remote};
+    CLIENT *client = clnt_vc_create(fd, &remote_buffer, program, version, 0, 0);
+    if (client == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    clnt_control(client, CLSET_FD_CLOSE, nullptr);
+    return client;
+}
+
+}  // namespace
+
+RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction allocate,
+                                     ReleaseFunction release)
+{
+    auto *context = new (std::nothrow) RuntimeContext{};
+    if (context == nullptr)
+        return nullptr;
+    if (allocate != nullptr && release != nullptr) {
+        context->allocate = allocate;
+        context->release = release;
+    } else if (parent != nullptr) {
+        context->allocate = parent->allocate;
+        context->release = parent->release;
+    } else {
+        context->allocate = AllocateFromCHeap;
+        context->release = ReleaseToCHeap;
+    }
+    return context;
+}
+
+RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context)
+{
+    current_context = context;
+    return context;
+}
+
+RuntimeContext *CurrentRuntimeContext() { return current_context; }
+
+void DestroyRuntimeContext(RuntimeContext *context)
+{
+    if (context == nullptr)
+        return;
+    if (current_context == context)
+        current_context = nullptr;
+    delete context;
+}
+
+void *AllocateZeroed(size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    if (current_context == nullptr)
+        return std::calloc(1, size);
+    if (size > UINT32_MAX)
+        return nullptr;
+    void *memory = current_context->allocate(static_cast<uint32_t>(size));
+    if (memory != nullptr)
+        std::memset(memory, 0, size);
+    return memory;
+}
+
+void Release(void *pointer)
+{
+    if (pointer == nullptr)
+        return;
+    if (current_context == nullptr)
+        std::free(pointer);
+    else
+        current_context->release(pointer);
+}
+
+CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type)
+{
+    if (host == nullptr || net_type == nullptr) {
+        rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+        return nullptr;
+    }
+    BrokenPipeGuard guard;
+    return clnt_create(host, program, version, net_type);
+}
+
+CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version)
+{
+    rpc_createerr.cf_stat = RPC_SUCCESS;
+    addrinfo *found = nullptr;
+    if (host == nullptr || getaddrinfo(host, nullptr, nullptr, &found) != 0 || found == nullptr) {
+        rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+        return nullptr;
+    }
+    std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
+    void *walk = setnetconfig();
+    if (walk == nullptr) {
+        rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
+        return nullptr;
+    }
+    BrokenPipeGuard guard;
+    CLIENT *client = nullptr;
+    int last_errno = 0;
+    bool tried = false;
+    while (client == nullptr) {
+        netconfig *entry = getnetconfig(walk);
+        if (entry == nullptr)
+            break;
+        if (entry->nc_proto == nullptr || std::strcmp(entry->nc_proto, "tcp") != 0)
+            continue;
+        int family = FamilyOfNetId(entry->nc_netid);
+        const addrinfo *address = addresses.get();
+        while (address != nullptr && (family == AF_UNSPEC || address->ai_family != family))
+            address = address->ai_next;
+        if (address == nullptr)
+            continue;
+        tried = true;
+        client = ClientOnConnectedSocket(*address, port, program, version, &last_errno);
+    }
+    endnetconfig(walk);
+    if (client == nullptr && rpc_createerr.cf_stat == RPC_SUCCESS) {
+        if (tried) {
+            rpc_createerr.cf_stat = RPC_SYSTEMERROR;
+            rpc_createerr.cf_error.re_errno = last_errno;
+        } else {
+            rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+        }
+    }
+    return client;
+}
+
+clnt_stat CreationErrorStatus() { return rpc_createerr.cf_stat; }
+
+std::string CreationErrorText()
+{
+    const char *text = clnt_spcreateerror("");
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
+               xdrproc_t decode_result, void *result, timeval timeout)
+{
+    if (client == nullptr)
+        return RPC_FAILED;
+    BrokenPipeGuard guard;
+    return clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments),
+                     decode_result, static_cast<caddr_t>(result), timeout);
+}
+
+CallError LastError(CLIENT *client)
+{
+    if (client == nullptr)
+        return {RPC_FAILED, AUTH_OK};
+    rpc_err error{};
+    clnt_geterr(client, &error);
+    return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
+}
+
+std::string CallErrorText(CLIENT *client)
+{
+    if (client == nullptr)
+        return std::string();
+    const char *text = clnt_sperror(client, "");
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+bool SetTimeout(CLIENT *client, uint32_t seconds)
+{
+    if (client == nullptr)
+        return false;
+    timeval timeout{static_cast<time_t>(seconds), 0};
+    return clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout)) != 0;
+}
+
+void DestroyClient(CLIENT *client)
+{
+    if (client != nullptr)
+        clnt_destroy(client);
+}
+
+}  // namespace kq::rpc
