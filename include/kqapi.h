@@ -10,5 +10,8 @@
 
 #include "kq/export.h"
 #include "kq/heap.h"
+#include "kq/crypto.h"
+#include "kq/core_types.h"
+#include "kq/session.h"
 
 #endif

@@ -1,0 +1,20 @@
+#include "memory/grow_array.h"
+
+#include <cstdlib>
+
+namespace kq {
+
+bool GrowArray(void **array, std::size_t elementSize, unsigned count) {
+  if (array == nullptr || count >= kGrowArrayCountLimit) return false;
+  if (count == 0 || elementSize == 0) {
+    std::free(*array);
+    *array = nullptr;
+    return true;
+  }
+  void *resized = std::realloc(*array, elementSize * count);
+  if (resized == nullptr) return false;
+  *array = resized;
+  return true;
+}
+
+}  // namespace kq

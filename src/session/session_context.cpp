@@ -1,0 +1,74 @@
+#include "session/session_context.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "session/global_locks.h"
+#include "session/message_numbers.h"
+
+namespace kq {
+namespace {
+
+struct SessionRegistry {
+  std::mutex mutex;
+  std::unordered_set<const SessionContext *> live;
+};
+
+SessionRegistry &Registry() {
+  static SessionRegistry *registry = new SessionRegistry;  // outlives every exit-time user
+  return *registry;
+}
+
+}  // namespace
+
+bool IsLiveSession(const void *pointer) {
+  auto *session = static_cast<const SessionContext *>(pointer);
+  SessionRegistry &registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.mutex);
+  return registry.live.count(session) != 0 && session->magic == kSessionContextMagic;
+}
+
+bool RegisterSession(SessionContext *session) {
+  SessionRegistry &registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.mutex);
+  try {
+    registry.live.insert(session);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  return true;
+}
+
+void RetireSession(SessionContext *session) {
+  SessionRegistry &registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.mutex);
+  registry.live.erase(session);
+  session->magic = 0;
+}
+
+SessionContext *CurrentSessionUnchecked() {
+  return static_cast<SessionContext *>(platform::GetThreadSlot(&CurrentSessionSlot()));
+}
+
+SessionContext *CurrentSession() {
+  SessionContext *session = CurrentSessionUnchecked();
+  return session != nullptr && IsLiveSession(session) ? session : nullptr;
+}
+
+void SetCurrentSession(SessionContext *session) {
+  platform::SetThreadSlot(&CurrentSessionSlot(), session);
+}
+
+SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status) {
+  if (control == nullptr) return CurrentSession();
+  auto *session = static_cast<SessionContext *>(control->session);
+  if (session != nullptr && IsLiveSession(session)) {
+    SetCurrentSession(session);
+    return session;
+  }
+  if (status != nullptr) KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+  return nullptr;
+}
+
+}  // namespace kq

@@ -1,0 +1,169 @@
+// The per-session record behind a caller's control record, and how calls
+// find it.
+//
+// Ownership: the library owns every SessionContext; it is created by
+// KQInitialization and freed by KQTermination. A caller's control record only
+// names it, so a stale, copied or forged record is checked against the
+// registry of live sessions before its pointer is used.
+#ifndef KQ_SESSION_SESSION_CONTEXT_H
+#define KQ_SESSION_SESSION_CONTEXT_H
+
+#include <sys/time.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "kq/session.h"
+#include "platform/locks.h"
+
+namespace kq {
+
+namespace rpc {
+struct RuntimeContext;
+}
+
+// Records of other parts of the session core and of the version adapters;
+// their own modules define and release them.
+struct ServerRecord;
+struct ServerInfoRecord;
+struct LoginRecord;
+struct ImpersonationRecord;
+struct CompatScratch;
+
+inline constexpr uint32_t kSessionContextMagic = 0x1a942f50u;
+inline constexpr std::size_t kSessionTextSize = 256;
+inline constexpr std::size_t kOverlayGroupSize = 255;  // 254 characters and NUL
+inline constexpr std::size_t kClientAddressSize = 129;
+inline constexpr int kConnectionCount = 3;
+
+inline constexpr int32_t kDefaultNormalTimeout = 120;
+inline constexpr int32_t kDefaultLongTimeout = 300;
+inline constexpr int32_t kDefaultExtraLongTimeout = 1800;
+inline constexpr int32_t kDefaultResponseChunkSize = 500000;
+
+struct SessionContext {
+  uint32_t magic = 0;
+
+  // Settings read at creation; several are session variables too.
+  int32_t responseChunkSize = 0;
+  int32_t normalTimeout = 0;
+  int32_t longTimeout = 0;
+  int32_t extraLongTimeout = 0;
+  uint32_t fixedProgram = 0;
+  uint32_t programFixed = 0;
+  int32_t tcpPort = 0;
+  char transportKind[16] = {};
+  char overlayGroup1[kOverlayGroupSize] = {};
+  char overlayGroup2[kOverlayGroupSize] = {};
+
+  // Call recording: the recorders own these members.
+  uint32_t recordingFlags = 0;
+  bool recordingOn = false;
+  bool recordInitAndTerm = false;
+  std::FILE *commandFile = nullptr;
+  std::FILE *resultsFile = nullptr;
+  char *commandFileName = nullptr;
+  char *resultsFileName = nullptr;
+  const char *recordedCallName = nullptr;
+  KQControlStruct *recordedControl = nullptr;
+  timeval callStart = {};
+
+  // The API log set by the caller.
+  uint32_t logTypeMask = 0;
+  uint32_t logOptions = 0;
+  std::FILE *logStream = nullptr;
+
+  rpc::RuntimeContext *runtimeContext = nullptr;
+
+  // Lock order: the call lock before the connection lock. Both recursive.
+  platform::LockRecord callLock = {};
+  platform::LockRecord connectionLock = {};
+  // Raised and lowered under the connection lock around a connection set-up.
+  int32_t connectionSetupsInProgress = 0;
+
+  // Servers, their information, logins and impersonations.
+  ServerRecord *servers = nullptr;
+  ServerInfoRecord *serverInfos = nullptr;
+  LoginRecord *logins[kConnectionCount] = {};
+  LoginRecord *currentLogin[kConnectionCount] = {};
+  void *spareClient[kConnectionCount] = {};
+  int32_t currentConnection = 0;
+  ImpersonationRecord *impersonations = nullptr;
+  bool serverInfoRetry = false;
+
+  // Call engine state.
+  uint32_t lastHandleTimeout = 0;
+  bool requestTooLarge = false;
+  bool connectionsClosed = false;
+  bool renewKey = false;
+  bool skipReplyStep10To11 = false;
+  bool callerManagedSessionIds = false;
+
+  // Reply buffers of the stubs (see result_slots.h).
+  void **resultSlots = nullptr;
+  uint32_t resultSlotCount = 0;
+
+  // Version adapters' scratch records and their refusal.
+  CompatScratch *compatScratch = nullptr;
+  int32_t conversionError = 0;
+
+  // Encryption provider context and the XML parser handle; their subsystems
+  // create and release them.
+  void *providerContext = nullptr;
+  void *xmlParserHandle = nullptr;
+
+  // Character sets of the current call and suspended conversions.
+  int32_t clientCharSet = 0;
+  int32_t serverCharSet = 0;
+  bool textConversionSuspended = false;
+  bool byteConversionSuspended = false;
+
+  char *clientString = nullptr;
+  char clientAddress[kClientAddressSize] = {};
+  char *sourceIdentifier = nullptr;
+
+  // Texts returned to callers; valid until the next call of the same kind.
+  char catalogText[kSessionTextSize] = {};
+  char systemErrorText[kSessionTextSize] = {};
+  char versionText[kSessionTextSize] = {};
+
+  KQUserNameSource userNameSource = nullptr;
+  KQAuthStringSource authStringSource = nullptr;
+  KQNativeAuthenticationSource nativeAuthenticationSource = nullptr;
+
+  bool exportSwitch = false;
+  int32_t serverTextCharSetOverride = 0;
+  int32_t clientKind = 0;
+  int32_t clientValue = 0;
+  bool controlOption = false;
+  int32_t propertyValue = 0;
+  void *recordingContext = nullptr;
+};
+
+// The session of a control record, made the calling thread's current one.
+// Without a control record: the thread's current session (status untouched).
+// A record that names no live session gives NULL and, when a status list is
+// given, adds (2, 161); the thread's current session is then left as it was.
+SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status);
+
+// The calling thread's current session, or NULL; also NULL when that
+// session has been terminated since (on any thread).
+SessionContext *CurrentSession();
+// The same without the liveness check, for code that runs inside a call that
+// has just validated the session with GetSessionContext.
+SessionContext *CurrentSessionUnchecked();
+void SetCurrentSession(SessionContext *session);
+
+// True when the pointer names a live session (no pointer is dereferenced
+// unless it is in the registry).
+bool IsLiveSession(const void *session);
+
+// The registry of live sessions. Register returns false when memory runs out.
+bool RegisterSession(SessionContext *session);
+// Removes the session and clears its magic number, so that no later lookup
+// can find it, whatever control record names it.
+void RetireSession(SessionContext *session);
+
+}  // namespace kq
+
+#endif

@@ -1,0 +1,32 @@
+// Creation and end of sessions, and the allocator pair of their RPC runtime
+// contexts.
+#ifndef KQ_SESSION_SESSION_LIFECYCLE_H
+#define KQ_SESSION_SESSION_LIFECYCLE_H
+
+#include <cstdint>
+
+#include "kq/session.h"
+
+namespace kq {
+
+// Creates a session, attaches it to the control record and makes it the
+// thread's current one. Returns the type of the first status (0, or 1 after
+// a refused setting), 4 without a status list; a failure (2 or more) leaves
+// no session behind and the control record's session pointer NULL.
+int CreateSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                  bool recordInitAndTerm, KQStatusList *status);
+
+// The allocator pair of every session's runtime context: the C heap, so
+// decoded replies can be released with the library's release functions.
+// RpcAllocate gives NULL for size 0; RpcFree ignores NULL.
+void *RpcAllocate(uint32_t size);
+void RpcFree(void *pointer);
+
+// The longest wait for connection set-ups beyond the normal time-out, and
+// the settling time after any wait, in seconds.
+inline constexpr int32_t kExtraSetupWaits = 1;
+inline constexpr unsigned kSettleAfterSetupWait = 2;
+
+}  // namespace kq
+
+#endif
