@@ -13,5 +13,6 @@
 #include "kq/crypto.h"
 #include "kq/core_types.h"
 #include "kq/session.h"
+#include "kq/wire_types.h"
 
 #endif

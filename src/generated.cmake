@@ -1,1 +1,23 @@
-# Rules of the code generators (tools/) append to KQ_GENERATED_SOURCES here.
+# Code generated at build time from the schemas under tools/. Outputs go to
+# ${KQ_GENERATED_DIR} and are never checked in.
+
+# The wire layer: public types, XDR filters and the layout registry.
+file(GLOB KQ_WIRE_SCHEMA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/schema/*.py)
+set(KQ_WIRE_OUTPUTS
+  ${KQ_GENERATED_DIR}/kq/wire_types.h
+  ${KQ_GENERATED_DIR}/wire/wire_records.h
+  ${KQ_GENERATED_DIR}/wire/wire_filters.h
+  ${KQ_GENERATED_DIR}/wire_filters.cpp
+  ${KQ_GENERATED_DIR}/wire_registry.cpp)
+add_custom_command(
+  OUTPUT ${KQ_WIRE_OUTPUTS}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/schema/gen_wire.py ${KQ_GENERATED_DIR}
+  DEPENDS ${KQ_WIRE_SCHEMA}
+  COMMENT "Generating the wire layer from the schema"
+  VERBATIM)
+list(APPEND KQ_GENERATED_SOURCES
+  ${KQ_GENERATED_DIR}/wire_filters.cpp
+  ${KQ_GENERATED_DIR}/wire_registry.cpp
+  ${KQ_GENERATED_DIR}/kq/wire_types.h
+  ${KQ_GENERATED_DIR}/wire/wire_records.h
+  ${KQ_GENERATED_DIR}/wire/wire_filters.h)

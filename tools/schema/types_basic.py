@@ -1,0 +1,176 @@
+"""Basic, value, control-record and status types, and the small records
+built directly on the text primitives. Members are listed in wire order."""
+from wire_model import (alias, bytes_, carray, counted, cvec, f64, fixed,
+                        hand, i32, list_of, typedef, ptr, ref, string, struct, text,
+                        u32, union, variant)
+
+CONSTANTS = [
+    ('KQ_DATA_TYPE_NULL', 0), ('KQ_DATA_TYPE_KEYWORD', 1),
+    ('KQ_DATA_TYPE_INTEGER', 2), ('KQ_DATA_TYPE_REAL', 3),
+    ('KQ_DATA_TYPE_CHAR', 4), ('KQ_DATA_TYPE_DIARY', 5),
+    ('KQ_DATA_TYPE_ENUM', 6), ('KQ_DATA_TYPE_TIME', 7),
+    ('KQ_DATA_TYPE_BITMASK', 8), ('KQ_DATA_TYPE_BYTES', 9),
+    ('KQ_DATA_TYPE_DECIMAL', 10), ('KQ_DATA_TYPE_ATTACH', 11),
+    ('KQ_DATA_TYPE_CURRENCY', 12), ('KQ_DATA_TYPE_DATE', 13),
+    ('KQ_DATA_TYPE_TIME_OF_DAY', 14), ('KQ_DATA_TYPE_JOIN', 30),
+    ('KQ_DATA_TYPE_TRIM', 31), ('KQ_DATA_TYPE_CONTROL', 32),
+    ('KQ_DATA_TYPE_ULONG', 40), ('KQ_DATA_TYPE_COORDS', 41),
+    ('KQ_DATA_TYPE_VIEW', 42), ('KQ_DATA_TYPE_DISPLAY', 43),
+    ('KQ_DATA_TYPE_ATTACH_WIRE', 49), ('KQ_DATA_TYPE_ATTACH_V8', 50),
+    ('KQ_LOC_NULL', 0), ('KQ_LOC_FILENAME', 1), ('KQ_LOC_BUFFER', 2),
+]
+
+TYPES = [
+    # Scalars and names. KQBoolean, KQNameType and KQServerNameType are
+    # declared by the session's public header; only their filters are ours.
+    alias('KQBoolean', 'u8', external=True),
+    alias('KQInternalId', 'u32', doc='id of a field, view, group or other object'),
+    alias('KQTimestamp', 'i32', doc='seconds since 1970-01-01 00:00 UTC'),
+    fixed('KQEntryIdType', 16, doc='entry id: at most 15 characters and NUL'),
+    fixed('KQAccessNameType', 31, doc='user, group or access name'),
+    fixed('KQNameTypeV8', 255, doc='object name sent as a fixed opaque'),
+    fixed('KQNameType', 255, 'named', external=True),
+    fixed('KQServerNameType', 65, external=True),
+    fixed('KQCurrencyCodeType', 4, doc='three-letter currency code and NUL'),
+
+    list_of('KQBooleanList', 'KQBoolean'),
+    list_of('KQInternalIdList', 'KQInternalId'),
+    list_of('KQInternalIdListList', 'KQInternalIdList'),
+    list_of('KQEntryIdList', 'KQEntryIdType',
+            doc='one entry: one id for a plain form, several for a join'),
+    list_of('KQEntryIdListList', 'KQEntryIdList'),
+    list_of('KQAccessNameList', 'KQAccessNameType'),
+    list_of('KQNameListV8', 'KQNameTypeV8'),
+    list_of('KQNameList', 'KQNameType'),
+    list_of('KQServerNameList', 'KQServerNameType', external=True),
+    struct('KQCountedString', [counted('text', 'length')]),
+    list_of('KQCountedStringList', 'KQCountedString'),
+    list_of('KQTimestampList', 'KQTimestamp'),
+    list_of('KQUnsignedIntList', 'uint32'),
+    typedef('KQServerInfoRequestList', 'KQUnsignedIntList'),
+    struct('KQCoordStruct', [i32('x'), i32('y')]),
+    list_of('KQCoordList', 'KQCoordStruct'),
+
+    struct('KQByteList', [u32('type'), carray('bytes', 'numItems', 'uint8')],
+           doc='raw bytes; each byte takes four bytes on the wire'),
+
+    # Attachment buffers and locators: one memory shape, three layouts.
+    struct('KQBufStruct', [bytes_('buffer', 'length')]),
+    struct('KQBufStructV7', [carray('buffer', 'length', 'uint8')], memory_of='KQBufStruct'),
+    union('KQLocStruct', 'locType', [
+        ((0,), None),
+        ((1,), string('u.filename')),
+        ((2,), ref('u.buf', 'KQBufStruct')),
+    ], doc='1: a file on the client; 2: the data in memory'),
+    struct('KQLocStructV8', [u32('locType'), ref('u.buf', 'KQBufStruct')], memory_of='KQLocStruct'),
+    struct('KQLocStructV7', [u32('locType'), ref('u.buf', 'KQBufStructV7')], memory_of='KQLocStruct'),
+    struct('KQAttachStruct', [string('name', 256), i32('origSize'), i32('compSize'),
+                              ref('loc', 'KQLocStruct')]),
+    struct('KQAttachStructV8', [string('name', 256), i32('origSize'), i32('compSize'),
+                                ref('loc', 'KQLocStructV8')], memory_of='KQAttachStruct'),
+    struct('KQAttachStructV7', [string('name', 256), i32('origSize'), i32('compSize'),
+                                ref('loc', 'KQLocStructV7')], memory_of='KQAttachStruct'),
+
+    struct('KQFuncCurrencyStruct', [string('value'), ref('currencyCode', 'KQCurrencyCodeType')]),
+    list_of('KQFuncCurrencyList', 'KQFuncCurrencyStruct'),
+    struct('KQCurrencyStruct', [string('value'), ref('currencyCode', 'KQCurrencyCodeType'),
+                                ref('conversionDate', 'KQTimestamp'),
+                                ref('funcList', 'KQFuncCurrencyList')]),
+    struct('KQCurrencyPartStruct', [ref('fieldId', 'KQInternalId'), u32('partTag'),
+                                    ref('currencyCode', 'KQCurrencyCodeType')]),
+
+    # The attachment arm picks its tag and layout by the server's protocol
+    # version, so it is coded by a hand-written hook.
+    union('KQValueStruct', 'dataType', [
+        ((0, 30, 31, 32), None),
+        ((1,), u32('u.keyNum')),
+        ((2,), i32('u.intVal')),
+        ((3,), f64('u.realVal')),
+        ((4,), string('u.charVal')),
+        ((5,), string('u.diaryVal')),
+        ((6,), u32('u.enumVal')),
+        ((7,), ref('u.timeVal', 'KQTimestamp')),
+        ((8,), u32('u.maskVal')),
+        ((9,), ptr('u.byteListVal', 'KQByteList')),
+        ((10,), string('u.decimalVal')),
+        ((11, 49, 50), ptr('u.attachVal', 'KQAttachStruct')),
+        ((12,), ptr('u.currencyVal', 'KQCurrencyStruct')),
+        ((13,), i32('u.dateVal')),
+        ((14,), i32('u.timeOfDayVal')),
+        ((40,), u32('u.ulongVal')),
+        ((41,), ptr('u.coordListVal', 'KQCoordList')),
+        ((42,), string('u.viewVal')),
+        ((43,), string('u.displayVal')),
+    ], hooked=(11, 49, 50), hook='CodeValueAttachment'),
+    list_of('KQValueList', 'KQValueStruct'),
+    list_of('KQValueListList', 'KQValueList'),
+    struct('KQFieldValueStruct', [ref('fieldId', 'KQInternalId'), ref('value', 'KQValueStruct')],
+           doc='also an item of KQPropList, the field id being the property tag'),
+    list_of('KQFieldValueList', 'KQFieldValueStruct'),
+    typedef('KQPropStruct', 'KQFieldValueStruct'),
+    typedef('KQPropList', 'KQFieldValueList'),
+    list_of('KQFieldValueListList', 'KQFieldValueList'),
+    # Field 102's value is sent without conversion: hand-written filter.
+    struct('KQEntryFieldValueStruct', [ref('fieldId', 'KQInternalId'), ref('value', 'KQValueStruct')],
+           memory_of='KQFieldValueStruct', hand_filter=True),
+    list_of('KQEntryFieldValueList', 'KQEntryFieldValueStruct', memory_of='KQFieldValueList'),
+    list_of('KQEntryFieldValueListList', 'KQEntryFieldValueList', memory_of='KQFieldValueListList'),
+
+    # Control record in its three layouts.
+    struct('RPCControlLocaleInfo', [string('locale'), string('charSet'), string('localeText3'),
+                                    string('localeText4'), string('localeText5'),
+                                    string('localeText6')]),
+    struct('RPCControlStruct', [
+        i32('sessionId'), ref('operationTime', 'KQTimestamp'),
+        string('user'), string('password'),
+        ref('clientString', 'KQByteList'), string('name'),
+        ref('localeInfo', 'RPCControlLocaleInfo'),
+        u32('apiLogMask'), u32('clientValue'), u32('clientKind'), u32('timeout'),
+        ref('properties', 'KQFieldValueList'),
+        ref('reserved13', 'KQTimestamp'), u32('reserved14'), u32('reserved15'),
+        u32('optionWord'), u32('chunkSize'), i32('transferId'), ref('lastChunk', 'KQBoolean')]),
+]
+
+_CONTROL = TYPES[-1]
+TYPES += [
+    variant(_CONTROL, 'RPCControlStructV11', {
+        'user': ref('user', 'KQAccessNameType'),
+        'password': hand('password', 'KQAccessNameType', 'xdr_RawAccessName'),
+        'name': ref('name', 'KQAccessNameType')}),
+    struct('RPCControlStructV7', [
+        i32('sessionId'), ref('operationTime', 'KQTimestamp'),
+        ref('user', 'KQAccessNameType'),
+        hand('password', 'KQAccessNameType', 'xdr_RawAccessName'),
+        text('locale', 16), ref('clientString', 'KQByteList'),
+        u32('apiLogMask'), u32('clientValue'), u32('clientKind'), u32('timeout'),
+        ref('reserved13', 'KQTimestamp'), u32('reserved14'), u32('reserved15'),
+        u32('optionWord'), u32('chunkSize'), i32('transferId'), ref('lastChunk', 'KQBoolean')]),
+
+    struct('KQStatusStruct', [u32('messageType'), i32('messageNum'), string('messageText'),
+                              string('appendedText', 256)], external=True),
+    list_of('KQStatusList', 'KQStatusStruct', external=True),
+    list_of('KQStatusListList', 'KQStatusList'),
+    struct('KQFilterStatusStruct', [u32('messageType'), i32('messageNum'),
+                                    string('messageText', 256)]),
+    list_of('KQFilterStatusList', 'KQFilterStatusStruct'),
+    struct('KQMessageStruct', [u32('messageType'), i32('messageNum'), string('messageText', 4096),
+                               ref('usePromptingPane', 'KQBoolean')]),
+
+    struct('KQEntryListFieldStruct', [ref('fieldId', 'KQInternalId'), u32('columnWidth'),
+                                      text('separator', 10)]),
+    list_of('KQEntryListFieldList', 'KQEntryListFieldStruct'),
+    list_of('KQEntryListFieldListList', 'KQEntryListFieldList'),
+    struct('KQEntryListStruct', [ref('entryId', 'KQEntryIdList'), string('shortDesc', 255)]),
+]
+TYPES += [
+    variant(TYPES[-1], 'KQEntryListStructV7', {'shortDesc': string('shortDesc', 129)}),
+    list_of('KQEntryListListV7', 'KQEntryListStructV7'),
+    list_of('KQEntryListList', 'KQEntryListStruct'),
+    struct('KQEntryListFieldValueStruct', [ref('entryId', 'KQEntryIdList'),
+                                           ptr('entryValues', 'KQEntryFieldValueList')]),
+    list_of('KQEntryListFieldValueList', 'KQEntryListFieldValueStruct'),
+
+    # Table-name arms of the compound schema.
+    struct('KQViewSchema', [cvec('viewTableName', 2048), ref('name', 'KQNameTypeV8')]),
+    struct('KQVendorSchema', [ref('vendorName', 'KQNameTypeV8'), cvec('vendorTableName', 2048)]),
+]

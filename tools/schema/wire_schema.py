@@ -1,0 +1,10 @@
+"""Every wire type, in one list, with the constants the public header
+declares. Each module holds the types of one area; order within a module
+does not matter (the generator sorts declarations by dependency)."""
+import types_basic
+import types_expression
+
+MODULES = [types_basic, types_expression]
+
+TYPES = [t for m in MODULES for t in m.TYPES]
+CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]
