@@ -63,8 +63,8 @@ class PrivateEnvironment : public ::testing::Test {
     if (KQCatalogDescriptor != -1) FAIL() << "a catalogue was found outside the test folder";
   }
   void TearDown() override {
-    KQReopenCatalog();
     std::filesystem::remove_all(folder_);
+    KQReopenCatalog();  // finds none: closes a catalogue kept open by the test
   }
 
   // Rewrites the configuration file with CatalogDirectory and these lines.
