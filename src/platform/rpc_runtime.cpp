@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <rpc/clnt.h>
-#include <rpc/nettype.h>
+#include <rpc/rpcb_prot.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,6 +26,9 @@ struct RuntimeContext {
 namespace {
 
 thread_local RuntimeContext *current_context = nullptr;
+
+constexpr uint16_t kPortMapperPort = 111;
+constexpr time_t kPortMapperTimeoutSeconds = 25;
 
 // A peer that closed its end makes the next write raise SIGPIPE, which would
 // end the caller's process. While a guard lives the signal is blocked on the
@@ -131,6 +134,68 @@ CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t
     return client;
 }
 
+int FamilyOfProtocolFamily(const char *protocol_family)
+{
+    if (protocol_family == nullptr)
+        return AF_UNSPEC;
+    if (std::strcmp(protocol_family, NC_INET) == 0)
+        return AF_INET;
+    if (std::strcmp(protocol_family, NC_INET6) == 0)
+        return AF_INET6;
+    return AF_UNSPEC;
+}
+
+// Asks the port mapper at address for the program's universal address on
+// the entry's transport and creates a client there. Sets the creation error
+// on failure: 15 when the program and version are not registered, 14 when
+// the port mapper could not be asked.
+CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry, uint32_t program,
+                                uint32_t version)
+{
+    int connect_errno = 0;
+    CLIENT *port_mapper = ClientOnConnectedSocket(address, kPortMapperPort, RPCBPROG, RPCBVERS4, &connect_errno);
+    if (port_mapper == nullptr) {
+        rpc_createerr.cf_stat = RPC_RPCBFAILURE;
+        rpc_createerr.cf_error.re_status = RPC_SYSTEMERROR;
+        rpc_createerr.cf_error.re_errno = connect_errno;
+        return nullptr;
+    }
+    rpcb query{program, version, entry.nc_netid, const_cast<char *>(""), const_cast<char *>("")};
+    char *universal_address = nullptr;
+    const timeval timeout{kPortMapperTimeoutSeconds, 0};
+    clnt_stat status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                                 reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(xdr_wrapstring),
+                                 reinterpret_cast<caddr_t>(&universal_address), timeout);
+    if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
+        rpcvers_t older = RPCBVERS;
+        clnt_control(port_mapper, CLSET_VERS, reinterpret_cast<char *>(&older));
+        status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                           reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(xdr_wrapstring),
+                           reinterpret_cast<caddr_t>(&universal_address), timeout);
+    }
+    if (status != RPC_SUCCESS) {
+        rpc_createerr.cf_stat = RPC_RPCBFAILURE;
+        clnt_geterr(port_mapper, &rpc_createerr.cf_error);
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char *>(&universal_address));
+        clnt_destroy(port_mapper);
+        return nullptr;
+    }
+    clnt_destroy(port_mapper);
+    netbuf *server_address = nullptr;
+    if (universal_address != nullptr && universal_address[0] != '\0')
+        server_address = uaddr2taddr(&entry, universal_address);
+    const bool registered = universal_address != nullptr && universal_address[0] != '\0';
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char *>(&universal_address));
+    if (server_address == nullptr) {
+        rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
+        return nullptr;
+    }
+    CLIENT *client = clnt_tli_create(RPC_ANYFD, &entry, server_address, program, version, 0, 0);
+    std::free(server_address->buf);
+    std::free(server_address);
+    return client;
+}
+
 }  // namespace
 
 RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction allocate,
@@ -200,7 +265,39 @@ CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const
         return nullptr;
     }
     BrokenPipeGuard guard;
-    return clnt_create(host, program, version, net_type);
+    if (std::strcmp(net_type, kCircuitNetType) != 0)
+        return clnt_create(host, program, version, net_type);
+    // The connection-oriented entries of the network configuration, in order;
+    // the first whose family the host has decides the outcome. The port
+    // mapper is asked here rather than through clnt_create, which leaks the
+    // address it receives whenever the program is not registered.
+    rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+    void *walk = setnetconfig();
+    if (walk == nullptr) {
+        rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
+        return nullptr;
+    }
+    CLIENT *client = nullptr;
+    while (netconfig *entry = getnetconfig(walk)) {
+        const bool connection_oriented =
+            entry->nc_semantics == NC_TPI_COTS || entry->nc_semantics == NC_TPI_COTS_ORD;
+        if ((entry->nc_flag & NC_VISIBLE) == 0 || !connection_oriented)
+            continue;
+        const int family = FamilyOfProtocolFamily(entry->nc_protofmly);
+        if (family == AF_UNSPEC)
+            continue;
+        addrinfo hints{};
+        hints.ai_family = family;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *found = nullptr;
+        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+            continue;  // the host has no address of this family: next entry
+        std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
+        client = ClientThroughPortMapper(*addresses, *entry, program, version);
+        break;
+    }
+    endnetconfig(walk);
+    return client;
 }
 
 CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version)
