@@ -1,28 +1,212 @@
 #include "platform/charset.h"
 
-namespace kq::platform {
+#include <iconv.h>
 
-int CharSetCode(const char* name) { return -1; }
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace kq::platform {
+namespace {
+
+struct CharSetRow {
+  int code;
+  const char* name;
+  const char* aliases;
+  int wider;
+};
+
+constexpr CharSetRow kCharSets[] = {
+#define KQ_CHARSET(code, name, aliases, wider) {code, name, aliases, wider},
+#include "platform/charset_table.def"
+#undef KQ_CHARSET
+};
+
+// Names compare on letters and digits only, case folded.
+std::string Normalise(std::string_view name) {
+  std::string folded;
+  folded.reserve(name.size());
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') {
+      folded.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      folded.push_back(c);
+    }
+  }
+  return folded;
+}
+
+const CharSetRow* RowOfCode(int code) {
+  for (const CharSetRow& row : kCharSets) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+const CharSetRow* RowOfName(std::string_view name) {
+  if (name.empty()) return RowOfCode(kCharSetDefault);
+  const std::string wanted = Normalise(name);
+  if (wanted.empty()) return nullptr;
+  for (const CharSetRow& row : kCharSets) {
+    if (Normalise(row.name) == wanted) return &row;
+    std::string_view aliases = row.aliases;
+    while (true) {
+      std::size_t bar = aliases.find('|');
+      if (Normalise(aliases.substr(0, bar)) == wanted) return &row;
+      if (bar == std::string_view::npos) break;
+      aliases.remove_prefix(bar + 1);
+    }
+  }
+  return nullptr;
+}
+
+bool WriteName(const char* name, char* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return false;
+  std::size_t length = std::strlen(name);
+  if (length >= size) {
+    buffer[0] = '\0';
+    return false;
+  }
+  std::memcpy(buffer, name, length + 1);
+  return true;
+}
+
+// The codeset part of "language_TERRITORY.codeset@modifier", or empty.
+std::string_view CodesetOfLocale(std::string_view locale) {
+  std::size_t dot = locale.find('.');
+  if (dot == std::string_view::npos) return {};
+  std::string_view codeset = locale.substr(dot + 1);
+  return codeset.substr(0, codeset.find('@'));
+}
+
+// An iconv descriptor closed on every path.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (ok()) iconv_close(descriptor_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool ok() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return descriptor_; }
+
+ private:
+  iconv_t descriptor_;
+};
+
+}  // namespace
+
+int CharSetCode(const char* name) {
+  const CharSetRow* row = RowOfName(name == nullptr ? "" : name);
+  return row == nullptr ? -1 : row->code;
+}
+
 bool CharSetName(int code, char* buffer, std::size_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
-  return false;
+  const CharSetRow* row = RowOfCode(code);
+  if (row == nullptr) {
+    if (buffer != nullptr && size > 0) buffer[0] = '\0';
+    return false;
+  }
+  return WriteName(row->name, buffer, size);
 }
+
+int WiderCharSet(int code) {
+  const CharSetRow* row = RowOfCode(code);
+  return row == nullptr ? code : row->wider;
+}
+
 bool CharSetNameFromLocale(const char* locale, char* buffer, std::size_t size) {
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
-  return false;
+  const CharSetRow* row = nullptr;
+  if (locale != nullptr) {
+    std::string_view codeset = CodesetOfLocale(locale);
+    if (!codeset.empty()) row = RowOfName(codeset);
+  }
+  if (row == nullptr) {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value == nullptr || value[0] == '\0') continue;
+      std::string_view codeset = CodesetOfLocale(value);
+      if (!codeset.empty()) row = RowOfName(codeset);
+      break;
+    }
+  }
+  if (row == nullptr) row = RowOfCode(kCharSetUtf8);
+  return WriteName(row->name, buffer, size);
 }
-bool IsValidText(const char* text, int code) { return false; }
-bool IsValidText(const char* text, std::size_t length, int code) { return false; }
+
+bool IsValidText(const char* text, std::size_t length, int code) {
+  const CharSetRow* row = RowOfCode(code);
+  if (row == nullptr || (text == nullptr && length > 0)) return false;
+  if (length == 0) return true;
+  // Decoding into UCS-4 checks every sequence; the output is thrown away.
+  Converter converter("UCS-4LE", row->name);
+  if (!converter.ok()) return false;
+  char* input = const_cast<char*>(text);
+  std::size_t inputLeft = length;
+  char scratch[1024];
+  while (inputLeft > 0) {
+    char* output = scratch;
+    std::size_t outputLeft = sizeof scratch;
+    if (iconv(converter.get(), &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1) &&
+        errno != E2BIG) {
+      return false;  // EILSEQ: invalid sequence; EINVAL: cut-off sequence at the end
+    }
+  }
+  return true;
+}
+
+bool IsValidText(const char* text, int code) {
+  if (text == nullptr) return false;
+  return IsValidText(text, std::strlen(text), code);
+}
+
+bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int toCode,
+                 char* destination, std::size_t destinationSize, std::size_t* convertedLength) {
+  if (convertedLength != nullptr) *convertedLength = 0;
+  if (destination == nullptr || destinationSize == 0) return false;
+  destination[0] = '\0';
+  const CharSetRow* from = RowOfCode(fromCode);
+  const CharSetRow* to = RowOfCode(toCode);
+  if (from == nullptr || to == nullptr || (source == nullptr && sourceLength > 0)) return false;
+  if (fromCode == toCode) {
+    if (sourceLength >= destinationSize) return false;
+    if (sourceLength > 0) std::memcpy(destination, source, sourceLength);
+    destination[sourceLength] = '\0';
+    if (convertedLength != nullptr) *convertedLength = sourceLength;
+    return true;
+  }
+  Converter converter(to->name, from->name);
+  if (!converter.ok()) return false;
+  char* input = const_cast<char*>(source);
+  std::size_t inputLeft = sourceLength;
+  char* output = destination;
+  std::size_t outputLeft = destinationSize - 1;  // room for the NUL
+  bool converted =
+      (sourceLength == 0 ||
+       iconv(converter.get(), &input, &inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1)) &&
+      iconv(converter.get(), nullptr, nullptr, &output, &outputLeft) != static_cast<std::size_t>(-1);
+  if (!converted || inputLeft != 0) {
+    destination[0] = '\0';
+    return false;
+  }
+  std::size_t length = static_cast<std::size_t>(output - destination);
+  destination[length] = '\0';
+  if (convertedLength != nullptr) *convertedLength = length;
+  return true;
+}
+
 bool ConvertText(const char* source, int fromCode, int toCode, char* destination,
                  std::size_t destinationSize, std::size_t* convertedLength) {
-  if (destination != nullptr && destinationSize > 0) destination[0] = '\0';
-  return false;
-}
-bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int toCode,
-                 char* destination, std::size_t destinationSize,
-                 std::size_t* convertedLength) {
-  if (destination != nullptr && destinationSize > 0) destination[0] = '\0';
-  return false;
+  if (source == nullptr) {
+    if (convertedLength != nullptr) *convertedLength = 0;
+    if (destination != nullptr && destinationSize > 0) destination[0] = '\0';
+    return false;
+  }
+  return ConvertText(source, std::strlen(source), fromCode, toCode, destination, destinationSize,
+                     convertedLength);
 }
 
 }  // namespace kq::platform

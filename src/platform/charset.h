@@ -12,6 +12,11 @@ inline constexpr int kCharSetUtf8 = 65;
 // The code of the empty name: what a server that names no set is taken to use.
 inline constexpr int kCharSetDefault = 0;
 
+// The set used instead of `code` when the client works in UTF-8 and the
+// server names `code` (the "wider" column of charset_table.def); a code with
+// no wider relative, or not in the table, gives itself.
+int WiderCharSet(int code);
+
 // Code of a character-set name (case-insensitive, canonical names and
 // aliases). The empty name (or null) gives kCharSetDefault. A negative result
 // means the name is not in the table.

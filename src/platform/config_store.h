@@ -60,7 +60,8 @@ bool ConfigIsWritable();
 // one. Returns true once the new file is in place.
 bool WriteConfigValue(std::string_view name, std::string_view value);
 bool WriteConfigValue(const char* name, const char* value);
-// Stores `texts` as a list value (see above); a text holding a NUL is refused.
+// Stores `texts` as a list value (see above). An empty text (it would end
+// the list) or one holding a NUL is refused.
 bool WriteConfigList(std::string_view name, const std::vector<std::string>& texts);
 // Removes `name`; true when it is gone afterwards (also when it never was).
 bool RemoveConfigValue(std::string_view name);
