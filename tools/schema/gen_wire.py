@@ -275,7 +275,7 @@ def union_body(t):
     out += ['  if (!xdr_u_int(xdrs, &objp->%s)) return FALSE;' % t.disc]
     if t.hooked:
         cases = ' || '.join('objp->%s == %du' % (t.disc, c) for c in t.hooked)
-        out += ['  if (%s) return %s(xdrs, objp);' % (cases, t.hook)]
+        out += ['  if (xdrs->x_op == XDR_DECODE && (%s)) return %s(xdrs, objp);' % (cases, t.hook)]
     out.append('  switch (objp->%s) {' % t.disc)
     for codes, m in t.arms:
         codes = [c for c in codes if c not in t.hooked]
