@@ -7,6 +7,7 @@
 #include "support/counting_allocator.h"
 #include "support/python_runner.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,7 +80,10 @@ TEST_F(RpcRuntime, DirectClientCallsEveryAddressOfTheServer)
         int32_t result = 0;
         EXPECT_EQ(Call(client, kEchoProcedure, kLong, &argument, kLong, &result, kCallTimeout), RPC_SUCCESS);
         EXPECT_EQ(result, -41);
+        int socket = -1;
+        ASSERT_TRUE(clnt_control(client, CLGET_FD, reinterpret_cast<char *>(&socket)));
         DestroyClient(client);
+        EXPECT_EQ(fcntl(socket, F_GETFD), -1) << "destroying a client closes its socket";
     }
     const std::vector<test::ReceivedCall> calls = server_.Calls();
     ASSERT_EQ(calls.size(), hosts.size());
