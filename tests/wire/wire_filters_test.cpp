@@ -174,4 +174,56 @@ TEST(WireFilters, ValueDataTypesAcceptedAndRefused) {
     }
 }
 
+TEST(WireFilters, ShortDescriptionBoundsByLayout) {
+    FakeWireSession session(65, 65);
+    std::string text(130, 'd');
+    KQEntryListStruct entry{{0, nullptr}, text.data()};
+    KQEntryListStructV7 old{{0, nullptr}, text.data()};
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Encode(reinterpret_cast<xdrproc_t>(xdr_KQEntryListStruct), &entry, bytes));
+    EXPECT_FALSE(Encode(reinterpret_cast<xdrproc_t>(xdr_KQEntryListStructV7), &old, bytes));
+    text.resize(129);
+    old.shortDesc = text.data();
+    EXPECT_TRUE(Encode(reinterpret_cast<xdrproc_t>(xdr_KQEntryListStructV7), &old, bytes));
+}
+
+TEST(WireFilters, QualifierOperationFiveOnlyInTheNewerLayout) {
+    FakeWireSession session(65, 65);
+    KQQualifierStruct qualifier{};
+    qualifier.operation = 5;
+    KQQualifierStructV7 old{};
+    old.operation = 5;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Encode(reinterpret_cast<xdrproc_t>(xdr_KQQualifierStruct), &qualifier, bytes));
+    EXPECT_FALSE(Encode(reinterpret_cast<xdrproc_t>(xdr_KQQualifierStructV7), &old, bytes));
+}
+
+// A NOT chain as a hostile server could send it: n nested NOT nodes, each a
+// tag 3 and a presence flag, ending in an empty qualifier.
+std::vector<uint8_t> NotChain(size_t depth) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < depth; ++i) {
+        for (uint8_t b : {0, 0, 0, 3, 0, 0, 0, 1}) bytes.push_back(b);
+    }
+    for (int i = 0; i < 4; ++i) bytes.push_back(0);
+    return bytes;
+}
+
+TEST(WireFilters, DeepQualifierTreesStopAtTheDepthLimit) {
+    FakeWireSession session(65, 65);
+    const xdrproc_t filter = reinterpret_cast<xdrproc_t>(xdr_KQQualifierStruct);
+    for (const auto &[depth, accepted] : {std::pair{size_t{1000}, true}, std::pair{size_t{100000}, false}}) {
+        SCOPED_TRACE(depth);
+        const std::vector<uint8_t> bytes = NotChain(depth);
+        KQQualifierStruct decoded{};
+        EXPECT_EQ(kq::test::Decode(filter, &decoded, bytes.data(), bytes.size()), accepted);
+        if (accepted) {
+            std::vector<uint8_t> again;
+            EXPECT_TRUE(Encode(filter, &decoded, again));
+            EXPECT_EQ(again, bytes);
+        }
+        kq::xdr::FreeDecoded(filter, &decoded);
+    }
+}
+
 }  // namespace

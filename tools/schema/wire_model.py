@@ -60,6 +60,12 @@ SUSPEND = Member('suspend')
 RESUME = Member('resume')
 
 
+def raw_counted(name, length, bound=NO_BOUND):
+    """Counted bytes coded with conversion suspended: they keep their exact
+    bytes and length. Splice into a member list with *."""
+    return [SUSPEND, counted(name, length, bound), RESUME]
+
+
 @dataclass
 class Type:
     name: str
@@ -120,6 +126,12 @@ def variant(base, name, replace_members=None, drop=(), append=(), memory_of=''):
     members.extend(append)
     return replace(base, name=name, members=members, memory_of=memory_of,
                    external=False, hand_filter=False)
+
+
+def with_control(base, name, control):
+    """A procedure record's older layout that differs only in its control
+    record (the first member, named 'control')."""
+    return variant(base, name, {'control': ref('control', control)})
 
 
 def variant_union(base, name, arms_map=None, drop_codes=(), memory_of=''):

@@ -2,9 +2,11 @@
 declares. Each module holds the types of one area; order within a module
 does not matter (the generator sorts declarations by dependency)."""
 import types_basic
+import records_shared
 import types_expression
+import records_first_contact
 
-MODULES = [types_basic, types_expression]
+MODULES = [types_basic, types_expression, records_shared, records_first_contact]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]
