@@ -24,4 +24,8 @@ inline constexpr uint32_t kMinEncodedElementBytes = 4;
 // stream proves it.
 inline constexpr uint32_t kMaxAllocationAhead = 64 * 1024;
 
+// A universal address from a port mapper ("1.2.3.4.5.6", or an IPv6 address
+// with the two port numbers appended) fits easily.
+inline constexpr uint32_t kMaxUniversalAddressLength = 128;
+
 }  // namespace kq::limits

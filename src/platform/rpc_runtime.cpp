@@ -1,5 +1,8 @@
 #include "platform/rpc_runtime.h"
 
+#include "platform/decode_limits.h"
+#include "platform/xdr_runtime.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -134,6 +137,14 @@ CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t
     return client;
 }
 
+// The port mapper's answer, a universal address ("h1.h2.h3.h4.p1.p2" and
+// the like), read with a bound so that a hostile answer cannot ask for a
+// large allocation.
+bool_t CodeUniversalAddress(XDR *stream, char **address)
+{
+    return xdr::String(stream, address, limits::kMaxUniversalAddressLength);
+}
+
 int FamilyOfProtocolFamily(const char *protocol_family)
 {
     if (protocol_family == nullptr)
@@ -164,19 +175,19 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
     char *universal_address = nullptr;
     const timeval timeout{kPortMapperTimeoutSeconds, 0};
     clnt_stat status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                                 reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(xdr_wrapstring),
+                                 reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
                                  reinterpret_cast<caddr_t>(&universal_address), timeout);
     if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
         rpcvers_t older = RPCBVERS;
         clnt_control(port_mapper, CLSET_VERS, reinterpret_cast<char *>(&older));
         status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                           reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(xdr_wrapstring),
+                           reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
                            reinterpret_cast<caddr_t>(&universal_address), timeout);
     }
     if (status != RPC_SUCCESS) {
         rpc_createerr.cf_stat = RPC_RPCBFAILURE;
         clnt_geterr(port_mapper, &rpc_createerr.cf_error);
-        xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char *>(&universal_address));
+        xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
         clnt_destroy(port_mapper);
         return nullptr;
     }
@@ -185,7 +196,7 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
     if (universal_address != nullptr && universal_address[0] != '\0')
         server_address = uaddr2taddr(&entry, universal_address);
     const bool registered = universal_address != nullptr && universal_address[0] != '\0';
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char *>(&universal_address));
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
     if (server_address == nullptr) {
         rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
         return nullptr;
