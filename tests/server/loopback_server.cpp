@@ -88,9 +88,8 @@ bool ReadRecord(int fd, std::vector<uint8_t> &record)
 
 void PutWord(std::vector<uint8_t> &bytes, uint32_t value)
 {
-    const uint32_t big_endian = htonl(value);
-    const auto *raw = reinterpret_cast<const uint8_t *>(&big_endian);
-    bytes.insert(bytes.end(), raw, raw + 4);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 class WordReader {
