@@ -163,6 +163,40 @@ TEST_F(RpcRuntime, ServerSideFaultsReachTheCaller)
     }
 }
 
+TEST_F(RpcRuntime, ScriptedFaultsApplyToTheirProcedureAndCount)
+{
+    Fault fault{FaultKind::ProgramUnavailable};
+    fault.procedure = kListProcedure;
+    fault.times = 2;
+    server_.ScriptFault(fault);
+    CLIENT *client = Connect();
+    ASSERT_NE(client, nullptr);
+    struct Step {
+        uint32_t procedure;
+        clnt_stat status;
+    };
+    const Step steps[] = {{kEchoProcedure, RPC_SUCCESS},
+                          {kListProcedure, RPC_PROGUNAVAIL},
+                          {kListProcedure, RPC_PROGUNAVAIL},
+                          {kListProcedure, RPC_SUCCESS}};
+    for (const Step &step : steps) {
+        int32_t argument = 3;
+        IntList list{};
+        int32_t result = 0;
+        const bool wants_list = step.procedure == kListProcedure;
+        EXPECT_EQ(Call(client, step.procedure, kLong, &argument, wants_list ? kIntList : kLong,
+                       wants_list ? static_cast<void *>(&list) : &result, kCallTimeout),
+                  step.status);
+        if (wants_list && step.status == RPC_SUCCESS) {
+            ASSERT_EQ(list.count, kListLength);
+            EXPECT_EQ(list.items[kListLength - 1], 3 + static_cast<int32_t>(kListLength) - 1);
+        }
+        xdr::FreeDecoded(kIntList, &list);
+    }
+    DestroyClient(client);
+    EXPECT_EQ(server_.Calls().size(), 4u);
+}
+
 TEST_F(RpcRuntime, CallOnAConnectionThePeerClosedFailsWithoutSignal)
 {
     server_.ScriptFault({FaultKind::DropConnection});
