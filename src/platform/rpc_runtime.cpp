@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace kq::rpc {
@@ -29,6 +30,11 @@ struct RuntimeContext {
 namespace {
 
 thread_local RuntimeContext *current_context = nullptr;
+
+// libtirpc writes its error texts into one buffer shared by all threads (the
+// creation error itself is per thread); the texts are copied out under this
+// lock so that sessions on different threads do not read each other's.
+std::mutex error_text_lock;
 
 constexpr uint16_t kPortMapperPort = 111;
 constexpr time_t kPortMapperTimeoutSeconds = 25;
@@ -360,6 +366,7 @@ clnt_stat CreationErrorStatus() { return rpc_createerr.cf_stat; }
 
 std::string CreationErrorText()
 {
+    std::lock_guard<std::mutex> lock(error_text_lock);
     const char *text = clnt_spcreateerror("");
     return text == nullptr ? std::string() : std::string(text);
 }
@@ -387,6 +394,7 @@ std::string CallErrorText(CLIENT *client)
 {
     if (client == nullptr)
         return std::string();
+    std::lock_guard<std::mutex> lock(error_text_lock);
     const char *text = clnt_sperror(client, "");
     return text == nullptr ? std::string() : std::string(text);
 }
