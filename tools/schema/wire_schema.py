@@ -4,9 +4,11 @@ does not matter (the generator sorts declarations by dependency)."""
 import types_basic
 import records_shared
 import types_expression
+import types_qualifier_assign
+import types_access
 import records_first_contact
 
-MODULES = [types_basic, types_expression, records_shared, records_first_contact]
+MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]

@@ -1,0 +1,162 @@
+"""Assignments and their parts, automation (COM) calls, and the small
+records that form, index and workflow definitions carry: workflow
+connections, statistics results, indexes, archive and audit settings and
+display instances. Newest layouts and the older ones (V7, V12) that the
+records of older protocol versions still use. Members in wire order."""
+from wire_model import (i32, list_of, ptr, ref, string, struct, text, u32,
+                        union, variant, variant_union, vector)
+
+# ------------------------------------------------------------ assignments
+_ASSIGN = union('KQAssignStruct', 'assignType', [
+    ((0,), None),
+    ((1,), ref('u.value', 'KQValueStruct')),
+    ((2,), ptr('u.field', 'KQAssignFieldStruct')),
+    ((3,), string('u.process', 256)),
+    ((4,), ptr('u.arithOp', 'KQArithOpAssignStruct')),
+    ((5,), ptr('u.function', 'KQFunctionAssignStruct')),
+    ((6,), ptr('u.dde', 'KQDDEStruct')),
+    ((7,), ptr('u.sql', 'KQAssignSQLStruct')),
+    ((8,), ptr('u.filterApi', 'KQAssignFilterApiStruct')),
+], doc='an assignment: 1 value, 2 field, 3 process, 4 arithmetic, 5 function, '
+       '6 DDE, 7 SQL, 8 filter API')
+
+# The two option codes (1 to 4 and 1 to 7) are carried as they come.
+_ASSIGN_FIELD = struct('KQAssignFieldStruct', [
+    text('server', 65), ref('schema', 'KQNameTypeV8'), ref('qualifier', 'KQQualifierStruct'),
+    ref('dataField', 'KQAssignFieldDataStruct'), u32('firstOption'), u32('secondOption')],
+    doc='assignment from a field of a (possibly other) form')
+
+_FIELD_ASSIGN = struct('KQFieldAssignStruct', [ref('fieldId', 'KQInternalId'),
+                                               ref('assignment', 'KQAssignStruct')])
+_ARITH_ASSIGN = struct('KQArithOpAssignStruct', [
+    u32('operation'), ref('operandLeft', 'KQAssignStruct'), ref('operandRight', 'KQAssignStruct')],
+    doc='operation as in KQArithOpStruct: 1 add, 2 subtract, 3 multiply, 4 divide, '
+        '5 modulo, 6 negate')
+_FUNCTION_ASSIGN = struct('KQFunctionAssignStruct', [
+    u32('functionCode'), ref('parameterList', 'KQAssignList')])
+
+ASSIGN_TYPES = [
+    _ASSIGN, list_of('KQAssignList', 'KQAssignStruct'),
+    _ASSIGN_FIELD,
+    union('KQAssignFieldDataStruct', 'tag', [
+        ((1,), ref('u.fieldId', 'KQInternalId')),
+        ((4,), ref('u.statHistory', 'KQStatHistoryValue')),
+        ((6,), ptr('u.currencyField', 'KQCurrencyPartStruct')),
+    ], doc='which field: 1 a field, 4 status history, 6 a currency field part'),
+    _FIELD_ASSIGN, list_of('KQFieldAssignList', 'KQFieldAssignStruct'),
+    _ARITH_ASSIGN, _FUNCTION_ASSIGN,
+    struct('KQDDEStruct', [string('serviceName'), string('topic'), string('item'),
+                           u32('action'), string('pathToProgram'), string('command')]),
+    struct('KQAssignSQLStruct', [
+        text('server', 65), string('sqlCommand'), u32('valueIndex'),
+        u32('noMatchOption'), u32('multiMatchOption')],
+        doc='no match: 1 error, 2 null; multiple matches: 1 error, 2 null, 3 first, 4 pick list'),
+    struct('KQAssignFilterApiStruct', [ref('serviceName', 'KQNameTypeV8'),
+                                       ref('inputValues', 'KQAssignList'), u32('valueIndex')]),
+
+    # Version 7: no filter-API kind; the parts below refer to V7 layouts.
+    variant_union(_ASSIGN, 'KQAssignStructV7', {
+        2: ptr('u.field', 'KQAssignFieldStructV7'),
+        4: ptr('u.arithOp', 'KQArithOpAssignStructV7'),
+        5: ptr('u.function', 'KQFunctionAssignStructV7')}, drop_codes=(8,)),
+    list_of('KQAssignListV7', 'KQAssignStructV7'),
+    variant(_ASSIGN_FIELD, 'KQAssignFieldStructV7', {
+        'schema': ref('schema', 'KQAccessNameType'),
+        'qualifier': ref('qualifier', 'KQQualifierStructV7')}),
+    variant(_FIELD_ASSIGN, 'KQFieldAssignStructV7', {
+        'assignment': ref('assignment', 'KQAssignStructV7')}),
+    list_of('KQFieldAssignListV7', 'KQFieldAssignStructV7'),
+    variant(_ARITH_ASSIGN, 'KQArithOpAssignStructV7', {
+        'operandLeft': ref('operandLeft', 'KQAssignStructV7'),
+        'operandRight': ref('operandRight', 'KQAssignStructV7')}),
+    variant(_FUNCTION_ASSIGN, 'KQFunctionAssignStructV7', {
+        'parameterList': ref('parameterList', 'KQAssignListV7')}),
+]
+
+# ------------------------------------------------------- automation (COM)
+AUTOMATION_TYPES = [
+    struct('KQAutomationStruct', [
+        string('autoServerName', 1025), string('clsId', 128), string('action', 2000),
+        ref('isVisible', 'KQBoolean'), ref('methodList', 'KQCOMMethodList')]),
+    struct('KQCOMMethodStruct', [
+        string('methodName', 128), string('methodInterfaceId', 128), u32('methodType'),
+        ref('methodValue', 'KQCOMValueStruct'), ref('parameterList', 'KQCOMMethodParmList')]),
+    list_of('KQCOMMethodList', 'KQCOMMethodStruct'),
+    struct('KQCOMMethodParmStruct', [string('parmName', 1025), u32('parmType'),
+                                     ref('parmValue', 'KQCOMValueStruct')]),
+    list_of('KQCOMMethodParmList', 'KQCOMMethodParmStruct'),
+    struct('KQCOMValueStruct', [string('valueInterfaceId', 128), ref('transactionId', 'KQInternalId'),
+                                ref('valueData', 'KQCOMValueDataStruct')]),
+    union('KQCOMValueDataStruct', 'valueType', [
+        ((0,), None),
+        ((1,), ref('u.fieldId', 'KQInternalId')),
+        ((2,), ref('u.value', 'KQValueStruct')),
+    ], doc='0 nothing, 1 a field, 2 a value'),
+]
+
+# ------------------------------------------------- definition details
+_WORKFLOW_CONNECT = union('KQWorkflowConnectStruct', 'type', [
+    ((0,), None),
+    ((1,), ptr('u.schemaList', 'KQCountedStringList')),
+], doc='1: the names of the forms a workflow object is attached to')
+
+_INDEX = struct('KQIndexStruct', [
+    u32('numFields'), vector('fieldIds', 'KQInternalId', 16), ref('unique', 'KQBoolean'),
+    ref('indexName', 'KQNameTypeV8'), u32('indexOption')],
+    doc='always 16 field ids on the wire, whatever numFields says')
+
+_AUDIT = struct('KQAuditInfoStruct', [
+    u32('enable'), u32('auditType'), ref('formName', 'KQNameTypeV8'),
+    ref('query', 'KQQualifierStruct'), u32('auditOption')])
+
+DETAIL_TYPES = [
+    _WORKFLOW_CONNECT,
+    variant_union(_WORKFLOW_CONNECT, 'KQWorkflowConnectStructV7', {
+        1: ptr('u.schemaList', 'KQAccessNameList')}),
+    list_of('KQWorkflowConnectList', 'KQWorkflowConnectStruct'),
+
+    struct('KQStatisticsResultStruct', [ref('groupByValues', 'KQValueList'),
+                                        ref('result', 'KQValueStruct')]),
+    list_of('KQStatisticsResultList', 'KQStatisticsResultStruct'),
+
+    _INDEX,
+    variant(_INDEX, 'KQIndexStructV7', drop=('indexName', 'indexOption'),
+            memory_of='KQIndexStruct'),
+    list_of('KQIndexList', 'KQIndexStruct'),
+    list_of('KQIndexListList', 'KQIndexList'),
+    list_of('KQIndexListV7', 'KQIndexStructV7', memory_of='KQIndexList'),
+    list_of('KQIndexListListV8', 'KQIndexListV7', memory_of='KQIndexListList'),
+
+    struct('KQDayStruct', [i32('monthday'), i32('weekday'), i32('hourmask'), u32('minute')],
+           doc='a schedule: day of the month, weekday, hour mask and minute'),
+
+    # The wire record of archive settings: the destination carries its kind.
+    union('KQArchiveDestStruct', 'type', [
+        ((0, 2), None),
+        ((1, 3), ref('u.formName', 'KQNameTypeV8')),
+        ((4, 8), string('u.dirPath', 256)),
+    ], doc='1 and 3: a form name; 4 and 8: a directory path; 0 and 2: nothing'),
+    struct('KQArchiveInfoStruct', [
+        u32('enable'), u32('archiveType'), ref('archiveDest', 'KQArchiveDestStruct'),
+        ref('archiveWhen', 'KQDayStruct'), ref('query', 'KQQualifierStruct'),
+        ref('archiveFrom', 'KQNameTypeV8')],
+        doc='archive type bits: 0x1 to a form, 0x4 and 0x8 to a directory path'),
+    list_of('KQArchiveInfoList', 'KQArchiveInfoStruct'),
+
+    _AUDIT,
+    variant(_AUDIT, 'KQAuditInfoStructV12', drop=('auditOption',), memory_of='KQAuditInfoStruct'),
+    list_of('KQAuditInfoList', 'KQAuditInfoStruct'),
+    list_of('KQAuditInfoListV12', 'KQAuditInfoStructV12', memory_of='KQAuditInfoList'),
+
+    struct('KQDisplayInstanceStruct', [ref('vuiId', 'KQInternalId'), ref('props', 'KQPropList')],
+           doc='the properties specific to one view'),
+    # The per-view items sit in a list of their own: on the wire and in
+    # memory the same count and array as a counted array inline.
+    list_of('KQDisplayInstanceStructList', 'KQDisplayInstanceStruct'),
+    struct('KQDisplayInstanceList', [
+        ref('commonProps', 'KQPropList'), ref('instances', 'KQDisplayInstanceStructList')],
+        doc='properties common to all views, then those of each view'),
+    list_of('KQDisplayInstanceListList', 'KQDisplayInstanceList'),
+]
+
+TYPES = ASSIGN_TYPES + AUTOMATION_TYPES + DETAIL_TYPES
