@@ -1,6 +1,7 @@
 #include "crypto/base64.h"
 
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,6 +68,9 @@ KQ_API uint32_t KQDecodeBase64(const char *text, unsigned char **bytes, int32_t 
   if (bytes == nullptr || count == nullptr) return kq::crypto::kArgumentMissing;
   *bytes = nullptr;
   std::size_t length = text != nullptr ? std::strlen(text) : 0;
+  // The count is a signed 32-bit number: a text that could decode to more
+  // bytes than it holds cannot be given a result.
+  if (length / 4 > INT32_MAX / 3) return kq::crypto::kNoMemory;
   auto *out = static_cast<unsigned char *>(std::calloc(3 * (length / 4) + (3 * (length % 4)) / 4 + 1, 1));
   if (out == nullptr) return kq::crypto::kNoMemory;
   std::size_t written = 0;

@@ -208,13 +208,22 @@ void CryptoLockingCallback(int mode, int number, const char *, int) {
 
 unsigned long CryptoThreadIdCallback() { return static_cast<unsigned long>(ThreadId()); }
 
+// The trace lock is a mutex constructed with the trace state, so start-up has
+// only the lock table to make.
+void CryptoLibraryInit() {
+  SetUpCryptoLocks();
+  State();
+}
+
+void CryptoLibraryExit() { TearDownCryptoLocks(); }
+
 namespace {
 
-// Start-up: the lock table exists before any exported call runs and is torn
-// down when the library is unloaded.
+// The lock table exists before any exported call runs and is torn down when
+// the library is unloaded.
 struct CryptoLibraryLifetime {
-  CryptoLibraryLifetime() { SetUpCryptoLocks(); }
-  ~CryptoLibraryLifetime() { TearDownCryptoLocks(); }
+  CryptoLibraryLifetime() { CryptoLibraryInit(); }
+  ~CryptoLibraryLifetime() { CryptoLibraryExit(); }
 } cryptoLibraryLifetime;
 
 }  // namespace

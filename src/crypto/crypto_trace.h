@@ -53,6 +53,11 @@ int TearDownCryptoLocks();
 void CryptoLockingCallback(int mode, int number, const char *file, int line);
 unsigned long CryptoThreadIdCallback();
 
+// Start-up and exit of the encryption library: run when the library is
+// loaded into a process and when it is unloaded (a static object calls them).
+void CryptoLibraryInit();
+void CryptoLibraryExit();
+
 // Tests only: closes the trace and lets the next trace call read the
 // environment again. Never called by the library.
 void ResetCryptoTraceForTesting();

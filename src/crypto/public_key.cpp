@@ -143,7 +143,7 @@ char *FormatPrivateKey(const EVP_PKEY *key) {
 }
 
 EVP_PKEY *ParsePrivateKey(const char *text, std::size_t length) {
-  if (text == nullptr) return nullptr;
+  if (text == nullptr || length == 0) return nullptr;
   const void *lineFeed = std::memchr(text, '\n', length);
   if (lineFeed == nullptr) return nullptr;
   std::size_t dSpan = static_cast<const char *>(lineFeed) - text;

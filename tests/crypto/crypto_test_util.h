@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -56,17 +57,23 @@ inline std::string Run(const std::string &command, int *status = nullptr) {
   return output;
 }
 
-// A scratch directory for one test program, removed by nobody (under the
-// test temporary directory).
+// A scratch directory of one test program, removed when the program ends.
 inline std::string ScratchPath(const std::string &name) {
-  static std::string directory = [] {
-    std::string pattern = testing::TempDir() + "kqcrypto.XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    const char *made = mkdtemp(buffer.data());
-    return std::string(made != nullptr ? made : "/tmp");
-  }();
-  return directory + "/" + name;
+  struct Directory {
+    std::string path;
+    Directory() {
+      std::string pattern = testing::TempDir() + "kqcrypto.XXXXXX";
+      std::vector<char> buffer(pattern.begin(), pattern.end());
+      buffer.push_back('\0');
+      if (mkdtemp(buffer.data()) != nullptr) path = buffer.data();
+    }
+    ~Directory() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static Directory directory;
+  return directory.path + "/" + name;
 }
 
 inline void WriteFile(const std::string &path, const Bytes &bytes) {
