@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace kq::platform {
@@ -24,18 +23,32 @@ constexpr CharSetRow kCharSets[] = {
 #undef KQ_CHARSET
 };
 
-// Names compare on letters and digits only, case folded.
-std::string Normalise(std::string_view name) {
-  std::string folded;
-  folded.reserve(name.size());
-  for (char c : name) {
-    if (c >= 'A' && c <= 'Z') {
-      folded.push_back(static_cast<char>(c - 'A' + 'a'));
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      folded.push_back(c);
-    }
+char FoldedOrZero(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return c;
+  return '\0';
+}
+
+// Names compare on letters and digits only, case folded, so "UTF-8", "utf8"
+// and "Utf_8" are one name. No allocation: this runs below the C boundary.
+bool SameName(std::string_view left, std::string_view right) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (true) {
+    while (i < left.size() && FoldedOrZero(left[i]) == '\0') ++i;
+    while (j < right.size() && FoldedOrZero(right[j]) == '\0') ++j;
+    if (i == left.size() || j == right.size()) return i == left.size() && j == right.size();
+    if (FoldedOrZero(left[i]) != FoldedOrZero(right[j])) return false;
+    ++i;
+    ++j;
   }
-  return folded;
+}
+
+bool HasLetterOrDigit(std::string_view name) {
+  for (char c : name) {
+    if (FoldedOrZero(c) != '\0') return true;
+  }
+  return false;
 }
 
 const CharSetRow* RowOfCode(int code) {
@@ -47,14 +60,14 @@ const CharSetRow* RowOfCode(int code) {
 
 const CharSetRow* RowOfName(std::string_view name) {
   if (name.empty()) return RowOfCode(kCharSetDefault);
-  const std::string wanted = Normalise(name);
-  if (wanted.empty()) return nullptr;
+  if (!HasLetterOrDigit(name)) return nullptr;
   for (const CharSetRow& row : kCharSets) {
-    if (Normalise(row.name) == wanted) return &row;
+    if (SameName(row.name, name)) return &row;
     std::string_view aliases = row.aliases;
-    while (true) {
+    while (!aliases.empty()) {
       std::size_t bar = aliases.find('|');
-      if (Normalise(aliases.substr(0, bar)) == wanted) return &row;
+      std::string_view alias = aliases.substr(0, bar);
+      if (!alias.empty() && SameName(alias, name)) return &row;
       if (bar == std::string_view::npos) break;
       aliases.remove_prefix(bar + 1);
     }

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <cerrno>
 #include <time.h>
 
 namespace kq::platform {
@@ -28,7 +29,7 @@ void SleepSeconds(unsigned seconds) {
   }
   timespec wait{static_cast<time_t>(seconds), 0};
   // Resume after a signal until the whole wait has passed.
-  while (nanosleep(&wait, &wait) != 0) {
+  while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
   }
 }
 

@@ -199,6 +199,9 @@ TEST(CharSet, TableIsConsistent) {
       if (bar == std::string::npos) break;
       start = bar + 1;
     }
+    // The name derived from a locale goes into the control record's
+    // 16-byte character-set member.
+    EXPECT_LT(std::strlen(row.name), 16u);
     char name[32];
     ASSERT_TRUE(CharSetName(row.code, name, sizeof name));
     EXPECT_STREQ(name, row.name);
