@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "crypto/base64.h"
 #include "crypto/crypto_settings.h"
@@ -147,6 +149,27 @@ TEST(PasswordEncryptionTest, BuiltInKeysDiffer) {
   std::strcpy(text, form.c_str());
   EXPECT_EQ(DecryptCharPasswordEx(&keyA.record, text), 0u);
   EXPECT_STREQ(text, "stored");
+}
+
+// The forms keep no shared state: threads encrypting and decrypting at once
+// each get their own passwords back.
+TEST(PasswordEncryptionTest, ConcurrentUse) {
+  Key key(test::PatternBytes(24, 8));
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 100; ++i) {
+        std::string password = "pw-" + std::to_string(t) + "-" + std::to_string(i);
+        char text[121];
+        if (EncryptCharPasswordEx(password.c_str(), &key.record, text) != 0 ||
+            DecryptCharPasswordEx(&key.record, text) != 0 || password != text)
+          ++failures[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 }  // namespace
