@@ -5,16 +5,14 @@ from wire_model import (bytes_, i32, list_of, raw_counted, rawtext, ref, struct,
                         with_control)
 
 # The server-information item (a tag and its value) belongs with the other
-# server-information types; it is declared here only while no other module
-# declares it, so that the records below never wait for it.
-try:
-    import types_limits_menus as _limits_menus
-    _HAVE_INFO_ITEM = any(t.name == 'KQServerInfoStruct' for t in _limits_menus.TYPES)
-except ImportError:
-    _HAVE_INFO_ITEM = False
+# server-information types (types_limits_menus); it is declared here only
+# while that module is not in the schema, so the records below never wait.
+import os as _os
+with open(_os.path.join(_os.path.dirname(_os.path.abspath(__file__)), 'wire_schema.py')) as _f:
+    _HAVE_INFO_ITEM = 'types_limits_menus' in _f.read()
 
 _INFO_ITEM = [] if _HAVE_INFO_ITEM else [
-    struct('KQServerInfoStruct', [u32('tag'), ref('value', 'KQValueStruct')],
+    struct('KQServerInfoStruct', [u32('operation'), ref('value', 'KQValueStruct')],
            doc='one server setting: its tag and its value'),
     list_of('KQServerInfoList', 'KQServerInfoStruct'),
 ]

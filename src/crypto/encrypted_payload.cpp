@@ -1,0 +1,135 @@
+#include "crypto/encrypted_payload.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "crypto/crypto_trace.h"
+#include "crypto/provider_binding.h"
+#include "platform/xdr_runtime.h"
+#include "session/engine_seams.h"
+#include "session/server_records.h"
+#include "session/session_context.h"
+
+namespace kq::crypto {
+namespace {
+
+// A plaintext buffer on the C heap, wiped and released on every path.
+class Plaintext {
+ public:
+  Plaintext(std::uint8_t *bytes, std::uint32_t length) : bytes_(bytes), length_(length) {}
+  ~Plaintext() {
+    if (bytes_ != nullptr) OPENSSL_cleanse(bytes_, length_);
+    std::free(bytes_);
+  }
+  Plaintext(const Plaintext &) = delete;
+  Plaintext &operator=(const Plaintext &) = delete;
+
+ private:
+  std::uint8_t *bytes_;
+  std::uint32_t length_;
+};
+
+}  // namespace
+
+CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecord *key,
+                                    xdrproc_t filter, void *record, std::uint8_t **out,
+                                    std::uint32_t *outLength) {
+  CryptoTrace(kTraceEntry, "EncodeEncryptedRequest");
+  const std::uint32_t size = xdr::EncodedSize(filter, record);
+  if (size == 0) {
+    CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing");
+    return KQ_ERROR_ENCRYPTED_REQUEST_EMPTY;
+  }
+  auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
+  if (bytes == nullptr) return kNoMemory;
+  Plaintext plaintext(bytes, size);
+  {
+    xdr::MemoryStream stream(bytes, size, XDR_ENCODE);
+    if (!filter(stream.get(), record)) {
+      CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record does not encode");
+      return KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED;
+    }
+  }
+  return ProviderEncryptData(context, key, bytes, size, out, outLength);
+}
+
+CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
+                                  xdrproc_t filter, const std::uint8_t *data, std::uint32_t length,
+                                  void *record) {
+  CryptoTrace(kTraceEntry, "DecodeEncryptedReply");
+  std::uint8_t *bytes = nullptr;
+  std::uint32_t size = 0;
+  const CryptoStatus status = ProviderDecryptData(context, key, data, length, &bytes, &size);
+  if (status != kCryptoOk) {
+    std::free(bytes);  // a provider may leave a buffer behind on failure
+    return status;
+  }
+  Plaintext plaintext(bytes, size);
+  bool decoded;
+  {
+    xdr::MemoryStream stream(bytes, size, XDR_DECODE);
+    decoded = filter(stream.get(), record);
+  }
+  if (!decoded) {
+    CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode");
+    xdr::FreeDecoded(filter, record);
+    return kDecryptionRefused;
+  }
+  return kCryptoOk;
+}
+
+}  // namespace kq::crypto
+
+// ---------------------------------------------------------------------------
+// The call engine's encrypted path: the payloads under the login's keys and
+// the session's provider context.
+
+namespace kq {
+namespace {
+
+crypto::CryptoKeyRecord KeyView(const SessionKey &key) {
+  crypto::CryptoKeyRecord view{};
+  view.keyMaterial = key.keyMaterial;
+  view.keyLength = key.keyLength;
+  std::memcpy(view.macKey, key.macKey, sizeof view.macKey);
+  view.algorithm = key.algorithm;
+  return view;
+}
+
+crypto::CryptoContext *ContextOf(SessionContext &session) {
+  return static_cast<crypto::CryptoContext *>(session.providerContext);
+}
+
+int EncodeRequest(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *arguments,
+                  EncryptedBytes &out) {
+  const crypto::CryptoKeyRecord key = KeyView(login.clientKey);
+  std::uint8_t *bytes = nullptr;
+  std::uint32_t length = 0;
+  const int status = static_cast<int>(
+      crypto::EncodeEncryptedRequest(ContextOf(session), &key, filter, arguments, &bytes, &length));
+  out.bytes = reinterpret_cast<char *>(bytes);
+  out.length = length;
+  return status;
+}
+
+int DecodeReply(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *result,
+                const EncryptedBytes &reply) {
+  const crypto::CryptoKeyRecord key = KeyView(login.serverKey);
+  return static_cast<int>(crypto::DecodeEncryptedReply(
+      ContextOf(session), &key, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
+      reply.length, result));
+}
+
+const bool kEncryptedPathRegistered = [] {
+  EngineSeams seams = CurrentEngineSeams();
+  seams.providerLibraryLoaded = crypto::ProviderLibraryLoaded;
+  seams.encodeEncryptedRequest = EncodeRequest;
+  seams.decodeEncryptedReply = DecodeReply;
+  ReplaceEngineSeams(seams);
+  return true;
+}();
+
+}  // namespace
+}  // namespace kq

@@ -1,0 +1,116 @@
+#include "crypto/provider_binding.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "crypto/encrypted_payload.h"
+#include "crypto/security_policy.h"
+#include "wire/wire_filters.h"
+#include "platform/xdr_runtime.h"
+
+namespace kq::crypto {
+namespace {
+
+// The stand-in provider libraries built by tests/support/provider.
+std::string ProviderPath(const char *variant) {
+  return std::string(KQ_TEST_BINARY_DIR) + "/support/provider/" + variant + "/" + kProviderLibraryName;
+}
+
+class ProviderBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetProviderBindingForTesting(); }
+  // Later tests of this program expect the built-in provider.
+  void TearDown() override {
+    ResetProviderBindingForTesting();
+    BindBuiltInEncryption();
+  }
+  static void RequireLibraries() {
+    for (const char *variant : {"complete", "incomplete"})
+      if (!std::filesystem::exists(ProviderPath(variant)))
+        GTEST_SKIP() << "stand-in provider not built: " << ProviderPath(variant);
+  }
+};
+
+TEST_F(ProviderBindingTest, WithoutLibraryTheBuiltInOperationsAreBound) {
+  EXPECT_EQ(LoadEncryptionProvider(), 0u);
+  EXPECT_FALSE(ProviderLibraryLoaded());
+  EXPECT_EQ(&ProviderTable(), &BuiltInProviderTable());
+  EXPECT_EQ(LoadEncryptionProviderFrom("/nonexistent/libkqencrypt81.so"), 0u);
+  EXPECT_FALSE(ProviderLibraryLoaded());
+  // The built-in operations answer through the wrappers.
+  EXPECT_TRUE(ProviderIsPublicKeyAlgSupported(kPublicKeyRsa512));
+  EXPECT_TRUE(ProviderIsDataEncryptAlgSupported(kDataAlgorithmDes));
+  EXPECT_EQ(ProviderCheckPolicy(kPolicyRequired), 0u);
+}
+
+TEST_F(ProviderBindingTest, LibraryLackingAnEntryIsRefusedAndTheBuiltInsServe) {
+  RequireLibraries();
+  EXPECT_EQ(LoadEncryptionProviderFrom(ProviderPath("incomplete").c_str()),
+            static_cast<CryptoStatus>(KQ_ERROR_PROVIDER_INCOMPLETE));
+  EXPECT_FALSE(ProviderLibraryLoaded());
+  EXPECT_EQ(&ProviderTable(), &BuiltInProviderTable());
+  std::uint8_t bytes[16] = {};
+  ASSERT_EQ(ProviderGenRandomBytes(nullptr, sizeof bytes, bytes), 0u);
+  EXPECT_NE(std::string(reinterpret_cast<char *>(bytes), sizeof bytes), std::string(sizeof bytes, '\xA5'));
+  // An incomplete library leaves the next session free to try again.
+  EXPECT_EQ(LoadEncryptionProviderFrom(ProviderPath("complete").c_str()), 0u);
+  EXPECT_TRUE(ProviderLibraryLoaded());
+}
+
+TEST_F(ProviderBindingTest, CompleteLibraryIsBoundOnceAndUsed) {
+  RequireLibraries();
+  ASSERT_EQ(LoadEncryptionProviderFrom(ProviderPath("complete").c_str()), 0u);
+  ASSERT_TRUE(ProviderLibraryLoaded());
+  const EncryptionProviderTable *bound = &ProviderTable();
+  EXPECT_NE(bound, &BuiltInProviderTable());
+
+  // Bound once: later bindings change nothing.
+  EXPECT_EQ(LoadEncryptionProviderFrom(ProviderPath("incomplete").c_str()), 0u);
+  BindBuiltInEncryption();
+  EXPECT_EQ(&ProviderTable(), bound);
+
+  std::uint8_t bytes[8] = {};
+  ASSERT_EQ(ProviderGenRandomBytes(nullptr, sizeof bytes, bytes), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(bytes), sizeof bytes), std::string(8, '\xA5'));
+  CryptoContext context{};
+  EXPECT_EQ(InitProviderContext(&context), 0u);
+  EXPECT_EQ(context.words[0], 0x5EEDu);
+  // Optional entries the library lacks answer with their defaults.
+  EXPECT_EQ(GetProviderLastError(), -1);
+  EXPECT_EQ(ProviderCheckPolicy(kPolicyRequired), 0u);
+  EXPECT_EQ(ProviderInitializeSecurity(0, 1, -1, 4, -1, 1), 0u);
+
+  // The payloads go through the library's cipher.
+  void *library = dlopen(ProviderPath("complete").c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  auto dataCalls = reinterpret_cast<int (*)()>(dlsym(library, "kqtest_provider_data_calls"));
+  ASSERT_NE(dataCalls, nullptr);
+  const int before = dataCalls();
+  std::uint8_t material[16] = {0x21};
+  CryptoKeyRecord key{material, sizeof material, {}, kDataAlgorithmDes};
+  KQInternalId ids[] = {42, 43};
+  KQInternalIdList list{2, ids};
+  std::uint8_t *cipher = nullptr;
+  std::uint32_t length = 0;
+  const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQInternalIdList);
+  ASSERT_EQ(EncodeEncryptedRequest(&context, &key, filter, &list, &cipher, &length), 0u);
+  EXPECT_EQ(length, 1u + 4u + 8u);
+  EXPECT_EQ(cipher[0], 0x7E);
+  KQInternalIdList back{};
+  ASSERT_EQ(DecodeEncryptedReply(&context, &key, filter, cipher, length, &back), 0u);
+  ASSERT_EQ(back.numItems, 2u);
+  EXPECT_EQ(back.items[1], 43u);
+  EXPECT_EQ(dataCalls(), before + 2);
+  xdr::FreeDecoded(filter, &back);
+  std::free(cipher);
+  dlclose(library);
+  EXPECT_EQ(ReleaseProviderContext(&context), 0u);
+}
+
+}  // namespace
+}  // namespace kq::crypto
