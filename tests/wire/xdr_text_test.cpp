@@ -12,6 +12,7 @@
 
 #include "fake_wire_session.h"
 #include "platform/charset.h"
+#include "support/counting_allocator.h"
 #include "support/python_runner.h"
 #include "wire/protocol_version.h"
 #include "wire/wire_filters.h"
@@ -328,6 +329,25 @@ TEST(XdrText, ServerVersionAndAddressLimit) {
         EXPECT_EQ(GetServerRPCVersion(), c.version);
         EXPECT_EQ(GetClientAddressLimit(), c.limit);
     }
+}
+
+// Every allocation of a converting decode may fail: the filter then reports
+// failure, and releasing the record leaves nothing allocated.
+TEST(XdrText, ConvertingDecodeSurvivesEveryAllocationFailure) {
+    FakeWireSession session(Set("UTF-8"), Set("ISO-8859-1"));
+    const std::string reply = FromHex("00000002" "00000008" "00000004" "00000002" "e9e90000"
+                                      "00000009" "00000005" "00000001" "e9000000");
+    const xdrproc_t filter = reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList);
+    const size_t allocations = kq::test::ForEachAllocationFailure([&](kq::test::CountingAllocatorScope &scope) {
+        KQFieldValueList decoded{};
+        const bool ok = Decode(filter, &decoded, reinterpret_cast<const uint8_t *>(reply.data()), reply.size());
+        if (ok) {
+            EXPECT_STREQ(decoded.items[0].value.u.charVal, "\xc3\xa9\xc3\xa9");
+        }
+        kq::xdr::FreeDecoded(filter, &decoded);
+        EXPECT_EQ(scope.live(), 0u);
+    });
+    EXPECT_GT(allocations, 4u);
 }
 
 }  // namespace
