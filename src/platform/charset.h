@@ -49,9 +49,10 @@ constexpr std::size_t ConversionBufferSize(std::size_t sourceLength) {
 // Converts the NUL-terminated `source` from set `fromCode` into set `toCode`,
 // writing a NUL-terminated result into `destination` of `destinationSize`
 // bytes and its length (without the NUL) into `*convertedLength` when that
-// is not null. Equal codes copy the text. Returns false when a code is not in
-// the table, the source is not valid in its set, a character has no form in
-// the target set, or the result and its NUL do not fit; the destination then
+// is not null. Equal codes copy the bytes as they are (IsValidText checks
+// them). Returns false when a code is not in the table, the source is not
+// valid in its set, a character has no form in the target set, or the result
+// and its NUL do not fit; the destination then
 // holds the empty text (when its size is not 0). Nothing is ever cut short
 // silently.
 bool ConvertText(const char* source, int fromCode, int toCode, char* destination,
