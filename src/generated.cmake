@@ -21,3 +21,4 @@ list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/kq/wire_types.h
   ${KQ_GENERATED_DIR}/wire/wire_records.h
   ${KQ_GENERATED_DIR}/wire/wire_filters.h)
+include(${PROJECT_SOURCE_DIR}/tools/stubs/stubs.cmake OPTIONAL)

@@ -1,0 +1,87 @@
+// What the call engine needs from subsystems that are built elsewhere: the
+// version adapters, the session-key exchange, the encrypted payloads and the
+// request properties. Each entry is one narrow operation; the table starts
+// with the behaviour of a library in which that subsystem has nothing to do
+// (adapters that keep a call as it is, a key renewal with nothing to renew,
+// no encryption provider, no request properties). A subsystem fills its
+// entries with ReplaceEngineSeams; tests swap the table to watch the engine.
+#ifndef KQ_SESSION_ENGINE_SEAMS_H
+#define KQ_SESSION_ENGINE_SEAMS_H
+
+#include <rpc/rpc.h>
+
+#include <cstdint>
+
+#include "kq/session.h"
+#include "stubs/client_stub.h"
+
+namespace kq {
+
+struct SessionContext;
+struct LoginRecord;
+
+// The record the version adapters work on: its first member is the call's
+// current stub, which each step replaces with the stub of the next older
+// version (or with ConversionErrorStub, setting the session's conversion
+// error number).
+struct CallContext {
+  ClientStub currentStub;
+  SessionContext *session;
+};
+
+// An encrypted request: bytes owned by the C heap, released by the caller.
+struct EncryptedBytes {
+  char *bytes;
+  uint32_t length;
+};
+
+struct EngineSeams {
+  // One request step: from version + 1 down to version (7 to 19). Returns the
+  // request in the older layout (the same record when it did not change).
+  void *(*convertArguments)(int32_t version, CallContext &context, void *request);
+  // One reply step: from version - 1 up to version (8 to 20). Returns the
+  // reply in the newer layout, or null when memory runs out.
+  void *(*convertResult)(int32_t version, CallContext &context, void *reply);
+  // Releases the copies a request step made, after every call.
+  void (*releaseArgumentCopies)(ClientStub stub, void *request);
+
+  // Exchanges a new session key for the login (null: the connection's
+  // current login). Returns the type of the first status it added (0 when
+  // the key is in place). takeCallLock is false while the engine holds it.
+  int (*establishSessionKey)(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+                             KQStatusList *status);
+  // True while the external encryption provider library is bound.
+  bool (*providerLibraryLoaded)();
+  // Encodes the arguments with their filter and encrypts them with the
+  // login's client key. Returns 0 or a message number (nothing is sent).
+  int (*encodeEncryptedRequest)(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                                void *arguments, EncryptedBytes &out);
+  // Sends the encrypted request in the envelope of the encrypted call under
+  // `procedure` (bit 15 already set) with the login's exchange number and
+  // puts the reply envelope's bytes into `reply` (owned by the caller).
+  // Returns the RPC status of the call.
+  clnt_stat (*callEnvelope)(CLIENT *client, uint32_t procedure, const EncryptedBytes &request,
+                            int32_t exchangeNumber, EncryptedBytes &reply, timeval timeout);
+  // Decrypts the reply bytes with the login's server key and decodes them
+  // into the result with its filter. Returns 0 or a non-zero number.
+  int (*decodeEncryptedReply)(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                              void *result, const EncryptedBytes &reply);
+
+  // Fills the property list of a request's control record (servers of major
+  // version 7 or later). Returns 0, or the type of the status it added.
+  int (*buildRequestProperties)(KQControlStruct *control, void *requestControl,
+                                KQStatusList *status);
+  // Releases what buildRequestProperties attached.
+  void (*freeRequestProperties)(void *requestControl);
+};
+
+// A copy of the table in force.
+EngineSeams CurrentEngineSeams();
+// Puts a table in force and returns the one it replaces.
+EngineSeams ReplaceEngineSeams(const EngineSeams &seams);
+// The table a library starts with.
+EngineSeams DefaultEngineSeams();
+
+}  // namespace kq
+
+#endif

@@ -1,0 +1,97 @@
+#include "session/network_connections.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "kq/connections.h"
+#include "platform/rpc_runtime.h"
+#include "session/message_numbers.h"
+#include "session/server_records.h"
+#include "session/session_context.h"
+#include "session/status_list.h"
+
+namespace kq {
+namespace {
+
+bool ProgramAllowed(int program) {
+  return program == 0 || program == static_cast<int>(kAdminProgram) ||
+         (program >= kFirstPrivateProgram && program <= kLastPrivateProgram) ||
+         (program >= kFirstPrivateProgram2 && program <= kLastPrivateProgram2);
+}
+
+// An error whose appended text is the signed number at fault.
+void AddNumberStatus(KQStatusList *status, int message, int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", number);
+  KQAddStatus(status, KQ_MESSAGE_ERROR, message, text);
+}
+
+}  // namespace
+
+void DestroyQueueClient(SessionContext *session, int index) {
+  if (session == nullptr || index < 0 || index >= kConnectionCount) return;
+  auto *client = static_cast<CLIENT *>(session->spareClient[index]);
+  if (client == nullptr) return;
+  session->spareClient[index] = nullptr;
+  if (index == 1) {
+    for (ServerRecord *server = session->servers; server != nullptr; server = server->next)
+      if (server->mainClient.Holds(client)) server->mainClient.Close();
+  }
+  rpc::DestroyClient(client);
+}
+
+void CloseQueueClient(KQControlStruct *control, int index) {
+  if (control == nullptr) return;
+  DestroyQueueClient(GetSessionContext(control, nullptr), index);
+}
+
+}  // namespace kq
+
+using namespace kq;
+
+KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int port, int program,
+                           KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  EmptyStatusList(status);
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return 3;
+  if (!ProgramAllowed(program)) {
+    AddNumberStatus(status, KQ_ERROR_RPC_PROGRAM_NOT_ALLOWED, program);
+    return KQ_MESSAGE_ERROR;
+  }
+  if (port < 0 || port > kHighestPort) {
+    AddNumberStatus(status, KQ_ERROR_PORT_OUT_OF_RANGE, port);
+    return KQ_MESSAGE_ERROR;
+  }
+  ServerRecord *record = GetServerRecord(session, server != nullptr ? server : "");
+  if (record == nullptr) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    return KQ_MESSAGE_ERROR;
+  }
+  if (record->port.load() == port && record->fixedProgram.load() == program) return 0;
+  if (record->port.load() != port) record->secondClient.Close();
+  record->connectionState.store(0);
+  record->mainClient.Close();
+  record->fixedProgram.store(program);
+  record->port.store(port);
+  return 0;
+}
+
+KQ_API int KQCloseNetworkConnections(KQControlStruct *control, KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  EmptyStatusList(status);
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return 3;
+  rpc::MakeRuntimeContextCurrent(session->runtimeContext);
+  ServerRecord *record = GetServerRecord(session, control->server);
+  if (record == nullptr) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    return KQ_MESSAGE_ERROR;
+  }
+  // A call of another thread may be running: it reads the mark after its
+  // handle failed and then gives up instead of reconnecting.
+  std::atomic_ref<bool>(session->connectionsClosed).store(true);
+  record->mainClient.Close();
+  record->secondClient.Close();
+  return 0;
+}

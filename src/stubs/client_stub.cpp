@@ -1,0 +1,100 @@
+#include "stubs/client_stub.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
+#include "session/call_procedure.h"
+#include "session/result_slots.h"
+
+namespace kq {
+namespace stubs {
+// The generated table (tools/stubs/gen_stubs.py), in slot order.
+extern const StubInfo kGeneratedStubs[];
+extern const std::size_t kGeneratedStubCount;
+}  // namespace stubs
+
+namespace {
+
+struct StubIndex {
+  std::vector<const StubInfo *> byStub;  // sorted by function address
+};
+
+bool StubBefore(const StubInfo *a, ClientStub b) {
+  return std::less<const void *>()(reinterpret_cast<const void *>(a->stub),
+                                   reinterpret_cast<const void *>(b));
+}
+
+const StubIndex &Index() {
+  static const StubIndex *index = [] {
+    auto *built = new StubIndex;
+    built->byStub.reserve(stubs::kGeneratedStubCount);
+    for (std::size_t i = 0; i < stubs::kGeneratedStubCount; ++i)
+      built->byStub.push_back(&stubs::kGeneratedStubs[i]);
+    std::sort(built->byStub.begin(), built->byStub.end(),
+              [](const StubInfo *a, const StubInfo *b) { return StubBefore(a, b->stub); });
+    return built;
+  }();
+  return *index;
+}
+
+}  // namespace
+
+void *ConversionErrorStub(void *, CLIENT *) { return nullptr; }
+
+const StubInfo *StubTable(std::size_t *count) {
+  if (count != nullptr) *count = stubs::kGeneratedStubCount;
+  return stubs::kGeneratedStubs;
+}
+
+const StubInfo *FindStubInfo(ClientStub stub) {
+  if (stub == nullptr) return nullptr;
+  const auto &byStub = Index().byStub;
+  auto found = std::lower_bound(byStub.begin(), byStub.end(), stub, StubBefore);
+  return found != byStub.end() && (*found)->stub == stub ? *found : nullptr;
+}
+
+const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {
+  // The table is in series order: by version, then by procedure number.
+  const StubInfo *begin = stubs::kGeneratedStubs;
+  const StubInfo *end = begin + stubs::kGeneratedStubCount;
+  auto found = std::lower_bound(begin, end, std::pair{version, procedure},
+                                [](const StubInfo &info, std::pair<int32_t, uint32_t> key) {
+                                  return std::pair{info.version, info.procedure} < key;
+                                });
+  return found != end && found->version == version && found->procedure == procedure ? found
+                                                                                      : nullptr;
+}
+
+KQStatusList *FindStatusList(ClientStub stub, void *reply) {
+  const StubInfo *info = FindStubInfo(stub);
+  if (info == nullptr || reply == nullptr || info->statusListOffset < 0) return nullptr;
+  return reinterpret_cast<KQStatusList *>(static_cast<char *>(reply) + info->statusListOffset);
+}
+
+void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
+  void *reply =
+      GetResultSlot(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
+  if (reply == nullptr) return nullptr;
+  std::memset(reply, 0, info.resultSize);
+  const int result =
+      info.direct
+          ? (rpc::Call(client, info.procedure, info.argumentFilter, arguments, info.resultFilter,
+                       reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS
+                 ? kCallDone
+                 : kCallFailed)
+          : CallProcedure(client, info.procedure, info.argumentFilter, arguments,
+                          info.resultFilter, reply);
+  if (result != kCallDone) {
+    // Nobody reads a failed reply: release what decoding put into it.
+    xdr::FreeDecoded(info.resultFilter, reply);
+    std::memset(reply, 0, info.resultSize);
+    return nullptr;
+  }
+  return reply;
+}
+
+}  // namespace kq

@@ -1,0 +1,150 @@
+// Fixtures of the connection and call-engine tests: a session whose server
+// is the loopback server, reached on its port, and a status-only procedure
+// (the cancel call: control record in, control record and status list out)
+// that the server answers at every protocol version.
+#ifndef KQ_TESTS_SESSION_ENGINE_FIXTURE_H
+#define KQ_TESTS_SESSION_ENGINE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kq/connections.h"
+#include "server/loopback_server.h"
+#include "session/call_engine.h"
+#include "session/engine_seams.h"
+#include "session/server_records.h"
+#include "session/session_context.h"
+#include "session_fixture.h"
+#include "session/call_procedure.h"
+#include "stubs/client_stubs.h"
+#include "wire/wire_session_view.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_records.h"
+
+namespace kq::test {
+
+// The result layout of the cancel call at a protocol version.
+inline bool EncodeStatusResult(uint32_t version, const KQStatusList &status,
+                               std::vector<uint8_t> &bytes) {
+  if (version <= 10) {
+    StatusResultV7 result{};
+    result.status = status;
+    return EncodeRecord((xdrproc_t)xdr_StatusResultV7, &result, bytes);
+  }
+  if (version == 11) {
+    StatusResultV11 result{};
+    result.status = status;
+    return EncodeRecord((xdrproc_t)xdr_StatusResultV11, &result, bytes);
+  }
+  StatusResult result{};
+  result.status = status;
+  return EncodeRecord((xdrproc_t)xdr_StatusResult, &result, bytes);
+}
+
+// Answers the cancel call with an empty status list, or with `notes`.
+inline Handler StatusHandler(std::vector<KQStatusStruct> notes = {}) {
+  return [notes](const ReceivedCall &call, std::vector<uint8_t> &results) {
+    std::vector<KQStatusStruct> entries = notes;
+    KQStatusList status{static_cast<unsigned>(entries.size()),
+                        entries.empty() ? nullptr : entries.data()};
+    return EncodeStatusResult(call.version, status, results) ? SUCCESS : SYSTEM_ERR;
+  };
+}
+
+// The filters' view of a session: one per thread (client and server threads
+// alike), both character sets UTF-8, the version of the call's server.
+inline int CallServerVersion(const wire::WireSessionView *) {
+  ServerRecord *server = CurrentCallServer();
+  return server != nullptr ? server->mainVersion : kNewestProtocolVersion;
+}
+inline wire::WireSessionView *ThreadWireView() {
+  thread_local wire::WireSessionView view{65, 65, 0, 0, CallServerVersion};
+  return &view;
+}
+
+class EngineTest : public PrivateEnvironment {
+ protected:
+  void SetUp() override {
+    PrivateEnvironment::SetUp();
+    previousLookup_ = wire::SetWireSessionLookup(ThreadWireView);
+    ASSERT_TRUE(server_.Start(ServerOptionsFor())) << server_.error();
+    server_.SetHandler(KQCANCEL, StatusHandler());
+    std::memset(&control_, 0, sizeof control_);
+    std::strcpy(control_.user, "Demo");
+    std::strcpy(control_.server, "127.0.0.1");
+    OwnedStatus status;
+    ASSERT_LE(KQInitialization(&control_, &status), 1);
+    session_ = static_cast<SessionContext *>(control_.session);
+    session_->tcpPort = 0;
+    session_->fixedProgram = 0;
+    OwnedStatus portStatus;
+    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", server_.port(), 0, &portStatus), 0);
+  }
+  void TearDown() override {
+    if (control_.session != nullptr) {
+      OwnedStatus status;
+      KQTermination(&control_, &status);
+    }
+    server_.Stop();
+    wire::SetWireSessionLookup(previousLookup_);
+    PrivateEnvironment::TearDown();
+  }
+  virtual ServerOptions ServerOptionsFor() { return {}; }
+
+  ServerRecord *Server() { return GetServerRecord(session_, "127.0.0.1"); }
+
+  // Runs the cancel call through CallServer with the newest stub.
+  bool Cancel(KQStatusList &status, int32_t timeout = 30, int queue = 1,
+              ClientStub stub = kqcancel_20) {
+    args_ = ControlArgs{};
+    ServerCall call;
+    call.control = &control_;
+    call.stub = stub;
+    call.timeout = timeout;
+    call.timeoutMessage = 93;
+    call.queue = queue;
+    call.request = &args_;
+    call.reply = &reply_;
+    call.status = &status;
+    CallLockHold hold;
+    bool done = CallServer(call, hold);
+    if (done && reply_ != nullptr) {
+      // Take the reply's statuses over, as an exported call does.
+      KQStatusList *replyStatus = FindStatusList(stub, reply_);
+      if (replyStatus != nullptr) KQMergeStatusLists(&status, replyStatus, &status);
+    }
+    return done;
+  }
+
+  // The procedure, program and version of every call the server received,
+  // read from the raw call records by the independent reader.
+  std::vector<uint32_t> Versions() {
+    std::vector<uint32_t> versions;
+    for (const ReceivedCall &call : server_.Calls()) versions.push_back(call.version);
+    return versions;
+  }
+
+  wire::WireSessionLookup previousLookup_ = nullptr;
+  LoopbackServer server_;
+  KQControlStruct control_;
+  SessionContext *session_ = nullptr;
+  ControlArgs args_{};
+  void *reply_ = nullptr;
+};
+
+// Puts a seam table in force for one test.
+class ScopedEngineSeams {
+ public:
+  explicit ScopedEngineSeams(const EngineSeams &seams) : previous_(ReplaceEngineSeams(seams)) {}
+  ~ScopedEngineSeams() { ReplaceEngineSeams(previous_); }
+
+ private:
+  EngineSeams previous_;
+};
+
+}  // namespace kq::test
+
+#endif
