@@ -1,5 +1,7 @@
 #include "session/global_locks.h"
 
+#include "session/session_wire_view.h"
+
 #include <mutex>
 
 namespace kq {
@@ -18,6 +20,7 @@ void CreateGlobalLocks() {
   for (int number = 1; number <= 7; ++number) platform::InitializeLock(&Lock(number));
   platform::CreateThreadSlot(&currentSessionSlot);
   platform::InitializeLock(&Lock(8));
+  InstallSessionWireLookup();
 }
 
 // Stand-ins for the process attach and detach notifications.

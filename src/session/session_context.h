@@ -15,6 +15,7 @@
 
 #include "kq/session.h"
 #include "platform/locks.h"
+#include "wire/wire_session_view.h"
 
 namespace kq {
 
@@ -112,11 +113,13 @@ struct SessionContext {
   void *providerContext = nullptr;
   void *xmlParserHandle = nullptr;
 
-  // Character sets of the current call and suspended conversions.
-  int32_t clientCharSet = 0;
-  int32_t serverCharSet = 0;
-  bool textConversionSuspended = false;
-  bool byteConversionSuspended = false;
+  // What the wire filters read of the session: the character sets of the
+  // current call, the conversion-suspension counts and the protocol version
+  // of the current server record (see session_wire_view.h).
+  wire::WireSessionView wire;
+  // The server record last looked up; its negotiated version is the one the
+  // filters code for.
+  ServerRecord *currentServer = nullptr;
 
   char *clientString = nullptr;
   char clientAddress[kClientAddressSize] = {};

@@ -1,5 +1,7 @@
 #include "session/session_lifecycle.h"
 
+#include "session/session_wire_view.h"
+
 #include <sys/time.h>
 
 #include <cstdlib>
@@ -87,6 +89,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
   if (session == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   session->magic = kSessionContextMagic;
+  InitSessionWireView(session);
   if (!RegisterSession(session)) {
     delete session;
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
