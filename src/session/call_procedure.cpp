@@ -24,14 +24,14 @@ constexpr int32_t kEncryptedVersionWithProvider = 8;
 class SuspendByteConversion {
  public:
   explicit SuspendByteConversion(SessionContext &session)
-      : session_(session), saved_(session.byteConversionSuspended) {
-    session_.byteConversionSuspended = true;
+      : session_(session), saved_(session.wire.byteSuspension) {
+    session_.wire.byteSuspension = 1;
   }
-  ~SuspendByteConversion() { session_.byteConversionSuspended = saved_; }
+  ~SuspendByteConversion() { session_.wire.byteSuspension = saved_; }
 
  private:
   SessionContext &session_;
-  bool saved_;
+  uint8_t saved_;
 };
 
 int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams &seams,
