@@ -63,13 +63,18 @@ ServerRecord *GetServerRecord(SessionContext *session, const char *server) {
   // The key is the name as kept: its first 64 characters.
   const std::size_t length = strnlen(server, kServerNameLength);
   for (ServerRecord *record = session->servers; record != nullptr; record = record->next)
-    if (std::strlen(record->name) == length && std::memcmp(record->name, server, length) == 0)
+    if (std::strlen(record->name) == length && std::memcmp(record->name, server, length) == 0) {
+      // Written only on a change: the exported connection calls may look a
+      // record up while a call of another thread reads the current one.
+      if (session->currentServer != record) session->currentServer = record;
       return record;
+    }
   auto *record = new (std::nothrow) ServerRecord;
   if (record == nullptr) return nullptr;
   CopyText(record->name, kServerNameLength, server);
   record->next = session->servers;
   session->servers = record;
+  session->currentServer = record;
   return record;
 }
 
@@ -187,6 +192,7 @@ void ReleaseConnectionRecords(SessionContext &session) {
     servers = session.servers;
     infos = session.serverInfos;
     session.servers = nullptr;
+    session.currentServer = nullptr;
     session.serverInfos = nullptr;
     for (int index = 0; index < kConnectionCount; ++index) {
       logins[index] = session.logins[index];

@@ -100,7 +100,9 @@ struct LoginRecord {
 };
 
 // The record of a server name (at most 64 characters are kept), created
-// when missing with version 20. Null only when memory runs out or no name.
+// when missing with version 20; it becomes the session's current server
+// record, whose version the wire filters code for. Null only when memory
+// runs out or no name.
 ServerRecord *GetServerRecord(SessionContext *session, const char *server);
 // The information record of a server name, or null.
 ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);

@@ -79,6 +79,49 @@ TEST_F(OldServerTest, StepsDownToTheServersVersionAndStaysThere) {
   EXPECT_EQ(Versions(), std::vector<uint32_t>{12});
 }
 
+// Through the port mapper: the server registers a private program for
+// versions 7 to 12 only.
+class PortMapperTest : public EngineTest {
+ protected:
+  static constexpr uint32_t kProgram = 390651;
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.programs = {kProgram};
+    options.highest_version = 12;
+    options.register_with_rpcbind = true;
+    return options;
+  }
+};
+
+TEST_F(PortMapperTest, StepsDownToTheRegisteredVersion) {
+  OwnedStatus portStatus;
+  ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", 0, kProgram, &portStatus), 0);
+  OwnedStatus status;
+  ASSERT_TRUE(Cancel(status));
+  EXPECT_EQ(status.numItems, 0u);
+  // The port mapper answers for the program whatever the version, so the
+  // server itself refuses the newer versions.
+  EXPECT_EQ(WireHeaders(server_.Calls()).back(), "390651 12 81");
+  EXPECT_EQ(Server()->mainVersion, 12);
+  Server()->mainClient.Close();
+  server_.ClearCalls();
+  OwnedStatus again;
+  ASSERT_TRUE(Cancel(again));
+  EXPECT_EQ(Versions(), std::vector<uint32_t>{12});
+}
+
+TEST_F(PortMapperTest, UnregisteredProgramGivesOne90WithTheRuntimesText) {
+  OwnedStatus portStatus;
+  ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", 0, kProgram + 1, &portStatus), 0);
+  OwnedStatus status;
+  EXPECT_FALSE(Cancel(status));
+  ASSERT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 90}}));
+  const std::string text = Appended(status);
+  EXPECT_EQ(text.rfind("127.0.0.1 (390652) : RPC: ", 0), 0u) << text;
+  EXPECT_EQ(Server()->mainVersion, 20);
+  EXPECT_TRUE(server_.Calls().empty());
+}
+
 TEST_F(CallEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
   for (FaultKind kind : {FaultKind::VersionMismatch, FaultKind::ProgramUnavailable}) {
     server_.ClearCalls();

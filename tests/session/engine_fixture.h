@@ -54,14 +54,12 @@ inline Handler StatusHandler(std::vector<KQStatusStruct> notes = {}) {
   };
 }
 
-// The filters' view of a session: one per thread (client and server threads
-// alike), both character sets UTF-8, the version of the call's server.
-inline int CallServerVersion(const wire::WireSessionView *) {
-  ServerRecord *server = CurrentCallServer();
-  return server != nullptr ? server->mainVersion : kNewestProtocolVersion;
-}
+// The filters' view of a session: the thread's current session's own view;
+// on a thread without one (the loopback server's) a view of the thread's
+// own with both character sets UTF-8.
 inline wire::WireSessionView *ThreadWireView() {
-  thread_local wire::WireSessionView view{65, 65, 0, 0, CallServerVersion};
+  if (SessionContext *session = CurrentSessionUnchecked()) return &session->wire;
+  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
   return &view;
 }
 
