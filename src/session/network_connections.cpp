@@ -33,11 +33,18 @@ void DestroyQueueClient(SessionContext *session, int index) {
   auto *client = static_cast<CLIENT *>(session->spareClient[index]);
   if (client == nullptr) return;
   session->spareClient[index] = nullptr;
+  // A server record holding the same handle closes it (and destroys it
+  // once no call uses it); otherwise it is destroyed here.
+  bool handedOver = false;
   if (index == 1) {
-    for (ServerRecord *server = session->servers; server != nullptr; server = server->next)
-      if (server->mainClient.Holds(client)) server->mainClient.Close();
+    for (ServerRecord *server = session->servers; server != nullptr; server = server->next) {
+      if (server->mainClient.Holds(client)) {
+        server->mainClient.Close();
+        handedOver = true;
+      }
+    }
   }
-  rpc::DestroyClient(client);
+  if (!handedOver) rpc::DestroyClient(client);
 }
 
 void CloseQueueClient(KQControlStruct *control, int index) {

@@ -97,6 +97,23 @@ TEST_F(ConnectionTest, CloseNetworkConnectionsDropsTheHandlesAndTheNextCallRecon
   EXPECT_EQ(server_.Calls().size(), 2u);
 }
 
+TEST_F(ConnectionTest, SpareClientSlotsAreReleasedOnce) {
+  OwnedStatus status;
+  ASSERT_TRUE(Cancel(status));
+  CLIENT *shared = Server()->mainClient.Begin();
+  ASSERT_NE(shared, nullptr);
+  Server()->mainClient.End(shared);
+  session_->spareClient[1] = shared;
+  session_->spareClient[2] = rpc::ConnectDirect("127.0.0.1", server_.port(), kListProgram, 20);
+  ASSERT_NE(session_->spareClient[2], nullptr);
+  CloseQueueClient(&control_, 1);
+  EXPECT_EQ(session_->spareClient[1], nullptr);
+  EXPECT_TRUE(Server()->mainClient.Empty());
+  DestroyQueueClient(session_, 2);
+  EXPECT_EQ(session_->spareClient[2], nullptr);
+  DestroyQueueClient(session_, 2);  // nothing left
+}
+
 TEST_F(ConnectionTest, ChooseConnection) {
   ServerRecord *plain = GetServerRecord(session_, "127.0.0.1");
   ServerRecord *fixedFast = GetServerRecord(session_, "fixed-fast");
