@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fake_wire_session.h"
+#include "platform/charset.h"
 #include "platform/decode_limits.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
@@ -310,6 +311,26 @@ TEST(LimitsMenus, HostileOrOversizedMembersFail) {
     // The longest element name that fits comes back whole.
     const std::string fits = structItem(name254);
     EXPECT_EQ(Reencode("KQStructItemStruct", fits), fits);
+}
+
+TEST(LimitsMenus, ExportElementNamesCarryTheirNulThroughConversion) {
+    // A Latin-1 client and a UTF-8 server: the name grows by one byte and
+    // its length counts the NUL that travels with it.
+    FakeWireSession session(kq::platform::CharSetCode("ISO-8859-1"), kq::platform::CharSetCode("UTF-8"));
+    KQNameType names[1] = {"caf\xe9"};
+    KQStructItemStruct item{2, "", {1, names}};
+    const std::string hex = EncodeHex(xdr_KQStructItemStruct, &item);
+    const std::string element = "00000006" "636166c3a900" "0000";
+    ASSERT_GE(hex.size(), element.size());
+    EXPECT_EQ(hex.substr(hex.size() - element.size()), element);
+
+    const std::string bytes = kq::test::FromHex(hex);
+    KQStructItemStruct decoded{};
+    const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQStructItemStruct);
+    ASSERT_EQ(DecodeCounting(filter, &decoded, bytes), static_cast<int64_t>(bytes.size()));
+    ASSERT_EQ(decoded.selectedElements.numItems, 1u);
+    EXPECT_STREQ(decoded.selectedElements.items[0], "caf\xe9");
+    kq::xdr::FreeDecoded(filter, &decoded);
 }
 
 }  // namespace
