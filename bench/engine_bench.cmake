@@ -1,0 +1,5 @@
+# The call-engine benchmark: round trips through CallServer beside a bare
+# libtirpc client against the loopback server (include from bench/).
+add_executable(kq_engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
+target_include_directories(kq_engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kq_engine_bench PRIVATE kqtest_support kqapi_static benchmark::benchmark)
