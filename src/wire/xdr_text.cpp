@@ -67,6 +67,15 @@ bool_t CharVector(XDR *xdrs, char *array, uint32_t n) {
     return xdr_vector(xdrs, array, n, 1, reinterpret_cast<xdrproc_t>(xdr_char));
 }
 
+// A fixed text array that a server filled to its size carries no NUL; cut
+// it at its last byte so callers can read it as a C string, as the
+// converting path does.
+void TerminateDecoded(XDR *xdrs, char *array, uint32_t n) {
+    if (xdrs->x_op == XDR_DECODE && n > 0) {
+        array[n - 1] = '\0';
+    }
+}
+
 bool_t ChangeCounts(XDR *xdrs, int *flag, int step) {
     WireSessionView *view = kq::wire::CurrentWireSession();
     if (view == nullptr) {
@@ -88,7 +97,11 @@ bool_t xdr_ConvertedOpaque(XDR *xdrs, char *array, uint32_t n) {
         return FALSE;
     }
     if (!mode.convert) {
-        return xdr_opaque(xdrs, array, n);
+        if (!xdr_opaque(xdrs, array, n)) {
+            return FALSE;
+        }
+        TerminateDecoded(xdrs, array, n);
+        return TRUE;
     }
     if (xdrs->x_op == XDR_ENCODE) {
         if (array[0] == '\0') {
@@ -214,7 +227,11 @@ bool_t xdr_ConvertedCharVector(XDR *xdrs, char *array, uint32_t n) {
         return FALSE;
     }
     if (!mode.convert) {
-        return CharVector(xdrs, array, n);
+        if (!CharVector(xdrs, array, n)) {
+            return FALSE;
+        }
+        TerminateDecoded(xdrs, array, n);
+        return TRUE;
     }
     if (xdrs->x_op == XDR_ENCODE) {
         const std::size_t length = strnlen(array, n);
@@ -230,6 +247,7 @@ bool_t xdr_ConvertedCharVector(XDR *xdrs, char *array, uint32_t n) {
     if (!CharVector(xdrs, array, n)) {
         return FALSE;
     }
+    TerminateDecoded(xdrs, array, n);
     const std::size_t length = strnlen(array, n);
     const std::size_t size = ConversionBufferSize(length);
     HeapText buffer = ZeroedText(size);

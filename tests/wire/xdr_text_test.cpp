@@ -224,6 +224,19 @@ TEST(XdrText, FixedArraysAreCutToTheirSize) {
     }
 }
 
+// A server that fills a fixed text to its size must not leave the caller a
+// text without a terminator, whether or not the sets differ.
+TEST(XdrText, DecodedFixedTextsAreAlwaysTerminated) {
+    const uint8_t wire[16] = {'0', '1', '2', '3', '4', '5', '6', '7',
+                              '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    for (const char *server : {"UTF-8", "ISO-8859-1"}) {
+        FakeWireSession session(Set("UTF-8"), Set(server));
+        KQEntryIdType id;
+        ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_KQEntryIdType), id, wire, sizeof wire));
+        EXPECT_STREQ(id, "0123456789abcde") << server;
+    }
+}
+
 TEST(XdrText, CharacterVectorsMustFitAfterConversion) {
     FakeWireSession session(Set("ISO-8859-1"), Set("UTF-8"));
     static KQViewSchema schema{};

@@ -85,7 +85,9 @@ def inline_deps(t):
     ms = t.members if t.form == 'struct' else [m for _, m in t.arms if m]
     deps = [m.type for m in ms if m.kind in ('ref', 'vector')]
     deps += [m.ctype for m in ms if m.kind == 'hand' and m.ctype in TYPES]
-    return deps
+    # A layout that shares another type's memory is complete only once that
+    # type is.
+    return [c_root(d) if d in TYPES else d for d in deps]
 
 
 def c_root(name):
