@@ -122,6 +122,108 @@ TEST_F(PortMapperTest, UnregisteredProgramGivesOne90WithTheRuntimesText) {
   EXPECT_TRUE(server_.Calls().empty());
 }
 
+// Adapters that only swap the stub for the same procedure's stub of the
+// next version and record the steps they were asked for.
+std::vector<int> argumentSteps, resultSteps;
+int refuseAtStep = 0, loseReplyAtStep = 0;
+void *SwapArguments(int32_t version, CallContext &context, void *request) {
+  argumentSteps.push_back(version);
+  if (version == refuseAtStep) {
+    context.session->conversionError = 288;  // not supported by the server
+    context.currentStub = ConversionErrorStub;
+    return request;
+  }
+  const StubInfo *info = FindStubInfo(context.currentStub);
+  if (info != nullptr) context.currentStub = FindStubByProcedure(info->procedure, version)->stub;
+  return request;
+}
+void *SwapResult(int32_t version, CallContext &context, void *reply) {
+  resultSteps.push_back(version);
+  const StubInfo *info = FindStubInfo(context.currentStub);
+  if (info != nullptr) context.currentStub = FindStubByProcedure(info->procedure, version)->stub;
+  return version == loseReplyAtStep ? nullptr : reply;
+}
+
+class VersionNineTest : public EngineTest {
+ protected:
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.highest_version = 9;
+    return options;
+  }
+  // The cancel call with the adapters above: an all-zero request serves
+  // every layout (control record only).
+  bool CancelThroughAdapters(KQStatusList &status) {
+    argumentSteps.clear();
+    resultSteps.clear();
+    union {
+      ControlArgs current;
+      ControlArgsV11 eleven;
+      ControlArgsV7 old;
+    } request;
+    std::memset(&request, 0, sizeof request);
+    ServerCall call;
+    call.control = &control_;
+    call.stub = kqcancel_20;
+    call.timeout = 30;
+    call.timeoutMessage = 93;
+    call.queue = 1;
+    call.request = &request;
+    call.reply = &reply_;
+    call.status = &status;
+    CallLockHold hold;
+    const bool done = CallServer(call, hold);
+    // The adapters carried the reply up unchanged: it is in the layout of
+    // the version it was received in.
+    if (reply_ != nullptr)
+      xdr::FreeDecoded(Server()->mainVersion <= 10 ? (xdrproc_t)xdr_StatusResultV7
+                                                   : (xdrproc_t)xdr_StatusResult,
+                       reply_);
+    return done;
+  }
+};
+
+TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
+  EngineSeams seams = DefaultEngineSeams();
+  seams.convertArguments = SwapArguments;
+  seams.convertResult = SwapResult;
+  ScopedEngineSeams scoped(seams);
+  refuseAtStep = loseReplyAtStep = 0;
+  OwnedStatus first;
+  ASSERT_TRUE(CancelThroughAdapters(first));  // steps down from 20 to 9 first
+  Server()->mainClient.Close();
+  server_.ClearCalls();
+
+  OwnedStatus status;
+  ASSERT_TRUE(CancelThroughAdapters(status));
+  EXPECT_EQ(argumentSteps, (std::vector<int>{19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9}));
+  EXPECT_EQ(resultSteps, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 9 81"});
+
+  session_->skipReplyStep10To11 = true;
+  OwnedStatus skipped;
+  ASSERT_TRUE(CancelThroughAdapters(skipped));
+  EXPECT_EQ(resultSteps, (std::vector<int>{10, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+  session_->skipReplyStep10To11 = false;
+
+  struct Case {
+    int refuse, lose, message;
+    size_t calls;
+  };
+  for (const Case &c : {Case{14, 0, 288, 0}, Case{0, 15, 154, 1}}) {
+    refuseAtStep = c.refuse;
+    loseReplyAtStep = c.lose;
+    session_->conversionError = 0;
+    server_.ClearCalls();
+    OwnedStatus refused;
+    EXPECT_FALSE(CancelThroughAdapters(refused));
+    EXPECT_EQ(Entries(refused), (std::vector<std::pair<unsigned, int>>{{2, c.message}}));
+    EXPECT_EQ(server_.Calls().size(), c.calls);
+  }
+  refuseAtStep = loseReplyAtStep = 0;
+  session_->conversionError = 0;
+}
+
 TEST_F(CallEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
   for (FaultKind kind : {FaultKind::VersionMismatch, FaultKind::ProgramUnavailable}) {
     server_.ClearCalls();
