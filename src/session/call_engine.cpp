@@ -324,8 +324,10 @@ bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
     return ExecuteServerCall(repeat, stub, request, again);
   }
 
-  if (version >= 11 && info != nullptr && info->releaseReplyControl != nullptr)
-    info->releaseReplyControl(reply);
+  if (version >= 11) {
+    FreeConvertedArgs(context.currentStub, reply);
+    FreeConvertedArgsV12(context.currentStub, reply);
+  }
   seams.releaseArgumentCopies(context.currentStub, current);
   WriteStatusToApiLog(call.control, FindStatusList(context.currentStub, reply));
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {

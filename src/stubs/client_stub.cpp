@@ -75,6 +75,25 @@ KQStatusList *FindStatusList(ClientStub stub, void *reply) {
   return reinterpret_cast<KQStatusList *>(static_cast<char *>(reply) + info->statusListOffset);
 }
 
+namespace {
+
+void ReleaseReplyControl(ClientStub stub, void *reply, ControlLayout layout) {
+  const StubInfo *info = FindStubInfo(stub);
+  if (info != nullptr && reply != nullptr && info->resultControl == layout &&
+      info->releaseReplyControl != nullptr)
+    info->releaseReplyControl(reply);
+}
+
+}  // namespace
+
+void FreeConvertedArgs(ClientStub stub, void *reply) {
+  ReleaseReplyControl(stub, reply, ControlLayout::kV11);
+}
+
+void FreeConvertedArgsV12(ClientStub stub, void *reply) {
+  ReleaseReplyControl(stub, reply, ControlLayout::kCurrent);
+}
+
 void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
   void *reply =
       GetResultSlot(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);

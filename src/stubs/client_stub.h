@@ -71,6 +71,8 @@ struct StubInfo {
   // Releases the texts that decoding put into the control record(s) of a
   // reply; null when the reply has none to release.
   void (*releaseReplyControl)(void *reply);
+  // The layout of the control record that leads the reply (kNone without).
+  ControlLayout resultControl;
 };
 
 // The stub that stands for a call that cannot be expressed at the server's
@@ -88,6 +90,13 @@ const StubInfo *StubTable(std::size_t *count);
 // The status list inside a stub's reply record, or null when the stub is
 // unknown or its reply holds none.
 KQStatusList *FindStatusList(ClientStub stub, void *reply);
+
+// Release the texts that decoding put into the control record(s) of a
+// stub's reply that no caller takes over: for replies in the version-11
+// layout, and in the current layout (versions 12 to 20). Other stubs and
+// layouts: nothing.
+void FreeConvertedArgs(ClientStub stub, void *reply);
+void FreeConvertedArgsV12(ClientStub stub, void *reply);
 
 // The body of every generated stub: takes the reply record of the slot from
 // the calling thread's current session, clears it and calls CallProcedure

@@ -81,6 +81,10 @@ TEST(StubTable, FollowsTheVersionSeries) {
     // Records with a control record say where the time-out goes; records
     // without one (procedures 90 to 93 among them) never get it.
     EXPECT_EQ(info.timeoutOffset >= 0, (info.shape & kArgumentsHaveControl) != 0);
+    EXPECT_EQ(info.resultControl != ControlLayout::kNone, (info.shape & kResultHasControl) != 0);
+    EXPECT_EQ(info.releaseReplyControl != nullptr,
+              info.resultControl == ControlLayout::kV11 ||
+                  info.resultControl == ControlLayout::kCurrent);
   }
   EXPECT_EQ(FindStubInfo(ConversionErrorStub), nullptr);
   EXPECT_EQ(FindStubByProcedure(26, 10), nullptr);  // not in version 10's series

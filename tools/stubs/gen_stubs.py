@@ -191,14 +191,16 @@ def generate(records):
             if layout == "RPCControlStruct":
                 password = "static_cast<int32_t>(offsetof(%s, %s) + offsetof(%s, password))" % (
                     args.ctype, path, layout)
+        reply_control = control_member(result, records) if stub.shape.result_control else None
+        reply_layout = CONTROL_LAYOUTS[reply_control[1]] if reply_control else "kNone"
         table.append(
             "  {%s, %s, %d, %d, %d, %s, %s, %s, %s, (xdrproc_t)%s, (xdrproc_t)%s, sizeof(%s),"
-            " %s, %s, static_cast<int32_t>(%s), %s}," % (
+            " %s, %s, static_cast<int32_t>(%s), %s, ControlLayout::%s}," % (
                 stub.name, c_string(stub.name), stub.number, stub.version, stub.slot,
                 c_string(stub.args), c_string(stub.result), " | ".join(flags),
                 "true" if stub.direct else "false", args.filter, result.filter,
                 result.ctype, timeout, password, status_offset(result, stub.shape),
-                releases.get(result.name, "nullptr")))
+                releases.get(result.name, "nullptr"), reply_layout))
     if table:
         source += ["extern const StubInfo kGeneratedStubs[] = {"] + table + ["};"]
     else:
