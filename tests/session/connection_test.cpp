@@ -2,6 +2,7 @@
 // choice of connection and program, closing connections, the address texts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -112,6 +113,27 @@ TEST_F(ConnectionTest, SpareClientSlotsAreReleasedOnce) {
   DestroyQueueClient(session_, 2);
   EXPECT_EQ(session_->spareClient[2], nullptr);
   DestroyQueueClient(session_, 2);  // nothing left
+}
+
+TEST_F(ConnectionTest, NoServerListeningGives90WithTheRuntimesText) {
+  // A port nobody listens on: bound once, then released.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length), 0);
+  close(probe);
+  OwnedStatus portStatus;
+  ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", ntohs(address.sin_port), 0, &portStatus), 0);
+
+  OwnedStatus status;
+  EXPECT_FALSE(Cancel(status));
+  ASSERT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 90}}));
+  const std::string text = status.items[0].appendedText;
+  EXPECT_EQ(text.rfind("127.0.0.1 : RPC: ", 0), 0u) << text;
+  EXPECT_EQ(Server()->mainVersion, 20);
 }
 
 TEST_F(ConnectionTest, ChooseConnection) {
