@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "crypto/crypto_trace.h"
 #include "crypto/provider_binding.h"
@@ -122,14 +123,17 @@ int DecodeReply(SessionContext &session, LoginRecord &login, xdrproc_t filter, v
       reply.length, result));
 }
 
-const bool kEncryptedPathRegistered = [] {
-  EngineSeams seams = CurrentEngineSeams();
-  seams.providerLibraryLoaded = crypto::ProviderLibraryLoaded;
-  seams.encodeEncryptedRequest = EncodeRequest;
-  seams.decodeEncryptedReply = DecodeReply;
-  ReplaceEngineSeams(seams);
-  return true;
-}();
-
 }  // namespace
+
+void RegisterEncryptedPath() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    EngineSeams seams = CurrentEngineSeams();
+    seams.providerLibraryLoaded = crypto::ProviderLibraryLoaded;
+    seams.encodeEncryptedRequest = EncodeRequest;
+    seams.decodeEncryptedReply = DecodeReply;
+    ReplaceEngineSeams(seams);
+  });
+}
+
 }  // namespace kq

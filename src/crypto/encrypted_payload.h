@@ -35,4 +35,11 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
 
 }  // namespace kq::crypto
 
+namespace kq {
+// Puts the encrypted path in force in the call engine (once per process):
+// the two operations above under the login's keys and the session's
+// provider context.
+void RegisterEncryptedPath();
+}  // namespace kq
+
 #endif

@@ -1,0 +1,97 @@
+// The control record that leads every request: built from the caller's
+// KQControlStruct for the queue of a call. The builder is also where a
+// session first meets a server with a given user: it creates the login
+// record of the connection, has the session key exchanged and, for a new
+// server, the server's information read. It settles the locale and the two
+// character sets, protects the password in the form the server's protocol
+// version expects and writes the client string.
+//
+// Ownership: the text members of a built record point into the caller's
+// control record or into buffers of the calling thread, which the thread's
+// next build overwrites; the record owns nothing. A record copied with
+// CopyRPCControlStruct owns duplicates of everything and is released with
+// FreeRPCControlStruct.
+//
+// Thread rules: the builder takes the session's call lock (when asked to)
+// and then the connection lock; it releases both around the key exchange and
+// the server-information load, which make remote calls of their own.
+#ifndef KQ_SESSION_CONTROL_RECORD_BUILDER_H
+#define KQ_SESSION_CONTROL_RECORD_BUILDER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kq/session.h"
+#include "wire/wire_records.h"
+
+namespace kq {
+
+struct SessionContext;
+
+// Room of the protected password: the 120-character encrypted form or the
+// 30-character scrambled form, terminated.
+inline constexpr std::size_t kProtectedPasswordSize = 121;
+// The last protocol version whose servers take the scrambled form.
+inline constexpr int kLastScrambledPasswordVersion = 11;
+
+// Builds `out` for the queue (0 administration, 1 fast, 2 list) and program
+// kind (1 main). Returns the type of the first status entry (0 when none),
+// 2 on an error, 4 without a status list. Takes the call lock.
+int KQLoadRPCControlStruct(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
+                           KQStatusList *status);
+// The same; takeCallLock is false when the caller holds the call lock.
+int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
+                            bool takeCallLock, KQStatusList *status);
+
+// The password converted to the server's character set when exactly one of
+// the two sets is UTF-8: *out receives a C-heap copy (the caller wipes and
+// frees it), else stays null. Returns 0, 154, or 559 when the converted
+// password is longer than 30 bytes.
+int TranscodePassword(const SessionContext &session, const char *password, char **out);
+// The set used for a server's code when the client works in UTF-8.
+int MapServerCharSet(int code);
+// Writes "<length>:<authentication string>:<client address>" into the
+// calling thread's client-string buffer and returns it.
+const char *FormatClientString(KQControlStruct *control, KQStatusList *status);
+// Settles the session's client address (once; kept when already set).
+void GetClientAddress(SessionContext &session, KQControlStruct *control);
+
+// Writes the password in the form a server of the protocol version reads
+// into `out` (kProtectedPasswordSize bytes): the 120-character encrypted form
+// above version 11, the scrambled 30-character form keyed by the operation
+// time up to it. False, with an error status, when the encrypted form cannot
+// be made.
+bool ProtectPasswordInto(const char *password, int32_t version, uint32_t operationTime, char *out,
+                         KQStatusList *status);
+
+// Keeps the calling thread's protected password and client string for the
+// time it lives and puts them back when it ends: a request built before a
+// key renewal is sent again afterwards with its own texts, not those the
+// renewal's builds left behind.
+class PreservedControlTexts {
+ public:
+  PreservedControlTexts();
+  ~PreservedControlTexts();
+  PreservedControlTexts(const PreservedControlTexts &) = delete;
+  PreservedControlTexts &operator=(const PreservedControlTexts &) = delete;
+
+ private:
+  char password_[kProtectedPasswordSize];
+  char *clientString_;  // C heap; null when it could not be kept
+};
+
+// Deep copy of a built record; 0 or 154 (nothing is left owned then).
+int CopyRPCControlStruct(RPCControlStruct *destination, const RPCControlStruct *source);
+// Releases what a copy owns and clears its pointers.
+void FreeRPCControlStruct(RPCControlStruct *record);
+
+}  // namespace kq
+
+extern "C" {
+// The character-set name of the server (or of the client) of the control
+// record's server, into `name` (at least 16 bytes). Returns the message type.
+KQ_API int KQGetServerCharSet(KQControlStruct *control, char *name, KQStatusList *status);
+KQ_API int KQGetClientCharSet(KQControlStruct *control, char *name, KQStatusList *status);
+}
+
+#endif

@@ -1,0 +1,150 @@
+#include "session/end_server_sessions.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/xdr_runtime.h"
+#include "session/call_engine.h"
+#include "session/control_record_builder.h"
+#include "session/message_numbers.h"
+#include "session/network_connections.h"
+#include "session/server_records.h"
+#include "session/session_context.h"
+#include "session/session_seams.h"
+#include "session/status_list.h"
+#include "stubs/client_stubs.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_records.h"
+
+namespace kq {
+namespace {
+
+constexpr int kListConnection = 2;
+
+struct OwnedList {
+  KQStatusList list{0, nullptr};
+  ~OwnedList() { FreeKQStatusList(&list, 0); }
+};
+
+void CopyText(char *target, std::size_t size, const char *source) {
+  const std::size_t length = strnlen(source, size - 1);
+  std::memcpy(target, source, length);
+  target[length] = '\0';
+}
+
+// Sends one end-session call for the id on the queue; its outcome is not
+// looked at.
+void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, uint32_t sessionId) {
+  args.sessionId = static_cast<int32_t>(sessionId);
+  OwnedList status;
+  ServerCall call;
+  call.control = control;
+  call.stub = kqendsession_20;
+  call.timeout = kEndSessionTimeout;
+  call.timeoutMessage = KQ_ERROR_CHANGE_TIMEOUT;
+  call.queue = queue;
+  call.kind = 1;
+  call.request = &args;
+  void *reply = nullptr;
+  call.reply = &reply;
+  call.status = &status.list;
+  CallLockHold hold;
+  if (CallServer(call, hold) && reply != nullptr)
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_StatusResult), reply);
+}
+
+void EndLoginSessions(SessionContext &session, KQControlStruct *control, int index,
+                      LoginRecord &login) {
+  control->sessionId = login.sessionId;
+  CopyText(control->user, sizeof control->user, login.user);
+  CopyText(control->password, sizeof control->password, login.password);
+  CopyText(control->server, sizeof control->server, login.server);
+  CopyText(control->authString, sizeof control->authString, login.authentication);
+
+  EndSessionArgs args{};
+  OwnedList status;
+  KQLoadRPCControlStruct(control, index, 1, &args.control, &status.list);
+  CopyText(args.user, sizeof args.user, control->user);
+  if (index != kListConnection) {
+    if (login.sessionId != 0) SendEndSession(control, args, index, login.sessionId);
+    return;
+  }
+  for (int32_t id : login.listSessionIds) {
+    if (id == -1) continue;
+    if (id != 0) SendEndSession(control, args, index, static_cast<uint32_t>(id));
+    CloseQueueClient(control, kListConnection);
+  }
+  (void)session;
+}
+
+void EndSessionsAtTermination(SessionContext &session, KQControlStruct *control) {
+  OwnedList status;
+  EndServerSessions(control, &status.list);
+}
+
+}  // namespace
+
+int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
+  if (status == nullptr) return 0;
+  EmptyStatusList(status);
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) {
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+  if (session->callerManagedSessionIds) {
+    // The caller keeps the session ids; only the one it names ends.
+    if (control->sessionId == 0) return 0;
+    EndSessionArgs args{};
+    args.control.sessionId = static_cast<int32_t>(control->sessionId);
+    args.control.user = control->user;
+    args.control.clientKind = static_cast<uint32_t>(session->clientKind);
+    const char *client = FormatClientString(control, status);
+    args.control.clientString.type = 7;
+    args.control.clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
+    args.control.clientString.bytes =
+        reinterpret_cast<unsigned char *>(const_cast<char *>(client));
+    // The password travels in its protected form, never in the clear.
+    char password[kProtectedPasswordSize] = {};
+    if (ProtectPasswordInto(control->password, kNewestProtocolVersion, control->operationTime,
+                            password, status))
+      args.control.password = password;
+    CopyText(args.user, sizeof args.user, control->user);
+    SendEndSession(control, args, 1, control->sessionId);
+    OPENSSL_cleanse(password, sizeof password);
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+
+  for (int index = 0; index < kConnectionCount; ++index) {
+    // The logins as they stand: a login the builds below may add is not
+    // ended, only released with the rest.
+    std::vector<LoginRecord *> logins;
+    for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
+      logins.push_back(login);
+    for (LoginRecord *login : logins) {
+      EndLoginSessions(*session, control, index, *login);
+      // Unlinks it (and clears the queue's current login when it is this one).
+      RemoveLoginRecord(session, index, login);
+    }
+    session->currentLogin[index] = nullptr;
+    DestroyQueueClient(session, index);
+  }
+  ReleaseConnectionRecords(*session);
+  FreeKQStatusList(status, 0);
+  return 0;
+}
+
+void RegisterEndServerSessions() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    SessionSeams seams = CurrentSessionSeams();
+    seams.endServerSessions = EndSessionsAtTermination;
+    ReplaceSessionSeams(seams);
+  });
+}
+
+}  // namespace kq

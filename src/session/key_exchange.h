@@ -1,0 +1,65 @@
+// The session-key exchange of a login: the server's security information
+// (procedure 97), then the start and the finish of the exchange (95, 96),
+// all sent in the clear under a temporary login named "x" that every user of
+// the session shares. The result is the login's two data keys and exchange
+// number, or the login's encryption switched off when the server's policy
+// does not call for it.
+//
+// The exchange does not authenticate the server: the protocol carries no
+// certificate, so the client encrypts its secret under whatever public key
+// the answering server presents.
+//
+// Secrets (the 40-byte secret, the random values) live in wiped buffers on
+// the stack and never reach a trace or a status text.
+#ifndef KQ_SESSION_KEY_EXCHANGE_H
+#define KQ_SESSION_KEY_EXCHANGE_H
+
+#include <cstdint>
+
+#include "crypto/crypto_types.h"
+#include "kq/session.h"
+
+namespace kq {
+
+struct LoginRecord;
+
+// Items of the security information, asked in this order.
+inline constexpr uint32_t kSecurityPolicyItem = 133;
+inline constexpr uint32_t kPublicKeyItem = 129;
+inline constexpr uint32_t kDataAlgorithmItem = 132;
+inline constexpr uint32_t kPublicKeyTypeItem = 168;
+inline constexpr uint32_t kExchangeRandomBytes = 20;
+
+// What a server says of its security. A reply that lacks an item leaves its
+// default: the optional policy and no algorithm, which the provider does not
+// support, so such a server is spoken to in the clear unless it requires
+// encryption.
+struct ServerSecurity {
+  int32_t policy = 0;
+  crypto::PPKeyRecord publicKey{0, nullptr, 0};  // bytes on the C heap
+  uint32_t dataAlgorithm = 0;
+};
+
+// Releases the key bytes of a ServerSecurity.
+void ReleaseServerSecurity(ServerSecurity &security);
+
+// Runs the exchange for the login (its encryption flag 0: nothing to do),
+// once more when the server refuses the first one (9002, 9003). Returns 0, 1
+// (warnings: the login goes on in the clear), 2 or more on failure, 3 without
+// a valid session, 4 without a status list. The status list is emptied first.
+int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+                        KQStatusList *status);
+// One exchange.
+int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+                        KQStatusList *status);
+// Asks the server of the control record for its security information and
+// configures the provider with it. A server that has no security
+// information (the call stepped down below its first version, or the
+// procedure is unavailable) counts as policy 2. Returns 0, the type of an
+// error, 3 or 4.
+int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bool takeCallLock,
+                          KQStatusList *status);
+
+}  // namespace kq
+
+#endif

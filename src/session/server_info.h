@@ -1,0 +1,66 @@
+// What a server tells about itself: the server-information call (procedure
+// 36) behind the exported KQGetServerInfo, the load of a server's settings
+// into its ServerInfoRecord on first contact, the parsing of its version
+// text, and the process-wide list of debug-queue programs servers report.
+#ifndef KQ_SESSION_SERVER_INFO_H
+#define KQ_SESSION_SERVER_INFO_H
+
+#include <cstdint>
+
+#include "kq/session.h"
+#include "kq/wire_types.h"
+
+namespace kq {
+
+struct ServerInfoRecord;
+struct ServerRecord;
+struct SessionContext;
+
+// Items of the server information the session itself needs.
+inline constexpr uint32_t kServerLanguageItem = 55;
+inline constexpr uint32_t kLocalizedServerItem = 140;
+inline constexpr uint32_t kAlertEventsSchemaItem = 139;
+inline constexpr uint32_t kServerVersionItem = 4;
+inline constexpr uint32_t kRequestSizeLimitItem = 246;
+inline constexpr uint32_t kDebugQueuesItem = 305;
+inline constexpr uint32_t kMaximumAttachmentItem = 333;
+
+inline constexpr int kDebugQueueLimit = 24;
+// Time-outs of a session whose server runs the caller's debug queue.
+inline constexpr int32_t kDebugQueueTimeout = 86400;
+
+// Asks the server of the control record for the items. On success the
+// reply's list moves to *result (when given; the caller releases it with
+// FreeKQServerInfoList semantics, i.e. the XDR free of KQServerInfoList).
+// Returns the type of the first status (0 when none), 2 on failure, 3
+// without a session, 4 without a status list.
+int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
+                    KQServerInfoList *result, bool sendProperties, bool takeCallLock,
+                    KQStatusList *status);
+
+// Reads the settings the session needs into the record, asking again with
+// fewer items while the server does not know one (123). On failure the
+// record keeps safe defaults. Returns the type of the last request's result.
+int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool takeCallLock,
+                   KQStatusList *status);
+
+// "9.1.02 Patch 003" gives 9, 1, 2, 3; a text that does not parse gives
+// four zeros (and the version-7-or-later byte 0).
+void ParseServerVersion(const char *text, ServerInfoRecord *record);
+// Replaces the process-wide debug-queue list with the programs of a text
+// like "390680;390694;".
+void ParseDebugQueues(const char *text);
+// The list as it stands (at most kDebugQueueLimit entries; 0 ends it).
+void CopyDebugQueues(uint32_t (&programs)[kDebugQueueLimit]);
+// True when the server's fixed program is one of the debug-queue programs.
+bool IsDebugQueueProgram(const ServerRecord *server);
+
+}  // namespace kq
+
+extern "C" {
+// The server's information for the items asked. The caller owns *result.
+KQ_API int KQGetServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
+                           KQServerInfoList *result, KQStatusList *status);
+}
+
+#endif

@@ -1,0 +1,37 @@
+// Termination ends the server sessions the logins hold.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "first_contact_fixture.h"
+
+namespace kq::test {
+namespace {
+
+// Termination ends one server session per login that holds one, and leaves
+// the caller's control record as it was but for the session pointer.
+TEST_F(FirstContactTest, TerminationEndsOneServerSessionPerLogin) {
+  Start(ServerPlay{});
+  OwnedStatus status;
+  std::vector<std::string> values;
+  ASSERT_EQ(GetInfo({4}, values, status), 0);
+  KQControlStruct before = control_;
+  OwnedStatus endStatus;
+  EXPECT_EQ(KQTermination(&control_, &endStatus), 0);
+  EXPECT_EQ(control_.session, nullptr);
+  before.session = nullptr;
+  EXPECT_EQ(std::memcmp(&before, &control_, sizeof before), 0);
+  // The temporary login and the caller's each got a session id from the
+  // server information call.
+  const auto ended = server_->EndedSessions();
+  ASSERT_EQ(ended.size(), 2u);
+  std::vector<std::string> users{ended[0].first, ended[1].first};
+  std::sort(users.begin(), users.end());
+  EXPECT_EQ(users, (std::vector<std::string>{"Demo", "x"}));
+  for (const auto &[user, id] : ended) EXPECT_GE(id, 7000);
+}
+
+}  // namespace
+}  // namespace kq::test

@@ -1,0 +1,143 @@
+// First contact with a server, end to end against the loopback server
+// playing servers of several policies and versions: the key exchange in the
+// clear, everything after it encrypted (read on the wire by the independent
+// reader), the secret readable with the openssl command line, and the
+// password form by protocol version.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "first_contact_fixture.h"
+
+namespace kq::test {
+namespace {
+
+TEST_F(FirstContactTest, ExchangeInTheClearThenEveryCallEncrypted) {
+  Start(ServerPlay{});
+  OwnedStatus status;
+  std::vector<std::string> values;
+  ASSERT_EQ(GetInfo({4, 55}, values, status), 0) << Describe(status);
+  EXPECT_EQ(values, (std::vector<std::string>{"20.1.00 Patch 001", "en_US.UTF-8"}));
+
+  const std::vector<uint32_t> procedures = WireProcedures();
+  ASSERT_GE(procedures.size(), 4u);
+  // The exchange opens the contact: 97, then 95 and 96, all in the clear.
+  std::vector<uint32_t> clear;
+  for (uint32_t procedure : procedures)
+    if ((procedure & kEncryptedCall) == 0) clear.push_back(procedure);
+  for (uint32_t procedure : clear) EXPECT_TRUE(procedure == 95 || procedure == 96 || procedure == 97) << procedure;
+  EXPECT_EQ(procedures.front(), 97u);
+  const auto firstEncrypted = std::find_if(procedures.begin(), procedures.end(),
+                                           [](uint32_t p) { return (p & kEncryptedCall) != 0; });
+  ASSERT_NE(firstEncrypted, procedures.end());
+  EXPECT_TRUE(std::find(procedures.begin(), firstEncrypted, 95u) != firstEncrypted);
+  EXPECT_TRUE(std::find(procedures.begin(), firstEncrypted, 96u) != firstEncrypted);
+  // Server information, on first contact and for the caller, only encrypted.
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 2);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 0);
+
+  // The exchange never names the caller; the caller's call does, with the
+  // 120-character password form.
+  for (const SeenCall &call : SeenOf(95)) EXPECT_EQ(call.user, "x");
+  const std::vector<SeenCall> info = SeenOf(36);
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info.back().user, "Demo");
+  EXPECT_TRUE(info.back().encrypted);
+  EXPECT_EQ(info.back().password.size(), 120u);
+  EXPECT_EQ(info.back().password.find("secret"), std::string::npos);
+}
+
+// The server reads the secret with the same RSA-OAEP as the openssl command
+// line: both get the same 40 bytes from the same ciphertext.
+TEST_F(FirstContactTest, SecretReadableWithOpensslPkeyutl) {
+  Start(ServerPlay{});
+  OwnedStatus status;
+  std::vector<std::string> values;
+  ASSERT_EQ(GetInfo({4}, values, status), 0);
+  const std::vector<uint8_t> secret = server_->LastEncryptedSecret();
+  ASSERT_EQ(secret.size(), 84u);  // one 672-bit block
+  const std::string key = (folder_ / "server.pem").string();
+  const std::string in = (folder_ / "secret.bin").string();
+  const std::string out = (folder_ / "plain.bin").string();
+  std::ofstream(key) << server_->PrivateKeyPem();
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(secret.data()),
+                                            static_cast<std::streamsize>(secret.size()));
+  const std::string command = "openssl pkeyutl -decrypt -inkey " + key +
+                              " -pkeyopt rsa_padding_mode:oaep -in " + in + " -out " + out + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream plainFile(out, std::ios::binary);
+  const std::vector<uint8_t> plain((std::istreambuf_iterator<char>(plainFile)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(plain.size(), 40u);
+  EXPECT_EQ(plain, server_->LastSecretCoding());
+}
+
+// Servers that do not encrypt are spoken to in the clear: policy 2, and a
+// server without security information.
+TEST_F(FirstContactTest, ServersWithoutEncryptionAreSpokenToInTheClear) {
+  struct Case {
+    const char *what;
+    ServerPlay play;
+  };
+  ServerPlay disabled;
+  disabled.policy = 2;
+  ServerPlay withoutInfo;
+  withoutInfo.hasSecurityInfo = false;
+  for (const Case &c : {Case{"policy 2", disabled}, Case{"no security information", withoutInfo}}) {
+    SCOPED_TRACE(c.what);
+    Start(c.play);
+    OwnedStatus status;
+    std::vector<std::string> values;
+    ASSERT_EQ(GetInfo({4}, values, status), 0);
+    const std::vector<uint32_t> procedures = WireProcedures();
+    for (uint32_t procedure : procedures) {
+      EXPECT_EQ(procedure & kEncryptedCall, 0u);
+      EXPECT_NE(procedure, 95u);
+      EXPECT_NE(procedure, 96u);
+    }
+    EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 2);
+    TearDown();
+    control_.session = nullptr;
+  }
+}
+
+TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
+  ServerPlay play;
+  play.noteInFinishingReply = true;
+  Start(play);
+  OwnedStatus status;
+  std::vector<std::string> values;
+  EXPECT_EQ(GetInfo({4}, values, status), 2);
+  const std::vector<uint32_t> procedures = WireProcedures();
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 0);
+}
+
+// Servers limited to older versions are reached at their version, with the
+// password form that version reads. (Servers of version 11 and older take
+// other record layouts, which the version adapters make; the 30-character
+// form they read is checked on the builder.)
+TEST_F(FirstContactTest, OlderServersGetTheirLayoutAndPasswordForm) {
+  struct Case {
+    uint32_t version;
+    std::size_t passwordLength;
+  };
+  for (const Case &c : {Case{19, 120}, Case{15, 120}, Case{12, 120}}) {
+    SCOPED_TRACE(c.version);
+    Start(ServerPlay{}, c.version);
+    OwnedStatus status;
+    std::vector<std::string> values;
+    const int type = GetInfo({4}, values, status);
+    ASSERT_EQ(type, 0) << Describe(status);
+    const std::vector<SeenCall> info = SeenOf(36);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info.back().version, c.version);
+    EXPECT_EQ(info.back().user, "Demo");
+    EXPECT_EQ(info.back().password.size(), c.passwordLength);
+    TearDown();
+    control_.session = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace kq::test
