@@ -13,6 +13,7 @@
 #include "kq/crypto.h"
 #include "kq/core_types.h"
 #include "kq/session.h"
+#include "kq/connections.h"
 #include "kq/wire_types.h"
 
 #endif
