@@ -34,6 +34,7 @@ class FirstContactTest : public PrivateEnvironment {
   void Start(const ServerPlay &play, uint32_t highestVersion = 20) {
     ServerOptions options;
     options.highest_version = highestVersion;
+    options.programs = programs_;
     ASSERT_TRUE(loopback_.Start(options)) << loopback_.error();
     loopback_.ClearCalls();
     server_ = std::make_unique<FirstContactServer>(loopback_, play);
@@ -107,6 +108,7 @@ class FirstContactTest : public PrivateEnvironment {
     return text;
   }
 
+  std::vector<uint32_t> programs_{kAdminProgram, kFastProgram, kListProgram};
   LoopbackServer loopback_;
   std::unique_ptr<FirstContactServer> server_;
   KQControlStruct control_{};

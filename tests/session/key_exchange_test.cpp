@@ -9,7 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <filesystem>
+
+#include "crypto/provider_binding.h"
 #include "first_contact_fixture.h"
+#include "session/server_records.h"
 
 namespace kq::test {
 namespace {
@@ -84,7 +88,11 @@ TEST_F(FirstContactTest, ServersWithoutEncryptionAreSpokenToInTheClear) {
   disabled.policy = 2;
   ServerPlay withoutInfo;
   withoutInfo.hasSecurityInfo = false;
-  for (const Case &c : {Case{"policy 2", disabled}, Case{"no security information", withoutInfo}}) {
+  ServerPlay unsupported;  // optional policy, an algorithm the built-ins lack: silently clear
+  unsupported.policy = 0;
+  unsupported.dataAlgorithm = 99;
+  for (const Case &c : {Case{"policy 2", disabled}, Case{"no security information", withoutInfo},
+                        Case{"unsupported algorithm", unsupported}}) {
     SCOPED_TRACE(c.what);
     Start(c.play);
     OwnedStatus status;
@@ -100,6 +108,51 @@ TEST_F(FirstContactTest, ServersWithoutEncryptionAreSpokenToInTheClear) {
     TearDown();
     control_.session = nullptr;
   }
+}
+
+// A security-information call that fails twice is an error: encryption is
+// never switched off by a transient failure.
+TEST_F(FirstContactTest, TransientFailureOfTheSecurityCallIsAnError) {
+  Start(ServerPlay{});
+  Fault drop;
+  drop.kind = FaultKind::DropConnection;
+  drop.procedure = 97;
+  drop.times = 2;
+  loopback_.ScriptFault(drop);
+  OwnedStatus status;
+  std::vector<std::string> values;
+  EXPECT_EQ(GetInfo({4}, values, status), 2);
+  ASSERT_GT(status.numItems, 0u);
+  EXPECT_EQ(status.items[0].messageNum, 91);
+  const std::vector<uint32_t> procedures = WireProcedures();
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 0);
+  EXPECT_EQ(FindServerInfo(session_, "127.0.0.1"), nullptr);
+}
+
+// With a provider library bound, an optional-policy server whose algorithm
+// the provider lacks is spoken to in the clear after warning 9007.
+TEST_F(FirstContactTest, ProviderLibraryWarnsOfAnUnsupportedAlgorithm) {
+  const std::string library = std::string(KQ_TEST_BINARY_DIR) + "/support/provider/complete/" +
+                              crypto::kProviderLibraryName;
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "stand-in provider not built: " << library;
+  crypto::ResetProviderBindingForTesting();
+  ASSERT_EQ(crypto::LoadEncryptionProviderFrom(library.c_str()), 0u);
+  ServerPlay play;
+  play.policy = 0;
+  play.dataAlgorithm = 99;
+  Start(play);
+  OwnedStatus status;
+  std::vector<std::string> values;
+  EXPECT_EQ(GetInfo({4}, values, status), 1) << Describe(status);
+  ASSERT_GT(status.numItems, 0u);
+  EXPECT_EQ(status.items[0].messageType, 1u);
+  EXPECT_EQ(status.items[0].messageNum, 9007);
+  EXPECT_STREQ(status.items[0].appendedText, "127.0.0.1");
+  for (uint32_t procedure : WireProcedures()) EXPECT_EQ(procedure & kEncryptedCall, 0u);
+  TearDown();
+  control_.session = nullptr;
+  crypto::ResetProviderBindingForTesting();
+  crypto::BindBuiltInEncryption();
 }
 
 TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
