@@ -31,6 +31,10 @@ TEST_F(FirstContactTest, TerminationEndsOneServerSessionPerLogin) {
   std::sort(users.begin(), users.end());
   EXPECT_EQ(users, (std::vector<std::string>{"Demo", "x"}));
   for (const auto &[user, id] : ended) EXPECT_GE(id, 7000);
+  // Both went out encrypted, under their logins' keys.
+  const std::vector<uint32_t> procedures = WireProcedures();
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 47u | kEncryptedCall), 2);
+  EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 47u), 0);
 }
 
 }  // namespace

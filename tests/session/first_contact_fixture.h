@@ -90,6 +90,26 @@ class FirstContactTest : public PrivateEnvironment {
     return procedures;
   }
 
+  // The exchange number of every encrypted call's envelope, unpacked from
+  // the raw call record by the independent reader and xdrlib (the whole
+  // envelope must be consumed: counted bytes, then the number).
+  std::vector<int32_t> EnvelopeExchangeNumbers() {
+    std::string script = "import sys, warnings\nwarnings.simplefilter('ignore')\nimport xdrlib\n"
+                         "sys.path.insert(0, '" + std::string(KQ_TEST_SOURCE_DIR) +
+                         "/support')\nimport rpc_wire\nfor record in [";
+    for (const ReceivedCall &call : loopback_.Calls())
+      if (call.procedure & kEncryptedCall) script += "'" + ToHex(call.record.data(), call.record.size()) + "',";
+    script += "]:\n    _, arguments = rpc_wire.parse_call(bytes.fromhex(record))\n"
+              "    u = xdrlib.Unpacker(arguments)\n    u.unpack_bytes()\n    number = u.unpack_int()\n"
+              "    u.done()\n    print(number)\n";
+    std::string output;
+    EXPECT_EQ(RunPython(KQ_PYTHON, script, output), 0) << output;
+    std::vector<int32_t> numbers;
+    std::istringstream lines(output);
+    for (int32_t number; lines >> number;) numbers.push_back(number);
+    return numbers;
+  }
+
   std::vector<SeenCall> SeenOf(uint32_t procedure) {
     std::vector<SeenCall> calls;
     for (const SeenCall &call : server_->Seen())

@@ -41,6 +41,11 @@ TEST_F(FirstContactTest, ExchangeInTheClearThenEveryCallEncrypted) {
   // Server information, on first contact and for the caller, only encrypted.
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 2);
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 0);
+  // Each envelope carries the number its login's exchange received (the
+  // server hands out 4711, 4712 ...).
+  const std::vector<int32_t> numbers = EnvelopeExchangeNumbers();
+  EXPECT_EQ(numbers.size(), 2u);
+  for (int32_t number : numbers) EXPECT_TRUE(number == 4711 || number == 4712) << number;
 
   // The exchange never names the caller; the caller's call does, with the
   // 120-character password form.
