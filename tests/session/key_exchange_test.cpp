@@ -11,7 +11,10 @@
 
 #include <filesystem>
 
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
 #include "crypto/provider_binding.h"
+#include "session/control_record_builder.h"
 #include "first_contact_fixture.h"
 #include "session/server_records.h"
 
@@ -158,6 +161,33 @@ TEST_F(FirstContactTest, ProviderLibraryWarnsOfAnUnsupportedAlgorithm) {
   control_.session = nullptr;
   crypto::ResetProviderBindingForTesting();
   crypto::BindBuiltInEncryption();
+}
+
+// A server that rejects the keys gets a new exchange, and the call is sent
+// again with the caller's own password, not the temporary login's.
+TEST_F(FirstContactTest, RejectedKeysAreRenewedAndTheCallRepeatedAsTheCaller) {
+  Start(ServerPlay{});
+  OwnedStatus first;
+  std::vector<std::string> values;
+  ASSERT_EQ(GetInfo({4}, values, first), 0);
+  const int exchanges = server_->Exchanges();
+  Fault reject;
+  reject.kind = FaultKind::AuthError;
+  reject.procedure = 36u | kEncryptedCall;
+  reject.auth_reason = AUTH_REJECTEDCRED;
+  loopback_.ScriptFault(reject);
+  OwnedStatus status;
+  ASSERT_EQ(GetInfo({4}, values, status), 0) << Describe(status);
+  EXPECT_EQ(server_->Exchanges(), exchanges + 1);
+  const std::vector<SeenCall> info = SeenOf(36);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.back().user, "Demo");
+  char password[kProtectedPasswordSize] = {};
+  std::memcpy(password, info.back().password.c_str(), std::min(info.back().password.size(), sizeof password - 1));
+  crypto::SecretBytes<crypto::kPasswordKeyBytes> key = crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+  KQBufStruct keyBuffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
+  ASSERT_EQ(crypto::DecryptCharPasswordEx(&keyBuffer, password), 0u);
+  EXPECT_STREQ(password, "secret pw");
 }
 
 TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
