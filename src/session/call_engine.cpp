@@ -374,6 +374,14 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
     platform::AcquireLock(&session->callLock);
     *taken = &session->callLock;
   }
+  // Termination of another thread may have ended the session while this
+  // call waited for its lock.
+  if (IsSessionRetired(session)) {
+    AddError(call.status, KQ_ERROR_INVALID_SESSION);
+    WriteApiLogLine(call.control, "-API call", call.status);
+    if (attached) seams.freeRequestProperties(call.requestControl);
+    return false;
+  }
   std::atomic_ref<bool>(session->connectionsClosed).store(false);
   const bool done = ExecuteServerCall(call, call.stub, call.request, CallAttempt{});
   WriteApiLogLine(call.control, "-API call", call.status);

@@ -60,6 +60,55 @@ void SetCurrentSession(SessionContext *session) {
   platform::SetThreadSlot(&CurrentSessionSlot(), session);
 }
 
+SessionUse::SessionUse(KQControlStruct *control, KQStatusList *status) {
+  auto *candidate = control != nullptr ? static_cast<SessionContext *>(control->session)
+                                       : CurrentSessionUnchecked();
+  {
+    SessionRegistry &registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    if (candidate != nullptr && registry.live.count(candidate) != 0 &&
+        candidate->magic == kSessionContextMagic) {
+      ++candidate->users;
+      session_ = candidate;
+    }
+  }
+  if (session_ != nullptr) {
+    if (control != nullptr) SetCurrentSession(session_);
+  } else if (control != nullptr && status != nullptr) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+  }
+}
+
+SessionUse::~SessionUse() {
+  if (session_ == nullptr) return;
+  SessionFinalizer finalize = nullptr;
+  {
+    SessionRegistry &registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    if (--session_->users == 0) finalize = session_->finalize;
+  }
+  if (finalize != nullptr) finalize(session_);
+}
+
+bool IsSessionRetired(const SessionContext *session) {
+  SessionRegistry &registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.mutex);
+  return session->magic != kSessionContextMagic;
+}
+
+void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize) {
+  bool now = false;
+  {
+    SessionRegistry &registry = Registry();
+    std::lock_guard<std::mutex> hold(registry.mutex);
+    registry.live.erase(session);
+    session->magic = 0;
+    session->finalize = finalize;
+    now = session->users == 0;
+  }
+  if (now) finalize(session);
+}
+
 SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status) {
   if (control == nullptr) return CurrentSession();
   auto *session = static_cast<SessionContext *>(control->session);

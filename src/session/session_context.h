@@ -42,8 +42,17 @@ inline constexpr int32_t kDefaultLongTimeout = 300;
 inline constexpr int32_t kDefaultExtraLongTimeout = 1800;
 inline constexpr int32_t kDefaultResponseChunkSize = 500000;
 
+struct SessionContext;
+using SessionFinalizer = void (*)(SessionContext *session);
+
 struct SessionContext {
   uint32_t magic = 0;
+
+  // Exported calls of any thread now inside this session (see SessionUse),
+  // and, once termination has let go of it, what frees it; both guarded by
+  // the registry of live sessions.
+  int32_t users = 0;
+  SessionFinalizer finalize = nullptr;
 
   // Settings read at creation; several are session variables too.
   int32_t responseChunkSize = 0;
@@ -148,6 +157,30 @@ struct SessionContext {
 // A record that names no live session gives NULL and, when a status list is
 // given, adds (2, 161); the thread's current session is then left as it was.
 SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status);
+
+// Holds a session for the length of one exported call: validates the
+// control record as GetSessionContext does and keeps the context's memory
+// (its locks among it) alive until the call ends, even when another thread
+// terminates the session meanwhile. Code that waits for a session lock must
+// check IsSessionRetired once it has the lock.
+class SessionUse {
+ public:
+  SessionUse(KQControlStruct *control, KQStatusList *status);
+  ~SessionUse();
+  SessionUse(const SessionUse &) = delete;
+  SessionUse &operator=(const SessionUse &) = delete;
+  SessionContext *get() const { return session_; }
+
+ private:
+  SessionContext *session_ = nullptr;
+};
+
+// True once termination has retired the session (its magic number is gone).
+bool IsSessionRetired(const SessionContext *session);
+
+// Retires the session and hands its memory over: `finalize` runs at once
+// when no exported call is inside it, else when the last such call ends.
+void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize);
 
 // The calling thread's current session, or NULL; also NULL when that
 // session has been terminated since (on any thread).

@@ -28,7 +28,11 @@ struct CreationProgress {
 
 void WipeControl(KQControlStruct &control) { explicit_bzero(&control, sizeof control); }
 
+// The last step of a session: runs once no exported call is inside it, so
+// no thread can still wait for its locks.
 void FreeContext(SessionContext *session) {
+  platform::DeleteLock(&session->callLock);
+  platform::DeleteLock(&session->connectionLock);
   std::free(session->clientString);
   std::free(session->sourceIdentifier);
   explicit_bzero(session, sizeof *session);
@@ -44,12 +48,7 @@ int FailCreation(SessionContext *session, const CreationProgress &progress,
     rpc::MakeRuntimeContextCurrent(nullptr);
   }
   if (progress.providerContext) seams.releaseProviderContext(*session);
-  if (progress.locks) {
-    platform::DeleteLock(&session->callLock);
-    platform::DeleteLock(&session->connectionLock);
-  }
-  RetireSession(session);
-  FreeContext(session);
+  ReleaseSessionContext(session, FreeContext);
   control->session = nullptr;
   SetCurrentSession(nullptr);
   return result;
@@ -171,7 +170,8 @@ KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *comman
 
 KQ_API int KQSetUserNameSource(KQControlStruct *control, KQUserNameSource source,
                                KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, status);
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   session->userNameSource = source;
   return 0;
@@ -179,7 +179,8 @@ KQ_API int KQSetUserNameSource(KQControlStruct *control, KQUserNameSource source
 
 KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource source,
                                  KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, status);
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   session->authStringSource = source;
   return 0;
@@ -188,7 +189,8 @@ KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource so
 KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
                                            KQNativeAuthenticationSource source,
                                            KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, status);
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   session->nativeAuthenticationSource = source;
   return 0;
@@ -197,7 +199,8 @@ KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
 KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   if (status == nullptr) return 0;
   EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, status);
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
   if (session == nullptr) {
     FreeKQStatusList(status, 0);
     return 0;
@@ -241,9 +244,9 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   rpc::MakeRuntimeContextCurrent(nullptr);
   platform::ReleaseLock(&session->connectionLock);
   platform::ReleaseLock(&session->callLock);
-  platform::DeleteLock(&session->callLock);
-  platform::DeleteLock(&session->connectionLock);
-  FreeContext(session);
+  // Freed when this call's own use ends, or later by the last call of
+  // another thread still inside the session.
+  ReleaseSessionContext(session, FreeContext);
 
   control->session = nullptr;
   SetCurrentSession(nullptr);

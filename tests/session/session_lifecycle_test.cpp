@@ -2,6 +2,7 @@
 // callbacks, the server list and the stubs' reply buffers.
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +296,33 @@ TEST_F(SessionLifecycleTest, ResultSlotsAreKeptPerStubAndBounded) {
   EXPECT_EQ(GetResultSlot(8, 2538 + 400, 2538), nullptr);
   EXPECT_EQ(GetResultSlot(8, -1, 2538), nullptr);
   KQTermination(&control, &status);  // releases the buffers (ASan checks)
+}
+
+// A call of one thread that is inside a session when another thread ends
+// it keeps the context's memory (and its locks) until the call is over; a
+// call that gets the lock only after the end finds the session retired.
+TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadFreesAfterTheLastCallInside) {
+  KQControlStruct control{};
+  OwnedStatus status;
+  ASSERT_EQ(KQInitialization(&control, &status), 0);
+  KQControlStruct stale = control;
+  auto use = std::make_unique<SessionUse>(&control, &status);
+  SessionContext *session = use->get();
+  ASSERT_NE(session, nullptr);
+
+  std::thread terminator([&control] {
+    OwnedStatus own;
+    EXPECT_EQ(KQTermination(&control, &own), 0);
+  });
+  terminator.join();
+  EXPECT_EQ(control.session, nullptr);
+  EXPECT_TRUE(IsSessionRetired(session));
+  platform::AcquireLock(&session->callLock);  // still valid memory under ASan
+  platform::ReleaseLock(&session->callLock);
+  OwnedStatus refused;
+  EXPECT_EQ(KQSetUserNameSource(&stale, nullptr, &refused), 3);
+  EXPECT_EQ(Entries(refused), kInvalidSession);
+  use.reset();  // the last use frees the context
 }
 
 TEST_F(SessionLifecycleTest, AThousandSessionsOneAfterAnother) {
