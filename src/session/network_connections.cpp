@@ -60,8 +60,9 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
                            KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return 3;
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
   if (!ProgramAllowed(program)) {
     AddNumberStatus(status, KQ_ERROR_RPC_PROGRAM_NOT_ALLOWED, program);
     return KQ_MESSAGE_ERROR;
@@ -87,8 +88,9 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
 KQ_API int KQCloseNetworkConnections(KQControlStruct *control, KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return 3;
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
   rpc::MakeRuntimeContextCurrent(session->runtimeContext);
   ServerRecord *record = GetServerRecord(session, control->server);
   if (record == nullptr) {

@@ -32,7 +32,8 @@ extern "C" KQ_API int KQGetListServer(KQControlStruct *control, KQServerNameList
   }
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, status);
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   if (servers == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
