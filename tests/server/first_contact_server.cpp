@@ -232,7 +232,7 @@ struct FirstContactServer::State {
         uint8_t number[4];
         {
             xdr::MemoryStream stream(number, sizeof number, XDR_ENCODE);
-            int32_t value = args.record.exchangeNumber;
+            int32_t value = args.record.exchangeNumber + play.proofOffset;
             xdr_int(stream.get(), &value);
         }
         uint8_t *proof = nullptr;
@@ -450,6 +450,7 @@ FirstContactServer::FirstContactServer(LoopbackServer &server, const ServerPlay 
         BN_bn2bin(n, state_->modulus.data());
     }
     BN_free(n);
+    if (!play.publicKeyOverride.empty()) state_->modulus = play.publicKeyOverride;
 
     std::weak_ptr<State> weak = state_;
     auto plain = [weak](auto step) {

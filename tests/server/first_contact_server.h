@@ -35,6 +35,10 @@ struct ServerPlay {
     std::vector<uint32_t> unknownItems;    // asking any of these gives error 123
     uint32_t firstSessionId = 7000;
     bool noteInFinishingReply = false;   // a note (type 0) in the reply of 96
+    // Hostile plays: a proof of the wrong number, and a public key of the
+    // server's choosing in place of its own.
+    int32_t proofOffset = 0;
+    std::vector<uint8_t> publicKeyOverride;
 };
 
 // One call as the server understood it.

@@ -190,6 +190,44 @@ TEST_F(FirstContactTest, RejectedKeysAreRenewedAndTheCallRepeatedAsTheCaller) {
   EXPECT_STREQ(password, "secret pw");
 }
 
+// Hostile servers end the exchange with an error and nothing sent in the
+// clear: a proof of the wrong number (9002, after one more exchange), and
+// public keys that cannot encrypt the secret.
+TEST_F(FirstContactTest, HostileExchangesFailCleanly) {
+  struct Case {
+    const char *what;
+    int32_t proofOffset;
+    std::vector<uint8_t> key;
+    int number;  // expected first status, 0: any error
+  };
+  const Case cases[] = {
+      {"wrong proof", 1, {}, 9002},
+      {"one-byte key", 0, {0x01}, 0},
+      {"zero key", 0, std::vector<uint8_t>(84, 0), 0},
+      {"oversized key", 0, std::vector<uint8_t>(4096, 0xFF), 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerPlay play;
+    play.proofOffset = c.proofOffset;
+    play.publicKeyOverride = c.key;
+    Start(play);
+    OwnedStatus status;
+    std::vector<std::string> values;
+    EXPECT_EQ(GetInfo({4}, values, status), 2);
+    ASSERT_GT(status.numItems, 0u);
+    if (c.number != 0) EXPECT_EQ(status.items[0].messageNum, c.number);
+    const std::vector<uint32_t> procedures = WireProcedures();
+    EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 0);
+    EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 0);
+    // Each of the two logins (the temporary one inside the caller's) tries
+    // once more after 9002.
+    if (c.number == 9002) EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 95u), 4);
+    TearDown();
+    control_.session = nullptr;
+  }
+}
+
 TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
   ServerPlay play;
   play.noteInFinishingReply = true;
