@@ -102,6 +102,21 @@ bool IsNeutralLanguage(const char *language) {
          std::strstr(language, "English") != nullptr || std::strstr(language, "en_US") != nullptr;
 }
 
+template <std::size_t N>
+void Terminate(char (&text)[N]) {
+  text[N - 1] = '\0';
+}
+
+void TerminateTexts(KQControlStruct &control) {
+  Terminate(control.locale);
+  Terminate(control.charSet);
+  Terminate(control.localeText3);
+  Terminate(control.localeText4);
+  Terminate(control.localeText5);
+  Terminate(control.localeText6);
+  Terminate(control.server);
+}
+
 void SettleLocale(KQControlStruct &control) {
   if (!IsEmpty(control.locale)) {
     control.locale[kLocaleLength] = '\0';
@@ -363,13 +378,17 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
       ChooseConnection(control, session->fixedProgram, server, queue, kind, &unknownVersion);
   control->operationTime = static_cast<uint32_t>(platform::GetTimeOfDay().seconds);
 
-  int result = 0;
+  // Warnings of a new login (encryption not used) stay in the list; the
+  // build goes on.
   if (CurrentOrFoundLogin(*session, control, index) == nullptr) {
-    result = CreateLogin(*session, locks, control, index, kind, takeCallLock, status);
-    if (result > 1) return result;
+    const int created = CreateLogin(*session, locks, control, index, kind, takeCallLock, status);
+    if (created > 1) return created;
   }
   LoginRecord *login = session->currentLogin[index];
 
+  // Texts the record refers to end inside their members, whatever the
+  // caller left in them.
+  TerminateTexts(*control);
   SettleLocale(*control);
   if (IsEmpty(control->charSet))
     platform::CharSetNameFromLocale(control->locale, control->charSet, sizeof control->charSet);
@@ -399,8 +418,14 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
     serverCode = MapServerCharSet(serverCode);
   session->wire.serverCharSet = serverCode;
 
+  // The caller's password, at most 30 bytes, in a buffer wiped at the end.
+  struct ClearPassword {
+    char text[sizeof(KQControlStruct{}.password)] = {};
+    ~ClearPassword() { OPENSSL_cleanse(text, sizeof text); }
+  } clear;
+  CopyText(clear.text, sizeof clear.text - 1, control->password);
   char *transcoded = nullptr;
-  const int transcodeResult = TranscodePassword(*session, control->password, &transcoded);
+  const int transcodeResult = TranscodePassword(*session, clear.text, &transcoded);
   auto releaseTranscoded = [&transcoded] {
     if (transcoded != nullptr) OPENSSL_cleanse(transcoded, std::strlen(transcoded));
     std::free(transcoded);
@@ -412,7 +437,7 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
   }
   const int32_t version = login != nullptr ? login->mainVersion : kNewestProtocolVersion;
   const bool protectedOk =
-      ProtectPassword(transcoded != nullptr ? transcoded : control->password, version,
+      ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
                       control->operationTime, status);
   releaseTranscoded();
   if (!protectedOk) return FirstStatusType(status);
@@ -425,7 +450,6 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
       RemoveLoginRecord(session, 2, session->currentLogin[2]);
     }
   }
-  (void)result;
   return FirstStatusType(status);
 }
 
@@ -505,7 +529,8 @@ int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bo
       kq::KQLoadRPCControlStruct(control, 2 /* list queue */, 1, &record, status);
   if (result > 1) return result;
   if (name != nullptr)
-    kq::platform::CharSetName(server ? session->wire.serverCharSet : session->wire.clientCharSet, name, 16);
+    kq::platform::CharSetName(server ? session->wire.serverCharSet : session->wire.clientCharSet, name,
+                              kq::kCharSetNameSize);
   return result;
 }
 

@@ -31,6 +31,8 @@ struct SessionContext;
 // Room of the protected password: the 120-character encrypted form or the
 // 30-character scrambled form, terminated.
 inline constexpr std::size_t kProtectedPasswordSize = 121;
+// Room the caller gives KQGetServerCharSet and KQGetClientCharSet.
+inline constexpr std::size_t kCharSetNameSize = 16;
 // The last protocol version whose servers take the scrambled form.
 inline constexpr int kLastScrambledPasswordVersion = 11;
 

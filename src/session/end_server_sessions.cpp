@@ -56,8 +56,7 @@ void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, u
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_StatusResult), reply);
 }
 
-void EndLoginSessions(SessionContext &session, KQControlStruct *control, int index,
-                      LoginRecord &login) {
+void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
   control->sessionId = login.sessionId;
   CopyText(control->user, sizeof control->user, login.user);
   CopyText(control->password, sizeof control->password, login.password);
@@ -77,10 +76,9 @@ void EndLoginSessions(SessionContext &session, KQControlStruct *control, int ind
     if (id != 0) SendEndSession(control, args, index, static_cast<uint32_t>(id));
     CloseQueueClient(control, kListConnection);
   }
-  (void)session;
 }
 
-void EndSessionsAtTermination(SessionContext &session, KQControlStruct *control) {
+void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
   OwnedList status;
   EndServerSessions(control, &status.list);
 }
@@ -126,7 +124,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
     for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
       logins.push_back(login);
     for (LoginRecord *login : logins) {
-      EndLoginSessions(*session, control, index, *login);
+      EndLoginSessions(control, index, *login);
       // Unlinks it (and clears the queue's current login when it is this one).
       RemoveLoginRecord(session, index, login);
     }

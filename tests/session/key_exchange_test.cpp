@@ -216,13 +216,17 @@ TEST_F(FirstContactTest, HostileExchangesFailCleanly) {
     std::vector<std::string> values;
     EXPECT_EQ(GetInfo({4}, values, status), 2);
     ASSERT_GT(status.numItems, 0u);
-    if (c.number != 0) EXPECT_EQ(status.items[0].messageNum, c.number);
+    if (c.number != 0) {
+      EXPECT_EQ(status.items[0].messageNum, c.number);
+    }
     const std::vector<uint32_t> procedures = WireProcedures();
     EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), 0);
     EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 0);
     // Each of the two logins (the temporary one inside the caller's) tries
     // once more after 9002.
-    if (c.number == 9002) EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 95u), 4);
+    if (c.number == 9002) {
+      EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 95u), 4);
+    }
     TearDown();
     control_.session = nullptr;
   }
