@@ -40,6 +40,9 @@ struct Ciphertext {
 
 xdrproc_t IdListFilter() { return reinterpret_cast<xdrproc_t>(xdr_KQInternalIdList); }
 
+// A record with nothing to code.
+bool_t CodesNothing(XDR *, void *) { return TRUE; }
+
 // Sizes like any filter but refuses to encode into a real buffer.
 bool_t FailingOnEncode(XDR *stream, void *record) {
   if (stream->x_op == XDR_ENCODE && xdr::RemainingBytes(stream) >= 0) return FALSE;
@@ -96,7 +99,7 @@ TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {
 
   // A record that codes to nothing, and one whose filter fails on encoding.
   Ciphertext none;
-  EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(xdr_void), &list,
+  EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing), &list,
                                    &none.bytes, &none.length),
             static_cast<CryptoStatus>(KQ_ERROR_ENCRYPTED_REQUEST_EMPTY));
   EXPECT_EQ(none.bytes, nullptr);
