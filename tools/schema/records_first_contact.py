@@ -1,22 +1,10 @@
 """Records of a session's first contact with a server: the server-information
 request and reply (also the security-information call), the end of a server
 session, the two key-exchange procedures and the encrypted-call envelope."""
-from wire_model import (bytes_, i32, list_of, raw_counted, rawtext, ref, struct, u32,
-                        with_control)
+from wire_model import bytes_, i32, raw_counted, rawtext, ref, struct, u32, with_control
 
-# The server-information item (a tag and its value) belongs with the other
-# server-information types (types_limits_menus); it is declared here only
-# while that module is not in the schema, so the records below never wait.
-import os as _os
-with open(_os.path.join(_os.path.dirname(_os.path.abspath(__file__)), 'wire_schema.py')) as _f:
-    _HAVE_INFO_ITEM = 'types_limits_menus' in _f.read()
-
-_INFO_ITEM = [] if _HAVE_INFO_ITEM else [
-    struct('KQServerInfoStruct', [u32('operation'), ref('value', 'KQValueStruct')],
-           doc='one server setting: its tag and its value'),
-    list_of('KQServerInfoList', 'KQServerInfoStruct'),
-]
-
+# The server-information item and its list (KQServerInfoStruct,
+# KQServerInfoList) are declared with the other server-information types.
 _INFO_REQUEST = struct('InfoRequestArgs', [ref('control', 'RPCControlStruct'),
                                            ref('items', 'KQServerInfoRequestList')])
 _INFO_RESULT = struct('ServerInfoResult', [ref('control', 'RPCControlStruct'),
@@ -36,7 +24,7 @@ _FINISH_EXCHANGE = struct('FinishKeyExchangeArgs', [ref('control', 'RPCControlSt
                                                     i32('exchangeNumber'),
                                                     *raw_counted('secret', 'secretLength')])
 
-TYPES = _INFO_ITEM + [
+TYPES = [
     _INFO_REQUEST,
     with_control(_INFO_REQUEST, 'InfoRequestArgsV11', 'RPCControlStructV11'),
     with_control(_INFO_REQUEST, 'InfoRequestArgsV7', 'RPCControlStructV7'),
