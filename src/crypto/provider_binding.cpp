@@ -13,6 +13,7 @@
 #include "crypto/security_policy.h"
 #include "platform/dynamic_library.h"
 #include "platform/locks.h"
+#include "session/end_server_sessions.h"
 #include "session/global_locks.h"
 #include "session/session_context.h"
 #include "session/session_seams.h"
@@ -279,6 +280,9 @@ int BindProvider() {
 }
 
 int InitSessionProviderContext(SessionContext &session) {
+  // Every static registration has run by the time a session is created:
+  // from then on the end of a session reaches its servers.
+  RegisterEndServerSessions();
   auto *context = static_cast<crypto::CryptoContext *>(std::calloc(1, sizeof(crypto::CryptoContext)));
   if (context == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
   const crypto::CryptoStatus status = crypto::InitProviderContext(context);

@@ -37,5 +37,34 @@ TEST_F(FirstContactTest, TerminationEndsOneServerSessionPerLogin) {
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 47u), 0);
 }
 
+// With session ids kept by the caller, termination ends only the session
+// the control record names, and the password goes in its protected form.
+TEST_F(FirstContactTest, CallerManagedSessionEndsOnlyItsOwnSession) {
+  ServerPlay play;
+  play.policy = 2;
+  Start(play);
+  session_->callerManagedSessionIds = true;
+  control_.sessionId = 0;
+  {
+    OwnedStatus status;
+    EXPECT_EQ(KQTermination(&control_, &status), 0);
+    EXPECT_TRUE(server_->EndedSessions().empty());
+  }
+  control_.sessionId = 1234;
+  {
+    OwnedStatus status;
+    EXPECT_EQ(KQTermination(&control_, &status), 0);
+  }
+  const auto ended = server_->EndedSessions();
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0], (std::pair<std::string, int32_t>{"Demo", 1234}));
+  const std::vector<SeenCall> calls = SeenOf(47);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].sessionId, 1234);
+  EXPECT_EQ(calls[0].password.size(), 120u);
+  // The context stays with the caller; end it for good.
+  session_->callerManagedSessionIds = false;
+}
+
 }  // namespace
 }  // namespace kq::test
