@@ -80,8 +80,11 @@ bool HasNoSecurityInformation(const KQStatusList &callStatus) {
   if (callStatus.numItems == 0 || callStatus.items[0].messageNum != KQ_ERROR_RPC_CALL_FAILED)
     return false;
   const char *text = callStatus.items[0].appendedText;
-  return text == nullptr || text[0] == '\0' ||
-         std::strstr(text, clnt_sperrno(RPC_PROCUNAVAIL) + 5 /* past "RPC: " */) != nullptr;
+  if (text == nullptr || text[0] == '\0') return true;
+  // The runtime's own words for an unavailable procedure, without its prefix.
+  const char *unavailable = clnt_sperrno(RPC_PROCUNAVAIL);
+  const char *colon = std::strstr(unavailable, ": ");
+  return std::strstr(text, colon != nullptr ? colon + 2 : unavailable) != nullptr;
 }
 
 void ReadSecurityItems(const KQServerInfoList &items, ServerSecurity &security, bool &noMemory) {
