@@ -185,6 +185,20 @@ TEST_F(ControlRecordBuilderTest, LoginReusedUntilTheAuthenticationStringChanges)
   EXPECT_EQ(out.clientString.numItems, client.size() + 1);
 }
 
+// The first list-queue call to a new server builds on a connection-2 login
+// that is dropped once the server is known to speak version 7 or later: the
+// list queue then shares connection 1.
+TEST_F(ControlRecordBuilderTest, FirstListQueueBuildMovesToConnectionOne) {
+  Start(ServerPlay{});
+  RPCControlStruct out{};
+  OwnedStatus status;
+  ASSERT_EQ(Build(out, status, 2), 0) << Describe(status);
+  EXPECT_EQ(session_->logins[2], nullptr);
+  EXPECT_EQ(session_->currentLogin[2], nullptr);
+  ASSERT_NE(session_->currentLogin[1], nullptr);
+  EXPECT_STREQ(session_->currentLogin[1]->user, "Demo");
+}
+
 TEST_F(ControlRecordBuilderTest, CopyOwnsEverythingItHolds) {
   ServerPlay play;
   play.policy = 2;
