@@ -14,11 +14,13 @@ import records_tasks
 import records_char_menus
 import records_multi_schema
 import records_shared_results
+import records_views
 
 MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact,
            types_workflow_actions, types_limits_menus,
            records_name_args,
            records_shared_results]
+MODULES += [records_views]
 MODULES += [records_tasks, records_char_menus, records_multi_schema]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
