@@ -1,0 +1,230 @@
+"""Records of the escalation procedures (get one, change one, create one and
+get several) with the escalation time they carry, and the overlay requests
+and their reply.
+
+Escalation layouts grew as the filter layouts did, without the execution
+order, operations mask and error handler: 8 brought the current forms and
+condition layouts and 255-character names in the requests; 9, 10 and 14 new
+filter-action layouts; 11 and 12 new control records (12 also owner names
+of 255); 15 two trailing texts in the change and create requests and string
+names in the get-several reply. The overlay object gained two numbers in
+version 20; the request from a pair of objects keeps the older object."""
+from wire_model import counted, i32, list_of, ref, string, struct, u32, union, variant, with_control
+
+# Bits of the change request's given-parts mask, in member order from the
+# new name on.
+_SET_PARTS = ('NAME', 'TIME', 'FORMS', 'ENABLE', 'QUERY', 'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP',
+              'OWNER', 'DIARY', 'PROPERTIES')
+# Bits of the get request's wanted-output mask.
+_GET_PARTS = ('QUERY', 'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP', 'DIARY', 'PROPERTIES', 'OWNER',
+              'LAST_CHANGER')
+# Bits of the get-several request's wanted-output mask, one per list.
+_MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'TIMES', 'FORMS', 'ENABLES', 'QUERIES', 'IF_ACTIONS',
+                   'ELSE_ACTIONS', 'HELP', 'CHANGE_TIMES', 'OWNERS', 'LAST_CHANGERS', 'DIARIES',
+                   'PROPERTIES')
+
+CONSTANTS = ([('KQ_ESCALATION_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
+             [('KQ_ESCALATION_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
+             [('KQ_ESCALATION_MULTIPLE_' + part, 1 << bit)
+              for bit, part in enumerate(_MULTIPLE_PARTS)] +
+             [('KQ_ESCALATION_TIME_NONE', 0), ('KQ_ESCALATION_TIME_INTERVAL', 1),
+              ('KQ_ESCALATION_TIME_DAYS', 2)])
+
+
+def _actions(layout):
+    """The if-action and else-action lists in another layout."""
+    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
+
+
+_TIME_TYPES = [
+    # Any other discriminant fails the filter both ways.
+    union('KQEscalationTmStruct', 'escalationTmType', [
+        ((0,), None),
+        ((1,), i32('u.interval')),
+        ((2,), ref('u.date', 'KQDayStruct')),
+    ], doc='when an escalation runs: 0 never, 1 at an interval, 2 at fire times'),
+    list_of('KQEscalationTmList', 'KQEscalationTmStruct'),
+]
+
+# ------------------------------------------------------- get one escalation
+_GET = struct('GetEscalationResult', [
+    ref('control', 'RPCControlStruct'),
+    ref('time', 'KQEscalationTmStruct'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    counted('helpText', 'helpTextLength'),
+    ref('changed', 'KQTimestamp'),
+    ref('owner', 'KQNameTypeV8'),
+    ref('lastChanger', 'KQNameTypeV8'),
+    counted('changeDiary', 'changeDiaryLength'),
+    ref('properties', 'KQFieldValueList'),
+    ref('status', 'KQStatusList'),
+])
+_GET_V12 = variant(_GET, 'GetEscalationResultV12', _actions('KQFilterActionListV10'))
+_GET_V11 = variant(_GET_V12, 'GetEscalationResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': ref('owner', 'KQAccessNameType'),
+    'lastChanger': ref('lastChanger', 'KQAccessNameType')})
+_GET_V10 = with_control(_GET_V11, 'GetEscalationResultV10', 'RPCControlStructV7')
+_GET_V9 = variant(_GET_V10, 'GetEscalationResultV9', _actions('KQFilterActionListV9'))
+_GET_V8 = variant(_GET_V10, 'GetEscalationResultV8', _actions('KQFilterActionListV8'))
+_GET_V7 = variant(_GET_V8, 'GetEscalationResultV7', {
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+# --------------------------------------------------- get several escalations
+# Parallel lists: element i of each belongs to the i-th requested name.
+_MULTIPLE = struct('GetMultipleEscalationsResult', [
+    ref('control', 'RPCControlStruct'),
+    ref('exists', 'KQBooleanList'),
+    ref('names', 'KQNameList'),
+    ref('times', 'KQEscalationTmList'),
+    ref('forms', 'KQWorkflowConnectList'),
+    ref('enables', 'KQUnsignedIntList'),
+    ref('queries', 'KQQualifierList'),
+    ref('ifActions', 'KQFilterActionListList'),
+    ref('elseActions', 'KQFilterActionListList'),
+    ref('helpTexts', 'KQCountedStringList'),
+    ref('changed', 'KQTimestampList'),
+    ref('owners', 'KQNameList'),
+    ref('lastChangers', 'KQNameList'),
+    ref('changeDiaries', 'KQCountedStringList'),
+    ref('properties', 'KQFieldValueListList'),
+    ref('status', 'KQStatusList'),
+])
+_MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleEscalationsResultV14', {
+    name: ref(name, 'KQNameListV8') for name in ('names', 'owners', 'lastChangers')})
+_MULTIPLE_V12 = variant(_MULTIPLE_V14, 'GetMultipleEscalationsResultV12',
+                        _actions('KQFilterActionListListV10'))
+_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleEscalationsResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owners': ref('owners', 'KQAccessNameList'),
+    'lastChangers': ref('lastChangers', 'KQAccessNameList')})
+_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleEscalationsResultV10', 'RPCControlStructV7')
+_MULTIPLE_V9 = variant(_MULTIPLE_V10, 'GetMultipleEscalationsResultV9',
+                       _actions('KQFilterActionListListV9'))
+_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleEscalationsResultV8',
+                       _actions('KQFilterActionListListV8'))
+
+# ------------------------------------------------------ change an escalation
+# A member whose bit of the given-parts mask is clear travels empty; the
+# calls then send the enable flag as 1 and the time as an interval of 300.
+_SET = struct('SetEscalationArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    u32('givenParts'),
+    string('newName', 255),
+    ref('time', 'KQEscalationTmStruct'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    string('objectText'),
+    string('spareText'),
+])
+_TRAILING_TEXTS = ('objectText', 'spareText')
+_SET_V14 = variant(_SET, 'SetEscalationArgsV14', drop=_TRAILING_TEXTS)
+_SET_V12 = variant(_SET_V14, 'SetEscalationArgsV12', _actions('KQFilterActionListV10'))
+_SET_V11 = variant(_SET_V12, 'SetEscalationArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_SET_V10 = with_control(_SET_V11, 'SetEscalationArgsV10', 'RPCControlStructV7')
+_SET_V9 = variant(_SET_V10, 'SetEscalationArgsV9', _actions('KQFilterActionListV9'))
+_SET_V8 = variant(_SET_V10, 'SetEscalationArgsV8', _actions('KQFilterActionListV8'))
+_SET_V7 = variant(_SET_V8, 'SetEscalationArgsV7', {
+    'name': string('name', 31),
+    'newName': string('newName', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+# ------------------------------------------------------ create an escalation
+_CREATE = struct('CreateEscalationArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    ref('time', 'KQEscalationTmStruct'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    string('objectText'),
+    string('spareText'),
+])
+_CREATE_V14 = variant(_CREATE, 'CreateEscalationArgsV14', drop=_TRAILING_TEXTS)
+_CREATE_V12 = variant(_CREATE_V14, 'CreateEscalationArgsV12', _actions('KQFilterActionListV10'))
+_CREATE_V11 = variant(_CREATE_V12, 'CreateEscalationArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_CREATE_V10 = with_control(_CREATE_V11, 'CreateEscalationArgsV10', 'RPCControlStructV7')
+_CREATE_V9 = variant(_CREATE_V10, 'CreateEscalationArgsV9', _actions('KQFilterActionListV9'))
+_CREATE_V8 = variant(_CREATE_V10, 'CreateEscalationArgsV8', _actions('KQFilterActionListV8'))
+_CREATE_V7 = variant(_CREATE_V8, 'CreateEscalationArgsV7', {
+    'name': string('name', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+# ------------------------------------------------------------------ overlays
+# Types 14 and 15 name the object by the second name and the id, the other
+# types by the first name. The meaning of the two trailing numbers is the
+# server's.
+_OVERLAY_OBJECT = struct('KQOverlayObjectStruct', [
+    string('name', 255),
+    u32('objectType'),
+    string('secondName', 255),
+    ref('id', 'KQInternalId'),
+    u32('spareNumber1'),
+    u32('spareNumber2'),
+], doc='the object an overlay is made of')
+_OVERLAY_OBJECT_V17 = variant(_OVERLAY_OBJECT, 'KQOverlayObjectStructV17',
+                              drop=('spareNumber1', 'spareNumber2'))
+
+_CREATE_OVERLAY = struct('CreateOverlayArgs', [
+    ref('control', 'RPCControlStruct'),
+    ref('object', 'KQOverlayObjectStruct'),
+    string('callerText'),
+])
+
+_OVERLAY_TYPES = [
+    _OVERLAY_OBJECT,
+    _OVERLAY_OBJECT_V17,
+    _CREATE_OVERLAY,
+    variant(_CREATE_OVERLAY, 'CreateOverlayArgsV17',
+            {'object': ref('object', 'KQOverlayObjectStructV17')}),
+    # An object the caller leaves out travels with empty names and zeros.
+    struct('CreateOverlayFromObjectArgs', [
+        ref('control', 'RPCControlStruct'),
+        ref('first', 'KQOverlayObjectStructV17'),
+        ref('second', 'KQOverlayObjectStructV17'),
+        string('callerText'),
+    ]),
+    struct('OverlayResult', [
+        ref('control', 'RPCControlStruct'),
+        string('name', 255),
+        ref('id', 'KQInternalId'),
+        ref('status', 'KQStatusList'),
+    ]),
+]
+
+TYPES = _TIME_TYPES + [
+    _GET, _GET_V12, _GET_V11, _GET_V10, _GET_V9, _GET_V8, _GET_V7,
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10, _MULTIPLE_V9,
+    _MULTIPLE_V8,
+    _SET, _SET_V14, _SET_V12, _SET_V11, _SET_V10, _SET_V9, _SET_V8, _SET_V7,
+    _CREATE, _CREATE_V14, _CREATE_V12, _CREATE_V11, _CREATE_V10, _CREATE_V9, _CREATE_V8,
+    _CREATE_V7,
+] + _OVERLAY_TYPES

@@ -1,0 +1,190 @@
+"""Records of the filter procedures: get one filter, change one, create one
+and get several.
+
+The layouts grew by protocol version: 8 brought the current forms and
+condition layouts and 255-character names in the requests; 9, 10 and 14 new
+filter-action layouts; 11 and 12 new control records (12 also owner names
+of 255); 13 the error handler (after the status list in the replies); 15
+two trailing texts in the change and create requests and string names in
+the get-several reply, while the single get reply keeps its fixed names."""
+from wire_model import counted, ref, string, struct, u32, variant, with_control
+
+# Bits of the change request's given-parts mask, in member order from the
+# new name on; requests before version 13 use the bits up to properties.
+_SET_PARTS = ('NAME', 'ORDER', 'FORMS', 'OPERATIONS', 'ENABLE', 'QUERY', 'IF_ACTIONS',
+              'ELSE_ACTIONS', 'HELP', 'OWNER', 'DIARY', 'PROPERTIES', 'ERROR_OPTIONS',
+              'ERROR_NAME')
+# Bits of the get request's wanted-output mask.
+_GET_PARTS = ('QUERY', 'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP', 'DIARY', 'PROPERTIES', 'OWNER',
+              'LAST_CHANGER', 'ERROR_OPTIONS', 'ERROR_NAME')
+# Bits of the get-several request's wanted-output mask, one per list.
+_MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'ORDERS', 'FORMS', 'OPERATIONS', 'ENABLES', 'QUERIES',
+                   'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP', 'CHANGE_TIMES', 'OWNERS',
+                   'LAST_CHANGERS', 'DIARIES', 'PROPERTIES', 'ERROR_OPTIONS', 'ERROR_NAMES')
+
+CONSTANTS = ([('KQ_FILTER_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
+             [('KQ_FILTER_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
+             [('KQ_FILTER_MULTIPLE_' + part, 1 << bit) for bit, part in enumerate(_MULTIPLE_PARTS)])
+
+
+def _actions(layout):
+    """The if-action and else-action lists in another layout."""
+    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
+
+
+# ------------------------------------------------------------ get one filter
+_GET = struct('GetFilterResult', [
+    ref('control', 'RPCControlStruct'),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('operationMask'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    counted('helpText', 'helpTextLength'),
+    ref('changed', 'KQTimestamp'),
+    ref('owner', 'KQNameTypeV8'),
+    ref('lastChanger', 'KQNameTypeV8'),
+    counted('changeDiary', 'changeDiaryLength'),
+    ref('properties', 'KQFieldValueList'),
+    ref('status', 'KQStatusList'),
+    # The error handler came after the status list so that older clients
+    # could stop reading there.
+    u32('errorOptions'),
+    ref('errorFilter', 'KQNameTypeV8'),
+])
+_ERROR_HANDLER = ('errorOptions', 'errorFilter')
+_GET_V13 = variant(_GET, 'GetFilterResultV13', _actions('KQFilterActionListV10'))
+_GET_V12 = variant(_GET_V13, 'GetFilterResultV12', drop=_ERROR_HANDLER)
+_GET_V11 = variant(_GET_V12, 'GetFilterResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': ref('owner', 'KQAccessNameType'),
+    'lastChanger': ref('lastChanger', 'KQAccessNameType')})
+_GET_V10 = with_control(_GET_V11, 'GetFilterResultV10', 'RPCControlStructV7')
+_GET_V9 = variant(_GET_V10, 'GetFilterResultV9', _actions('KQFilterActionListV9'))
+_GET_V8 = variant(_GET_V10, 'GetFilterResultV8', _actions('KQFilterActionListV8'))
+_GET_V7 = variant(_GET_V8, 'GetFilterResultV7', {
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+# ------------------------------------------------------- get several filters
+# Parallel lists: element i of each belongs to the i-th requested name.
+_MULTIPLE = struct('GetMultipleFiltersResult', [
+    ref('control', 'RPCControlStruct'),
+    ref('exists', 'KQBooleanList'),
+    ref('names', 'KQNameList'),
+    ref('orders', 'KQUnsignedIntList'),
+    ref('forms', 'KQWorkflowConnectList'),
+    ref('operationMasks', 'KQUnsignedIntList'),
+    ref('enables', 'KQUnsignedIntList'),
+    ref('queries', 'KQQualifierList'),
+    ref('ifActions', 'KQFilterActionListList'),
+    ref('elseActions', 'KQFilterActionListList'),
+    ref('helpTexts', 'KQCountedStringList'),
+    ref('changed', 'KQTimestampList'),
+    ref('owners', 'KQNameList'),
+    ref('lastChangers', 'KQNameList'),
+    ref('changeDiaries', 'KQCountedStringList'),
+    ref('properties', 'KQFieldValueListList'),
+    ref('status', 'KQStatusList'),
+    ref('errorOptions', 'KQUnsignedIntList'),
+    ref('errorFilters', 'KQNameList'),
+])
+_MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleFiltersResultV14', {
+    name: ref(name, 'KQNameListV8') for name in ('names', 'owners', 'lastChangers', 'errorFilters')})
+_MULTIPLE_V13 = variant(_MULTIPLE_V14, 'GetMultipleFiltersResultV13', _actions('KQFilterActionListListV10'))
+_MULTIPLE_V12 = variant(_MULTIPLE_V13, 'GetMultipleFiltersResultV12',
+                        drop=('errorOptions', 'errorFilters'))
+_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleFiltersResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owners': ref('owners', 'KQAccessNameList'),
+    'lastChangers': ref('lastChangers', 'KQAccessNameList')})
+_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleFiltersResultV10', 'RPCControlStructV7')
+_MULTIPLE_V9 = variant(_MULTIPLE_V10, 'GetMultipleFiltersResultV9', _actions('KQFilterActionListListV9'))
+_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleFiltersResultV8', _actions('KQFilterActionListListV8'))
+
+# ---------------------------------------------------------- change a filter
+# A member whose bit of the given-parts mask is clear travels empty.
+_SET = struct('SetFilterArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    u32('givenParts'),
+    string('newName', 255),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('operationMask'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    u32('errorOptions'),
+    string('errorFilter', 255),
+    string('objectText'),
+    string('spareText'),
+])
+_TRAILING_TEXTS = ('objectText', 'spareText')
+_SET_V14 = variant(_SET, 'SetFilterArgsV14', drop=_TRAILING_TEXTS)
+_SET_V13 = variant(_SET_V14, 'SetFilterArgsV13', _actions('KQFilterActionListV10'))
+_SET_V12 = variant(_SET_V13, 'SetFilterArgsV12', drop=_ERROR_HANDLER)
+_SET_V11 = variant(_SET_V12, 'SetFilterArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_SET_V10 = with_control(_SET_V11, 'SetFilterArgsV10', 'RPCControlStructV7')
+_SET_V9 = variant(_SET_V10, 'SetFilterArgsV9', _actions('KQFilterActionListV9'))
+_SET_V8 = variant(_SET_V10, 'SetFilterArgsV8', _actions('KQFilterActionListV8'))
+_SET_V7 = variant(_SET_V8, 'SetFilterArgsV7', {
+    'name': string('name', 31),
+    'newName': string('newName', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+# ----------------------------------------------------------- create a filter
+_CREATE = struct('CreateFilterArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    u32('operationMask'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQFilterActionList'),
+    ref('elseActions', 'KQFilterActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    u32('errorOptions'),
+    string('errorFilter', 255),
+    string('objectText'),
+    string('spareText'),
+])
+_CREATE_V14 = variant(_CREATE, 'CreateFilterArgsV14', drop=_TRAILING_TEXTS)
+_CREATE_V13 = variant(_CREATE_V14, 'CreateFilterArgsV13', _actions('KQFilterActionListV10'))
+_CREATE_V12 = variant(_CREATE_V13, 'CreateFilterArgsV12', drop=_ERROR_HANDLER)
+_CREATE_V11 = variant(_CREATE_V12, 'CreateFilterArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_CREATE_V10 = with_control(_CREATE_V11, 'CreateFilterArgsV10', 'RPCControlStructV7')
+_CREATE_V9 = variant(_CREATE_V10, 'CreateFilterArgsV9', _actions('KQFilterActionListV9'))
+_CREATE_V8 = variant(_CREATE_V10, 'CreateFilterArgsV8', _actions('KQFilterActionListV8'))
+_CREATE_V7 = variant(_CREATE_V8, 'CreateFilterArgsV7', {
+    'name': string('name', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQFilterActionListV7')})
+
+TYPES = [
+    _GET, _GET_V13, _GET_V12, _GET_V11, _GET_V10, _GET_V9, _GET_V8, _GET_V7,
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10,
+    _MULTIPLE_V9, _MULTIPLE_V8,
+    _SET, _SET_V14, _SET_V13, _SET_V12, _SET_V11, _SET_V10, _SET_V9, _SET_V8, _SET_V7,
+    _CREATE, _CREATE_V14, _CREATE_V13, _CREATE_V12, _CREATE_V11, _CREATE_V10, _CREATE_V9,
+    _CREATE_V8, _CREATE_V7,
+]
