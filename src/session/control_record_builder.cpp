@@ -2,9 +2,13 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "crypto/crypto_settings.h"
@@ -85,6 +89,37 @@ class BuilderLocks {
   bool takeCallLock_;
   bool held_ = false;
 };
+
+// Logins whose first contact (key exchange, server information) is under
+// way, with the thread doing it. Another thread of the session that finds
+// such a login waits for the set-up to end instead of calling on a login
+// without keys, which would start a second exchange on the same login.
+std::mutex settingUpMutex;
+std::map<const LoginRecord *, std::thread::id> loginsSettingUp;
+constexpr auto kSetUpPollInterval = std::chrono::milliseconds(2);
+
+class SettingUp {
+ public:
+  explicit SettingUp(const LoginRecord *login) : login_(login) {
+    std::lock_guard<std::mutex> hold(settingUpMutex);
+    loginsSettingUp[login_] = std::this_thread::get_id();
+  }
+  ~SettingUp() {
+    std::lock_guard<std::mutex> hold(settingUpMutex);
+    loginsSettingUp.erase(login_);
+  }
+  SettingUp(const SettingUp &) = delete;
+  SettingUp &operator=(const SettingUp &) = delete;
+
+ private:
+  const LoginRecord *login_;
+};
+
+bool SetUpByAnotherThread(const LoginRecord *login) {
+  std::lock_guard<std::mutex> hold(settingUpMutex);
+  const auto found = loginsSettingUp.find(login);
+  return found != loginsSettingUp.end() && found->second != std::this_thread::get_id();
+}
 
 bool IsEmpty(const char *text) { return text == nullptr || text[0] == '\0'; }
 
@@ -194,6 +229,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
   login->sessionId = 0;
   InheritVersions(session, control, index, kind, *login);
   session.currentLogin[index] = login;
+  SettingUp settingUp(login);
 
   // A list-queue login of a server whose fast queue has no login yet starts
   // in the clear: its version (and so its connection) is not known yet.
@@ -378,9 +414,18 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
       ChooseConnection(control, session->fixedProgram, server, queue, kind, &unknownVersion);
   control->operationTime = static_cast<uint32_t>(platform::GetTimeOfDay().seconds);
 
+  // A login another thread is still setting up is waited for (not while
+  // this thread holds the call lock, which that set-up needs).
+  LoginRecord *found = CurrentOrFoundLogin(*session, control, index);
+  while (found != nullptr && takeCallLock && SetUpByAnotherThread(found)) {
+    locks.Release();
+    std::this_thread::sleep_for(kSetUpPollInterval);
+    locks.Take();
+    found = CurrentOrFoundLogin(*session, control, index);
+  }
   // Warnings of a new login (encryption not used) stay in the list; the
   // build goes on.
-  if (CurrentOrFoundLogin(*session, control, index) == nullptr) {
+  if (found == nullptr) {
     const int created = CreateLogin(*session, locks, control, index, kind, takeCallLock, status);
     if (created > 1) return created;
   }

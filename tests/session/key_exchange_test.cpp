@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
@@ -230,6 +232,33 @@ TEST_F(FirstContactTest, HostileExchangesFailCleanly) {
     TearDown();
     control_.session = nullptr;
   }
+}
+
+// Threads of one session share its logins and keys; each call's request
+// carries its own thread's texts.
+TEST_F(FirstContactTest, ThreadsOfOneSessionCallEncryptedTogether) {
+  Start(ServerPlay{});
+  std::atomic<int> failures{0};
+  auto work = [this, &failures] {
+    for (int i = 0; i < 10; ++i) {
+      OwnedStatus status;
+      KQServerInfoRequestList request{1, nullptr};
+      uint32_t item = 4;
+      request.items = &item;
+      KQServerInfoList result{};
+      if (KQGetServerInfo(&control_, &request, &result, &status) != 0 || result.numItems != 1 ||
+          result.items[0].value.u.charVal == nullptr ||
+          std::string(result.items[0].value.u.charVal) != "20.1.00 Patch 001")
+        ++failures;
+      xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &result);
+    }
+  };
+  std::thread first(work), second(work);
+  first.join();
+  second.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(server_->Exchanges(), 2);
+  for (const SeenCall &call : SeenOf(36)) EXPECT_TRUE(call.encrypted);
 }
 
 TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
