@@ -19,6 +19,8 @@ import records_alerts_menus
 import records_images_debugger
 import records_filters
 import records_escalations
+import records_server_admin
+import records_support_users
 
 MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact,
            types_workflow_actions, types_limits_menus,
@@ -29,6 +31,8 @@ MODULES += [records_tasks, records_char_menus, records_multi_schema]
 MODULES += [records_alerts_menus]
 MODULES += [records_images_debugger]
 MODULES += [records_filters, records_escalations]
+MODULES += [records_server_admin]
+MODULES += [records_support_users]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]
