@@ -21,6 +21,8 @@ import records_filters
 import records_escalations
 import records_server_admin
 import records_support_users
+import records_forms
+import records_fields
 
 MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact,
            types_workflow_actions, types_limits_menus,
@@ -33,6 +35,7 @@ MODULES += [records_images_debugger]
 MODULES += [records_filters, records_escalations]
 MODULES += [records_server_admin]
 MODULES += [records_support_users]
+MODULES += [records_forms, records_fields]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]
