@@ -23,6 +23,8 @@ import records_server_admin
 import records_support_users
 import records_forms
 import records_fields
+import records_active_links
+import records_containers
 
 MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact,
            types_workflow_actions, types_limits_menus,
@@ -36,6 +38,7 @@ MODULES += [records_filters, records_escalations]
 MODULES += [records_server_admin]
 MODULES += [records_support_users]
 MODULES += [records_forms, records_fields]
+MODULES += [records_active_links, records_containers]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]

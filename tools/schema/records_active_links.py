@@ -1,0 +1,220 @@
+"""Records of the active-link procedures: get one active link, change one,
+create one and get several.
+
+The layouts grew by protocol version: 8 brought the current forms and
+condition layouts, 255-character names in the requests and the get-several
+procedure; 8, 10, 13 and 14 new action layouts; 11 and 12 new control
+records (12 also owner names of 255); 14 the error handler (after the status
+list in the replies, after the properties in the requests); 15 the assigned
+group list in the replies, string names in both replies and two trailing
+texts in the change and create requests."""
+from wire_model import counted, ref, string, struct, u32, variant, with_control
+
+# Bits of the change request's given-parts mask, in member order from the
+# new name on; requests before version 14 use the bits up to properties.
+_SET_PARTS = ('NAME', 'ORDER', 'FORMS', 'GROUPS', 'EXECUTE_MASK', 'CONTROL_FIELD',
+              'FOCUS_FIELD', 'ENABLE', 'QUERY', 'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP', 'OWNER',
+              'DIARY', 'PROPERTIES', 'ERROR_OPTIONS', 'ERROR_NAME')
+# Bits of the get request's wanted-output mask. Order, forms, execute mask,
+# control and focus fields, enable flag and change time always come back.
+_GET_PARTS = ('GROUPS', 'QUERY', 'IF_ACTIONS', 'ELSE_ACTIONS', 'HELP', 'DIARY', 'PROPERTIES',
+              'OWNER', 'LAST_CHANGER', 'ERROR_OPTIONS', 'ERROR_NAME', 'ASSIGNED_GROUPS')
+# Bits of the get-several request's wanted-output mask, one per list; the
+# assigned group lists came last.
+_MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'ORDERS', 'FORMS', 'GROUPS', 'EXECUTE_MASKS',
+                   'CONTROL_FIELDS', 'FOCUS_FIELDS', 'ENABLES', 'QUERIES', 'IF_ACTIONS',
+                   'ELSE_ACTIONS', 'HELP', 'CHANGE_TIMES', 'OWNERS', 'LAST_CHANGERS', 'DIARIES',
+                   'PROPERTIES', 'ERROR_OPTIONS', 'ERROR_NAMES', 'ASSIGNED_GROUPS')
+
+CONSTANTS = ([('KQ_ACTIVE_LINK_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
+             [('KQ_ACTIVE_LINK_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
+             [('KQ_ACTIVE_LINK_MULTIPLE_' + part, 1 << bit)
+              for bit, part in enumerate(_MULTIPLE_PARTS)])
+
+
+def _actions(layout):
+    """The if-action and else-action lists in another layout."""
+    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
+
+
+def _names(layout, names):
+    return {name: ref(name, layout) for name in names}
+
+
+_ERROR_HANDLER = ('errorOptions', 'errorHandler')
+_TRAILING_TEXTS = ('objectText', 'spareText')
+
+# ------------------------------------------------------- get one active link
+_GET = struct('GetActiveLinkResult', [
+    ref('control', 'RPCControlStruct'),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    ref('assignedGroups', 'KQInternalIdList'),
+    ref('groups', 'KQInternalIdList'),
+    u32('executeMask'),
+    ref('controlField', 'KQInternalId'),
+    ref('focusField', 'KQInternalId'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQActiveLinkActionList'),
+    ref('elseActions', 'KQActiveLinkActionList'),
+    counted('helpText', 'helpTextLength'),
+    ref('changed', 'KQTimestamp'),
+    ref('owner', 'KQNameType'),
+    ref('lastChanger', 'KQNameType'),
+    counted('changeDiary', 'changeDiaryLength'),
+    ref('properties', 'KQFieldValueList'),
+    ref('status', 'KQStatusList'),
+    # The error handler came after the status list so that older clients
+    # could stop reading there.
+    u32('errorOptions'),
+    ref('errorHandler', 'KQNameType'),
+])
+_GET_V14 = variant(_GET, 'GetActiveLinkResultV14',
+                   _names('KQNameTypeV8', ('owner', 'lastChanger', 'errorHandler')),
+                   drop=('assignedGroups',))
+_GET_V13 = variant(_GET_V14, 'GetActiveLinkResultV13', _actions('KQActiveLinkActionListV13'),
+                   drop=_ERROR_HANDLER)
+_GET_V12 = variant(_GET_V13, 'GetActiveLinkResultV12', _actions('KQActiveLinkActionListV10'))
+_GET_V11 = variant(_GET_V12, 'GetActiveLinkResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    **_names('KQAccessNameType', ('owner', 'lastChanger'))})
+_GET_V10 = with_control(_GET_V11, 'GetActiveLinkResultV10', 'RPCControlStructV7')
+_GET_V8 = variant(_GET_V10, 'GetActiveLinkResultV8', _actions('KQActiveLinkActionListV8'))
+_GET_V7 = variant(_GET_V8, 'GetActiveLinkResultV7', {
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQActiveLinkActionListV7')})
+
+# --------------------------------------------------- get several active links
+# Parallel lists: element i of each belongs to the i-th requested name, also
+# for a name whose existence flag is 0.
+_MULTIPLE = struct('GetMultipleActiveLinksResult', [
+    ref('control', 'RPCControlStruct'),
+    ref('exists', 'KQBooleanList'),
+    ref('names', 'KQNameList'),
+    ref('orders', 'KQUnsignedIntList'),
+    ref('forms', 'KQWorkflowConnectList'),
+    ref('assignedGroups', 'KQInternalIdListList'),
+    ref('groups', 'KQInternalIdListList'),
+    ref('executeMasks', 'KQUnsignedIntList'),
+    ref('controlFields', 'KQInternalIdList'),
+    ref('focusFields', 'KQInternalIdList'),
+    ref('enables', 'KQUnsignedIntList'),
+    ref('queries', 'KQQualifierList'),
+    ref('ifActions', 'KQActiveLinkActionListList'),
+    ref('elseActions', 'KQActiveLinkActionListList'),
+    ref('helpTexts', 'KQCountedStringList'),
+    ref('changed', 'KQTimestampList'),
+    ref('owners', 'KQNameList'),
+    ref('lastChangers', 'KQNameList'),
+    ref('changeDiaries', 'KQCountedStringList'),
+    ref('properties', 'KQFieldValueListList'),
+    ref('status', 'KQStatusList'),
+    ref('errorOptions', 'KQUnsignedIntList'),
+    ref('errorHandlers', 'KQNameList'),
+])
+_MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleActiveLinksResultV14',
+                        _names('KQNameListV8', ('names', 'owners', 'lastChangers', 'errorHandlers')),
+                        drop=('assignedGroups',))
+_MULTIPLE_V13 = variant(_MULTIPLE_V14, 'GetMultipleActiveLinksResultV13',
+                        _actions('KQActiveLinkActionListListV13'),
+                        drop=('errorOptions', 'errorHandlers'))
+_MULTIPLE_V12 = variant(_MULTIPLE_V13, 'GetMultipleActiveLinksResultV12',
+                        _actions('KQActiveLinkActionListListV10'))
+_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleActiveLinksResultV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    **_names('KQAccessNameList', ('owners', 'lastChangers'))})
+_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleActiveLinksResultV10', 'RPCControlStructV7')
+_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleActiveLinksResultV8',
+                       _actions('KQActiveLinkActionListListV8'))
+
+# ------------------------------------------------------ change an active link
+# A member whose bit of the given-parts mask is clear travels empty; the
+# enable flag then travels as 1. The requests carry no assigned group list.
+_SET = struct('SetActiveLinkArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    u32('givenParts'),
+    string('newName', 255),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    ref('groups', 'KQInternalIdList'),
+    u32('executeMask'),
+    ref('controlField', 'KQInternalId'),
+    ref('focusField', 'KQInternalId'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQActiveLinkActionList'),
+    ref('elseActions', 'KQActiveLinkActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    u32('errorOptions'),
+    string('errorHandler', 255),
+    string('objectText'),
+    string('spareText'),
+])
+_SET_V14 = variant(_SET, 'SetActiveLinkArgsV14', drop=_TRAILING_TEXTS)
+_SET_V13 = variant(_SET_V14, 'SetActiveLinkArgsV13', _actions('KQActiveLinkActionListV13'),
+                   drop=_ERROR_HANDLER)
+_SET_V12 = variant(_SET_V13, 'SetActiveLinkArgsV12', _actions('KQActiveLinkActionListV10'))
+_SET_V11 = variant(_SET_V12, 'SetActiveLinkArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_SET_V10 = with_control(_SET_V11, 'SetActiveLinkArgsV10', 'RPCControlStructV7')
+_SET_V8 = variant(_SET_V10, 'SetActiveLinkArgsV8', _actions('KQActiveLinkActionListV8'))
+_SET_V7 = variant(_SET_V8, 'SetActiveLinkArgsV7', {
+    'name': string('name', 31),
+    'newName': string('newName', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQActiveLinkActionListV7')})
+
+# ------------------------------------------------------ create an active link
+_CREATE = struct('CreateActiveLinkArgs', [
+    ref('control', 'RPCControlStruct'),
+    string('name', 255),
+    u32('order'),
+    ref('forms', 'KQWorkflowConnectStruct'),
+    ref('groups', 'KQInternalIdList'),
+    u32('executeMask'),
+    ref('controlField', 'KQInternalId'),
+    ref('focusField', 'KQInternalId'),
+    u32('enable'),
+    ref('query', 'KQQualifierStruct'),
+    ref('ifActions', 'KQActiveLinkActionList'),
+    ref('elseActions', 'KQActiveLinkActionList'),
+    string('helpText'),
+    string('owner', 255),
+    string('changeDiary'),
+    ref('properties', 'KQFieldValueList'),
+    u32('errorOptions'),
+    string('errorHandler', 255),
+    string('objectText'),
+    string('spareText'),
+])
+_CREATE_V14 = variant(_CREATE, 'CreateActiveLinkArgsV14', drop=_TRAILING_TEXTS)
+_CREATE_V13 = variant(_CREATE_V14, 'CreateActiveLinkArgsV13', _actions('KQActiveLinkActionListV13'),
+                      drop=_ERROR_HANDLER)
+_CREATE_V12 = variant(_CREATE_V13, 'CreateActiveLinkArgsV12', _actions('KQActiveLinkActionListV10'))
+_CREATE_V11 = variant(_CREATE_V12, 'CreateActiveLinkArgsV11', {
+    'control': ref('control', 'RPCControlStructV11'),
+    'owner': string('owner', 31)})
+_CREATE_V10 = with_control(_CREATE_V11, 'CreateActiveLinkArgsV10', 'RPCControlStructV7')
+_CREATE_V8 = variant(_CREATE_V10, 'CreateActiveLinkArgsV8', _actions('KQActiveLinkActionListV8'))
+_CREATE_V7 = variant(_CREATE_V8, 'CreateActiveLinkArgsV7', {
+    'name': string('name', 31),
+    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+    'query': ref('query', 'KQQualifierStructV7'),
+    **_actions('KQActiveLinkActionListV7')})
+
+TYPES = [
+    _GET, _GET_V14, _GET_V13, _GET_V12, _GET_V11, _GET_V10, _GET_V8, _GET_V7,
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10,
+    _MULTIPLE_V8,
+    _SET, _SET_V14, _SET_V13, _SET_V12, _SET_V11, _SET_V10, _SET_V8, _SET_V7,
+    _CREATE, _CREATE_V14, _CREATE_V13, _CREATE_V12, _CREATE_V11, _CREATE_V10, _CREATE_V8,
+    _CREATE_V7,
+]
