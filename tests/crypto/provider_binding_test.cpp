@@ -54,6 +54,8 @@ TEST_F(ProviderBindingTest, LibraryLackingAnEntryIsRefusedAndTheBuiltInsServe) {
             static_cast<CryptoStatus>(KQ_ERROR_PROVIDER_INCOMPLETE));
   EXPECT_FALSE(ProviderLibraryLoaded());
   EXPECT_EQ(&ProviderTable(), &BuiltInProviderTable());
+  // The refused library is unloaded again.
+  EXPECT_EQ(dlopen(ProviderPath("incomplete").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   std::uint8_t bytes[16] = {};
   ASSERT_EQ(ProviderGenRandomBytes(nullptr, sizeof bytes, bytes), 0u);
   EXPECT_NE(std::string(reinterpret_cast<char *>(bytes), sizeof bytes), std::string(sizeof bytes, '\xA5'));
