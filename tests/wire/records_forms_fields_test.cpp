@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fake_wire_session.h"
+#include "platform/charset.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 #include "xdr/layout_cases.h"
@@ -132,6 +133,30 @@ TEST(FormFieldRecords, FormKindsAndFieldMappingsByLayout) {
     for (const TagTable &table : tables) {
         ExpectTagTable(table, 8);
     }
+}
+
+TEST(FormFieldRecords, OlderViewTableNamesTravelUnconverted) {
+    // A Latin-1 client and a UTF-8 server: the 256 characters of the table
+    // name keep their bytes, one per four-byte item, while the name after
+    // them is converted.
+    FakeWireSession session(kq::platform::CharSetCode("ISO-8859-1"), kq::platform::CharSetCode("UTF-8"));
+    KQCompoundSchemaV8 schema{};
+    schema.schemaType = KQ_SCHEMA_VIEW;
+    std::strcpy(schema.u.view.viewTableName, "caf\xe9");
+    std::strcpy(schema.u.view.name, "caf\xe9");
+    const std::string hex = EncodeHex(xdr_KQCompoundSchemaV8, &schema);
+    ASSERT_EQ(hex.size(), 2u * (4 + 256 * 4 + 256));
+    EXPECT_EQ(hex.substr(8, 24), "000000630000006100000066");
+    EXPECT_EQ(hex.substr(38, 2), "e9");  // how the item widens the byte is the runtime's
+    EXPECT_EQ(hex.substr(2 * (4 + 1024), 12), "636166c3a900");
+
+    const std::string bytes = kq::test::FromHex(hex);
+    KQCompoundSchemaV8 decoded{};
+    const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQCompoundSchemaV8);
+    ASSERT_EQ(DecodeCounting(filter, &decoded, bytes), static_cast<int64_t>(bytes.size()));
+    EXPECT_STREQ(decoded.u.view.viewTableName, "caf\xe9");
+    EXPECT_STREQ(decoded.u.view.name, "caf\xe9");
+    kq::xdr::FreeDecoded(filter, &decoded);
 }
 
 }  // namespace
