@@ -1,6 +1,7 @@
 """Small argument records that many procedures share: an object name alone,
 a name with a number, a delete request, a list of names with a mask and a
-time stamp, a time stamp alone and a number alone.
+time stamp, a time stamp alone and a number alone; and the results that
+carry a list of names.
 
 Names grew from 31 to 255 characters with protocol version 8; the control
 record changed with versions 11 and 12."""
@@ -25,6 +26,12 @@ _GET_MULTIPLE = struct('GetMultipleObjectsArgs', [ref('control', 'RPCControlStru
                                                   ref('changedSince', 'KQTimestamp')])
 _GET_MULTIPLE_V12 = variant(_GET_MULTIPLE, 'GetMultipleObjectsArgsV12',
                             {'names': ref('names', 'KQNameListV8')})
+
+
+def _names_result(name, control, names):
+    return struct(name, [ref('control', control), ref('names', names),
+                         ref('status', 'KQStatusList')])
+
 
 TYPES = [
     _NAME,
@@ -52,4 +59,12 @@ TYPES = [
     struct('TimestampArgsV7', [ref('control', 'RPCControlStructV7'),
                                ref('timestamp', 'KQTimestamp')]),
     struct('FlagArgs', [ref('control', 'RPCControlStruct'), u32('flag')]),
+
+    # Name lists in replies: 31-byte names before version 8, then counted
+    # texts, fixed 255-byte names from version 12 and strings from 15.
+    _names_result('AccessNameListResultV7', 'RPCControlStructV7', 'KQAccessNameList'),
+    _names_result('ObjectNameListResultV8', 'RPCControlStructV7', 'KQCountedStringList'),
+    _names_result('GetListAlertUserResultV11', 'RPCControlStructV11', 'KQAccessNameList'),
+    _names_result('NameListResult', 'RPCControlStruct', 'KQNameListV8'),
+    _names_result('NameStringListResult', 'RPCControlStruct', 'KQNameList'),
 ]

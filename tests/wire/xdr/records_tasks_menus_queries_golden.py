@@ -150,6 +150,12 @@ case('GetMultipleObjectsArgs', 'two', control('V12'), u(2), s(b'Menu A'), s(b'Me
      u(0x3FF), i(1700000000))
 case('GetMultipleObjectsArgsV12', 'two', control('V12'), u(2), name_v8(b'Menu A'),
      name_v8(b'Menu B'), u(0x3FF), i(1700000000))
+# Name lists in replies: counted texts in versions 8 to 10, 31-byte names in
+# version 7 and strings from version 15.
+case('ObjectNameListResultV8', 'two', control('V7'), u(2), s(b'Menu A'), s(b'Menu B'), statuses)
+case('AccessNameListResultV7', 'two', control('V7'), u(2), access(b'Menu A'), access(b'Menu B'),
+     statuses)
+case('NameStringListResult', 'two', control('V12'), u(2), s(b'Menu A'), s(b'Menu B'), statuses)
 case('TimestampArgsV7', 'since', control('V7'), i(1700000000))
 case('FlagArgs', 'flag', control('V12'), u(3))
 
