@@ -54,14 +54,15 @@ int FailCreation(SessionContext *session, const CreationProgress &progress,
   return result;
 }
 
-// Gives connection set-ups of other threads time to finish: waits while any
-// is in progress, one second at a time, up to the normal time-out and one
-// second more. Both locks are let go during each wait (so a set-up can take
-// them back) and are held again on return.
+// Lets connection set-ups of other threads finish: waits while any is in
+// progress, one second at a time. A set-up works on the login and server
+// records without the locks, so the records must not go before it ends; it
+// ends by itself, since each of its calls has a time-out. Both locks are let
+// go during each wait (so a set-up can take them back) and are held again on
+// return.
 void WaitForConnectionSetups(SessionContext &session) {
   int32_t waits = 0;
-  while (session.connectionSetupsInProgress > 0 &&
-         waits < session.normalTimeout + kExtraSetupWaits) {
+  while (session.connectionSetupsInProgress > 0) {
     platform::ReleaseLock(&session.connectionLock);
     platform::ReleaseLock(&session.callLock);
     platform::SleepSeconds(1);

@@ -22,9 +22,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 void *RpcAllocate(uint32_t size);
 void RpcFree(void *pointer);
 
-// The longest wait for connection set-ups beyond the normal time-out, and
-// the settling time after any wait, in seconds.
-inline constexpr int32_t kExtraSetupWaits = 1;
+// The settling time after a wait for connection set-ups, in seconds.
 inline constexpr unsigned kSettleAfterSetupWait = 2;
 
 }  // namespace kq

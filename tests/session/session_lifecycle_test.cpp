@@ -199,7 +199,8 @@ TEST_F(SessionLifecycleTest, TerminationWaitsForConnectionSetUps) {
   const Case cases[] = {
       {"none in progress", 0, -1, 0, 0},
       {"finishes after two waits", 1, 2, 2, 1},
-      {"never finishes: normal time-out plus one", 1, -1, 4, 1},
+      // Beyond the normal time-out too: the set-up still uses the records.
+      {"finishes after more waits than the time-out", 1, 6, 6, 1},
   };
   for (const Case &c : cases) {
     KQControlStruct control{};
