@@ -15,5 +15,7 @@
 #include "kq/session.h"
 #include "kq/connections.h"
 #include "kq/wire_types.h"
+#include "kq/server_info.h"
+#include "kq/release.h"
 
 #endif

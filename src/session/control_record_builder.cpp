@@ -567,7 +567,8 @@ void FreeRPCControlStruct(RPCControlStruct *record) {
 namespace {
 
 int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bool server) {
-  kq::SessionContext *session = kq::GetSessionContext(control, status);
+  kq::SessionUse use(control, status);
+  kq::SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   RPCControlStruct record{};
   const int result =

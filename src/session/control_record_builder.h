@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kq/server_info.h"
 #include "kq/session.h"
 #include "wire/wire_records.h"
 
@@ -89,11 +90,5 @@ void FreeRPCControlStruct(RPCControlStruct *record);
 
 }  // namespace kq
 
-extern "C" {
-// The character-set name of the server (or of the client) of the control
-// record's server, into `name` (at least 16 bytes). Returns the message type.
-KQ_API int KQGetServerCharSet(KQControlStruct *control, char *name, KQStatusList *status);
-KQ_API int KQGetClientCharSet(KQControlStruct *control, char *name, KQStatusList *status);
-}
 
 #endif

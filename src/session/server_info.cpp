@@ -240,5 +240,6 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool take
 extern "C" KQ_API int KQGetServerInfo(KQControlStruct *control,
                                       const KQServerInfoRequestList *items,
                                       KQServerInfoList *result, KQStatusList *status) {
+  kq::SessionUse use(control, nullptr);  // keeps the session for the whole call
   return kq::FetchServerInfo(control, items, result, true, true, status);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
 
@@ -57,10 +58,5 @@ bool IsDebugQueueProgram(const ServerRecord *server);
 
 }  // namespace kq
 
-extern "C" {
-// The server's information for the items asked. The caller owns *result.
-KQ_API int KQGetServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
-                           KQServerInfoList *result, KQStatusList *status);
-}
 
 #endif
