@@ -18,8 +18,8 @@ import wire_schema  # noqa: E402
 
 TYPES = {t.name: t for t in wire_schema.TYPES}
 SCALAR_C = {'u32': 'uint32_t', 'i32': 'int32_t', 'u8': 'uint8_t', 'f64': 'double'}
-ELEM_C = {'uint8': 'unsigned char', 'uint32': 'uint32_t'}
-ELEM_FILTER = {'uint8': 'xdr_u_char', 'uint32': 'xdr_u_int'}
+ELEM_C = {'uint8': 'unsigned char', 'uint32': 'uint32_t', 'int32': 'int32_t'}
+ELEM_FILTER = {'uint8': 'xdr_u_char', 'uint32': 'xdr_u_int', 'int32': 'xdr_int'}
 SAMPLE_DEPTH = 3
 
 

@@ -52,7 +52,7 @@ TYPES = [
     list_of('KQReferenceListV7', 'KQReferenceStructV7'),
     list_of('KQReferenceListList', 'KQReferenceList', doc='one reference list per container'),
     # Coded as ints on the wire; the same four bytes as unsigned words.
-    list_of('KQContainerTypeList', 'uint32'),
+    list_of('KQContainerTypeList', 'int32'),
     typedef('KQReferenceTypeList', 'KQContainerTypeList'),
     # A type and a 31-byte name: the export item's older layout codes it.
     typedef('KQContainerOwnerObjV7', 'KQStructItemStructV7'),
