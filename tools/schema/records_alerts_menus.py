@@ -104,6 +104,31 @@ _ALERT_COUNT_ARGS = struct('GetAlertCountArgs', [ref('control', 'RPCControlStruc
 _UINT_RESULT = struct('UintResult', [ref('control', 'RPCControlStruct'), u32('value'),
                                      ref('status', 'KQStatusList')])
 
+# ---------------------------------------------------------------- external candidates
+_EXT_SCHEMA_RESULT = struct('GetListExtSchemaCandidatesResult', [
+    ref('control', 'RPCControlStruct'), ref('schemas', 'KQCompoundSchemaList'),
+    ref('status', 'KQStatusList')])
+_EXT_SCHEMA_RESULT_V11 = variant(_EXT_SCHEMA_RESULT, 'GetListExtSchemaCandidatesResultV11',
+                                 {'control': ref('control', 'RPCControlStructV11'),
+                                  'schemas': ref('schemas', 'KQCompoundSchemaListV8')})
+_EXT_FIELD_ARGS = struct('GetMultipleExtFieldCandidatesArgs', [
+    ref('control', 'RPCControlStruct'), ref('schema', 'KQCompoundSchema')])
+_EXT_FIELD_ARGS_V11 = variant(_EXT_FIELD_ARGS, 'GetMultipleExtFieldCandidatesArgsV11',
+                              {'control': ref('control', 'RPCControlStructV11'),
+                               'schema': ref('schema', 'KQCompoundSchemaV8')})
+# Three parallel lists: element i of each describes candidate i.
+_EXT_FIELD_RESULT = struct('GetMultipleExtFieldCandidatesResult', [
+    ref('control', 'RPCControlStruct'), ref('mappings', 'KQFieldMappingList'),
+    ref('limits', 'KQFieldLimitList'), ref('dataTypes', 'KQUnsignedIntList'),
+    ref('status', 'KQStatusList')])
+
+
+def _ext_field_result(suffix, control, mappings, limits):
+    return variant(_EXT_FIELD_RESULT, 'GetMultipleExtFieldCandidatesResult' + suffix,
+                   {'control': ref('control', control), 'mappings': ref('mappings', mappings),
+                    'limits': ref('limits', limits)})
+
+
 # ---------------------------------------------------------------- server-side and data-dictionary menus
 # The members of a server-side menu, without the server name the caller's
 # menu also holds.
@@ -140,6 +165,10 @@ TYPES = [
     _MULTIPLE_LOCALIZED_RESULT, *_older(_MULTIPLE_LOCALIZED_RESULT, 'V11', 'V8'),
 
     _SIGNAL_ARGS, *_older(_SIGNAL_ARGS, 'V11', 'V9'),
+    # The oldest servers take the signal types alone; the argument texts do
+    # not reach them.
+    struct('SignalArgsV7', [ref('control', 'RPCControlStructV7'),
+                            ref('signalTypes', 'KQContainerTypeList')]),
 
     _ALIAS_ARGS,
     with_control(_ALIAS_ARGS, 'GetListSchemaWithAliasArgsV11', 'RPCControlStructV11'),
@@ -156,6 +185,19 @@ TYPES = [
     # The form type asked for; the other versions send the shared flag record.
     struct('GetListExtSchemaCandidatesArgsV11', [ref('control', 'RPCControlStructV11'),
                                                  u32('schemaType')]),
+
+    _EXT_SCHEMA_RESULT,
+    _EXT_SCHEMA_RESULT_V11,
+    with_control(_EXT_SCHEMA_RESULT_V11, 'GetListExtSchemaCandidatesResultV8', 'RPCControlStructV7'),
+    _EXT_FIELD_ARGS,
+    _EXT_FIELD_ARGS_V11,
+    with_control(_EXT_FIELD_ARGS_V11, 'GetMultipleExtFieldCandidatesArgsV8', 'RPCControlStructV7'),
+    _EXT_FIELD_RESULT,
+    _ext_field_result('V14', 'RPCControlStruct', 'KQFieldMappingList', 'KQFieldLimitListV14'),
+    _ext_field_result('V12', 'RPCControlStruct', 'KQFieldMappingList', 'KQFieldLimitListV12'),
+    _ext_field_result('V11', 'RPCControlStructV11', 'KQFieldMappingList', 'KQFieldLimitListV10'),
+    _ext_field_result('V10', 'RPCControlStructV7', 'KQFieldMappingList', 'KQFieldLimitListV10'),
+    _ext_field_result('V8', 'RPCControlStructV7', 'KQFieldMappingListV8', 'KQFieldLimitListV8'),
 
     _SS_MENU_ARGS,
     _SS_MENU_ARGS_V12,

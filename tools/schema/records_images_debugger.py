@@ -46,6 +46,43 @@ def _status():
     return ref('status', 'KQStatusList')
 
 
+# ---------------------------------------------------------------- multiple fields
+# Every list that is not empty holds one element per field, element i
+# describing the field whose id is element i of the id list.
+_CREATE_FIELDS = struct('CreateMultipleFieldsArgs', [
+    _control(), string('formName', 255), ref('fieldIds', 'KQInternalIdList'),
+    ref('idFlags', 'KQBooleanList'), ref('names', 'KQNameList'),
+    ref('mappings', 'KQFieldMappingList'), ref('dataTypes', 'KQUnsignedIntList'),
+    ref('fieldOptions', 'KQUnsignedIntList'), ref('createModes', 'KQUnsignedIntList'),
+    ref('fieldBitOptions', 'KQUnsignedIntList'), ref('defaultValues', 'KQValueList'),
+    ref('permissions', 'KQPermissionListList'), ref('limits', 'KQFieldLimitList'),
+    ref('displayInstances', 'KQDisplayInstanceListList'), ref('helpTexts', 'KQCountedStringList'),
+    ref('owners', 'KQNameList'), ref('changeDiaries', 'KQCountedStringList'),
+    ref('objectProperties', 'KQFieldValueListList')])
+# The given-parts list holds one mask per field; a list the caller gives
+# has one element per field, those of fields whose bit is clear left empty.
+_SET_FIELDS = struct('SetMultipleFieldsArgs', [
+    _control(), string('formName', 255), ref('fieldIds', 'KQInternalIdList'),
+    ref('names', 'KQNameList'), ref('givenParts', 'KQUnsignedIntList'),
+    ref('mappings', 'KQFieldMappingList'), ref('fieldOptions', 'KQUnsignedIntList'),
+    ref('createModes', 'KQUnsignedIntList'), ref('fieldBitOptions', 'KQUnsignedIntList'),
+    ref('defaultValues', 'KQValueList'), ref('permissions', 'KQPermissionListList'),
+    ref('limits', 'KQFieldLimitList'), ref('displayInstances', 'KQDisplayInstanceListList'),
+    ref('helpTexts', 'KQCountedStringList'), ref('owners', 'KQNameList'),
+    ref('changeDiaries', 'KQCountedStringList'), ref('numbers', 'KQUnsignedIntList'),
+    ref('objectProperties', 'KQFieldValueListList')])
+
+
+def _multiple_fields_older(base):
+    """The layouts of versions 15, 14 and 13 of a multiple-field request."""
+    v15 = variant(base, base.name + 'V15', drop=('objectProperties',))
+    v14 = variant(v15, base.name + 'V14', {'names': ref('names', 'KQNameListV8'),
+                                           'owners': ref('owners', 'KQNameListV8'),
+                                           'limits': ref('limits', 'KQFieldLimitListV14')})
+    v13 = variant(v14, base.name + 'V13', {'limits': ref('limits', 'KQFieldLimitListV12')})
+    return [v15, v14, v13]
+
+
 # ---------------------------------------------------------------- images
 _LIST_IMAGE_ARGS = struct('GetListImageArgs', [
     _control(), ref('changedSince', 'KQTimestamp'), ref('names', 'KQNameList'),
@@ -134,6 +171,10 @@ _PROC138_ARGS_V12 = struct('Proc138ArgsV12', [string('name', 255), ref('entryIds
 _PROC139_ARGS_V12 = struct('Proc139ArgsV12', [ref('fieldValues', 'KQEntryFieldValueList')])
 
 TYPES = [
+    _CREATE_FIELDS, *_multiple_fields_older(_CREATE_FIELDS),
+    _SET_FIELDS, *_multiple_fields_older(_SET_FIELDS),
+    struct('SetMultipleFieldsResult', [_control(), ref('fieldStatus', 'KQStatusListList'), _status()]),
+
     _LIST_IMAGE_ARGS,
     _LIST_IMAGE_ARGS_V15,
     variant(_LIST_IMAGE_ARGS_V15, 'GetListImageArgsV14', {'names': ref('names', 'KQNameListV8')}),

@@ -1,0 +1,196 @@
+// Records of localized messages, form-cache validation, alert registration,
+// images, the workflow debugger, multiple fields and a procedure without a
+// caller, against xdrlib references (xdr/alerts_images_golden.py): each
+// decodes and encodes back, some are built in C, the alert address takes its
+// bound from the server's protocol version, and image bytes travel unchanged
+// between different character sets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fake_wire_session.h"
+#include "platform/xdr_runtime.h"
+#include "support/python_runner.h"
+#include "wire/wire_filters.h"
+#include "xdr/layout_cases.h"
+
+namespace {
+
+using kq::test::FakeWireSession;
+using kq::test::layout_cases::EncodeHex;
+using kq::test::layout_cases::Golden;
+using kq::test::layout_cases::Reencode;
+
+constexpr int kUtf8 = 65;
+constexpr int kWindows1252 = 0;
+
+const std::map<std::string, std::string> &References() {
+    static const std::map<std::string, std::string> golden = Golden("alerts_images_golden.py");
+    return golden;
+}
+
+const std::string &Reference(const std::string &name) {
+    static const std::string missing = "missing reference";
+    const auto found = References().find(name);
+    return found == References().end() ? missing : found->second;
+}
+
+// Decodes the reference into a zero-filled T; false when the filter fails
+// or leaves bytes unread. The caller frees what was decoded.
+template <typename T>
+bool DecodeReference(bool_t (*filter)(XDR *, T *), T *object, const std::string &name) {
+    const std::string raw = kq::test::FromHex(Reference(name));
+    std::vector<uint8_t> copy(raw.begin(), raw.end());
+    copy.push_back(0);
+    kq::xdr::MemoryStream stream(copy.data(), static_cast<uint32_t>(raw.size()), XDR_DECODE);
+    return !raw.empty() && filter(stream.get(), object) && stream.position() == raw.size();
+}
+
+TEST(AlertsImagesRecords, EveryReferenceDecodesAndEncodesBack) {
+    FakeWireSession session(kUtf8, kUtf8);
+    const auto &golden = References();
+    ASSERT_FALSE(golden.empty());
+    for (const auto &[label, hex] : golden) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);
+    }
+}
+
+TEST(AlertsImagesRecords, RecordsBuiltInMemoryMatchReferences) {
+    FakeWireSession session(kUtf8, kUtf8);
+
+    // A request of message type 0 sends its name and the type alone, even
+    // when its numbers hold something.
+    KQLocalizedRequestStruct requests[2]{};
+    std::strcpy(requests[0].messageName, "MsgA");
+    requests[0].data = {0, 99, 98};
+    std::strcpy(requests[1].messageName, "MsgB");
+    requests[1].data = {2, 7, -1};
+    GetMultipleLocalizedValuesArgs localized{};
+    localized.requests = {2, requests};
+    localized.wantedMask = KQ_LOCALIZED_WANT_VALUE | KQ_LOCALIZED_WANT_TIMESTAMP;
+    EXPECT_EQ(EncodeHex(xdr_GetMultipleLocalizedValuesArgs, &localized),
+              Reference("GetMultipleLocalizedValuesArgs:two_requests"));
+
+    // A breakpoint without a condition sends operation 0 in its place.
+    static char a[] = "a", b[] = "b";
+    WfdSetBreakpointArgs breakpoint{};
+    breakpoint.breakpoint = {9, 1, 0, nullptr, a, b, 0, 0, 0};
+    EXPECT_EQ(EncodeHex(xdr_WfdSetBreakpointArgs, &breakpoint), Reference("WfdSetBreakpointArgs:none"));
+
+    // The reserved text is sent null, and the image bytes as they are.
+    static char logo[] = "Logo", png[] = "png", description[] = "a logo", extra[] = "x";
+    static char bytes[] = "\x89PNG\r\n\x1a\n\xff\xfe\x80";
+    ImageArgs image{};
+    image.name = logo;
+    image.givenParts = KQ_SET_IMAGE_IMAGE_DATA | KQ_SET_IMAGE_TYPE | KQ_SET_IMAGE_DESCRIPTION;
+    image.imageType = png;
+    image.description = description;
+    image.imageData = {sizeof bytes - 1, bytes};
+    image.extraText = extra;
+    EXPECT_EQ(EncodeHex(xdr_ImageArgs, &image), Reference("ImageArgs:set"));
+
+    // One optional char present, one absent.
+    CharItem letter = 'A';
+    Proc143Args chars{};
+    chars.first = &letter;
+    chars.value.dataType = KQ_DATA_TYPE_INTEGER;
+    chars.value.u.intVal = 9;
+    EXPECT_EQ(EncodeHex(xdr_Proc143Args, &chars), Reference("Proc143Args:chars"));
+}
+
+TEST(AlertsImagesRecords, MultipleFieldChangeSendsOneElementPerField) {
+    FakeWireSession session(kUtf8, kUtf8);
+    // Three fields, only the second given an owner: three owners travel, the
+    // first and third empty, and the second mask has the owner bit.
+    static char form[] = "Form";
+    KQInternalId ids[3] = {536870913, 536870914, 536870915};
+    uint32_t given[3] = {0, KQ_SET_MULTIPLE_FIELDS_OWNER, 0};
+    KQNameType owners[3]{};
+    std::strcpy(owners[1], "Demo");
+    SetMultipleFieldsArgs args{};
+    args.formName = form;
+    args.fieldIds = {3, ids};
+    args.givenParts = {3, given};
+    args.owners = {3, owners};
+    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgs, &args), Reference("SetMultipleFieldsArgs:one_owner"));
+
+    KQNameTypeV8 fixedOwners[3]{};
+    std::strcpy(fixedOwners[1], "Demo");
+    SetMultipleFieldsArgsV14 older{};
+    older.formName = form;
+    older.fieldIds = {3, ids};
+    older.givenParts = {3, given};
+    older.owners = {3, fixedOwners};
+    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgsV14, &older), Reference("SetMultipleFieldsArgsV14:one_owner"));
+}
+
+TEST(AlertsImagesRecords, BreakpointConditionsArriveBehindPointers) {
+    FakeWireSession session(kUtf8, kUtf8);
+    WfdListBreakpointsResult result{};
+    ASSERT_TRUE(DecodeReference(xdr_WfdListBreakpointsResult, &result, "WfdListBreakpointsResult:two"));
+    ASSERT_EQ(result.breakpoints.numItems, 2u);
+    const KQWfdBreakpointStruct &none = result.breakpoints.items[0];
+    const KQWfdBreakpointStruct &some = result.breakpoints.items[1];
+    EXPECT_EQ(none.condition, nullptr);
+    EXPECT_STREQ(none.firstName, "Filter A");
+    ASSERT_NE(some.condition, nullptr);
+    EXPECT_EQ(some.condition->operation, 4u);
+    EXPECT_EQ(some.fourthNumber, 8u);
+    EXPECT_EQ(some.secondFlag, 1);
+    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_WfdListBreakpointsResult), &result);
+}
+
+TEST(AlertsImagesRecords, AlertAddressBoundFollowsServerVersion) {
+    struct Case {
+        size_t length;
+        int version;
+        bool encodes;
+    };
+    const Case cases[] = {
+        {16, 8, true},  {17, 18, false}, {20, 18, false}, {20, 19, true},
+        {20, 20, true}, {47, 19, true},  {48, 19, false}, {48, 20, false},
+    };
+    FakeWireSession session(kUtf8, kUtf8);
+    static char host[] = "client.example";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " characters, version " + std::to_string(c.version));
+        session.setVersion(c.version);
+        std::string address(c.length, '9');
+        AlertRegistrationArgs args{};
+        args.clientHost = host;
+        args.serverAddress = address.data();
+        AlertRegistrationArgsV8 older{};
+        older.clientHost = host;
+        older.serverAddress = address.data();
+        EXPECT_EQ(EncodeHex(xdr_AlertRegistrationArgs, &args) != "encode failed", c.encodes);
+        EXPECT_EQ(EncodeHex(xdr_AlertRegistrationArgsV8, &older) != "encode failed", c.encodes);
+    }
+    // The same reference decodes for a version-19 server and not for an
+    // older one.
+    session.setVersion(19);
+    EXPECT_EQ(Reencode("AlertRegistrationArgs", Reference("AlertRegistrationArgs:register")),
+              Reference("AlertRegistrationArgs:register"));
+    session.setVersion(18);
+    EXPECT_EQ(Reencode("AlertRegistrationArgsV8", Reference("AlertRegistrationArgsV8:register")),
+              "decode failed");
+}
+
+TEST(AlertsImagesRecords, ImageBytesTravelUnchangedBetweenCharacterSets) {
+    FakeWireSession session(kUtf8, kWindows1252);
+    GetImageResult result{};
+    ASSERT_TRUE(DecodeReference(xdr_GetImageResult, &result, "GetImageResult:raw"));
+    const std::string image = "\x89PNG\r\n\x1a\n\xff\xfe\x80";
+    const std::string checksum = "\xde\xad\xbe\xef\x80";
+    EXPECT_EQ(std::string(result.imageData.text, result.imageData.length), image);
+    EXPECT_EQ(std::string(result.checksum, result.checksumLength), checksum);
+    EXPECT_STREQ(result.imageType, "png");
+    EXPECT_STREQ(result.owner, "Demo");
+    EXPECT_EQ(EncodeHex(xdr_GetImageResult, &result), Reference("GetImageResult:raw"));
+    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_GetImageResult), &result);
+}
+
+}  // namespace
