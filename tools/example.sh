@@ -18,4 +18,10 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -s "$portdir/port" ] || { echo "the loopback server wrote no port" >&2; exit 1; }
-KQTCPPORT=$(cat "$portdir/port") build/release/examples/example
+status=0
+KQTCPPORT=$(cat "$portdir/port") build/release/examples/example || status=$?
+# The server lists the calls it served when it stops.
+kill -TERM $pid 2>/dev/null
+wait $pid 2>/dev/null || true
+trap 'rm -rf "$portdir"' EXIT
+exit $status

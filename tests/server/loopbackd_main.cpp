@@ -1,7 +1,11 @@
 // kqloopbackd: the loopback server as a program, for the example and for
-// trying the library by hand. Serves until SIGINT or SIGTERM.
+// trying the library by hand. It plays a server that requires encryption:
+// key exchange, server information and end of session. Serves until SIGINT
+// or SIGTERM, then lists the calls it served.
 //   kqloopbackd [--port-file FILE] [--highest-version N] [--register]
 #include "server/loopback_server.h"
+
+#include "server/first_contact_server.h"
 
 #include <signal.h>
 
@@ -53,6 +57,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kqloopbackd: %s\n", server.error().c_str());
         return 1;
     }
+    kq::test::FirstContactServer first_contact(server, kq::test::ServerPlay{});
     if (port_file != nullptr) {
         // Written to a temporary name and renamed, so that a reader polling the
         // file never sees a partial number.
@@ -69,6 +74,10 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     int received = 0;
     sigwait(&stop_signals, &received);
+    for (const kq::test::SeenCall &call : first_contact.Seen())
+        std::printf("kqloopbackd: served procedure %u in protocol version %u, %s\n", call.procedure,
+                    call.version, call.encrypted ? "encrypted" : "in the clear");
+    std::fflush(stdout);
     server.Stop();
     return 0;
 }
