@@ -25,6 +25,8 @@ import records_forms
 import records_fields
 import records_active_links
 import records_containers
+import records_entries
+import records_entry_services
 
 MODULES = [types_basic, types_expression, types_qualifier_assign, types_access, records_shared, records_first_contact,
            types_workflow_actions, types_limits_menus,
@@ -39,6 +41,7 @@ MODULES += [records_server_admin]
 MODULES += [records_support_users]
 MODULES += [records_forms, records_fields]
 MODULES += [records_active_links, records_containers]
+MODULES += [records_entries, records_entry_services]
 
 TYPES = [t for m in MODULES for t in m.TYPES]
 CONSTANTS = [c for m in MODULES for c in getattr(m, 'CONSTANTS', [])]
