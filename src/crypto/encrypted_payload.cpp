@@ -41,7 +41,7 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
   const std::uint32_t size = xdr::EncodedSize(filter, record);
   if (size == 0) {
     CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing");
-    return KQ_ERROR_ENCRYPTED_REQUEST_EMPTY;
+    return KQ_ERROR_REQUEST_SIZE;
   }
   auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
   if (bytes == nullptr) return kNoMemory;

@@ -224,7 +224,7 @@ bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
 
   if (reply == nullptr) {
     if (session->requestTooLarge) {
-      AddError(call.status, KQ_ERROR_REQUEST_TOO_LARGE);
+      AddError(call.status, KQ_ERROR_REQUEST_SIZE);
       return false;
     }
     if (use.Closed()) {
@@ -240,7 +240,7 @@ bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
       session->renewKey = false;
       if (attempt.rekeyed) {
         use.Discard();
-        AddError(call.status, KQ_ERROR_ENCRYPTION_RETRY_FAILED);
+        AddError(call.status, KQ_ERROR_SESSION_KEY_FAILED);
         return false;
       }
       use.End();
@@ -258,7 +258,7 @@ bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
         (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK)) {
       if (attempt.authRetry) {
         use.Discard();
-        AddError(call.status, KQ_ERROR_ENCRYPTION_RETRY_FAILED);
+        AddError(call.status, KQ_ERROR_SESSION_KEY_FAILED);
         return false;
       }
       LoginRecord *login = CurrentLogin(*session, index);

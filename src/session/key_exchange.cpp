@@ -251,7 +251,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   }
   if (echoed != start.exchangeNumber) {
     ReleaseSessionKeys(login);
-    return AddError(status, KQ_ERROR_SESSION_KEY_MISMATCH);
+    return AddError(status, KQ_ERROR_SESSION_KEY_FAILED);
   }
   return 0;
 }
@@ -422,7 +422,7 @@ int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
   if (login == nullptr || login->encrypt == 0) return 0;
   int result = NegotiateSessionKey(control, login, takeCallLock, status);
   if (result != 0 && status->numItems != 0 &&
-      (status->items[0].messageNum == KQ_ERROR_SESSION_KEY_MISMATCH ||
+      (status->items[0].messageNum == KQ_ERROR_SESSION_KEY_FAILED ||
        status->items[0].messageNum == KQ_ERROR_SESSION_KEY_REJECTED)) {
     FreeKQStatusList(status, 0);
     result = NegotiateSessionKey(control, login, takeCallLock, status);

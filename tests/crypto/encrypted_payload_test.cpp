@@ -101,7 +101,7 @@ TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {
   Ciphertext none;
   EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing), &list,
                                    &none.bytes, &none.length),
-            static_cast<CryptoStatus>(KQ_ERROR_ENCRYPTED_REQUEST_EMPTY));
+            static_cast<CryptoStatus>(KQ_ERROR_REQUEST_SIZE));
   EXPECT_EQ(none.bytes, nullptr);
   u_int word = 3;
   EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(FailingOnEncode), &word,
