@@ -331,9 +331,10 @@ TEST(EntryRecords, FormNameBoundsFollowTheLayout) {
 // the texts around them resumes afterwards.
 TEST(EntryRecords, EntryBlocksArriveUnchangedAcrossCharacterSets) {
     FakeWireSession session(kq::platform::CharSetCode("ISO-8859-1"), kq::platform::CharSetCode("UTF-8"));
-    static char block[] = "\x80\xff\x01\xe9";
+    // Valid UTF-8 with a NUL inside: a conversion would shorten it.
+    static char block[] = "\xc3\xa9\x00\x7f\xc3\xa9";
     static char cafe[] = "caf\xc3\xa9";  // as the server sends it
-    KQCountedString blocks[] = {{4, block}};
+    KQCountedString blocks[] = {{6, block}};
     KQStatusStruct status{1, 66, cafe, nullptr};
 
     // Build the reply with equal sets, so that its bytes are exactly these.
@@ -348,8 +349,8 @@ TEST(EntryRecords, EntryBlocksArriveUnchangedAcrossCharacterSets) {
     GetListEntryBlocksResult decoded{};
     ASSERT_TRUE(DecodeHex(xdr_GetListEntryBlocksResult, &decoded, hex));
     ASSERT_EQ(decoded.blocks.numItems, 1u);
-    ASSERT_EQ(decoded.blocks.items[0].length, 4u);
-    EXPECT_EQ(std::memcmp(decoded.blocks.items[0].text, block, 4), 0);
+    ASSERT_EQ(decoded.blocks.items[0].length, 6u);
+    EXPECT_EQ(std::memcmp(decoded.blocks.items[0].text, block, 6), 0);
     ASSERT_EQ(decoded.status.numItems, 1u);
     EXPECT_STREQ(decoded.status.items[0].messageText, "caf\xe9");
     Free(xdr_GetListEntryBlocksResult, &decoded);
