@@ -3,37 +3,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "compat/conversion_frame.h"
 #include "session/encrypted_envelope.h"
 #include "session/message_numbers.h"
 
 namespace kq {
 namespace {
-
-// Both stubs code the same records, so the older stub sends the same bytes.
-bool SameRecords(const StubInfo &a, const StubInfo &b) {
-  return std::strcmp(a.argumentRecord, b.argumentRecord) == 0 &&
-         std::strcmp(a.resultRecord, b.resultRecord) == 0;
-}
-
-// Without adapters a call keeps its records; where the older version codes
-// the very same records, the older version's stub takes its place.
-void *KeepArguments(int32_t version, CallContext &context, void *request) {
-  const StubInfo *current = FindStubInfo(context.currentStub);
-  if (current == nullptr || current->version != version + 1) return request;
-  const StubInfo *older = FindStubByProcedure(current->procedure, version);
-  if (older != nullptr && SameRecords(*current, *older)) context.currentStub = older->stub;
-  return request;
-}
-
-void *KeepResult(int32_t version, CallContext &context, void *reply) {
-  const StubInfo *current = FindStubInfo(context.currentStub);
-  if (current == nullptr || current->version != version - 1) return reply;
-  const StubInfo *newer = FindStubByProcedure(current->procedure, version);
-  if (newer != nullptr && SameRecords(*current, *newer)) context.currentStub = newer->stub;
-  return reply;
-}
-
-void NoArgumentCopies(ClientStub, void *) {}
 
 int NoKeyToRenew(KQControlStruct *, LoginRecord *, bool, KQStatusList *) { return 0; }
 bool NoProviderLibrary() { return false; }
@@ -49,9 +24,10 @@ int NoProperties(KQControlStruct *, void *, KQStatusList *) { return 0; }
 void NoPropertiesToFree(void *) {}
 
 constexpr EngineSeams kDefaultSeams{
-    .convertArguments = KeepArguments,
-    .convertResult = KeepResult,
-    .releaseArgumentCopies = NoArgumentCopies,
+    // The version adapters step calls down to older servers and back.
+    .convertArguments = compat::ConvertArgumentsStep,
+    .convertResult = compat::ConvertResultStep,
+    .releaseArgumentCopies = compat::ReleaseArgCopiesAfterCall,
     .establishSessionKey = NoKeyToRenew,
     .providerLibraryLoaded = NoProviderLibrary,
     .encodeEncryptedRequest = NoEncryption,

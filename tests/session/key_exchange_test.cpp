@@ -272,16 +272,17 @@ TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall), 0);
 }
 
-// Servers limited to older versions are reached at their version, with the
-// password form that version reads. (Servers of version 11 and older take
-// other record layouts, which the version adapters make; the 30-character
-// form they read is checked on the builder.)
+// Servers limited to older versions are reached at their version, in the
+// record layout and with the password form that version reads: the
+// 120-character protected form from version 12 on, the 30-character
+// scrambled form in the fixed arrays of the version-11 control record.
 TEST_F(FirstContactTest, OlderServersGetTheirLayoutAndPasswordForm) {
   struct Case {
     uint32_t version;
     std::size_t passwordLength;
   };
-  for (const Case &c : {Case{19, 120}, Case{15, 120}, Case{12, 120}}) {
+  for (const Case &c : {Case{19, 120}, Case{15, 120}, Case{12, 120},
+                        Case{11, 30}}) {
     SCOPED_TRACE(c.version);
     Start(ServerPlay{}, c.version);
     OwnedStatus status;
@@ -293,8 +294,20 @@ TEST_F(FirstContactTest, OlderServersGetTheirLayoutAndPasswordForm) {
     EXPECT_EQ(info.back().version, c.version);
     EXPECT_EQ(info.back().user, "Demo");
     EXPECT_EQ(info.back().password.size(), c.passwordLength);
+    for (uint32_t procedure : {97u, 95u, 96u}) {
+      const std::vector<SeenCall> exchange = SeenOf(procedure);
+      ASSERT_FALSE(exchange.empty()) << procedure;
+      EXPECT_EQ(exchange.back().version, c.version) << procedure;
+    }
+    // The session ids of the replies reach the end-of-session calls.
     TearDown();
     control_.session = nullptr;
+    const auto ended = server_->EndedSessions();
+    ASSERT_EQ(ended.size(), 2u);
+    std::vector<std::string> users{ended[0].first, ended[1].first};
+    std::sort(users.begin(), users.end());
+    EXPECT_EQ(users, (std::vector<std::string>{"Demo", "x"}));
+    for (const auto &[user, id] : ended) EXPECT_GE(id, 7000) << user;
   }
 }
 

@@ -1,0 +1,223 @@
+#include "compat/control_record_conversion.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
+#include "crypto/password_scrambler.h"
+#include "platform/charset.h"
+#include "platform/xdr_runtime.h"
+#include "session/message_numbers.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_session_view.h"
+
+namespace kq::compat {
+namespace {
+
+constexpr std::size_t kAccessNameBytes = sizeof(KQAccessNameType);  // 31
+constexpr std::size_t kAccessNameLength = kAccessNameBytes - 1;     // 30
+// The protected form of protocols 12 and above is 120 characters.
+constexpr std::size_t kProtectedFormLength = 120;
+
+// Copies a text into a 31-byte array, cut to 30 bytes; null or empty gives
+// an empty array (the target is already cleared).
+void CopyCut(const char *text, KQAccessNameType target) {
+  if (text == nullptr) return;
+  const std::size_t length = strnlen(text, kAccessNameLength);
+  std::memcpy(target, text, length);
+  target[length] = '\0';
+}
+
+// A text of a fixed array that need not be terminated.
+char *DuplicateArray(const char *array, std::size_t size, bool &failed) {
+  const std::size_t length = strnlen(array, size);
+  char *copy = static_cast<char *>(std::malloc(length + 1));
+  if (copy == nullptr) {
+    failed = true;
+    return nullptr;
+  }
+  std::memcpy(copy, array, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char *Duplicate(const char *text, bool &failed) {
+  if (text == nullptr) return nullptr;
+  char *copy = strdup(text);
+  if (copy == nullptr) failed = true;
+  return copy;
+}
+
+// The legacy form of a protected password: decrypted under the built-in
+// key, then scrambled by the operation time; empty when it does not decrypt.
+void LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameType target) {
+  char text[kProtectedFormLength + 1] = {};
+  std::memcpy(text, protectedForm, strnlen(protectedForm, kProtectedFormLength));
+  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+  KQBufStruct keyBuffer{};
+  keyBuffer.length = crypto::kPasswordKeyBytes;
+  keyBuffer.buffer = reinterpret_cast<char *>(key.bytes);
+  if (crypto::DecryptCharPasswordEx(&keyBuffer, text) != crypto::kCryptoOk ||
+      strnlen(text, sizeof text) > kAccessNameLength)
+    text[0] = '\0';
+  // The scrambler works in a buffer of at least 31 bytes.
+  text[kAccessNameLength] = '\0';
+  crypto::ScramblePassword(operationTime, text);
+  CopyCut(text, target);
+  OPENSSL_cleanse(text, sizeof text);
+}
+
+// A deep copy of a property list through its own coding, with the texts
+// kept in the bytes they have (no character-set conversion either way).
+bool CopyProperties(const KQFieldValueList &source, KQFieldValueList &target) {
+  target = KQFieldValueList{};
+  if (source.numItems == 0) return true;
+  const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList);
+  auto *list = const_cast<KQFieldValueList *>(&source);
+  wire::WireSessionView *view = wire::CurrentWireSession();
+  const uint8_t savedText = view != nullptr ? view->textSuspension : 0;
+  const uint8_t savedBytes = view != nullptr ? view->byteSuspension : 0;
+  if (view != nullptr) view->textSuspension = view->byteSuspension = 1;
+  const uint32_t size = xdr::EncodedSize(filter, list);
+  bool copied = size > 0;
+  if (copied) {
+    std::vector<char> bytes;
+    try {
+      bytes.resize(size);
+    } catch (const std::bad_alloc &) {
+      copied = false;
+    }
+    if (copied) {
+      xdr::MemoryStream out(bytes.data(), size, XDR_ENCODE);
+      copied = filter(out.get(), list);
+    }
+    if (copied) {
+      xdr::MemoryStream in(bytes.data(), size, XDR_DECODE);
+      copied = filter(in.get(), &target);
+      if (!copied) xdr::FreeDecoded(filter, &target);
+    }
+  }
+  if (view != nullptr) {
+    view->textSuspension = savedText;
+    view->byteSuspension = savedBytes;
+  }
+  return copied;
+}
+
+}  // namespace
+
+std::size_t CharacterBoundary(const char *text, std::size_t limit, int charSet) {
+  const std::size_t length = strnlen(text, limit + 1);
+  if (length <= limit) return length;
+  if (!platform::IsValidText(text, charSet)) return limit;
+  // No character set of the table takes more than four bytes per character.
+  for (std::size_t cut = limit; cut + 4 > limit && cut > 0; --cut)
+    if (platform::IsValidText(text, cut, charSet)) return cut;
+  return 0;
+}
+
+void CutToAccessName(const char *name, KQAccessNameType target) {
+  std::memset(target, 0, kAccessNameBytes);
+  if (name == nullptr) return;
+  const wire::WireSessionView *view = wire::CurrentWireSession();
+  const int charSet = view != nullptr ? view->clientCharSet : platform::kCharSetUtf8;
+  const std::size_t length = CharacterBoundary(name, kAccessNameLength, charSet);
+  std::memcpy(target, name, length);
+}
+
+int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStructV11 *target) {
+  if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  std::memset(target, 0, sizeof *target);
+  bool failed = false;
+  target->clientString.type = source->clientString.type;
+  if (source->clientString.numItems != 0 && source->clientString.bytes != nullptr) {
+    target->clientString.bytes =
+        static_cast<unsigned char *>(std::malloc(source->clientString.numItems));
+    if (target->clientString.bytes == nullptr) return KQ_ERROR_NO_MEMORY;
+    std::memcpy(target->clientString.bytes, source->clientString.bytes,
+                source->clientString.numItems);
+    target->clientString.numItems = source->clientString.numItems;
+  }
+  target->sessionId = source->sessionId;
+  target->operationTime = source->operationTime;
+  CopyCut(source->user, target->user);
+  if (source->password != nullptr && source->password[0] != '\0') {
+    if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
+      CopyCut(source->password, target->password);
+    else
+      LegacyForm(source->password, static_cast<uint32_t>(source->operationTime),
+                 target->password);
+  }
+  const RPCControlLocaleInfo &from = source->localeInfo;
+  RPCControlLocaleInfo &to = target->localeInfo;
+  to.locale = Duplicate(from.locale, failed);
+  to.charSet = Duplicate(from.charSet, failed);
+  to.localeText3 = Duplicate(from.localeText3, failed);
+  to.localeText4 = Duplicate(from.localeText4, failed);
+  to.localeText5 = Duplicate(from.localeText5, failed);
+  to.localeText6 = Duplicate(from.localeText6, failed);
+  CopyCut(source->name, target->name);
+  target->apiLogMask = source->apiLogMask;
+  target->clientValue = source->clientValue;
+  target->clientKind = source->clientKind;
+  target->timeout = source->timeout;
+  if (!failed && !CopyProperties(source->properties, target->properties)) failed = true;
+  target->reserved13 = source->reserved13;
+  target->reserved14 = source->reserved14;
+  target->reserved15 = source->reserved15;
+  target->optionWord = source->optionWord;
+  target->chunkSize = source->chunkSize;
+  target->transferId = source->transferId;
+  target->lastChunk = source->lastChunk;
+  if (failed) {
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), target);
+    std::memset(target, 0, sizeof *target);
+    return KQ_ERROR_NO_MEMORY;
+  }
+  return 0;
+}
+
+int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct *target) {
+  if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  std::memset(target, 0, sizeof *target);
+  bool failed = false;
+  target->user = DuplicateArray(source->user, kAccessNameBytes, failed);
+  target->password = DuplicateArray(source->password, kAccessNameBytes, failed);
+  target->name = DuplicateArray(source->name, kAccessNameBytes, failed);
+  if (failed) {
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), target);
+    std::memset(target, 0, sizeof *target);
+    return KQ_ERROR_NO_MEMORY;
+  }
+  // Taken over: the reply no longer holds them, so nothing is left behind
+  // in the stub's reply record when it is cleared for its next call.
+  target->clientString = source->clientString;
+  source->clientString.numItems = 0;
+  source->clientString.bytes = nullptr;
+  target->localeInfo = source->localeInfo;
+  source->localeInfo = RPCControlLocaleInfo{};
+  target->properties = source->properties;
+  source->properties = KQFieldValueList{};
+  target->sessionId = source->sessionId;
+  target->operationTime = source->operationTime;
+  target->apiLogMask = source->apiLogMask;
+  target->clientValue = source->clientValue;
+  target->clientKind = source->clientKind;
+  target->timeout = source->timeout;
+  target->reserved13 = source->reserved13;
+  target->reserved14 = source->reserved14;
+  target->reserved15 = source->reserved15;
+  target->optionWord = source->optionWord;
+  target->chunkSize = source->chunkSize;
+  target->transferId = source->transferId;
+  target->lastChunk = source->lastChunk;
+  return 0;
+}
+
+}  // namespace kq::compat

@@ -1,0 +1,126 @@
+#include "compat/conversion_frame.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "compat/step_11_12.h"
+#include "session/message_numbers.h"
+#include "session/session_context.h"
+#include "session/session_seams.h"
+
+namespace kq {
+
+// One scratch record: a node of the session's list, the record's bytes
+// right behind it (see RecordOf).
+struct CompatScratch {
+  CompatScratch *next;
+  uint32_t procedure;
+  compat::Direction direction;
+  std::size_t size;
+  compat::ScratchRelease release;
+};
+
+namespace compat {
+namespace {
+
+// The record starts at the first offset behind the node that suits any type.
+constexpr std::size_t kRecordOffset =
+    (sizeof(CompatScratch) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+    alignof(std::max_align_t);
+
+void *RecordOf(CompatScratch *node) { return reinterpret_cast<unsigned char *>(node) + kRecordOffset; }
+
+CompatScratch *FindScratch(SessionContext &session, Direction direction, uint32_t procedure) {
+  for (CompatScratch *node = session.compatScratch; node != nullptr; node = node->next)
+    if (node->procedure == procedure && node->direction == direction) return node;
+  return nullptr;
+}
+
+// Termination releases the scratch records through the session's seams.
+void ReleaseAtTermination(SessionContext &session) { ReleaseScratchRecords(session); }
+
+const bool kReleaseRegistered = [] {
+  SessionSeams seams = CurrentSessionSeams();
+  seams.releaseCompatScratch = ReleaseAtTermination;
+  ReplaceSessionSeams(seams);
+  return true;
+}();
+
+}  // namespace
+
+void *ScratchRecord(SessionContext &session, Direction direction, uint32_t procedure,
+                    std::size_t size, ScratchRelease release) {
+  CompatScratch *node = FindScratch(session, direction, procedure);
+  if (node != nullptr && node->size != size) return nullptr;  // one layout per procedure
+  if (node == nullptr) {
+    node = static_cast<CompatScratch *>(std::calloc(1, kRecordOffset + size));
+    if (node == nullptr) return nullptr;
+    node->procedure = procedure;
+    node->direction = direction;
+    node->size = size;
+    node->next = session.compatScratch;
+    session.compatScratch = node;
+  } else {
+    if (node->release != nullptr) node->release(RecordOf(node));
+    std::memset(RecordOf(node), 0, size);
+  }
+  node->release = release;
+  return RecordOf(node);
+}
+
+void ReleaseScratchRecords(SessionContext &session) {
+  CompatScratch *node = session.compatScratch;
+  session.compatScratch = nullptr;
+  while (node != nullptr) {
+    CompatScratch *next = node->next;
+    if (node->release != nullptr) node->release(RecordOf(node));
+    std::free(node);
+    node = next;
+  }
+}
+
+void *SetConversionError(CallContext &context, int32_t status) {
+  if (context.session == nullptr) return nullptr;
+  context.session->conversionError = status;
+  context.currentStub = ConversionErrorStub;
+  return &context.session->conversionError;
+}
+
+bool SameRecords(const StubInfo &a, const StubInfo &b) {
+  return std::strcmp(a.argumentRecord, b.argumentRecord) == 0 &&
+         std::strcmp(a.resultRecord, b.resultRecord) == 0;
+}
+
+void *MapArguments(int32_t version, CallContext &context, void *request) {
+  const StubInfo *current = FindStubInfo(context.currentStub);
+  if (current == nullptr || current->version != version + 1) return request;
+  const StubInfo *older = FindStubByProcedure(current->procedure, version);
+  if (older != nullptr && SameRecords(*current, *older)) context.currentStub = older->stub;
+  return request;
+}
+
+void *MapResult(int32_t version, CallContext &context, void *reply) {
+  const StubInfo *current = FindStubInfo(context.currentStub);
+  if (current == nullptr || current->version != version - 1) return reply;
+  const StubInfo *newer = FindStubByProcedure(current->procedure, version);
+  if (newer != nullptr && SameRecords(*current, *newer)) context.currentStub = newer->stub;
+  return reply;
+}
+
+void *ConvertArgumentsStep(int32_t version, CallContext &context, void *request) {
+  if (context.session == nullptr) return nullptr;
+  if (version == 11) return ConvertArgsTo11(context, request);
+  return MapArguments(version, context, request);
+}
+
+void *ConvertResultStep(int32_t version, CallContext &context, void *reply) {
+  if (context.session == nullptr) return nullptr;
+  if (version == 12) return ConvertResultTo12(context, reply);
+  return MapResult(version, context, reply);
+}
+
+void ReleaseArgCopiesAfterCall(ClientStub, void *) {}
+
+}  // namespace compat
+}  // namespace kq
