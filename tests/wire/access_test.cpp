@@ -4,61 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "fake_wire_session.h"
 #include "support/python_runner.h"
 #include "wire/wire_filters.h"
+#include "wire_golden.h"
 
 namespace {
 
-using kq::test::Encode;
 using kq::test::FakeWireSession;
+using kq::test::wire_golden::DecodeHex;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::Free;
+using kq::test::wire_golden::References;
 
-std::map<std::string, std::string> Golden() {
-    std::ifstream file(std::string(KQ_TEST_SOURCE_DIR) + "/wire/xdr/access_golden.py");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string output;
-    EXPECT_EQ(kq::test::RunPython(KQ_PYTHON, text.str(), output), 0) << output;
-    std::map<std::string, std::string> encodings;
-    std::istringstream lines(output);
-    std::string name, hex;
-    while (lines >> name >> hex) {
-        encodings[name] = hex;
-    }
-    return encodings;
-}
-
-template <typename T>
-std::string EncodeHex(bool_t (*filter)(XDR *, T *), T *object) {
-    std::vector<uint8_t> bytes;
-    if (!Encode(reinterpret_cast<xdrproc_t>(filter), object, bytes)) {
-        return "encode failed";
-    }
-    return kq::test::ToHex(bytes.data(), bytes.size());
-}
-
-// Decodes hex into a zero-filled T; false when the filter fails or leaves
-// bytes unread. The caller frees what was decoded.
-template <typename T>
-bool DecodeHex(bool_t (*filter)(XDR *, T *), T *object, const std::string &hex) {
-    const std::string raw = kq::test::FromHex(hex);
-    std::vector<uint8_t> copy(raw.begin(), raw.end());
-    copy.push_back(0);
-    kq::xdr::MemoryStream stream(copy.data(), static_cast<uint32_t>(raw.size()), XDR_DECODE);
-    return filter(stream.get(), object) && stream.position() == raw.size();
-}
-
-template <typename T>
-void Free(bool_t (*filter)(XDR *, T *), T *object) {
-    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), object);
-}
+const References kReferences("access_golden.py");
 
 // The names of the reference groups, in the three memory forms.
 KQNameType kStringNames[2] = {"Admin", "Sub Admin"};
@@ -67,7 +30,7 @@ KQAccessNameType kAccessNames[2] = {"Admin", "Sub Admin"};
 
 TEST(Access, ValuesBuiltInCMatchIndependentEncodings) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden();
+    const std::map<std::string, std::string> golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     static char email[] = "demo@example.com";
 
@@ -140,7 +103,7 @@ TEST(Access, ValuesBuiltInCMatchIndependentEncodings) {
 // nothing of a neighbour's layout.
 TEST(Access, GroupLayoutsReadTheirOwnMembers) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden();
+    const std::map<std::string, std::string> golden = kReferences.all();
 
     KQGroupInfoList newest{};
     ASSERT_TRUE(DecodeHex(xdr_KQGroupInfoList, &newest, golden.at("group_V20")));
@@ -181,7 +144,7 @@ TEST(Access, GroupLayoutsReadTheirOwnMembers) {
 // allocated; a list cut short fails and frees what it decoded.
 TEST(Access, CountsBeyondTheReplyFail) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden();
+    const std::map<std::string, std::string> golden = kReferences.all();
     struct Case {
         const char *name;
         size_t countOffset;

@@ -10,25 +10,17 @@
 
 #include "fake_wire_session.h"
 #include "wire/layout_registry.h"
+#include "wire_golden.h"
 
 namespace {
 
+using kq::test::wire_golden::Object;
 using kq::wire::kLayoutCount;
 using kq::wire::kLayouts;
 using kq::wire::LayoutInfo;
 
 // Enough seeds to reach every arm of the widest union (the value union).
 constexpr uint32_t kSeeds = 24;
-
-// Zero-filled, suitably aligned storage for one object of a layout.
-struct Object {
-    explicit Object(size_t size)
-        : words((size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) + 1) {
-        std::memset(words.data(), 0, words.size() * sizeof(std::max_align_t));
-    }
-    void *get() { return words.data(); }
-    std::vector<std::max_align_t> words;
-};
 
 void ExpectNoPrefixDecodes(const LayoutInfo &layout, const std::vector<uint8_t> &bytes) {
     // Every length up to 256 bytes; beyond that a sample of lengths, and the last few.

@@ -14,32 +14,23 @@
 #include "platform/decode_limits.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::DecodeCounting;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::DecodeCounting;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("limits_menus_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
+const References kReferences("limits_menus_golden.py");
 
 TEST(LimitsMenus, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     // A field limit of each tag of the newest layout.
     for (int tag : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 33, 34, 42, 43}) {
@@ -60,13 +51,13 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
     charLimit.dataType = KQ_DATA_TYPE_CHAR;
     KQCharLimitsStruct &c = charLimit.u.charLimits;
     c = {255, 1, 2, "Menu", digits, 4, 1, 2};
-    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &charLimit), Reference("KQFieldLimitStruct:limit_4"));
+    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &charLimit), kReferences.get("KQFieldLimitStruct:limit_4"));
 
     // The attachment limits of versions 7 to 11 are two numbers.
     KQFieldLimitStructV10 attachV10{};
     attachV10.dataType = KQ_DATA_TYPE_ATTACH;
     attachV10.u.attachLimits = {1000, 1};
-    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStructV10, &attachV10), Reference("KQFieldLimitStructV10:limit_11"));
+    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStructV10, &attachV10), kReferences.get("KQFieldLimitStructV10:limit_11"));
 
     // The qualifier of a query-driven enumeration is held in place and sent
     // as optional: a condition travels behind a flag of 1, none as a flag of 0.
@@ -78,10 +69,11 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
     std::strcpy(q.server, "srv");
     q.nameField = 8;
     q.numberField = 9;
-    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &query), Reference("KQFieldLimitStruct:limit_6_query_unqualified"));
+    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &query),
+              kReferences.get("KQFieldLimitStruct:limit_6_query_unqualified"));
     q.qualifier.operation = 5;
     q.qualifier.u.id = 7;
-    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &query), Reference("KQFieldLimitStruct:limit_6_query"));
+    EXPECT_EQ(EncodeHex(xdr_KQFieldLimitStruct, &query), kReferences.get("KQFieldLimitStruct:limit_6_query"));
 
     // The menu the protocol spells out: the second item holds a sub-menu.
     KQCharMenuItemStruct deepItem{"Deep", {1, {d}}};
@@ -94,7 +86,7 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
     KQCharMenuStruct menu{};
     menu.menuType = 1;
     menu.u.menuList = {2, items};
-    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStruct, &menu), Reference("KQCharMenuStruct:menu_spelled"));
+    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStruct, &menu), kReferences.get("KQCharMenuStruct:menu_spelled"));
 
     KQCharMenuStruct sqlMenu{};
     sqlMenu.menuType = 4;
@@ -103,7 +95,7 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
     const int32_t labels[5] = {1, 2, 3, 4, 5};
     std::memcpy(sqlMenu.u.menuSQL.labelIndex, labels, sizeof labels);
     sqlMenu.u.menuSQL.valueIndex = -1;
-    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStruct, &sqlMenu), Reference("KQCharMenuStruct:menu_sql"));
+    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStruct, &sqlMenu), kReferences.get("KQCharMenuStruct:menu_sql"));
 
     // Version 7: a query menu has one label field.
     KQCharMenuStructV7 queryV7{};
@@ -113,13 +105,13 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
     queryV7.u.menuQuery.labelField = 536870913;
     queryV7.u.menuQuery.valueField = 179;
     queryV7.u.menuQuery.sortOnLabel = 1;
-    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStructV7, &queryV7), Reference("KQCharMenuStructV7:menu_query"));
+    EXPECT_EQ(EncodeHex(xdr_KQCharMenuStructV7, &queryV7), kReferences.get("KQCharMenuStructV7:menu_query"));
 
     // Export items name their elements with 255-byte names; each travels as a
     // counted string that includes its NUL.
     KQNameType names[2] = {"f1", "field two"};
     KQStructItemStruct item{1, "Form", {2, names}};
-    EXPECT_EQ(EncodeHex(xdr_KQStructItemStruct, &item), Reference("KQStructItemStruct:struct_item"));
+    EXPECT_EQ(EncodeHex(xdr_KQStructItemStruct, &item), kReferences.get("KQStructItemStruct:struct_item"));
 }
 
 template <typename Limit>
@@ -297,7 +289,7 @@ TEST(LimitsMenus, HostileOrOversizedMembersFail) {
         return kq::test::ToHex(bytes.data(), bytes.size());
     };
     // The query of a query-driven enumeration with a presence flag of 2.
-    std::string badFlag = Reference("KQFieldLimitStruct:limit_6_query");
+    std::string badFlag = kReferences.get("KQFieldLimitStruct:limit_6_query");
     const size_t flagAt = (4 + 4 + 4 + 4 + 68) * 2;  // tag, kind, name "Form", server
     badFlag.replace(flagAt, 8, "00000002");
     const Case cases[] = {

@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,66 +15,18 @@
 #include "support/python_runner.h"
 #include "wire/layout_registry.h"
 #include "wire/wire_filters.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::Encode;
 using kq::test::FakeWireSession;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::Object;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
 
-std::map<std::string, std::string> Golden(const std::string &script) {
-    std::ifstream file(std::string(KQ_TEST_SOURCE_DIR) + "/wire/xdr/" + script);
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string output;
-    EXPECT_EQ(kq::test::RunPython(KQ_PYTHON, text.str(), output), 0) << output;
-    std::map<std::string, std::string> encodings;
-    std::istringstream lines(output);
-    std::string name, hex;
-    while (lines >> name >> hex) {
-        encodings[name] = hex;
-    }
-    return encodings;
-}
-
-std::string EncodeHex(xdrproc_t filter, void *object) {
-    std::vector<uint8_t> bytes;
-    if (!Encode(filter, object, bytes)) {
-        return "encode failed";
-    }
-    return kq::test::ToHex(bytes.data(), bytes.size());
-}
-
-template <typename T>
-std::string EncodeHex(bool_t (*filter)(XDR *, T *), T *object) {
-    return EncodeHex(reinterpret_cast<xdrproc_t>(filter), object);
-}
-
-// Storage for an object of a registry layout, zero-filled and aligned.
-struct Object {
-    explicit Object(size_t size) : words(size / sizeof(std::max_align_t) + 1) {
-        std::memset(words.data(), 0, words.size() * sizeof(std::max_align_t));
-    }
-    void *get() { return words.data(); }
-    std::vector<std::max_align_t> words;
-};
-
-// Decodes the bytes with a layout's filter, encodes the result again and
-// returns it in hexadecimal (or why it failed).
-std::string Reencode(const char *layoutName, const std::string &hex) {
-    const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(layoutName);
-    if (layout == nullptr) {
-        return "no layout";
-    }
-    const std::string raw = kq::test::FromHex(hex);
-    Object object(layout->size);
-    std::string result = "decode failed";
-    if (kq::test::Decode(layout->filter, object.get(), reinterpret_cast<const uint8_t *>(raw.data()),
-                         raw.size())) {
-        result = EncodeHex(layout->filter, object.get());
-    }
-    kq::xdr::FreeDecoded(layout->filter, object.get());
-    return result;
-}
+const References kReferences("qualifier_assign_golden.py");
 
 // ------------------------------------------------------ value builders
 static char kLike[] = "a%", kEcho[] = "echo hi", kX[] = "x", kSvc[] = "svc", kTopic[] = "topic",
@@ -267,7 +217,7 @@ const std::map<std::string, const char *> kCaseLayouts = {
 
 TEST(QualifierAssign, ValuesBuiltInCMatchIndependentEncodings) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden("qualifier_assign_golden.py");
+    const std::map<std::string, std::string> golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
 
     std::map<std::string, std::function<std::string()>> built = {
@@ -290,7 +240,7 @@ TEST(QualifierAssign, ValuesBuiltInCMatchIndependentEncodings) {
 // nothing newer.
 TEST(QualifierAssign, ReferenceEncodingsDecodeAndEncodeBack) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden("qualifier_assign_golden.py");
+    const std::map<std::string, std::string> golden = kReferences.all();
     EXPECT_EQ(golden.size(), kCaseLayouts.size());
     for (const auto &[name, hex] : golden) {
         SCOPED_TRACE(name);
@@ -373,7 +323,7 @@ TEST(QualifierAssign, UnionsAcceptOnlyTheirTags) {
 // decoded before it is released (ASan watches).
 TEST(QualifierAssign, BadTagInsideARecordFailsTheRecord) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden("qualifier_assign_golden.py");
+    const std::map<std::string, std::string> golden = kReferences.all();
     struct Case {
         const char *name;
         size_t offset;    // byte offset of the tag to spoil

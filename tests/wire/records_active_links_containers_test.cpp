@@ -5,37 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "fake_wire_session.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("active_links_containers_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
+const References kReferences("active_links_containers_golden.py");
 
 TEST(ActiveLinkContainerRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    ASSERT_EQ(References().size(), 12u);
-    for (const auto &[layout, hex] : References()) {
+    ASSERT_EQ(kReferences.all().size(), 12u);
+    for (const auto &[layout, hex] : kReferences.all()) {
         SCOPED_TRACE(layout);
         EXPECT_EQ(Reencode(layout, hex), hex);
     }
@@ -55,7 +45,7 @@ TEST(ActiveLinkContainerRecords, ChangeRequestsBuiltInMemoryMatchReferences) {
     link.enable = 1;
     link.helpText = link.owner = link.changeDiary = link.errorHandler = empty;
     EXPECT_EQ(KQ_ACTIVE_LINK_SET_FOCUS_FIELD, 0x40u);
-    EXPECT_EQ(EncodeHex(xdr_SetActiveLinkArgs, &link), Reference("SetActiveLinkArgs"));
+    EXPECT_EQ(EncodeHex(xdr_SetActiveLinkArgs, &link), kReferences.get("SetActiveLinkArgs"));
 
     SetContainerArgs box{};
     box.name = container;
@@ -65,7 +55,7 @@ TEST(ActiveLinkContainerRecords, ChangeRequestsBuiltInMemoryMatchReferences) {
     box.description = box.helpText = box.owner = box.changeDiary = empty;
     box.flag = 1;
     EXPECT_EQ(KQ_CONTAINER_SET_LABEL, 0x40u);
-    EXPECT_EQ(EncodeHex(xdr_SetContainerArgs, &box), Reference("SetContainerArgs"));
+    EXPECT_EQ(EncodeHex(xdr_SetContainerArgs, &box), kReferences.get("SetContainerArgs"));
 }
 
 TEST(ActiveLinkContainerRecords, ReferenceDataHasOnlyNameAndExternalArms) {
@@ -79,7 +69,7 @@ TEST(ActiveLinkContainerRecords, ReferenceDataHasOnlyNameAndExternalArms) {
 // releases what it had read: ASan watches).
 TEST(ActiveLinkContainerRecords, ReplyWithUnknownReferenceTypeFails) {
     FakeWireSession session(65, 65);
-    std::string hex = Reference("GetContainerResult");
+    std::string hex = kReferences.get("GetContainerResult");
     // The external reference's tag follows its label "Site", description
     // "Home" and reference type 32794 (0x801a).
     const std::string marker = std::string("00000004486f6d65") + "0000801a" + "00000001";

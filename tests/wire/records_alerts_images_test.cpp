@@ -7,51 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "fake_wire_session.h"
 #include "platform/xdr_runtime.h"
-#include "support/python_runner.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
 
 constexpr int kUtf8 = 65;
 constexpr int kWindows1252 = 0;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("alerts_images_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
-
-// Decodes the reference into a zero-filled T; false when the filter fails
-// or leaves bytes unread. The caller frees what was decoded.
-template <typename T>
-bool DecodeReference(bool_t (*filter)(XDR *, T *), T *object, const std::string &name) {
-    const std::string raw = kq::test::FromHex(Reference(name));
-    std::vector<uint8_t> copy(raw.begin(), raw.end());
-    copy.push_back(0);
-    kq::xdr::MemoryStream stream(copy.data(), static_cast<uint32_t>(raw.size()), XDR_DECODE);
-    return !raw.empty() && filter(stream.get(), object) && stream.position() == raw.size();
-}
+const References kReferences("alerts_images_golden.py");
 
 TEST(AlertsImagesRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(kUtf8, kUtf8);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     for (const auto &[label, hex] : golden) {
         SCOPED_TRACE(label);
@@ -73,13 +50,13 @@ TEST(AlertsImagesRecords, RecordsBuiltInMemoryMatchReferences) {
     localized.requests = {2, requests};
     localized.wantedMask = KQ_LOCALIZED_WANT_VALUE | KQ_LOCALIZED_WANT_TIMESTAMP;
     EXPECT_EQ(EncodeHex(xdr_GetMultipleLocalizedValuesArgs, &localized),
-              Reference("GetMultipleLocalizedValuesArgs:two_requests"));
+              kReferences.get("GetMultipleLocalizedValuesArgs:two_requests"));
 
     // A breakpoint without a condition sends operation 0 in its place.
     static char a[] = "a", b[] = "b";
     WfdSetBreakpointArgs breakpoint{};
     breakpoint.breakpoint = {9, 1, 0, nullptr, a, b, 0, 0, 0};
-    EXPECT_EQ(EncodeHex(xdr_WfdSetBreakpointArgs, &breakpoint), Reference("WfdSetBreakpointArgs:none"));
+    EXPECT_EQ(EncodeHex(xdr_WfdSetBreakpointArgs, &breakpoint), kReferences.get("WfdSetBreakpointArgs:none"));
 
     // The reserved text is sent null, and the image bytes as they are.
     static char logo[] = "Logo", png[] = "png", description[] = "a logo", extra[] = "x";
@@ -91,7 +68,7 @@ TEST(AlertsImagesRecords, RecordsBuiltInMemoryMatchReferences) {
     image.description = description;
     image.imageData = {sizeof bytes - 1, bytes};
     image.extraText = extra;
-    EXPECT_EQ(EncodeHex(xdr_ImageArgs, &image), Reference("ImageArgs:set"));
+    EXPECT_EQ(EncodeHex(xdr_ImageArgs, &image), kReferences.get("ImageArgs:set"));
 
     // One optional char present, one absent.
     CharItem letter = 'A';
@@ -99,7 +76,7 @@ TEST(AlertsImagesRecords, RecordsBuiltInMemoryMatchReferences) {
     chars.first = &letter;
     chars.value.dataType = KQ_DATA_TYPE_INTEGER;
     chars.value.u.intVal = 9;
-    EXPECT_EQ(EncodeHex(xdr_Proc143Args, &chars), Reference("Proc143Args:chars"));
+    EXPECT_EQ(EncodeHex(xdr_Proc143Args, &chars), kReferences.get("Proc143Args:chars"));
 }
 
 TEST(AlertsImagesRecords, MultipleFieldChangeSendsOneElementPerField) {
@@ -116,7 +93,7 @@ TEST(AlertsImagesRecords, MultipleFieldChangeSendsOneElementPerField) {
     args.fieldIds = {3, ids};
     args.givenParts = {3, given};
     args.owners = {3, owners};
-    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgs, &args), Reference("SetMultipleFieldsArgs:one_owner"));
+    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgs, &args), kReferences.get("SetMultipleFieldsArgs:one_owner"));
 
     KQNameTypeV8 fixedOwners[3]{};
     std::strcpy(fixedOwners[1], "Demo");
@@ -125,13 +102,13 @@ TEST(AlertsImagesRecords, MultipleFieldChangeSendsOneElementPerField) {
     older.fieldIds = {3, ids};
     older.givenParts = {3, given};
     older.owners = {3, fixedOwners};
-    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgsV14, &older), Reference("SetMultipleFieldsArgsV14:one_owner"));
+    EXPECT_EQ(EncodeHex(xdr_SetMultipleFieldsArgsV14, &older), kReferences.get("SetMultipleFieldsArgsV14:one_owner"));
 }
 
 TEST(AlertsImagesRecords, BreakpointConditionsArriveBehindPointers) {
     FakeWireSession session(kUtf8, kUtf8);
     WfdListBreakpointsResult result{};
-    ASSERT_TRUE(DecodeReference(xdr_WfdListBreakpointsResult, &result, "WfdListBreakpointsResult:two"));
+    ASSERT_TRUE(kReferences.decode(xdr_WfdListBreakpointsResult, &result, "WfdListBreakpointsResult:two"));
     ASSERT_EQ(result.breakpoints.numItems, 2u);
     const KQWfdBreakpointStruct &none = result.breakpoints.items[0];
     const KQWfdBreakpointStruct &some = result.breakpoints.items[1];
@@ -172,24 +149,24 @@ TEST(AlertsImagesRecords, AlertAddressBoundFollowsServerVersion) {
     // The same reference decodes for a version-19 server and not for an
     // older one.
     session.setVersion(19);
-    EXPECT_EQ(Reencode("AlertRegistrationArgs", Reference("AlertRegistrationArgs:register")),
-              Reference("AlertRegistrationArgs:register"));
+    EXPECT_EQ(Reencode("AlertRegistrationArgs", kReferences.get("AlertRegistrationArgs:register")),
+              kReferences.get("AlertRegistrationArgs:register"));
     session.setVersion(18);
-    EXPECT_EQ(Reencode("AlertRegistrationArgsV8", Reference("AlertRegistrationArgsV8:register")),
+    EXPECT_EQ(Reencode("AlertRegistrationArgsV8", kReferences.get("AlertRegistrationArgsV8:register")),
               "decode failed");
 }
 
 TEST(AlertsImagesRecords, ImageBytesTravelUnchangedBetweenCharacterSets) {
     FakeWireSession session(kUtf8, kWindows1252);
     GetImageResult result{};
-    ASSERT_TRUE(DecodeReference(xdr_GetImageResult, &result, "GetImageResult:raw"));
+    ASSERT_TRUE(kReferences.decode(xdr_GetImageResult, &result, "GetImageResult:raw"));
     const std::string image = "\x89PNG\r\n\x1a\n\xff\xfe\x80";
     const std::string checksum = "\xde\xad\xbe\xef\x80";
     EXPECT_EQ(std::string(result.imageData.text, result.imageData.length), image);
     EXPECT_EQ(std::string(result.checksum, result.checksumLength), checksum);
     EXPECT_STREQ(result.imageType, "png");
     EXPECT_STREQ(result.owner, "Demo");
-    EXPECT_EQ(EncodeHex(xdr_GetImageResult, &result), Reference("GetImageResult:raw"));
+    EXPECT_EQ(EncodeHex(xdr_GetImageResult, &result), kReferences.get("GetImageResult:raw"));
     kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_GetImageResult), &result);
 }
 

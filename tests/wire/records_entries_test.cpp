@@ -5,63 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "fake_wire_session.h"
 #include "platform/charset.h"
-#include "platform/xdr_runtime.h"
-#include "support/python_runner.h"
 #include "wire/wire_filters.h"
+#include "wire_golden.h"
 
 namespace {
 
-using kq::test::Encode;
 using kq::test::FakeWireSession;
+using kq::test::wire_golden::DecodeHex;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::Free;
+using kq::test::wire_golden::References;
 
-std::map<std::string, std::string> Golden() {
-    std::ifstream file(std::string(KQ_TEST_SOURCE_DIR) + "/wire/xdr/records_entries_golden.py");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::string output;
-    EXPECT_EQ(kq::test::RunPython(KQ_PYTHON, text.str(), output), 0) << output;
-    std::map<std::string, std::string> encodings;
-    std::istringstream lines(output);
-    std::string name, hex;
-    while (lines >> name >> hex) {
-        encodings[name] = hex;
-    }
-    return encodings;
-}
-
-template <typename T>
-std::string EncodeHex(bool_t (*filter)(XDR *, T *), T *object) {
-    std::vector<uint8_t> bytes;
-    if (!Encode(reinterpret_cast<xdrproc_t>(filter), object, bytes)) {
-        return "encode failed";
-    }
-    return kq::test::ToHex(bytes.data(), bytes.size());
-}
-
-// Decodes hex into a zero-filled T; false when the filter fails or leaves
-// bytes unread. The caller frees what was decoded.
-template <typename T>
-bool DecodeHex(bool_t (*filter)(XDR *, T *), T *object, const std::string &hex) {
-    const std::string raw = kq::test::FromHex(hex);
-    std::vector<uint8_t> copy(raw.begin(), raw.end());
-    copy.push_back(0);
-    kq::xdr::MemoryStream stream(copy.data(), static_cast<uint32_t>(raw.size()), XDR_DECODE);
-    return filter(stream.get(), object) && stream.position() == raw.size();
-}
-
-template <typename T>
-void Free(bool_t (*filter)(XDR *, T *), T *object) {
-    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), object);
-}
+const References kReferences("records_entries_golden.py");
 
 char kTickets[] = "Tickets";
 char kT[] = "T";
@@ -89,7 +50,7 @@ void FillListQuery(T &args, KQEntryListFieldStruct &field, KQPermissionStruct &s
 
 TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden();
+    const std::map<std::string, std::string> golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
 
     static char abc[] = "abc", empty[] = "", fresh[] = "new", x[] = "x", note[] = "note";
@@ -263,7 +224,7 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
 // an entry id, a status result or an XML result, each with its statuses.
 TEST(EntryRecords, BulkReplyGivesEachActionItsOwnResult) {
     FakeWireSession session(65, 65);
-    const std::map<std::string, std::string> golden = Golden();
+    const std::map<std::string, std::string> golden = kReferences.all();
 
     EndBulkEntryTransactionResult r{};
     ASSERT_TRUE(DecodeHex(xdr_EndBulkEntryTransactionResult, &r, golden.at("bulk_result_V20")));

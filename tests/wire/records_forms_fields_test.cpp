@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <set>
 #include <string>
 
@@ -13,32 +12,23 @@
 #include "platform/charset.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::DecodeCounting;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::DecodeCounting;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("records_forms_fields_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
+const References kReferences("records_forms_fields_golden.py");
 
 TEST(FormFieldRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_EQ(golden.size(), 8u);
     for (const auto &[label, hex] : golden) {
         SCOPED_TRACE(label);
@@ -55,7 +45,7 @@ TEST(FormFieldRecords, RequestsBuiltInMemoryMatchReferences) {
     schema.name = form;
     schema.givenMask = KQ_SCHEMA_SET_HELP;
     schema.helpText = help;
-    EXPECT_EQ(EncodeHex(xdr_SetSchemaArgs, &schema), Reference("SetSchemaArgs:help_only"));
+    EXPECT_EQ(EncodeHex(xdr_SetSchemaArgs, &schema), kReferences.get("SetSchemaArgs:help_only"));
 
     // Version 7 sends no mapping in a field change: the option follows the mask.
     SetFieldArgsV7 oldest{};
@@ -63,7 +53,7 @@ TEST(FormFieldRecords, RequestsBuiltInMemoryMatchReferences) {
     oldest.id = 536870913;
     oldest.givenMask = KQ_FIELD_SET_OPTION;
     oldest.option = 1;
-    EXPECT_EQ(EncodeHex(xdr_SetFieldArgsV7, &oldest), Reference("SetFieldArgsV7:no_mapping"));
+    EXPECT_EQ(EncodeHex(xdr_SetFieldArgsV7, &oldest), kReferences.get("SetFieldArgsV7:no_mapping"));
 
     KQFieldValueStruct property{60000, {}};
     property.value.dataType = KQ_DATA_TYPE_INTEGER;
@@ -76,12 +66,12 @@ TEST(FormFieldRecords, RequestsBuiltInMemoryMatchReferences) {
     field.mapping.fieldType = 5;
     field.mapping.u.type5 = {"X", 1, 2};
     field.properties = {1, &property};
-    EXPECT_EQ(EncodeHex(xdr_SetFieldArgs, &field), Reference("SetFieldArgs:kind5"));
+    EXPECT_EQ(EncodeHex(xdr_SetFieldArgs, &field), kReferences.get("SetFieldArgs:kind5"));
 }
 
 TEST(FormFieldRecords, DecodedRepliesHoldTheirMembers) {
     FakeWireSession session(65, 65);
-    const std::string fieldBytes = kq::test::FromHex(Reference("GetFieldResult:join"));
+    const std::string fieldBytes = kq::test::FromHex(kReferences.get("GetFieldResult:join"));
     GetFieldResult field{};
     const auto fieldFilter = reinterpret_cast<xdrproc_t>(xdr_GetFieldResult);
     ASSERT_EQ(DecodeCounting(fieldFilter, &field, fieldBytes), static_cast<int64_t>(fieldBytes.size()));
@@ -103,7 +93,7 @@ TEST(FormFieldRecords, DecodedRepliesHoldTheirMembers) {
     kq::xdr::FreeDecoded(fieldFilter, &field);
 
     // The oldest view kind: 256 unconverted characters, then a 31-byte name.
-    const std::string schemaBytes = kq::test::FromHex(Reference("GetSchemaResultV7:view"));
+    const std::string schemaBytes = kq::test::FromHex(kReferences.get("GetSchemaResultV7:view"));
     GetSchemaResultV7 schema{};
     const auto schemaFilter = reinterpret_cast<xdrproc_t>(xdr_GetSchemaResultV7);
     ASSERT_EQ(DecodeCounting(schemaFilter, &schema, schemaBytes), static_cast<int64_t>(schemaBytes.size()));

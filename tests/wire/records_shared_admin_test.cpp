@@ -6,51 +6,27 @@
 
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "fake_wire_session.h"
 #include "platform/charset.h"
-#include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::DecodeCounting;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::Free;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("records_shared_admin_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
-
-// Decodes a reference into a zero-filled T; false unless every byte is read.
-template <typename T>
-bool DecodeReference(bool_t (*filter)(XDR *, T *), T *object, const std::string &name) {
-    const std::string bytes = kq::test::FromHex(Reference(name));
-    return DecodeCounting(reinterpret_cast<xdrproc_t>(filter), object, bytes) ==
-           static_cast<int64_t>(bytes.size());
-}
-
-template <typename T>
-void Free(bool_t (*filter)(XDR *, T *), T *object) {
-    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), object);
-}
+const References kReferences("records_shared_admin_golden.py");
 
 TEST(SharedAdminRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     for (const auto &[label, hex] : golden) {
         SCOPED_TRACE(label);
@@ -68,13 +44,13 @@ TEST(SharedAdminRecords, RequestsBuiltInMemoryMatchReferences) {
     vui.id = 536870912;
     vui.givenMask = KQ_VUI_SET_HELP_TEXT;
     vui.helpText = help;
-    EXPECT_EQ(EncodeHex(xdr_SetVUIArgs, &vui), Reference("SetVUIArgs:help_only"));
+    EXPECT_EQ(EncodeHex(xdr_SetVUIArgs, &vui), kReferences.get("SetVUIArgs:help_only"));
 
     // No form given: the empty string; the extra word follows the properties.
     GetListWorkflowArgs list{};
     list.formName = empty;
     list.changedSince = 5;
-    EXPECT_EQ(EncodeHex(xdr_GetListWorkflowArgs, &list), Reference("GetListWorkflowArgs:no_form"));
+    EXPECT_EQ(EncodeHex(xdr_GetListWorkflowArgs, &list), kReferences.get("GetListWorkflowArgs:no_form"));
 
     // The import text keeps its NUL and high bytes; the spare text is null.
     static char data[] = "\x00\xff\x01text";
@@ -87,12 +63,12 @@ TEST(SharedAdminRecords, RequestsBuiltInMemoryMatchReferences) {
     import.data = data;
     import.importOption = 4;
     import.callerText = caller;
-    EXPECT_EQ(EncodeHex(xdr_ImportArgs, &import), Reference("ImportArgs:raw"));
+    EXPECT_EQ(EncodeHex(xdr_ImportArgs, &import), kReferences.get("ImportArgs:raw"));
 
     // The registration records begin with the host name, no control record.
     static char host[] = "client-host", x[] = "x", group[] = "Group", t8[] = "text8", t11[] = "text11";
     CreateGroupArgs create{host, x, group, 1000, 2, 3, t8, 9, 10, t11, 12, 13};
-    EXPECT_EQ(EncodeHex(xdr_CreateGroupArgs, &create), Reference("CreateGroupArgs:all"));
+    EXPECT_EQ(EncodeHex(xdr_CreateGroupArgs, &create), kReferences.get("CreateGroupArgs:all"));
 }
 
 TEST(SharedAdminRecords, DecodedRepliesHoldTheirMembers) {
@@ -100,7 +76,7 @@ TEST(SharedAdminRecords, DecodedRepliesHoldTheirMembers) {
 
     // Parallel lists carry their own counts: unrequested outputs come back empty.
     GetMultipleVUIsResultV15 many{};
-    ASSERT_TRUE(DecodeReference(xdr_GetMultipleVUIsResultV15, &many, "GetMultipleVUIsResultV15:partial"));
+    ASSERT_TRUE(kReferences.decode(xdr_GetMultipleVUIsResultV15, &many, "GetMultipleVUIsResultV15:partial"));
     EXPECT_EQ(many.exists.numItems, 2u);
     EXPECT_EQ(many.names.numItems, 2u);
     EXPECT_STREQ(many.names.items[0], "Default");
@@ -115,7 +91,7 @@ TEST(SharedAdminRecords, DecodedRepliesHoldTheirMembers) {
     Free(xdr_GetMultipleVUIsResultV15, &many);
 
     GetVUIResult one{};
-    ASSERT_TRUE(DecodeReference(xdr_GetVUIResult, &one, "GetVUIResult:full"));
+    ASSERT_TRUE(kReferences.decode(xdr_GetVUIResult, &one, "GetVUIResult:full"));
     EXPECT_STREQ(one.locale, "fr_FR");
     EXPECT_EQ(std::string(one.helpText, one.helpTextLength), "Help text");
     ASSERT_EQ(one.objectProperties.numItems, 1u);
@@ -124,7 +100,7 @@ TEST(SharedAdminRecords, DecodedRepliesHoldTheirMembers) {
 
     // The match count stands between the items and the statuses.
     ExpandCharMenuResult menu{};
-    ASSERT_TRUE(DecodeReference(xdr_ExpandCharMenuResult, &menu, "ExpandCharMenuResult:one_item"));
+    ASSERT_TRUE(kReferences.decode(xdr_ExpandCharMenuResult, &menu, "ExpandCharMenuResult:one_item"));
     ASSERT_EQ(menu.items.numItems, 1u);
     EXPECT_STREQ(menu.items.items[0].item.u.value, "Value");
     EXPECT_EQ(menu.matchCount, 17u);
@@ -132,7 +108,7 @@ TEST(SharedAdminRecords, DecodedRepliesHoldTheirMembers) {
     Free(xdr_ExpandCharMenuResult, &menu);
 
     UintTripleResult triple{};
-    ASSERT_TRUE(DecodeReference(xdr_UintTripleResult, &triple, "UintTripleResult:flags"));
+    ASSERT_TRUE(kReferences.decode(xdr_UintTripleResult, &triple, "UintTripleResult:flags"));
     EXPECT_EQ(triple.first, 0x101u);
     EXPECT_EQ(triple.third, 0x301u);
     Free(xdr_UintTripleResult, &triple);
@@ -145,7 +121,7 @@ TEST(SharedAdminRecords, RawBytesSurviveDifferentCharacterSets) {
     FakeWireSession session(kq::platform::CharSetCode("ISO-8859-1"), kq::platform::CharSetCode("UTF-8"));
 
     GetSupportFileResult file{};
-    ASSERT_TRUE(DecodeReference(xdr_GetSupportFileResult, &file, "GetSupportFileResult:raw"));
+    ASSERT_TRUE(kReferences.decode(xdr_GetSupportFileResult, &file, "GetSupportFileResult:raw"));
     EXPECT_EQ(file.timestamp, 1234);
     ASSERT_EQ(file.dataLength, 7u);
     EXPECT_EQ(std::memcmp(file.data, "\x00\x01\xff\xfe" "end", 7), 0);
@@ -161,10 +137,10 @@ TEST(SharedAdminRecords, RawBytesSurviveDifferentCharacterSets) {
     upload.fileId = 9;
     upload.dataLength = 1;
     upload.data = data;
-    EXPECT_EQ(EncodeHex(xdr_SupportFileArgsV7, &upload), Reference("SupportFileArgsV7:oldest"));
+    EXPECT_EQ(EncodeHex(xdr_SupportFileArgsV7, &upload), kReferences.get("SupportFileArgsV7:oldest"));
 
     ImportArgs import{};
-    ASSERT_TRUE(DecodeReference(xdr_ImportArgs, &import, "ImportArgs:raw"));
+    ASSERT_TRUE(kReferences.decode(xdr_ImportArgs, &import, "ImportArgs:raw"));
     ASSERT_EQ(import.dataLength, 7u);
     EXPECT_EQ(std::memcmp(import.data, "\x00\xff\x01text", 7), 0);
     EXPECT_STREQ(import.callerText, "caller");

@@ -15,32 +15,23 @@
 #include "platform/decode_limits.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::DecodeCounting;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::DecodeCounting;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("records_tasks_menus_queries_golden.py");
-    return golden;
-}
-
-const std::string &Reference(const std::string &name) {
-    static const std::string missing = "missing reference";
-    const auto found = References().find(name);
-    return found == References().end() ? missing : found->second;
-}
+const References kReferences("records_tasks_menus_queries_golden.py");
 
 TEST(TasksMenusQueries, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     for (const auto &[label, hex] : golden) {
         SCOPED_TRACE(label);
@@ -51,10 +42,10 @@ TEST(TasksMenusQueries, EveryReferenceDecodesAndEncodesBack) {
 
 TEST(TasksMenusQueries, VersionFifteenNumbersAreSignedOnTheSameBytes) {
     FakeWireSession session(65, 65);
-    EXPECT_EQ(Reference("CreateTaskArgs:create"), Reference("CreateTaskArgsV15:create"));
+    EXPECT_EQ(kReferences.get("CreateTaskArgs:create"), kReferences.get("CreateTaskArgsV15:create"));
 
     // The given-parts mask is the last word of the create request.
-    std::string bytes = kq::test::FromHex(Reference("CreateTaskArgs:create"));
+    std::string bytes = kq::test::FromHex(kReferences.get("CreateTaskArgs:create"));
     ASSERT_GE(bytes.size(), 4u);
     const uint32_t high = htonl(0x80000001u);
     std::memcpy(&bytes[bytes.size() - 4], &high, sizeof high);
@@ -80,14 +71,14 @@ TEST(TasksMenusQueries, RecordsBuiltInMemoryMatchReferences) {
     ObjectNameArgs get{};
     get.name = form;
     get.number = 0x3F;
-    EXPECT_EQ(EncodeHex(xdr_ObjectNameArgs, &get), Reference("ObjectNameArgs:get"));
+    EXPECT_EQ(EncodeHex(xdr_ObjectNameArgs, &get), kReferences.get("ObjectNameArgs:get"));
 
     // A version-7 rename: mask 0x1, every other member empty or zero.
     SetCharMenuArgsV7 rename{};
     rename.name = colours;
     rename.givenMask = KQ_CHARMENU_SET_NAME;
     rename.newName = colors;
-    EXPECT_EQ(EncodeHex(xdr_SetCharMenuArgsV7, &rename), Reference("SetCharMenuArgsV7:rename"));
+    EXPECT_EQ(EncodeHex(xdr_SetCharMenuArgsV7, &rename), kReferences.get("SetCharMenuArgsV7:rename"));
 
     // A function operand names its source by a fixed alias for tag 50 and by
     // a string, with the function code, for tag 1.
@@ -96,14 +87,14 @@ TEST(TasksMenusQueries, RecordsBuiltInMemoryMatchReferences) {
     std::strcpy(operand.u.fieldId.queryFromAlias, "S");
     operand.u.fieldId.fieldId = 6;
     EXPECT_EQ(EncodeHex(xdr_KQMultiSchemaFuncFieldValueOrArithStruct, &operand),
-              Reference("KQMultiSchemaFuncFieldValueOrArithStruct:tag_50"));
+              kReferences.get("KQMultiSchemaFuncFieldValueOrArithStruct:tag_50"));
     operand = {};
     operand.tag = 1;
     std::strcpy(operand.u.fieldFunc.queryFromAlias, "S");
     operand.u.fieldFunc.fieldId = 6;
     operand.u.fieldFunc.funcId = 2;
     EXPECT_EQ(EncodeHex(xdr_KQMultiSchemaFuncFieldValueOrArithStruct, &operand),
-              Reference("KQMultiSchemaFuncFieldValueOrArithStruct:tag_1"));
+              kReferences.get("KQMultiSchemaFuncFieldValueOrArithStruct:tag_1"));
 }
 
 TEST(TasksMenusQueries, NamesKeepTheBoundsOfTheirLayout) {

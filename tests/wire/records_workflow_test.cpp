@@ -10,25 +10,22 @@
 
 #include "fake_wire_session.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("workflow_records_golden.py");
-    return golden;
-}
+const References kReferences("workflow_records_golden.py");
 
 TEST(WorkflowRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     for (const auto &[name, hex] : golden) {
         SCOPED_TRACE(name);
@@ -40,8 +37,8 @@ TEST(WorkflowRecords, EveryReferenceDecodesAndEncodesBack) {
 // status list: read with the version 12 layout it leaves those bytes unread.
 TEST(WorkflowRecords, ErrorHandlerFollowsTheStatusList) {
     FakeWireSession session(65, 65);
-    const std::string newest = References().at("GetFilterResult.full");
-    const std::string v12 = References().at("GetFilterResultV12.full");
+    const std::string newest = kReferences.all().at("GetFilterResult.full");
+    const std::string v12 = kReferences.all().at("GetFilterResultV12.full");
     ASSERT_EQ(newest.size(), v12.size() + 2 * (4 + 255 + 1));
     EXPECT_EQ(newest.substr(0, v12.size()), v12);
     EXPECT_EQ(Reencode("GetFilterResultV12", newest),
@@ -51,7 +48,7 @@ TEST(WorkflowRecords, ErrorHandlerFollowsTheStatusList) {
 
 TEST(WorkflowRecords, RequestsWithEmptyMembersMatchReferences) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
 
     // Only the enable flag changes: every other member is left null or zero.
     char check[] = "Check";

@@ -1,47 +1,25 @@
 // The generated filters of the basic records against encodings made with
-// Python's xdrlib from the protocol's layouts (golden_records.py), and the
+// Python's xdrlib from the protocol's layouts (xdr/golden_records.py), and the
 // value union's tag table.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fake_wire_session.h"
-#include "support/python_runner.h"
 #include "wire/wire_filters.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::Encode;
 using kq::test::FakeWireSession;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::References;
 
-std::map<std::string, std::string> GoldenEncodings() {
-    std::ifstream file(std::string(KQ_TEST_SOURCE_DIR) + "/wire/golden_records.py");
-    std::stringstream script;
-    script << file.rdbuf();
-    std::string output;
-    EXPECT_EQ(kq::test::RunPython(KQ_PYTHON, script.str(), output), 0) << output;
-    std::map<std::string, std::string> encodings;
-    std::istringstream lines(output);
-    std::string name, hex;
-    while (lines >> name >> hex) {
-        encodings[name] = hex;
-    }
-    return encodings;
-}
-
-template <typename T>
-std::string EncodeHex(bool_t (*filter)(XDR *, T *), T *object) {
-    std::vector<uint8_t> bytes;
-    if (!Encode(reinterpret_cast<xdrproc_t>(filter), object, bytes)) {
-        return "encode failed";
-    }
-    return kq::test::ToHex(bytes.data(), bytes.size());
-}
+const References kReferences("golden_records.py");
 
 std::string EncodeValue(KQValueStruct value, int serverVersion = 20) {
     FakeWireSession session(65, 65, serverVersion);
@@ -55,7 +33,7 @@ KQValueStruct Value(uint32_t dataType) {
 }
 
 TEST(WireFilters, BasicRecordsMatchIndependentEncodings) {
-    const std::map<std::string, std::string> golden = GoldenEncodings();
+    const std::map<std::string, std::string> golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
 
     static char abc[] = "abc", d[] = "d", decimal[] = "12.50", one5[] = "1.5", two[] = "2.0",

@@ -7,21 +7,18 @@
 
 #include "fake_wire_session.h"
 #include "wire/wire_filters.h"
-#include "xdr/layout_cases.h"
+#include "wire_golden.h"
 
 namespace {
 
 using kq::test::FakeWireSession;
-using kq::test::layout_cases::EncodeHex;
-using kq::test::layout_cases::ExpectTagTable;
-using kq::test::layout_cases::Golden;
-using kq::test::layout_cases::Reencode;
-using kq::test::layout_cases::TagTable;
+using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectTagTable;
+using kq::test::wire_golden::Reencode;
+using kq::test::wire_golden::References;
+using kq::test::wire_golden::TagTable;
 
-const std::map<std::string, std::string> &References() {
-    static const std::map<std::string, std::string> golden = Golden("workflow_actions_golden.py");
-    return golden;
-}
+const References kReferences("workflow_actions_golden.py");
 
 // The layout of a reference case, from the prefix of its name.
 std::string LayoutOfCase(const std::string &name) {
@@ -41,7 +38,7 @@ std::string LayoutOfCase(const std::string &name) {
 
 TEST(WorkflowActions, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
     // One of each filter action (0 to 12) and active-link action (0 to 18).
     for (int type = 0; type <= 12; ++type) {
@@ -82,7 +79,7 @@ struct Parts {
 
 TEST(WorkflowActions, ActionsBuiltInMemoryMatchReferences) {
     FakeWireSession session(65, 65);
-    const auto &golden = References();
+    const auto &golden = kReferences.all();
     Parts parts;
 
     // A notification without mail settings ends with a presence flag of 0.

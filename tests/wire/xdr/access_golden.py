@@ -2,21 +2,17 @@
 and user information in each protocol layout, written with Python's xdrlib
 from the protocol's member tables (not from the library's schema). Prints
 one line per case: its name and the bytes in hexadecimal."""
+import os
+import sys
 import xdrlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, pairs, build  # noqa: E402
 
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
 
-
-def pairs(items):
-    """A permission list or a sort list: count, then id and number each."""
-    p = xdrlib.Packer()
-    p.pack_uint(len(items))
-    for first, second in items:
-        p.pack_uint(first)
-        p.pack_uint(second)
-    return p.get_buffer()
+def pair_list(items):
+    """The bytes of a permission list or a sort list."""
+    return build(lambda p: pairs(p, items))
 
 
 GROUP_NAMES = (b'Admin', b'Sub Admin')
@@ -70,11 +66,11 @@ def user(layout):
 
 
 CASES = {
-    'permission_list': pairs([(1, 1), (2, 2), (536870913, 0)]),
-    'sort_list': pairs([(1, 1), (7, 2)]),
-    'empty_list': pairs([]),
+    'permission_list': pair_list([(1, 1), (2, 2), (536870913, 0)]),
+    'sort_list': pair_list([(1, 1), (7, 2)]),
+    'empty_list': pair_list([]),
     # Two lists: one of a single permission, then an empty one.
-    'permission_list_list': b'\0\0\0\2' + pairs([(3, 1)]) + pairs([]),
+    'permission_list_list': b'\0\0\0\2' + pair_list([(3, 1)]) + pair_list([]),
 }
 for layout in ('V20', 'V15', 'V12', 'V10', 'V7'):
     CASES['group_' + layout] = group(layout)

@@ -2,54 +2,12 @@
 the newest and older layouts, written with Python's xdrlib from the
 protocol's member tables (not from the library's schema). Prints one line
 per case: its name and the bytes in hexadecimal."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def control(p, layout):
-    """An empty control record: V12 (12-20), V11 or V7 (7-10)."""
-    p.pack_int(0)                      # session id
-    p.pack_int(0)                      # operation time
-    if layout == 'V7':
-        fixed(p, 31)                   # user
-        fixed(p, 31)                   # password
-        fixed(p, 16)                   # locale
-        p.pack_uint(0); p.pack_uint(0)  # client string: type, no bytes
-    else:
-        if layout == 'V12':
-            p.pack_string(b''); p.pack_string(b'')
-        else:
-            fixed(p, 31); fixed(p, 31)
-        p.pack_uint(0); p.pack_uint(0)  # client string
-        if layout == 'V12':
-            p.pack_string(b'')
-        else:
-            fixed(p, 31)
-        for _ in range(6):
-            p.pack_string(b'')         # locale information
-    for _ in range(4):
-        p.pack_uint(0)                 # log mask, client value, client kind, time-out
-    if layout != 'V7':
-        p.pack_uint(0)                 # request properties
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)                      # transfer id
-    p.pack_uint(0)                     # last chunk
-
-
-def status(p):
-    p.pack_uint(1)
-    p.pack_uint(1); p.pack_int(66); p.pack_string(b'note'); p.pack_string(b'')
-
-
-def uints(p, values):
-    p.pack_uint(len(values))
-    for v in values:
-        p.pack_uint(v)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, control, statuses, uints, no_forms  # noqa: E402
 
 
 def forms(p, names, layout):
@@ -62,10 +20,6 @@ def forms(p, names, layout):
             fixed(p, 31, name)
         else:
             p.pack_bytes(name)         # counted text
-
-
-def no_forms(p):
-    p.pack_uint(0)
 
 
 def actions(p):
@@ -109,7 +63,7 @@ def get_active_link(version):
     name(p, names, b'Admin')
     p.pack_bytes(b'')                  # change diary
     properties(p)
-    status(p)
+    statuses(p)
     if version >= 14:
         p.pack_uint(1)                 # error-handler options
         name(p, names, b'AL:Error')
@@ -184,7 +138,7 @@ def get_container(version):
     name(p, names, b'Demo'); name(p, names, b'Demo')
     p.pack_bytes(b'diary')
     p.pack_uint(0)                     # properties
-    status(p)
+    statuses(p)
     return p.get_buffer()
 
 
@@ -231,7 +185,7 @@ def list_container_result_v7():
     control(p, 'V7')
     p.pack_uint(1)
     fixed(p, 31, b'Tools'); p.pack_uint(2); fixed(p, 31, b'Guide'); p.pack_int(-1)
-    status(p)
+    statuses(p)
     return p.get_buffer()
 
 

@@ -3,49 +3,12 @@ validation, alert registration, images, the workflow debugger, multiple
 fields and a procedure without a caller, written with Python's xdrlib from
 the protocol's member tables (not from the library's schema). Prints one
 line per case: "layout:name hex"."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def control(p, layout):
-    """An all-zero control record of a layout: V12 (12-20), V11 or V7 (7-10)."""
-    p.pack_int(0)              # session id
-    p.pack_int(0)              # operation time
-    if layout == 'V12':
-        p.pack_string(b'')     # user
-        p.pack_string(b'')     # password
-        p.pack_uint(0); p.pack_uint(0)   # client string: type, no bytes
-        p.pack_string(b'')
-        for _ in range(6):     # locale block
-            p.pack_string(b'')
-    elif layout == 'V11':
-        fixed(p, 31); fixed(p, 31)
-        p.pack_uint(0); p.pack_uint(0)
-        fixed(p, 31)
-        for _ in range(6):
-            p.pack_string(b'')
-    else:
-        fixed(p, 31); fixed(p, 31)
-        fixed(p, 16)           # locale
-        p.pack_uint(0); p.pack_uint(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    if layout != 'V7':
-        p.pack_uint(0)         # request properties: none
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)
-    p.pack_uint(0)             # last chunk: a one-byte flag in four bytes
-
-
-def statuses(p, items=((1, 66, b'note'),)):
-    p.pack_uint(len(items))
-    for kind, number, text in items:
-        p.pack_uint(kind); p.pack_int(number); p.pack_string(text); p.pack_string(b'')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, control, statuses, build  # noqa: E402
 
 
 def counted_texts(p, texts):
@@ -55,19 +18,9 @@ def counted_texts(p, texts):
         p.pack_opaque(t + b'\0')
 
 
-def build(layout, *parts):
-    p = xdrlib.Packer()
-    control(p, layout)
-    for part in parts:
-        part(p)
-    return p.get_buffer()
-
-
-def bare(*parts):
-    p = xdrlib.Packer()
-    for part in parts:
-        part(p)
-    return p.get_buffer()
+def record(layout, *parts):
+    """A request or reply: the control record of the layout, then the parts."""
+    return build(lambda p: control(p, layout), *parts)
 
 
 # ------------------------------------------------------------ localized values
@@ -190,25 +143,25 @@ def optional_chars(p):
 
 CASES = {
     'GetMultipleLocalizedValuesArgs:two_requests':
-        build('V12', localized_requests, lambda p: p.pack_uint(0x3)),
+        record('V12', localized_requests, lambda p: p.pack_uint(0x3)),
     'GetMultipleLocalizedValuesArgsV8:two_requests':
-        build('V7', localized_requests, lambda p: p.pack_uint(0x3)),
-    'GetLocalizedValueResult:value': build('V12', localized_result),
-    'GetLocalizedValueResultV11:value': build('V11', localized_result),
-    'ValidateFormCacheResult:changes': build('V12', lambda p: cache_result(p, 'V12')),
-    'ValidateFormCacheResultV7:changes': build('V7', lambda p: cache_result(p, 'V7')),
-    'AlertRegistrationArgs:register': build('V12', alert_registration),
-    'AlertRegistrationArgsV8:register': build('V7', alert_registration),
-    'WfdListBreakpointsResult:two': build('V12', breakpoints, statuses),
-    'WfdSetBreakpointArgs:none': build('V12', lambda p: (
+        record('V7', localized_requests, lambda p: p.pack_uint(0x3)),
+    'GetLocalizedValueResult:value': record('V12', localized_result),
+    'GetLocalizedValueResultV11:value': record('V11', localized_result),
+    'ValidateFormCacheResult:changes': record('V12', lambda p: cache_result(p, 'V12')),
+    'ValidateFormCacheResultV7:changes': record('V7', lambda p: cache_result(p, 'V7')),
+    'AlertRegistrationArgs:register': record('V12', alert_registration),
+    'AlertRegistrationArgsV8:register': record('V7', alert_registration),
+    'WfdListBreakpointsResult:two': record('V12', breakpoints, statuses),
+    'WfdSetBreakpointArgs:none': record('V12', lambda p: (
         p.pack_uint(9), p.pack_uint(1), p.pack_uint(0), p.pack_uint(0), p.pack_string(b'a'),
         p.pack_string(b'b'), p.pack_uint(0), p.pack_uint(0), p.pack_uint(0))),
-    'ImageArgs:set': build('V12', lambda p: image_args(p, 'V15')),
-    'ImageArgsV14:set': build('V12', lambda p: image_args(p, 'V14')),
-    'GetImageResult:raw': build('V12', image_result),
-    'SetMultipleFieldsArgs:one_owner': build('V12', lambda p: set_multiple_fields(p, 'V16')),
-    'SetMultipleFieldsArgsV14:one_owner': build('V12', lambda p: set_multiple_fields(p, 'V14')),
-    'Proc143Args:chars': bare(optional_chars),
+    'ImageArgs:set': record('V12', lambda p: image_args(p, 'V15')),
+    'ImageArgsV14:set': record('V12', lambda p: image_args(p, 'V14')),
+    'GetImageResult:raw': record('V12', image_result),
+    'SetMultipleFieldsArgs:one_owner': record('V12', lambda p: set_multiple_fields(p, 'V16')),
+    'SetMultipleFieldsArgsV14:one_owner': record('V12', lambda p: set_multiple_fields(p, 'V14')),
+    'Proc143Args:chars': build(optional_chars),
 }
 
 for name, data in CASES.items():

@@ -4,55 +4,17 @@ straight from the protocol's member tables (not from the library's schema).
 Prints one line per case: the layout, its name and the bytes in hexadecimal
 as "layout:name hex". limits_menus_test.cpp decodes each with that layout,
 encodes it back and compares, and builds some of them in C as well."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import (  # noqa: E402
+    fixed, name_v8, access, server, value_int, no_condition, build, u, i, s)
 
 
 def name(p, text):          # the string form of a name
     p.pack_string(text)
-
-
-def name_v8(p, text):       # the fixed form of a name
-    fixed(p, 255, text)
-
-
-def access(p, text):
-    fixed(p, 31, text)
-
-
-def server(p, text):
-    fixed(p, 65, text)
-
-
-def no_condition(p):
-    p.pack_uint(0)
-
-
-def value_int(p, v):
-    p.pack_uint(2)
-    p.pack_int(v)
-
-
-def build(*parts):
-    p = xdrlib.Packer()
-    for part in parts:
-        part(p)
-    return p.get_buffer()
-
-
-def u(*numbers):
-    return lambda p: [p.pack_uint(n) for n in numbers]
-
-
-def i(*numbers):
-    return lambda p: [p.pack_int(n) for n in numbers]
-
-
-def s(text):
-    return lambda p: p.pack_string(text)
 
 
 # ------------------------------------------------------------ field limits

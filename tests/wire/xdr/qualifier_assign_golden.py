@@ -3,19 +3,15 @@ details, written with Python's xdrlib straight from the protocol's member
 tables (not from the library's schema). Prints one line per case: its name
 and the bytes in hexadecimal. qualifier_assign_test.cpp builds the same
 values in C and compares."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, value_int, assign_value_int  # noqa: E402
 
 
 # ------------------------------------------------------------ values
-def value_int(p, v):
-    p.pack_uint(2)
-    p.pack_int(v)
-
-
 def value_real(p, v):
     p.pack_uint(3)
     p.pack_double(v)
@@ -122,11 +118,6 @@ def operand_tags(p):
 
 
 # ------------------------------------------------------------ assignments
-def assign_value_int(p, v):
-    p.pack_uint(1)
-    value_int(p, v)
-
-
 def assign_kind(kind):
     p = xdrlib.Packer()
     p.pack_uint(kind)

@@ -3,49 +3,12 @@ gets, merges, created ids, bulk transactions, an active link's SQL and entry
 blocks) in the newest and older layouts, written with Python's xdrlib from
 the protocol's member tables (not from the library's schema). Prints one
 line per case: its name and the bytes in hexadecimal."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def control(p, layout):
-    """An all-zero control record of a layout: V12 (12-20), V11 or V7 (7-10)."""
-    p.pack_int(0)              # session id
-    p.pack_int(0)              # operation time
-    if layout == 'V12':
-        p.pack_string(b'')     # user
-        p.pack_string(b'')     # password
-        p.pack_uint(0); p.pack_uint(0)   # client string: type, no bytes
-        p.pack_string(b'')
-        for _ in range(6):     # locale block
-            p.pack_string(b'')
-    elif layout == 'V11':
-        fixed(p, 31); fixed(p, 31)
-        p.pack_uint(0); p.pack_uint(0)
-        fixed(p, 31)
-        for _ in range(6):
-            p.pack_string(b'')
-    else:
-        fixed(p, 31); fixed(p, 31)
-        fixed(p, 16)           # locale
-        p.pack_uint(0); p.pack_uint(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    if layout != 'V7':
-        p.pack_uint(0)         # request properties: none
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)
-    p.pack_uint(0)             # last chunk: a one-byte flag in four bytes
-
-
-def statuses(p, items=()):
-    p.pack_uint(len(items))
-    for kind, number, text in items:
-        p.pack_uint(kind); p.pack_int(number); p.pack_string(text); p.pack_string(b'')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, control, statuses  # noqa: E402
 
 
 def char_values(p, items):
@@ -106,7 +69,7 @@ def entry_id_result():
     p = xdrlib.Packer()
     control(p, 'V12')
     fixed(p, 16, b'000000000000042')   # no length: exactly 16 bytes
-    statuses(p)
+    statuses(p, ())
     return p.get_buffer()
 
 
@@ -131,9 +94,9 @@ def bulk_result(layout):
     control(p, cr)
     statuses(p, [(0, 0, b'done')])
     p.pack_uint(3)
-    p.pack_uint(1); control(p, cr); fixed(p, 16, b'000000000000042'); statuses(p)
+    p.pack_uint(1); control(p, cr); fixed(p, 16, b'000000000000042'); statuses(p, ())
     p.pack_uint(3); control(p, cr); statuses(p, [(2, 302, b'Entry does not exist')])
-    p.pack_uint(6); control(p, cr); p.pack_opaque(b'<a/>'); statuses(p)
+    p.pack_uint(6); control(p, cr); p.pack_opaque(b'<a/>'); statuses(p, ())
     return p.get_buffer()
 
 
@@ -154,7 +117,7 @@ def entry_blocks_result(layout):
     control(p, layout)
     p.pack_uint(2); p.pack_opaque(b'\x80\xff\x01\xe9'); p.pack_opaque(b'plain')
     p.pack_uint(5); p.pack_uint(7)
-    statuses(p)
+    statuses(p, ())
     return p.get_buffer()
 
 

@@ -3,92 +3,19 @@ xdrlib straight from the protocol's member tables (not from the library's
 schema). Prints one line per case: "layout:name hex".
 records_forms_fields_test.cpp decodes each with that layout, encodes it back
 and compares, and builds some of them in C as well."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def name_v8(p, text=b''):      # a 255-byte name in its fixed form
-    fixed(p, 255, text)
-
-
-def access(p, text=b''):       # a 31-byte name
-    fixed(p, 31, text)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import (  # noqa: E402
+    fixed, name_v8, access, control, statuses, pairs, value_int, prop_list, uints,
+    no_condition, emit)
 
 
 def char_vector(p, n, text):   # n characters, each an xdr char of four bytes
     for c in text.ljust(n, b'\0'):
         p.pack_int(c)
-
-
-def control(p, layout):
-    p.pack_int(0)               # session id
-    p.pack_int(0)               # operation time
-    if layout == 'V12':
-        p.pack_string(b'')      # user
-        p.pack_string(b'')      # password
-    else:
-        access(p)
-        access(p)
-    if layout == 'V7':
-        fixed(p, 16)            # locale
-    p.pack_uint(0)              # client string: type and no bytes
-    p.pack_uint(0)
-    if layout != 'V7':
-        if layout == 'V12':
-            p.pack_string(b'')
-        else:
-            access(p)
-        for _ in range(6):      # locale information
-            p.pack_string(b'')
-    for _ in range(4):
-        p.pack_uint(0)
-    if layout != 'V7':
-        p.pack_uint(0)          # request properties: none
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)               # transfer id
-    p.pack_uint(0)              # last-chunk flag
-
-
-def statuses(p):
-    p.pack_uint(1)
-    p.pack_uint(1)
-    p.pack_int(66)
-    p.pack_string(b'note')
-    p.pack_string(b'')
-
-
-def int_value(p, v):
-    p.pack_uint(2)
-    p.pack_int(v)
-
-
-def prop_list(p, items):
-    p.pack_uint(len(items))
-    for tag, v in items:
-        p.pack_uint(tag)
-        int_value(p, v)
-
-
-def pairs(p, items):            # permission and sort lists
-    p.pack_uint(len(items))
-    for a, b in items:
-        p.pack_uint(a)
-        p.pack_uint(b)
-
-
-def uints(p, items):
-    p.pack_uint(len(items))
-    for v in items:
-        p.pack_uint(v)
-
-
-def no_condition(p):
-    p.pack_uint(0)
 
 
 def index(p, ids, unique, newest, name=b''):
@@ -117,12 +44,6 @@ def empty_audit(p):
     name_v8(p)
     no_condition(p)
     p.pack_uint(0)
-
-
-def emit(label, build):
-    p = xdrlib.Packer()
-    build(p)
-    print(label, p.get_buffer().hex())
 
 
 # ------------------------------------------------------------ forms
@@ -239,7 +160,7 @@ def set_schema_v7_join(p):
     p.pack_uint(1)              # left: a field
     p.pack_uint(1)
     p.pack_uint(2)              # right: a value
-    int_value(p, 5)
+    value_int(p, 5)
     p.pack_uint(0)              # join option
     pairs(p, [])
     uints(p, [])
@@ -263,7 +184,7 @@ def get_field_join(p):
     p.pack_uint(1)              # option
     p.pack_uint(2)              # create mode
     p.pack_uint(0)              # bit option
-    int_value(p, 42)
+    value_int(p, 42)
     pairs(p, [(3, 2)])          # permissions
     pairs(p, [(4, 1)])          # the second list
     p.pack_uint(2)              # integer limits

@@ -3,82 +3,13 @@ user and group records, written with Python's xdrlib straight from the
 protocol's member tables (not from the library's schema). Prints one line
 per case: "layout:name hex". records_shared_admin_test.cpp decodes each
 with that layout, encodes it back and compares, and builds some in C."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def name_v8(p, text=b''):      # a 255-byte name in its fixed form
-    fixed(p, 255, text)
-
-
-def access(p, text=b''):       # a 31-byte name
-    fixed(p, 31, text)
-
-
-def control(p, layout):
-    p.pack_int(0)               # session id
-    p.pack_int(0)               # operation time
-    if layout == 'V12':
-        p.pack_string(b'')      # user
-        p.pack_string(b'')      # password
-    else:
-        access(p)
-        access(p)
-    if layout == 'V7':
-        fixed(p, 16)            # locale
-    p.pack_uint(0)              # client string: type and no bytes
-    p.pack_uint(0)
-    if layout != 'V7':
-        if layout == 'V12':
-            p.pack_string(b'')
-        else:
-            access(p)
-        for _ in range(6):      # locale information
-            p.pack_string(b'')
-    for _ in range(4):
-        p.pack_uint(0)
-    if layout != 'V7':
-        p.pack_uint(0)          # request properties: none
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)               # transfer id
-    p.pack_uint(0)              # last-chunk flag
-
-
-def statuses(p):
-    p.pack_uint(1)
-    p.pack_uint(1)
-    p.pack_int(66)
-    p.pack_string(b'note')
-    p.pack_string(b'')
-
-
-def int_value(p, v):
-    p.pack_uint(2)              # integer
-    p.pack_int(v)
-
-
-def prop_list(p, items):
-    p.pack_uint(len(items))
-    for tag, v in items:
-        p.pack_uint(tag)
-        int_value(p, v)
-
-
-def uints(p, items):
-    p.pack_uint(len(items))
-    for v in items:
-        p.pack_uint(v)
-
-
-def emit(label, build):
-    p = xdrlib.Packer()
-    build(p)
-    print(label, p.get_buffer().hex())
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import (  # noqa: E402
+    fixed, name_v8, access, control, statuses, value_int, prop_list, uints, emit)
 
 
 # ---- views
@@ -249,7 +180,7 @@ def full_text_v11(p):           # a union by tag: 4 carries a value, 0 nothing
     control(p, 'V11')
     p.pack_uint(2)
     p.pack_uint(4)
-    int_value(p, 1)
+    value_int(p, 1)
     p.pack_uint(0)
     statuses(p)
 

@@ -4,30 +4,12 @@ request, written with Python's xdrlib straight from the protocol's member
 tables (not from the library's schema). Prints one line per case as
 "layout:name hex"; records_tasks_menus_queries_test.cpp decodes each with
 that layout, encodes it back and compares, and builds some of them in C."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def build(*parts):
-    p = xdrlib.Packer()
-    for part in parts:
-        part(p)
-    return p.get_buffer()
-
-
-def u(*numbers):
-    return lambda p: [p.pack_uint(n) for n in numbers]
-
-
-def i(*numbers):
-    return lambda p: [p.pack_int(n) for n in numbers]
-
-
-def s(text):
-    return lambda p: p.pack_string(text)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, build, u, i, s, control as control_record  # noqa: E402
 
 
 def name_v8(text):
@@ -40,39 +22,8 @@ def access(text):
 
 # ------------------------------------------------------- control, statuses
 def control(layout):
-    """Every member zero or empty; the three layouts by protocol version."""
-    def pack(p):
-        p.pack_int(0)                   # session id
-        p.pack_int(0)                   # operation time
-        if layout == 'V12':
-            p.pack_string(b'')          # user
-            p.pack_string(b'')          # password
-            p.pack_uint(0); p.pack_uint(0)   # client string: type, no bytes
-            p.pack_string(b'')          # a name
-            for _ in range(6):
-                p.pack_string(b'')      # locale information
-        elif layout == 'V11':
-            fixed(p, 31)
-            fixed(p, 31)
-            p.pack_uint(0); p.pack_uint(0)
-            fixed(p, 31)
-            for _ in range(6):
-                p.pack_string(b'')
-        else:
-            fixed(p, 31)
-            fixed(p, 31)
-            fixed(p, 16)                # language
-            p.pack_uint(0); p.pack_uint(0)
-        for _ in range(4):
-            p.pack_uint(0)              # log mask, client value, kind, time-out
-        if layout != 'V7':
-            p.pack_uint(0)              # request properties: none
-        p.pack_int(0)                   # a time stamp
-        for _ in range(4):
-            p.pack_uint(0)              # two words, option word, chunk size
-        p.pack_int(0)                   # transfer id
-        p.pack_uint(0)                  # last-chunk flag
-    return pack
+    """The control record of a layout as a part, every member zero or empty."""
+    return lambda p: control_record(p, layout)
 
 
 def statuses(p):

@@ -3,34 +3,15 @@ straight from the protocol's member tables (not from the library's schema).
 Prints one line per case: its name and the bytes in hexadecimal.
 workflow_actions_test.cpp decodes each, encodes it back and compares, and
 builds some of them in C as well."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def name_v8(p, text):
-    fixed(p, 255, text)
-
-
-def server(p, text):
-    fixed(p, 65, text)
-
-
-def id_list(p, ids):
-    p.pack_uint(len(ids))
-    for i in ids:
-        p.pack_uint(i)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, name_v8, server, uints, assign_value_int  # noqa: E402
 
 
 # ------------------------------------------------------------ parts
-def assign_value_int(p, v):
-    p.pack_uint(1)          # assignment kind: a value
-    p.pack_uint(2)          # data type integer
-    p.pack_int(v)
-
-
 def assign_process(p, text):
     p.pack_uint(3)
     p.pack_string(text)
@@ -70,7 +51,7 @@ def notify(p, layout, advanced=False):
     p.pack_uint(0)          # cross-reference field
     p.pack_string(b'subj')
     p.pack_uint(2)          # include the listed fields
-    id_list(p, [1, 7])
+    uints(p, [1, 7])
     if layout in ('V8', 'V7'):
         return
     p.pack_uint(3)          # behaviour

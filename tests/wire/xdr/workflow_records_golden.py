@@ -2,55 +2,13 @@
 records, written with Python's xdrlib straight from the protocol's member
 tables (not from the library's schema). Prints one line per case: its name
 (the record layout, a dot, a label) and the bytes in hexadecimal."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
-
-
-def byte_list(p):
-    p.pack_uint(0)          # type
-    p.pack_uint(0)          # no bytes
-
-
-def control(p, layout):
-    """The control record of a request or reply, every member empty."""
-    p.pack_int(0)           # session id
-    p.pack_int(0)           # operation time
-    if layout == 'V12':
-        p.pack_string(b'')  # user
-        p.pack_string(b'')  # password
-        byte_list(p)
-        p.pack_string(b'')  # a name
-        for _ in range(6):  # locale information
-            p.pack_string(b'')
-    elif layout == 'V11':
-        fixed(p, 31)
-        fixed(p, 31)
-        byte_list(p)
-        fixed(p, 31)
-        for _ in range(6):
-            p.pack_string(b'')
-    else:
-        fixed(p, 31)
-        fixed(p, 31)
-        fixed(p, 16)        # language
-        byte_list(p)
-    for _ in range(4):
-        p.pack_uint(0)
-    if layout != 'V7':
-        p.pack_uint(0)      # request properties: none
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)
-    p.pack_uint(0)
-
-
-def status_list(p):
-    p.pack_uint(1)
-    p.pack_uint(1); p.pack_int(66); p.pack_string(b'note'); p.pack_string(b'')
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import (  # noqa: E402
+    fixed, control, statuses, uints, prop_list, no_condition, no_forms)
 
 
 def counted(p, text):
@@ -69,14 +27,6 @@ def forms(p, names, v7=False):
             counted(p, name)
 
 
-def no_forms(p):
-    p.pack_uint(0)
-
-
-def no_condition(p):
-    p.pack_uint(0)
-
-
 def condition(p):
     """Field 7 equals the integer 1 (a relational operation)."""
     p.pack_uint(4)
@@ -92,20 +42,6 @@ def actions(p, files):
     for name in files:
         p.pack_uint(3)
         p.pack_string(name)
-
-
-def properties(p, pairs):
-    p.pack_uint(len(pairs))
-    for tag, value in pairs:
-        p.pack_uint(tag)
-        p.pack_uint(2)      # integer
-        p.pack_int(value)
-
-
-def uints(p, values):
-    p.pack_uint(len(values))
-    for v in values:
-        p.pack_uint(v)
 
 
 def names(p, items, width=None):
@@ -150,8 +86,8 @@ def get_filter(layout):
     owner(p, b'Demo', layout)
     owner(p, b'Joe', layout)
     counted(p, b'')
-    properties(p, [(90016, 3)])
-    status_list(p)
+    prop_list(p, [(90016, 3)])
+    statuses(p)
     if layout == 'newest':
         p.pack_uint(1)                    # error-handler options
         fixed(p, 255, b'OnError')
@@ -191,9 +127,9 @@ def get_multiple_filters(layout):
     counted(p, b'')
     counted(p, b'')
     p.pack_uint(2)
-    properties(p, [(90016, 3)])
-    properties(p, [])
-    status_list(p)
+    prop_list(p, [(90016, 3)])
+    prop_list(p, [])
+    statuses(p)
     uints(p, [1, 0])
     names(p, [b'OnError', b''], width)
     return p.get_buffer()
@@ -215,7 +151,7 @@ def set_filter_enable_only():
     actions(p, [])
     for _ in range(3):                    # help, owner, diary
         p.pack_string(b'')
-    properties(p, [])
+    prop_list(p, [])
     p.pack_uint(0)                        # error-handler options
     for _ in range(3):                    # error handler, two trailing texts
         p.pack_string(b'')
@@ -236,7 +172,7 @@ def create_filter_v11():
     p.pack_string(b'help')
     p.pack_string(b'Demo')
     p.pack_string(b'first version')
-    properties(p, [])
+    prop_list(p, [])
     return p.get_buffer()
 
 
@@ -258,8 +194,8 @@ def get_escalation(layout):
     owner(p, b'Demo', layout)
     owner(p, b'Joe', layout)
     counted(p, b'diary')
-    properties(p, [])
-    status_list(p)
+    prop_list(p, [])
+    statuses(p)
     return p.get_buffer()
 
 
@@ -294,9 +230,9 @@ def get_multiple_escalations():
     counted(p, b'')
     counted(p, b'')
     p.pack_uint(2)
-    properties(p, [])
-    properties(p, [(90016, 1)])
-    status_list(p)
+    prop_list(p, [])
+    prop_list(p, [(90016, 1)])
+    statuses(p)
     return p.get_buffer()
 
 
@@ -316,7 +252,7 @@ def set_escalation_enable_only():
     actions(p, [])
     for _ in range(3):
         p.pack_string(b'')
-    properties(p, [])
+    prop_list(p, [])
     p.pack_string(b'')
     p.pack_string(b'')
     return p.get_buffer()
@@ -335,7 +271,7 @@ def create_escalation_v7():
     p.pack_string(b'')
     p.pack_string(b'Demo')
     p.pack_string(b'')
-    properties(p, [(90016, 2)])
+    prop_list(p, [(90016, 2)])
     return p.get_buffer()
 
 
@@ -373,7 +309,7 @@ def overlay_result():
     control(p, 'V12')
     p.pack_string(b'Check__o')
     p.pack_uint(42)
-    status_list(p)
+    statuses(p)
     return p.get_buffer()
 
 

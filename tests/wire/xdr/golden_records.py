@@ -1,11 +1,12 @@
 """Reference encodings of basic records, made with Python's xdrlib from the
 record layouts as the protocol describes them (not from the library's
 schema). Prints one line per case: name and hexadecimal bytes."""
+import os
+import sys
 import xdrlib
 
-
-def fixed(p, n, text=b''):
-    p.pack_fopaque(n, text.ljust(n, b'\0'))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_prelude import fixed, control, build  # noqa: E402
 
 
 def byte_list(p, kind, data):
@@ -13,44 +14,6 @@ def byte_list(p, kind, data):
     p.pack_uint(len(data))
     for b in data:
         p.pack_uint(b)  # each byte is a u_char: four bytes
-
-
-def locale_info(p):
-    for _ in range(6):
-        p.pack_string(b'')
-
-
-def control(layout):
-    p = xdrlib.Packer()
-    p.pack_int(0)          # session id
-    p.pack_int(0)          # operation time
-    if layout == 'V12':
-        p.pack_string(b'')  # user
-        p.pack_string(b'')  # password
-        byte_list(p, 0, b'')
-        p.pack_string(b'')  # a name
-        locale_info(p)
-    elif layout == 'V11':
-        fixed(p, 31)
-        fixed(p, 31)
-        byte_list(p, 0, b'')
-        fixed(p, 31)
-        locale_info(p)
-    else:
-        fixed(p, 31)
-        fixed(p, 31)
-        fixed(p, 16)        # locale
-        byte_list(p, 0, b'')
-    for _ in range(4):
-        p.pack_uint(0)      # log mask, client value, client kind, time-out
-    if layout != 'V7':
-        p.pack_uint(0)      # request properties: empty list
-    p.pack_int(0)
-    for _ in range(4):
-        p.pack_uint(0)
-    p.pack_int(0)           # transfer id
-    p.pack_uint(0)          # last-chunk flag
-    return p.get_buffer()
 
 
 def status_list():
@@ -103,9 +66,9 @@ def coords(p):
 
 
 CASES = {
-    'control_V12': control('V12'),
-    'control_V11': control('V11'),
-    'control_V7': control('V7'),
+    'control_V12': build(lambda p: control(p, 'V12')),
+    'control_V11': build(lambda p: control(p, 'V11')),
+    'control_V7': build(lambda p: control(p, 'V7')),
     'status_list': status_list(),
     'empty_status_list': value(0),
     'byte_list': (lambda p: (byte_list(p, 7, b'\x01\x02\xff'), p.get_buffer())[1])(xdrlib.Packer()),
