@@ -11,6 +11,7 @@
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
 #include "platform/charset.h"
+#include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/message_numbers.h"
 #include "wire/wire_filters.h"
@@ -33,24 +34,25 @@ void CopyCut(const char *text, KQAccessNameType target) {
   target[length] = '\0';
 }
 
-// A text of a fixed array that need not be terminated.
-char *DuplicateArray(const char *array, std::size_t size, bool &failed) {
-  const std::size_t length = strnlen(array, size);
-  char *copy = static_cast<char *>(std::malloc(length + 1));
+// A copy of the first `length` bytes of a text, terminated; allocated like
+// decoded data, so that the XDR release frees it.
+char *CopyOf(const char *text, std::size_t length, bool &failed) {
+  char *copy = static_cast<char *>(rpc::AllocateZeroed(length + 1));
   if (copy == nullptr) {
     failed = true;
     return nullptr;
   }
-  std::memcpy(copy, array, length);
-  copy[length] = '\0';
+  std::memcpy(copy, text, length);
   return copy;
 }
 
+// A text of a fixed array that need not be terminated.
+char *DuplicateArray(const char *array, std::size_t size, bool &failed) {
+  return CopyOf(array, strnlen(array, size), failed);
+}
+
 char *Duplicate(const char *text, bool &failed) {
-  if (text == nullptr) return nullptr;
-  char *copy = strdup(text);
-  if (copy == nullptr) failed = true;
-  return copy;
+  return text != nullptr ? CopyOf(text, std::strlen(text), failed) : nullptr;
 }
 
 // The legacy form of a protected password: decrypted under the built-in
@@ -138,7 +140,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
   target->clientString.type = source->clientString.type;
   if (source->clientString.numItems != 0 && source->clientString.bytes != nullptr) {
     target->clientString.bytes =
-        static_cast<unsigned char *>(std::malloc(source->clientString.numItems));
+        static_cast<unsigned char *>(rpc::AllocateZeroed(source->clientString.numItems));
     if (target->clientString.bytes == nullptr) return KQ_ERROR_NO_MEMORY;
     std::memcpy(target->clientString.bytes, source->clientString.bytes,
                 source->clientString.numItems);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "compat/step_11_12.h"
+#include "platform/rpc_runtime.h"
 #include "session/message_numbers.h"
 #include "session/session_context.h"
 #include "session/session_seams.h"
@@ -54,7 +55,7 @@ void *ScratchRecord(SessionContext &session, Direction direction, uint32_t proce
   CompatScratch *node = FindScratch(session, direction, procedure);
   if (node != nullptr && node->size != size) return nullptr;  // one layout per procedure
   if (node == nullptr) {
-    node = static_cast<CompatScratch *>(std::calloc(1, kRecordOffset + size));
+    node = static_cast<CompatScratch *>(rpc::AllocateZeroed(kRecordOffset + size));
     if (node == nullptr) return nullptr;
     node->procedure = procedure;
     node->direction = direction;
@@ -75,7 +76,7 @@ void ReleaseScratchRecords(SessionContext &session) {
   while (node != nullptr) {
     CompatScratch *next = node->next;
     if (node->release != nullptr) node->release(RecordOf(node));
-    std::free(node);
+    rpc::Release(node);
     node = next;
   }
 }

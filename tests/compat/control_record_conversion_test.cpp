@@ -1,0 +1,256 @@
+// The control record between the current layout and that of protocol 11:
+// password forms, cut names, what each side owns afterwards, hostile fixed
+// arrays from a server, and every allocation failing in turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compat/control_record_conversion.h"
+#include "crypto/password_scrambler.h"
+#include "platform/charset.h"
+#include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
+#include "session/control_record_builder.h"
+#include "support/counting_allocator.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_session_view.h"
+
+namespace kq::compat {
+namespace {
+
+constexpr uint32_t kOperationTime = 1700000123;
+
+// Coding needs a session's view of the character sets: both sides UTF-8.
+wire::WireSessionView *Utf8View() {
+  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  return &view;
+}
+class WithWireView : public ::testing::Test {
+ protected:
+  void SetUp() override { previous_ = wire::SetWireSessionLookup(Utf8View); }
+  void TearDown() override { wire::SetWireSessionLookup(previous_); }
+  wire::WireSessionLookup previous_ = nullptr;
+};
+class ControlRecord12To11 : public WithWireView {};
+class ControlRecord11To12 : public WithWireView {};
+
+template <class Record, auto Filter>
+struct Released {
+  Record record{};
+  ~Released() { xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(Filter), &record); }
+};
+using V11 = Released<RPCControlStructV11, xdr_RPCControlStructV11>;
+using Current = Released<RPCControlStruct, xdr_RPCControlStruct>;
+
+std::string Array(const KQAccessNameType array) {
+  return std::string(array, strnlen(array, sizeof(KQAccessNameType)));
+}
+
+// The 120-character form the record builder makes for protocols 12 and up.
+std::string ProtectedForm(const char *password) {
+  char form[kProtectedPasswordSize];
+  KQStatusList status{0, nullptr};
+  EXPECT_TRUE(ProtectPasswordInto(password, 12, kOperationTime, form, &status));
+  return form;
+}
+
+TEST_F(ControlRecord12To11, PasswordFormsAndUserNames) {
+  const std::string thirty(30, 'p');
+  struct Case {
+    const char *what;
+    std::string user;
+    std::string password;
+    std::string expectedUser;
+    std::string expectedPlainPassword;  // after unscrambling what was sent
+    bool scrambledHere;                 // the step made the 30-character form
+  };
+  const Case cases[] = {
+      {"legacy form passes as it is", "Demo", "abc", "Demo", "abc", false},
+      {"30 characters pass as they are", "Demo", thirty, "Demo", thirty, false},
+      {"protected form scrambled by the operation time", "Demo", ProtectedForm("secret pw"), "Demo",
+       "secret pw", true},
+      {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "Demo", "", true},
+      {"long user cut to 30 bytes", std::string(40, 'u'), "", std::string(30, 'u'), "", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RPCControlStruct source{};
+    source.operationTime = kOperationTime;
+    source.user = const_cast<char *>(c.user.c_str());
+    source.password = const_cast<char *>(c.password.c_str());
+    V11 target;
+    ASSERT_EQ(ConvertRPCControlStruct12To11(&source, &target.record), 0);
+    EXPECT_EQ(Array(target.record.user), c.expectedUser);
+    std::string sent = Array(target.record.password);
+    if (c.scrambledHere && !c.expectedPlainPassword.empty()) {
+      EXPECT_EQ(sent.size(), 30u);
+      char text[sizeof(KQAccessNameType)] = {};
+      std::memcpy(text, sent.data(), sent.size());
+      crypto::UnscramblePassword(kOperationTime, text);
+      sent = text;
+    }
+    EXPECT_EQ(sent, c.expectedPlainPassword);
+  }
+}
+
+TEST_F(ControlRecord12To11, TargetOwnsCopiesOfEveryTextAndList) {
+  char user[] = "Demo", locale[] = "fr_FR", charSet[] = "UTF-8", name[] = "spare";
+  unsigned char client[] = "3:abc:10.0.0.1";
+  char propertyText[] = "property";
+  KQFieldValueStruct property{};
+  property.fieldId = 7;
+  property.value.dataType = KQ_DATA_TYPE_CHAR;
+  property.value.u.charVal = propertyText;
+  RPCControlStruct source{};
+  source.sessionId = 42;
+  source.operationTime = kOperationTime;
+  source.user = user;
+  source.name = name;
+  source.clientString = KQByteList{7, sizeof client, client};
+  source.localeInfo.locale = locale;
+  source.localeInfo.charSet = charSet;
+  source.timeout = 30;
+  source.properties = KQFieldValueList{1, &property};
+  source.chunkSize = 500000;
+  source.transferId = -3;
+  source.lastChunk = 1;
+
+  V11 target;
+  ASSERT_EQ(ConvertRPCControlStruct12To11(&source, &target.record), 0);
+  const RPCControlStructV11 &t = target.record;
+  EXPECT_EQ(t.sessionId, 42);
+  EXPECT_EQ(Array(t.name), "spare");
+  ASSERT_EQ(t.clientString.numItems, sizeof client);
+  EXPECT_NE(t.clientString.bytes, client);
+  EXPECT_EQ(std::memcmp(t.clientString.bytes, client, sizeof client), 0);
+  EXPECT_EQ(t.clientString.type, 7u);
+  ASSERT_NE(t.localeInfo.locale, nullptr);
+  EXPECT_NE(t.localeInfo.locale, locale);
+  EXPECT_STREQ(t.localeInfo.locale, "fr_FR");
+  EXPECT_STREQ(t.localeInfo.charSet, "UTF-8");
+  EXPECT_EQ(t.localeInfo.localeText3, nullptr);
+  EXPECT_EQ(t.timeout, 30u);
+  ASSERT_EQ(t.properties.numItems, 1u);
+  EXPECT_NE(t.properties.items, &property);
+  EXPECT_EQ(t.properties.items[0].fieldId, 7u);
+  EXPECT_STREQ(t.properties.items[0].value.u.charVal, "property");
+  EXPECT_EQ(t.chunkSize, 500000u);
+  EXPECT_EQ(t.transferId, -3);
+  EXPECT_EQ(t.lastChunk, 1);
+
+  EXPECT_EQ(ConvertRPCControlStruct12To11(nullptr, &target.record), 233);
+  EXPECT_EQ(ConvertRPCControlStruct12To11(&source, nullptr), 233);
+}
+
+TEST_F(ControlRecord12To11, EveryAllocationFailureGives300AndLeavesNothing) {
+  char user[] = "Demo", locale[] = "fr_FR", text[] = "value";
+  unsigned char client[] = "client";
+  KQFieldValueStruct property{};
+  property.value.dataType = KQ_DATA_TYPE_CHAR;
+  property.value.u.charVal = text;
+  RPCControlStruct source{};
+  source.user = user;
+  source.clientString = KQByteList{7, sizeof client, client};
+  source.localeInfo.locale = locale;
+  source.properties = KQFieldValueList{1, &property};
+  const size_t allocations = test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
+    RPCControlStructV11 target{};
+    const int result = ConvertRPCControlStruct12To11(&source, &target);
+    if (result != 0) {
+      EXPECT_EQ(result, 300);
+      EXPECT_EQ(target.clientString.bytes, nullptr);
+      EXPECT_EQ(target.localeInfo.locale, nullptr);
+      EXPECT_EQ(target.properties.items, nullptr);
+    }
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &target);
+    EXPECT_EQ(scope.live(), 0u);
+  });
+  EXPECT_GE(allocations, 4u);  // client bytes, locale, property array, its text
+}
+
+// A server's arrays need not be terminated; the reply's client string,
+// locale texts and property list move to the converted record.
+TEST_F(ControlRecord11To12, ArraysBecomeTextsAndTheRestIsTakenOver) {
+  V11 source;
+  std::memset(source.record.user, 'u', sizeof source.record.user);
+  std::memset(source.record.password, 'p', sizeof source.record.password);
+  std::strcpy(source.record.name, "n");
+  source.record.sessionId = 7001;
+  source.record.operationTime = kOperationTime;
+  source.record.clientString.numItems = 3;
+  source.record.clientString.bytes = static_cast<unsigned char *>(rpc::AllocateZeroed(3));
+  unsigned char *clientBytes = source.record.clientString.bytes;
+  source.record.localeInfo.locale = static_cast<char *>(rpc::AllocateZeroed(3));
+  std::strcpy(source.record.localeInfo.locale, "de");
+
+  Current target;
+  ASSERT_EQ(ConvertRPCControlStruct11To12(&source.record, &target.record), 0);
+  EXPECT_EQ(std::string(target.record.user), std::string(31, 'u'));
+  EXPECT_EQ(std::string(target.record.password), std::string(31, 'p'));
+  EXPECT_STREQ(target.record.name, "n");
+  EXPECT_EQ(target.record.sessionId, 7001);
+  EXPECT_EQ(target.record.operationTime, static_cast<KQTimestamp>(kOperationTime));
+  EXPECT_EQ(target.record.clientString.bytes, clientBytes);
+  EXPECT_EQ(source.record.clientString.bytes, nullptr);
+  EXPECT_STREQ(target.record.localeInfo.locale, "de");
+  EXPECT_EQ(source.record.localeInfo.locale, nullptr);
+
+  EXPECT_EQ(ConvertRPCControlStruct11To12(nullptr, &target.record), 233);
+}
+
+TEST_F(ControlRecord11To12, EveryAllocationFailureLeavesTheReplyAsItWas) {
+  test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
+    V11 source;
+    std::strcpy(source.record.user, "Demo");
+    source.record.clientString.numItems = 1;
+    source.record.clientString.bytes = static_cast<unsigned char *>(rpc::AllocateZeroed(1));
+    const bool allocated = source.record.clientString.bytes != nullptr;
+    RPCControlStruct target{};
+    const int result = ConvertRPCControlStruct11To12(&source.record, &target);
+    if (result != 0) {
+      EXPECT_EQ(result, 300);
+      EXPECT_EQ(target.user, nullptr);
+      EXPECT_EQ(source.record.clientString.bytes != nullptr, allocated);
+    }
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), &target);
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &source.record);
+    source.record = RPCControlStructV11{};
+    EXPECT_EQ(scope.live(), 0u);
+  });
+}
+
+TEST(NameCuts, NeverSplitACharacter) {
+  const int sjis = platform::CharSetCode("SJIS");
+  std::string euros = "a", accents, hiragana = "a", invalid(40, '\xff');
+  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";   // three bytes each
+  for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";     // two bytes each
+  for (int i = 0; i < 20; ++i) hiragana += "\x82\xa0";    // two bytes each in SJIS
+  struct Case {
+    const char *what;
+    std::string text;
+    int charSet;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"short name whole", "Demo", platform::kCharSetUtf8, 4},
+      {"plain text cut at 30", std::string(40, 'x'), platform::kCharSetUtf8, 30},
+      {"three-byte characters", euros, platform::kCharSetUtf8, 28},
+      {"two-byte characters ending at 30", accents, platform::kCharSetUtf8, 30},
+      {"two-byte characters of another set", hiragana, sjis, 29},
+      {"not valid in the set: cut at the byte", invalid, platform::kCharSetUtf8, 30},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(CharacterBoundary(c.text.c_str(), 30, c.charSet), c.length);
+  }
+  // Without a current session, names are taken to be UTF-8.
+  KQAccessNameType name;
+  CutToAccessName(euros.c_str(), name);
+  EXPECT_EQ(std::string(name), euros.substr(0, 28));
+  CutToAccessName(nullptr, name);
+  EXPECT_EQ(std::string(name), "");
+}
+
+}  // namespace
+}  // namespace kq::compat

@@ -1,0 +1,101 @@
+// The conversion frame: scratch records and their reuse, refusals, and the
+// steps that have no adapters yet.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "compat/conversion_frame.h"
+#include "session/session_context.h"
+#include "stubs/client_stubs.h"
+#include "support/counting_allocator.h"
+
+namespace kq::compat {
+namespace {
+
+std::vector<int> released;
+void NoteRelease(void *record) { released.push_back(*static_cast<int *>(record)); }
+
+TEST(ScratchRecords, OnePerProcedureAndDirectionClearedForEachUse) {
+  SessionContext session;
+  released.clear();
+  auto *first = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first[0], 0);
+  first[0] = 11;
+  first[15] = 99;
+  // The next use of the same record releases what the last one held.
+  auto *again = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(released, std::vector<int>{11});
+  EXPECT_EQ(again[15], 0);
+  again[0] = 12;
+  auto *reply = static_cast<int *>(ScratchRecord(session, Direction::kResults, 36, 64, NoteRelease));
+  EXPECT_NE(reply, first);
+  reply[0] = 13;
+  auto *other = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 47, 64, NoteRelease));
+  EXPECT_NE(other, first);
+  other[0] = 14;
+  ReleaseScratchRecords(session);
+  std::sort(released.begin(), released.end());
+  EXPECT_EQ(released, (std::vector<int>{11, 12, 13, 14}));
+  EXPECT_EQ(session.compatScratch, nullptr);
+}
+
+TEST(ScratchRecords, NoMemoryGivesNoRecord) {
+  SessionContext session;
+  test::CountingAllocatorScope scope;
+  scope.FailAllocation(0);
+  EXPECT_EQ(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr), nullptr);
+  EXPECT_EQ(session.compatScratch, nullptr);
+}
+
+TEST(ConversionFrame, RefusalLeavesTheErrorStubAndItsNumber) {
+  SessionContext session;
+  CallContext context{kqgetentry_12, &session};
+  EXPECT_EQ(SetConversionError(context, 288), &session.conversionError);
+  EXPECT_EQ(context.currentStub, ConversionErrorStub);
+  EXPECT_EQ(session.conversionError, 288);
+  // A refused call passes every later step untouched.
+  int record = 0;
+  for (int32_t version = 10; version >= 7; --version)
+    EXPECT_EQ(ConvertArgumentsStep(version, context, &record), &record);
+  EXPECT_EQ(context.currentStub, ConversionErrorStub);
+  // No session: nothing changes and no record comes back.
+  CallContext without{kqgetserverinfo_20, nullptr};
+  EXPECT_EQ(ConvertArgumentsStep(19, without, &record), nullptr);
+  EXPECT_EQ(ConvertResultStep(20, without, &record), nullptr);
+  EXPECT_EQ(without.currentStub, kqgetserverinfo_20);
+}
+
+// Steps without adapters map the stub where both versions code the same
+// records and leave every other call as it is.
+TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
+  SessionContext session;
+  struct Case {
+    const char *what;
+    ClientStub stub;
+    int32_t step;
+    bool arguments;
+    ClientStub expected;
+  };
+  const Case cases[] = {
+      {"same records down", kqgetserverinfo_20, 19, true, kqgetserverinfo_19},
+      {"records that change stay", kqcreategroup_20, 19, true, kqcreategroup_20},
+      {"stub of another version", kqgetserverinfo_19, 19, true, kqgetserverinfo_19},
+      {"same records up", kqgetserverinfo_15, 16, false, kqgetserverinfo_16},
+      {"changed records up stay", kqcreategroup_19, 20, false, kqcreategroup_19},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CallContext context{c.stub, &session};
+    int record = 0;
+    void *out = c.arguments ? ConvertArgumentsStep(c.step, context, &record)
+                            : ConvertResultStep(c.step, context, &record);
+    EXPECT_EQ(out, &record);
+    EXPECT_EQ(context.currentStub, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kq::compat
