@@ -148,7 +148,8 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
   }
   target->sessionId = source->sessionId;
   target->operationTime = source->operationTime;
-  CopyCut(source->user, target->user);
+  // Cut at a character, so that the name still codes in the server's set.
+  CutToAccessName(source->user, target->user);
   if (source->password != nullptr && source->password[0] != '\0') {
     if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
       CopyCut(source->password, target->password);
@@ -164,7 +165,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
   to.localeText4 = Duplicate(from.localeText4, failed);
   to.localeText5 = Duplicate(from.localeText5, failed);
   to.localeText6 = Duplicate(from.localeText6, failed);
-  CopyCut(source->name, target->name);
+  CutToAccessName(source->name, target->name);
   target->apiLogMask = source->apiLogMask;
   target->clientValue = source->clientValue;
   target->clientKind = source->clientKind;

@@ -17,6 +17,7 @@
 namespace kq::compat {
 
 // Request side: fills the cleared-by-this-call target from the source.
+// User and spare name are cut to 30 bytes at a character (CutToAccessName).
 // A password of more than 30 characters is the protected form: it is
 // decrypted and scrambled again, keyed by the record's operation time (a
 // password that does not decrypt goes out as the scrambled empty one).

@@ -57,6 +57,8 @@ std::string ProtectedForm(const char *password) {
 
 TEST_F(ControlRecord12To11, PasswordFormsAndUserNames) {
   const std::string thirty(30, 'p');
+  std::string euros = "a";
+  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";  // three bytes each
   struct Case {
     const char *what;
     std::string user;
@@ -72,6 +74,7 @@ TEST_F(ControlRecord12To11, PasswordFormsAndUserNames) {
        "secret pw", true},
       {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "Demo", "", true},
       {"long user cut to 30 bytes", std::string(40, 'u'), "", std::string(30, 'u'), "", false},
+      {"long user cut at a character", euros, "", euros.substr(0, 28), "", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
