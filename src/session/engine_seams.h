@@ -1,10 +1,11 @@
 // What the call engine needs from subsystems that are built elsewhere: the
 // version adapters, the session-key exchange, the encrypted payloads and the
-// request properties. Each entry is one narrow operation; the table starts
-// with the behaviour of a library in which that subsystem has nothing to do
-// (adapters that keep a call as it is, a key renewal with nothing to renew,
-// no encryption provider, no request properties). A subsystem fills its
-// entries with ReplaceEngineSeams; tests swap the table to watch the engine.
+// request properties. Each entry is one narrow operation. The table starts
+// with the version adapters of src/compat and, for the rest, the behaviour of
+// a library in which that subsystem has nothing to do (a key renewal with
+// nothing to renew, no encryption provider, no request properties). A
+// subsystem fills its entries with ReplaceEngineSeams; tests swap the table
+// to watch the engine.
 #ifndef KQ_SESSION_ENGINE_SEAMS_H
 #define KQ_SESSION_ENGINE_SEAMS_H
 
