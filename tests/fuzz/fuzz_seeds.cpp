@@ -1,0 +1,81 @@
+// Writes seed corpora for the fuzz targets into <directory>/decode_layout,
+// <directory>/decrypt_reply and <directory>/server_text: the encodings of
+// the registry's sample records (a few seeds each, so that different union
+// arms appear; for decoding both in memory and on a record-marked stream)
+// and a handful of server texts.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_inputs.h"
+
+namespace {
+
+constexpr uint32_t kSamplesPerLayout = 6;
+constexpr uint8_t kVersion20 = (20 - 7) << 2;
+
+bool Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    const std::filesystem::path layouts = root / "decode_layout";
+    const std::filesystem::path replies = root / "decrypt_reply";
+    const std::filesystem::path texts = root / "server_text";
+    for (const auto &directory : {layouts, replies, texts}) std::filesystem::create_directories(directory);
+
+    size_t written = 0;
+    for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
+        const kq::wire::LayoutInfo &layout = kq::wire::kLayouts[index];
+        std::vector<uint8_t> previous;
+        for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
+            const uint8_t sessionByte = static_cast<uint8_t>(kVersion20 | (seed & 3));
+            const kq::fuzz::SessionChoice choice = kq::fuzz::ChooseSession(sessionByte);
+            kq::test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
+            kq::fuzz::Record record(layout.size);
+            layout.sample(record.get(), seed);
+            std::vector<uint8_t> bytes;
+            const bool encoded = kq::test::Encode(layout.filter, record.get(), bytes);
+            kq::xdr::FreeDecoded(layout.filter, record.get());
+            if (!encoded || bytes == previous) continue;
+            previous = bytes;
+            const std::vector<uint8_t> input = kq::fuzz::LayoutInput(index, sessionByte, bytes);
+            const std::string name = std::string(layout.name) + "-" + std::to_string(seed);
+            std::vector<uint8_t> reply{0};
+            reply.insert(reply.end(), input.begin(), input.end());
+            // The same bytes arriving on a record-marked stream.
+            std::vector<uint8_t> streamed = input;
+            streamed[2] |= 0x80;
+            if (!Write(layouts / name, input) || !Write(layouts / (name + "-stream"), streamed) ||
+                !Write(replies / name, reply))
+                return 1;
+            ++written;
+        }
+    }
+
+    const char *const kTexts[] = {
+        "\x00" "9.1.02 Patch 003", "\x00" "20.02.00 patch 1", "\x00" "7.6.04", "\x00" "8.1",
+        "\x01" "390680;390694;",   "\x01" "390680",           "\x01" ";;-1;4294967296;",
+        "\x02" "aGVsbG8gd29ybGQ=", "\x02" "YQ==\nYWI=",        "\x02" "TWFu",
+    };
+    int number = 0;
+    for (const char *text : kTexts) {
+        std::vector<uint8_t> bytes{static_cast<uint8_t>(text[0])};
+        const std::string rest(text + 1);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        if (!Write(texts / ("text-" + std::to_string(number++)), bytes)) return 1;
+    }
+    std::printf("%zu layout seeds, %d text seeds\n", written, number);
+    return 0;
+}
