@@ -18,11 +18,18 @@ inline constexpr uint32_t kMaxCodingDepth = 4000;
 inline constexpr uint32_t kMinEncodedElementBytes = 4;
 
 // Largest block allocated ahead of the bytes that have actually arrived when a
-// counted array, string or byte block is read from a stream whose remaining
-// length is not known (a record-marked TCP stream). The allocation grows as
-// the bytes arrive, so an announced length costs at most this much before the
-// stream proves it.
+// string or byte block is read from a stream whose remaining length is not
+// known (a record-marked TCP stream). The allocation grows as the bytes
+// arrive, so an announced length costs at most this much before the stream
+// proves it. Only one such block is open at a time.
 inline constexpr uint32_t kMaxAllocationAhead = 64 * 1024;
+
+// First block of a counted array's elements, on any stream (at least one
+// element). The block doubles as the elements arrive. Arrays nest, one open
+// inside an element of another, so what an announced count claims ahead is
+// kept small: a deep nest of arrays announcing large counts must not cost
+// more than the elements actually received.
+inline constexpr uint32_t kArrayFirstBlockBytes = 256;
 
 // A universal address from a port mapper ("1.2.3.4.5.6", or an IPv6 address
 // with the two port numbers appended) fits easily.

@@ -194,9 +194,11 @@ bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_
         DepthGuard depth(stream);
         if (!depth.entered())
             return FALSE;
-        size_t capacity = n;
-        if (remaining < 0)
-            capacity = std::clamp<size_t>(limits::kMaxAllocationAhead / element_size, 1, n);
+        // The block grows as the elements arrive, also on a memory stream:
+        // the bytes left are shared by every array open around this one, so
+        // allocating each count in full would let nested arrays claim the
+        // same bytes over and over.
+        size_t capacity = std::clamp<size_t>(limits::kArrayFirstBlockBytes / element_size, 1, n);
         elements = static_cast<char *>(rpc::AllocateZeroed(capacity * element_size));
         if (elements == nullptr)
             return FALSE;

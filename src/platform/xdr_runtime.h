@@ -4,8 +4,9 @@
 //    protocol's "long" is 32 bits; on Linux long is 64);
 //  - a null string or byte pointer is encoded as an empty one;
 //  - decoding never allocates much more than the bytes that can still arrive:
-//    on a memory stream a count is checked against the bytes left, on any
-//    other stream the allocation grows as the elements arrive;
+//    on a memory stream a count is checked against the bytes left, and an
+//    array's elements (a string's bytes on any but a memory stream) are
+//    allocated as they arrive;
 //  - pointers and counted arrays are nested at most kMaxCodingDepth deep.
 // Decoding allocates through the current runtime context (rpc_runtime.h),
 // whose pair is the C heap: decoded records are released with FreeDecoded or
