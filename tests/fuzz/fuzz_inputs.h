@@ -21,6 +21,7 @@
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
+#include "crypto/public_key.h"
 #include "platform/charset.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
@@ -308,6 +309,21 @@ inline void ServerTextInput(const uint8_t *data, size_t size) {
             break;
         }
     }
+}
+
+// A server's public key (the modulus bytes of the key-exchange reply) used
+// to encrypt the client's secret, as the key exchange does. Returns the
+// status of the encryption.
+inline int ServerPublicKeyInput(const uint8_t *data, size_t size) {
+    crypto::PPKeyRecord key{static_cast<int32_t>(crypto::kPublicKeyRsa512), const_cast<uint8_t *>(data),
+                            static_cast<uint32_t>(size)};
+    uint8_t secret[crypto::kSecretBytes];
+    for (uint32_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i + 1);
+    uint8_t *out = nullptr;
+    uint32_t outLength = 0;
+    const auto status = crypto::PublicKeyEncrypt(nullptr, &key, secret, sizeof secret, &out, &outLength);
+    std::free(out);
+    return static_cast<int>(status);
 }
 
 }  // namespace kq::fuzz

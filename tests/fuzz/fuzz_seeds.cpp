@@ -1,8 +1,9 @@
 // Writes seed corpora for the fuzz targets into <directory>/decode_layout,
-// <directory>/decrypt_reply and <directory>/server_text: the encodings of
+// <directory>/decrypt_reply, <directory>/server_text and
+// <directory>/server_key: the encodings of
 // the registry's sample records (a few seeds each, so that different union
 // arms appear; for decoding both in memory and on a record-marked stream)
-// and a handful of server texts.
+// a handful of server texts and a server's public key.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,8 @@ int main(int argc, char **argv) {
     const std::filesystem::path layouts = root / "decode_layout";
     const std::filesystem::path replies = root / "decrypt_reply";
     const std::filesystem::path texts = root / "server_text";
-    for (const auto &directory : {layouts, replies, texts}) std::filesystem::create_directories(directory);
+    const std::filesystem::path keys = root / "server_key";
+    for (const auto &directory : {layouts, replies, texts, keys}) std::filesystem::create_directories(directory);
 
     size_t written = 0;
     for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
@@ -76,6 +78,14 @@ int main(int argc, char **argv) {
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         if (!Write(texts / ("text-" + std::to_string(number++)), bytes)) return 1;
     }
+    // A modulus of the size servers use, as a key pair of the built-in
+    // provider gives it.
+    kq::crypto::PPKeyRecord publicKey{}, privateKey{};
+    if (kq::crypto::GenPPKeyPair(nullptr, kq::crypto::kPublicKeyRsa512, &publicKey, &privateKey) != 0) return 1;
+    const std::vector<uint8_t> modulus(publicKey.keyBytes, publicKey.keyBytes + publicKey.keyLength);
+    kq::crypto::DestroyPPKeyPair(&publicKey, &privateKey);
+    if (!Write(keys / "modulus", modulus)) return 1;
+
     std::printf("%zu layout seeds, %d text seeds\n", written, number);
     return 0;
 }
