@@ -215,6 +215,14 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   platform::AcquireLock(&session->callLock);
   platform::AcquireLock(&session->connectionLock);
   WaitForConnectionSetups(*session);
+  // A termination of another thread may have ended the session while this
+  // one waited for the locks (or for set-ups): its records are gone already.
+  if (IsSessionRetired(session)) {
+    platform::ReleaseLock(&session->connectionLock);
+    platform::ReleaseLock(&session->callLock);
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
 
   // The server sessions are ended under other logins' identities; they are
   // put into a private record, never into the caller's.

@@ -326,6 +326,35 @@ TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadFreesAfterTheLastCallInsi
   use.reset();  // the last use frees the context
 }
 
+// Two threads end one session at once: the one that gets the locks second
+// finds the session ended and releases nothing a second time.
+std::atomic<int> providerReleases{0};
+void CountProviderRelease(SessionContext &) { ++providerReleases; }
+
+TEST_F(SessionLifecycleTest, ATerminationThatWaitedForTheLocksEndsNothingTwice) {
+  SessionSeams seams = DefaultSessionSeams();
+  seams.releaseProviderContext = CountProviderRelease;
+  ReplaceSessionSeams(seams);
+  providerReleases = 0;
+  KQControlStruct control{};
+  OwnedStatus status;
+  ASSERT_EQ(KQInitialization(&control, &status), 0);
+  KQControlStruct copy = control;
+  SessionContext *session = GetSessionContext(&control, nullptr);
+  platform::AcquireLock(&session->callLock);
+  std::thread late([&copy] {
+    OwnedStatus own;
+    EXPECT_EQ(KQTermination(&copy, &own), 0);
+    EXPECT_EQ(own.numItems, 0u);
+  });
+  // The late termination is inside the session, before or at the call lock.
+  while (std::atomic_ref<int32_t>(session->users).load() == 0) std::this_thread::yield();
+  EXPECT_EQ(KQTermination(&control, &status), 0);
+  platform::ReleaseLock(&session->callLock);
+  late.join();  // the late termination frees the context (ASan checks)
+  EXPECT_EQ(providerReleases, 1);
+}
+
 TEST_F(SessionLifecycleTest, AThousandSessionsOneAfterAnother) {
   for (int i = 0; i < 1000; ++i) {
     KQControlStruct control{};
