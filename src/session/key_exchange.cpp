@@ -53,9 +53,13 @@ int AddError(KQStatusList *status, int number, const char *text = nullptr) {
   return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
 }
 
-// Runs one remote call of the exchange on the fast queue.
+// Runs one remote call of the exchange on the fast queue. The reply is the
+// session's record of the stub: `hold` keeps the call lock taken for the
+// call until the caller is done with it, so that the same call of another
+// thread cannot clear or refill it meanwhile.
 bool Call(KQControlStruct *control, ClientStub stub, int32_t timeout, void *requestControl,
-          void *request, void **reply, bool takeCallLock, KQStatusList *status) {
+          void *request, void **reply, bool takeCallLock, CallLockHold &hold,
+          KQStatusList *status) {
   ServerCall call;
   call.control = control;
   call.stub = stub;
@@ -68,7 +72,6 @@ bool Call(KQControlStruct *control, ClientStub stub, int32_t timeout, void *requ
   call.reply = reply;
   call.status = status;
   if (!takeCallLock) return CallServerUnlocked(call);
-  CallLockHold hold;
   return CallServer(call, hold);
 }
 
@@ -195,11 +198,12 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   finish.secretLength = encryptedLength;
 
   void *reply = nullptr;
+  CallLockHold hold;
   bool done;
   {
     SuspendedByteConversion suspended(*session);
     done = Call(&temporary, kqfinishkeyexchange_20, session->longTimeout, &finish.control, &finish,
-                &reply, takeCallLock, status);
+                &reply, takeCallLock, hold, status);
   }
   if (!done || reply == nullptr) return KQ_MESSAGE_ERROR;
   auto *result = static_cast<BufferResult *>(reply);
@@ -305,8 +309,9 @@ int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bo
   args.items.items = items;
   void *reply = nullptr;
   OwnedList callStatus;
+  CallLockHold hold;
   if (!Call(control, kqgetsecurityinfo_20, session->normalTimeout, nullptr, &args, &reply,
-            takeCallLock, &callStatus.list) ||
+            takeCallLock, hold, &callStatus.list) ||
       reply == nullptr) {
     if (HasNoSecurityInformation(callStatus.list)) {
       security.policy = crypto::kPolicyDisabled;
@@ -395,9 +400,11 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
   if (built > 1) return built;
   std::memcpy(start.clientRandom, clientRandom.bytes, kExchangeRandomBytes);
 
+  // The start reply is read until the exchange ends.
   void *reply = nullptr;
+  CallLockHold hold;
   if (!Call(&temporary, kqstartkeyexchange_20, session->longTimeout, &start.control, &start, &reply,
-            takeCallLock, status) ||
+            takeCallLock, hold, status) ||
       reply == nullptr)
     return KQ_MESSAGE_ERROR;
   auto *result = static_cast<StartKeyExchangeResult *>(reply);

@@ -261,6 +261,37 @@ TEST_F(FirstContactTest, ThreadsOfOneSessionCallEncryptedTogether) {
   for (const SeenCall &call : SeenOf(36)) EXPECT_TRUE(call.encrypted);
 }
 
+// Threads of one session making first contact for different users at once
+// each read their own exchange's replies: a reply record of the session is
+// not cleared or refilled by another thread's exchange while it is read.
+TEST_F(FirstContactTest, ThreadsOfOneSessionExchangeKeysForDifferentUsersAtOnce) {
+  Start(ServerPlay{});
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 8;
+  std::atomic<int> failures{0};
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([this, &failures, round, t] {
+        KQControlStruct control = control_;
+        std::snprintf(control.user, sizeof control.user, "User %d %d", round, t);
+        OwnedStatus status;
+        uint32_t item = 4;
+        KQServerInfoRequestList request{1, &item};
+        KQServerInfoList result{};
+        if (KQGetServerInfo(&control, &request, &result, &status) != 0 || result.numItems != 1 ||
+            result.items[0].value.u.charVal == nullptr ||
+            std::string(result.items[0].value.u.charVal) != "20.1.00 Patch 001")
+          ++failures;
+        xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &result);
+      });
+    }
+    for (std::thread &thread : threads) thread.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  for (const SeenCall &call : SeenOf(36)) EXPECT_TRUE(call.encrypted);
+}
+
 TEST_F(FirstContactTest, NoteInTheFinishingReplyEndsTheExchange) {
   ServerPlay play;
   play.noteInFinishingReply = true;
