@@ -129,8 +129,9 @@ bool_t xdr_ConvertedOpaque(XDR *xdrs, char *array, uint32_t n) {
     std::size_t converted = 0;
     if (ToClient(mode, array, length, buffer.get(), size, &converted)) {
         std::memcpy(array, buffer.get(), n);
-        array[n - 1] = '\0';
     }
+    // Also a text kept as received (it does not convert) may fill the array.
+    array[n - 1] = '\0';
     return TRUE;
 }
 

@@ -235,6 +235,14 @@ TEST(XdrText, DecodedFixedTextsAreAlwaysTerminated) {
         ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_KQEntryIdType), id, wire, sizeof wire));
         EXPECT_STREQ(id, "0123456789abcde") << server;
     }
+    // Bytes that are not text of the server's set are kept as received: cut
+    // all the same.
+    const std::vector<uint8_t> invalid(16, 0xFF);
+    FakeWireSession session(Set("ISO-8859-1"), Set("UTF-8"));
+    KQEntryIdType id;
+    std::memset(id, 'x', sizeof id);
+    ASSERT_TRUE(Decode(reinterpret_cast<xdrproc_t>(xdr_KQEntryIdType), id, invalid.data(), invalid.size()));
+    EXPECT_EQ(std::string(id, strnlen(id, sizeof id)), std::string(15, '\xFF'));
 }
 
 TEST(XdrText, CharacterVectorsMustFitAfterConversion) {
