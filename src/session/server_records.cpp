@@ -1,5 +1,7 @@
 #include "session/server_records.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,6 +58,8 @@ const bool kReleaseRegistered = [] {
 }();
 
 }  // namespace
+
+LoginRecord::~LoginRecord() { OPENSSL_cleanse(password, sizeof password); }
 
 ServerRecord *GetServerRecord(SessionContext *session, const char *server) {
   if (session == nullptr || server == nullptr) return nullptr;

@@ -97,6 +97,11 @@ struct LoginRecord {
   LoginRecord() {
     for (int32_t &id : listSessionIds) id = -1;
   }
+  // Wipes the caller's password the record kept, so it does not stay in
+  // freed memory.
+  ~LoginRecord();
+  LoginRecord(const LoginRecord &) = delete;
+  LoginRecord &operator=(const LoginRecord &) = delete;
 };
 
 // The record of a server name (at most 64 characters are kept), created

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "engine_fixture.h"
 #include "platform/rpc_runtime.h"
@@ -264,6 +266,18 @@ class AddressList {
   };
   std::vector<Entry> entries_;
 };
+
+// The caller's password a login keeps is wiped when the record ends, so it
+// does not stay behind in freed memory.
+TEST(LoginRecordMemory, ThePasswordIsWipedWhenTheRecordEnds) {
+  alignas(LoginRecord) unsigned char storage[sizeof(LoginRecord)];
+  auto *login = new (storage) LoginRecord;
+  std::strcpy(login->password, "secret pw");
+  login->~LoginRecord();
+  const char secret[] = "secret pw";
+  EXPECT_EQ(std::search(storage, storage + sizeof storage, secret, secret + sizeof secret - 1),
+            storage + sizeof storage);
+}
 
 TEST(HostAddressText, ChoosesThePreferredAddress) {
   struct Case {
