@@ -1,5 +1,7 @@
 #include "session/call_engine.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +98,7 @@ class PasswordCopy {
   }
   ~PasswordCopy() {
     if (place_ != nullptr && lent_) *place_ = held_;
+    if (copy_ != nullptr) OPENSSL_cleanse(copy_, std::strlen(copy_));
     std::free(copy_);
   }
   PasswordCopy(const PasswordCopy &) = delete;
