@@ -352,6 +352,7 @@ int TranscodePassword(const SessionContext &session, const char *password, char 
   std::size_t convertedLength = 0;
   if (!platform::ConvertText(password, client, server, converted, size, &convertedLength)) {
     // No form in the server's set: the password goes as the caller gave it.
+    OPENSSL_cleanse(converted, size);
     std::free(converted);
     return 0;
   }
