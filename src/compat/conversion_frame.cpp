@@ -1,5 +1,7 @@
 #include "compat/conversion_frame.h"
 
+#include <openssl/crypto.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -76,6 +78,8 @@ void ReleaseScratchRecords(SessionContext &session) {
   while (node != nullptr) {
     CompatScratch *next = node->next;
     if (node->release != nullptr) node->release(RecordOf(node));
+    // A request record holds the password in the form an older server reads.
+    OPENSSL_cleanse(RecordOf(node), node->size);
     rpc::Release(node);
     node = next;
   }

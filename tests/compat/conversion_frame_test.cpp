@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "compat/conversion_frame.h"
+#include "platform/rpc_runtime.h"
 #include "session/session_context.h"
 #include "stubs/client_stubs.h"
 #include "support/counting_allocator.h"
@@ -48,6 +52,41 @@ TEST(ScratchRecords, NoMemoryGivesNoRecord) {
   scope.FailAllocation(0);
   EXPECT_EQ(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr), nullptr);
   EXPECT_EQ(session.compatScratch, nullptr);
+}
+
+// Scratch records are wiped before their memory goes back: a request record
+// of an older layout holds the password form that layout reads.
+std::map<void *, std::size_t> blockSizes;
+bool secretReleased = false;
+void *NoteBlock(uint32_t size) {
+  void *block = std::malloc(size);
+  if (block != nullptr) blockSizes[block] = size;
+  return block;
+}
+void ReleaseLookingForSecret(void *block) {
+  const auto *bytes = static_cast<const char *>(block);
+  const char secret[] = "scrambled pw";
+  if (std::search(bytes, bytes + blockSizes[block], secret, secret + sizeof secret - 1) !=
+      bytes + blockSizes[block])
+    secretReleased = true;
+  blockSizes.erase(block);
+  std::free(block);
+}
+
+TEST(ScratchRecords, ReleasedRecordsKeepNoPassword) {
+  SessionContext session;
+  rpc::RuntimeContext *previous = rpc::CurrentRuntimeContext();
+  rpc::RuntimeContext *context = rpc::CreateRuntimeContext(nullptr, NoteBlock, ReleaseLookingForSecret);
+  ASSERT_NE(context, nullptr);
+  rpc::MakeRuntimeContextCurrent(context);
+  secretReleased = false;
+  auto *record = static_cast<char *>(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr));
+  ASSERT_NE(record, nullptr);
+  std::memcpy(record + 8, "scrambled pw", 12);
+  ReleaseScratchRecords(session);
+  rpc::DestroyRuntimeContext(context);
+  rpc::MakeRuntimeContextCurrent(previous);
+  EXPECT_FALSE(secretReleased);
 }
 
 TEST(ConversionFrame, RefusalLeavesTheErrorStubAndItsNumber) {
