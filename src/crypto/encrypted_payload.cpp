@@ -37,10 +37,10 @@ class Plaintext {
 CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecord *key,
                                     xdrproc_t filter, void *record, std::uint8_t **out,
                                     std::uint32_t *outLength) {
-  CryptoTrace(kTraceEntry, "EncodeEncryptedRequest");
+  CryptoTrace(kTraceEntry, "EncodeEncryptedRequest\n");
   const std::uint32_t size = xdr::EncodedSize(filter, record);
   if (size == 0) {
-    CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing");
+    CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing\n");
     return KQ_ERROR_REQUEST_SIZE;
   }
   auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
@@ -49,7 +49,7 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
   {
     xdr::MemoryStream stream(bytes, size, XDR_ENCODE);
     if (!filter(stream.get(), record)) {
-      CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record does not encode");
+      CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record does not encode\n");
       return KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED;
     }
   }
@@ -59,7 +59,7 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
                                   xdrproc_t filter, const std::uint8_t *data, std::uint32_t length,
                                   void *record) {
-  CryptoTrace(kTraceEntry, "DecodeEncryptedReply");
+  CryptoTrace(kTraceEntry, "DecodeEncryptedReply\n");
   std::uint8_t *bytes = nullptr;
   std::uint32_t size = 0;
   const CryptoStatus status = ProviderDecryptData(context, key, data, length, &bytes, &size);
@@ -74,7 +74,7 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
     decoded = filter(stream.get(), record);
   }
   if (!decoded) {
-    CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode");
+    CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode\n");
     xdr::FreeDecoded(filter, record);
     return kDecryptionRefused;
   }

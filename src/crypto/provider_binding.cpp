@@ -115,7 +115,7 @@ Outcome BindLibrary(void *library) {
   for (const Binding &binding : kBindings) {
     void *address = EntryAddress(library, binding.ordinal);
     if (address == nullptr && binding.required) {
-      CryptoTrace(kTraceFailure, "LoadEncryptionProvider: entry %d missing", binding.ordinal);
+      CryptoTrace(kTraceFailure, "LoadEncryptionProvider: entry %d missing\n", binding.ordinal);
       platform::CloseLibrary(library);
       return Outcome::kIncomplete;
     }

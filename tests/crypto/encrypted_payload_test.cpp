@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "crypto/crypto_trace.h"
 #include "crypto/data_cipher.h"
 #include "crypto/provider_binding.h"
 #include "crypto_test_util.h"
@@ -150,6 +151,37 @@ TEST_F(EncryptedPayloadTest, ReplyThatDoesNotDecodeIsRefusedAndReleased) {
               kDecryptionRefused);
     EXPECT_EQ(back.items, nullptr);
   }
+}
+
+// Each trace line of the two operations ends where it ends: the next line
+// starts on a line of its own with its time.
+TEST_F(EncryptedPayloadTest, TraceLinesAreWholeLines) {
+  const std::string path = test::ScratchPath("encrypted_payload.trace");
+  std::remove(path.c_str());
+  setenv("KQCRYPTOTRACE", path.c_str(), 1);
+  setenv("KQCRYPTOTRACELEVEL", "256", 1);
+  ResetCryptoTraceForTesting();
+  std::uint32_t nothing = 0;
+  Ciphertext request;
+  EXPECT_NE(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing), &nothing,
+                                   &request.bytes, &request.length),
+            0u);
+  const Bytes plain = {0, 0, 0, 3};
+  Ciphertext cipher;
+  ASSERT_EQ(EncryptData(nullptr, &keys.server, plain.data(), static_cast<std::uint32_t>(plain.size()),
+                        &cipher.bytes, &cipher.length),
+            0u);
+  KQInternalIdList back{};
+  EXPECT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), cipher.bytes, cipher.length, &back),
+            kDecryptionRefused);
+  unsetenv("KQCRYPTOTRACE");
+  unsetenv("KQCRYPTOTRACELEVEL");
+  ResetCryptoTraceForTesting();
+  const Bytes written = test::ReadFile(path);
+  const std::string trace(written.begin(), written.end());
+  for (const char *line : {") EncodeEncryptedRequest\n", ") EncodeEncryptedRequest: the record codes to nothing\n",
+                           ") DecodeEncryptedReply\n", ") DecodeEncryptedReply: the reply does not decode\n"})
+    EXPECT_NE(trace.find(line), std::string::npos) << line << " in:\n" << trace;
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "crypto/crypto_trace.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/security_policy.h"
 #include "wire/wire_filters.h"
@@ -50,8 +53,21 @@ TEST_F(ProviderBindingTest, WithoutLibraryTheBuiltInOperationsAreBound) {
 
 TEST_F(ProviderBindingTest, LibraryLackingAnEntryIsRefusedAndTheBuiltInsServe) {
   RequireLibraries();
+  // The refusal's trace line is a whole line.
+  const std::string trace = std::filesystem::temp_directory_path() / "kq_provider_binding.trace";
+  std::filesystem::remove(trace);
+  setenv("KQCRYPTOTRACE", trace.c_str(), 1);
+  setenv("KQCRYPTOTRACELEVEL", "2", 1);
+  ResetCryptoTraceForTesting();
   EXPECT_EQ(LoadEncryptionProviderFrom(ProviderPath("incomplete").c_str()),
             static_cast<CryptoStatus>(KQ_ERROR_PROVIDER_INCOMPLETE));
+  unsetenv("KQCRYPTOTRACE");
+  unsetenv("KQCRYPTOTRACELEVEL");
+  ResetCryptoTraceForTesting();
+  std::ifstream written(trace);
+  const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find(" missing\n"), std::string::npos) << lines;
+  std::filesystem::remove(trace);
   EXPECT_FALSE(ProviderLibraryLoaded());
   EXPECT_EQ(&ProviderTable(), &BuiltInProviderTable());
   // The refused library is unloaded again.
