@@ -157,10 +157,15 @@ KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *comman
   // A session still attached keeps running; only its client address is
   // carried over into the new one.
   char oldClientAddress[kClientAddressSize];
-  bool hadSession = control != nullptr && IsLiveSession(control->session);
-  if (hadSession)
-    std::memcpy(oldClientAddress, static_cast<SessionContext *>(control->session)->clientAddress,
-                sizeof oldClientAddress);
+  bool hadSession = false;
+  if (control != nullptr && control->session != nullptr) {
+    // Held while it is read: another thread may end that session meanwhile.
+    SessionUse old(control, nullptr);
+    if (old.get() != nullptr) {
+      std::memcpy(oldClientAddress, old.get()->clientAddress, sizeof oldClientAddress);
+      hadSession = true;
+    }
+  }
   if (control != nullptr) control->session = nullptr;
   int result = CreateSession(control, commandFile, resultsFile, recordInitAndTerm != 0, status);
   if (result < KQ_MESSAGE_ERROR && hadSession)
