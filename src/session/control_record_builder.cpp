@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -528,8 +529,15 @@ int CopyRPCControlStruct(RPCControlStruct *destination, const RPCControlStruct *
     const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList);
     auto *properties = const_cast<KQFieldValueList *>(&source->properties);
     const uint32_t size = xdr::EncodedSize(filter, properties);
-    std::vector<char> bytes(size);
+    std::vector<char> bytes;
     bool copied = size > 0;
+    if (copied) {
+      try {
+        bytes.resize(size);
+      } catch (const std::bad_alloc &) {
+        copied = false;
+      }
+    }
     if (copied) {
       xdr::MemoryStream out(bytes.data(), size, XDR_ENCODE);
       copied = filter(out.get(), properties);
