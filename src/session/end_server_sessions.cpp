@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/xdr_runtime.h"
@@ -121,8 +122,13 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
     // The logins as they stand: a login the builds below may add is not
     // ended, only released with the rest.
     std::vector<LoginRecord *> logins;
-    for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
-      logins.push_back(login);
+    try {
+      for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
+        logins.push_back(login);
+    } catch (const std::bad_alloc &) {
+      // Without memory for the list the logins are only released below.
+      logins.clear();
+    }
     for (LoginRecord *login : logins) {
       EndLoginSessions(control, index, *login);
       // Unlinks it (and clears the queue's current login when it is this one).
