@@ -1,5 +1,7 @@
 #include "crypto/crypto_trace.h"
 
+#include "platform/clock.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -147,7 +149,7 @@ void CryptoTraceBuffer(const void *data, std::size_t length, const char *label, 
 
 std::tm *LocalTimeCopy(std::time_t time, std::tm *record) {
   if (record == nullptr) return nullptr;
-  if (localtime_r(&time, record) == nullptr) {
+  if (!platform::LocalTime(time, record)) {
     std::memset(record, 0, sizeof *record);
     return nullptr;
   }

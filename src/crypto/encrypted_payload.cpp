@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "crypto/crypto_trace.h"
+#include "crypto/secret_memory.h"
 #include "crypto/provider_binding.h"
 #include "platform/xdr_runtime.h"
 #include "session/engine_seams.h"
@@ -20,10 +21,7 @@ namespace {
 class Plaintext {
  public:
   Plaintext(std::uint8_t *bytes, std::uint32_t length) : bytes_(bytes), length_(length) {}
-  ~Plaintext() {
-    if (bytes_ != nullptr) OPENSSL_cleanse(bytes_, length_);
-    std::free(bytes_);
-  }
+  ~Plaintext() { DiscardSecret(bytes_, length_); }
   Plaintext(const Plaintext &) = delete;
   Plaintext &operator=(const Plaintext &) = delete;
 
@@ -64,7 +62,7 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
   std::uint32_t size = 0;
   const CryptoStatus status = ProviderDecryptData(context, key, data, length, &bytes, &size);
   if (status != kCryptoOk) {
-    std::free(bytes);  // a provider may leave a buffer behind on failure
+    DiscardSecret(bytes, size);  // a provider may leave a buffer behind on failure
     return status;
   }
   Plaintext plaintext(bytes, size);
@@ -103,9 +101,20 @@ crypto::CryptoContext *ContextOf(SessionContext &session) {
   return static_cast<crypto::CryptoContext *>(session.providerContext);
 }
 
+// A key record that points at a login's key and holds a copy of its MAC key,
+// wiped when the record goes.
+struct ScopedKeyView {
+  explicit ScopedKeyView(const SessionKey &key) : record(KeyView(key)) {}
+  ~ScopedKeyView() { OPENSSL_cleanse(record.macKey, sizeof record.macKey); }
+  ScopedKeyView(const ScopedKeyView &) = delete;
+  ScopedKeyView &operator=(const ScopedKeyView &) = delete;
+  crypto::CryptoKeyRecord record;
+};
+
 int EncodeRequest(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *arguments,
                   EncryptedBytes &out) {
-  const crypto::CryptoKeyRecord key = KeyView(login.clientKey);
+  const ScopedKeyView view(login.clientKey);
+  const crypto::CryptoKeyRecord &key = view.record;
   std::uint8_t *bytes = nullptr;
   std::uint32_t length = 0;
   const int status = static_cast<int>(
@@ -117,7 +126,8 @@ int EncodeRequest(SessionContext &session, LoginRecord &login, xdrproc_t filter,
 
 int DecodeReply(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *result,
                 const EncryptedBytes &reply) {
-  const crypto::CryptoKeyRecord key = KeyView(login.serverKey);
+  const ScopedKeyView view(login.serverKey);
+  const crypto::CryptoKeyRecord &key = view.record;
   return static_cast<int>(crypto::DecodeEncryptedReply(
       ContextOf(session), &key, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
       reply.length, result));

@@ -1,3 +1,4 @@
+#include "crypto/secret_memory.h"
 #include "crypto/password_encryption.h"
 
 #include <cstdlib>
@@ -19,11 +20,6 @@ CryptoKeyRecord KeyRecordOf(const KQBufStruct *key, std::int32_t algorithm) {
                          static_cast<std::uint32_t>(algorithm)};
 }
 
-void Discard(void *bytes, std::size_t count) {
-  if (bytes == nullptr) return;
-  OPENSSL_cleanse(bytes, count);
-  std::free(bytes);
-}
 
 }  // namespace
 
@@ -50,20 +46,20 @@ CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, c
   std::size_t textSize = 3 * static_cast<std::size_t>(encryptedCount) / 2 + 4;
   auto *text = static_cast<char *>(std::calloc(textSize, 1));
   if (text == nullptr) {
-    Discard(encrypted, encryptedCount);
+    DiscardSecret(encrypted, encryptedCount);
     return failed(kNoMemory);
   }
   EncodeBase64(encrypted, encryptedCount, nullptr, text);
-  Discard(encrypted, encryptedCount);
+  DiscardSecret(encrypted, encryptedCount);
   std::size_t length = std::strlen(text);
   CryptoTrace(kTracePasswordDetail, "EncryptPasswordEx Base64:[%zu characters]\n", length);
   if (length > kEncryptedFormLength) {
-    Discard(text, textSize);
+    DiscardSecret(text, textSize);
     return failed(kLengthOutOfBounds);
   }
   std::memset(out, 0, kEncryptedFormLength + 1);
   std::memcpy(out, text, length);
-  Discard(text, textSize);
+  DiscardSecret(text, textSize);
   return kCryptoOk;
 }
 
@@ -85,7 +81,7 @@ CryptoStatus EncryptCharPasswordEx(const char *password, const KQBufStruct *key,
     copy.length = static_cast<std::uint32_t>(length);
   }
   CryptoStatus status = EncryptPasswordEx(key, kDataAlgorithmDes, &copy, out);
-  Discard(copy.buffer, copy.length);
+  DiscardSecret(copy.buffer, copy.length);
   return status == kCryptoOk ? status : failed(status);
 }
 
@@ -121,7 +117,7 @@ CryptoStatus DecryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, c
     CryptoTrace(kTracePasswordDetail, "Decrypt Password:[FAILED]\n");
     failed(status);
   }
-  Discard(decoded, static_cast<std::size_t>(decodedCount));
+  DiscardSecret(decoded, static_cast<std::size_t>(decodedCount));
   return status;
 }
 
@@ -140,12 +136,12 @@ CryptoStatus DecryptCharPasswordEx(const KQBufStruct *key, char *text) {
   std::size_t textLength = std::strlen(text);
   if (clear.length > textLength) {
     CryptoTrace(kTracePasswordDetail, "DecryptPasswordEx() Bad size (%u > %zu)\n", clear.length, textLength);
-    Discard(clear.buffer, clear.length);
+    DiscardSecret(clear.buffer, clear.length);
     return kLengthOutOfBounds;
   }
   if (clear.length > 0) std::memcpy(text, clear.buffer, clear.length);
   text[clear.length] = '\0';
-  Discard(clear.buffer, clear.length);
+  DiscardSecret(clear.buffer, clear.length);
   return kCryptoOk;
 }
 

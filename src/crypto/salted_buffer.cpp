@@ -1,3 +1,4 @@
+#include "crypto/secret_memory.h"
 #include "crypto/salted_buffer.h"
 
 #include <cstdlib>
@@ -22,12 +23,6 @@ constexpr std::uint32_t kSaltRoom = 40;      // encryption output room beyond th
 constexpr std::uint32_t kUnsaltRoom = 32;    // decryption output room beyond the input
 constexpr std::uint32_t kDesBlock = 8;
 
-// Frees a buffer after wiping it.
-void Discard(std::uint8_t *buffer, std::size_t count) {
-  if (buffer == nullptr) return;
-  OPENSSL_cleanse(buffer, count);
-  std::free(buffer);
-}
 
 CryptoStatus DecryptArgumentMissing(const char *item) {
   CryptoTrace(kTraceFailure, "-->CRYPTLIB_DecryptBuffer Failed:(%d) item:[%s]\n", static_cast<int>(kArgumentMissing),
@@ -86,7 +81,7 @@ CryptoStatus SaltEncrypt(CryptoContext *context, const std::uint8_t *bytes, std:
   CryptoStatus status = EvpEncrypt(DesCbcCipher(), &saltRecord, iv.bytes, kSaltKeyLength, bytes, count, buffer, &written);
   if (status != kCryptoOk) {
     OPENSSL_cleanse(saltKey, sizeof saltKey);
-    Discard(buffer, capacity);
+    DiscardSecret(buffer, capacity);
     return status == kNoMemory ? kNoMemory : kCryptoStepFailed;
   }
   std::memcpy(buffer + written, saltKey, kSaltKeyBytes);
@@ -113,7 +108,7 @@ CryptoStatus SaltDecrypt(CryptoContext *, const std::uint8_t *bytes, std::uint32
                                    count - kSaltKeyBytes, buffer, &written);
   OPENSSL_cleanse(saltKey, sizeof saltKey);
   if (status != kCryptoOk) {
-    Discard(buffer, capacity);
+    DiscardSecret(buffer, capacity);
     return status;
   }
   *out = buffer;
@@ -158,8 +153,8 @@ CryptoStatus EncryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
     QuietCiphertextTrace quiet;
     status = EncryptData(&context, key, salted, saltedCount, out, outCount);
   }
-  Discard(frame, static_cast<std::size_t>(frameCount));
-  Discard(salted, saltedCount);
+  DiscardSecret(frame, static_cast<std::size_t>(frameCount));
+  DiscardSecret(salted, saltedCount);
   ReleaseCryptoContext(&context);
   return status == kCryptoOk ? status : failed(status);
 }
@@ -204,14 +199,14 @@ CryptoStatus DecryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
       salted = nullptr;
     }
   }
-  Discard(salted, saltedCount);
+  DiscardSecret(salted, saltedCount);
   ReleaseCryptoContext(&context);
   if (status != kCryptoOk) {
-    Discard(frame, frameCount);
+    DiscardSecret(frame, frameCount);
     return failed(status);
   }
   if (frameCount < kLengthWordBytes) {
-    Discard(frame, frameCount);
+    DiscardSecret(frame, frameCount);
     return failed(kLengthOutOfBounds);
   }
   std::uint32_t n = 0;
@@ -220,21 +215,21 @@ CryptoStatus DecryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
   if (n > frameCount - kLengthWordBytes) {
     CryptoTrace(kTraceFailure, "-->CRYPTLIB_DecryptBuffer Failed:(%d) bufSize (%u) > unsaltedBufitem (%u)\n",
                 static_cast<int>(kLengthOutOfBounds), n + 4u, frameCount);
-    Discard(frame, frameCount);
+    DiscardSecret(frame, frameCount);
     return kLengthOutOfBounds;
   }
   if (n == 0) {
     CryptoTrace(kTracePasswordDetail, "Decrypt This:[<- Nothing ->]\n");
-    Discard(frame, frameCount);
+    DiscardSecret(frame, frameCount);
     return kCryptoOk;
   }
   auto *result = static_cast<std::uint8_t *>(std::malloc(n));
   if (result == nullptr) {
-    Discard(frame, frameCount);
+    DiscardSecret(frame, frameCount);
     return failed(kNoMemory);
   }
   std::memcpy(result, frame + (frameCount - kLengthWordBytes - n), n);
-  Discard(frame, frameCount);
+  DiscardSecret(frame, frameCount);
   *out = result;
   *outCount = n;
   return kCryptoOk;

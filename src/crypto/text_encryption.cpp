@@ -1,3 +1,4 @@
+#include "crypto/secret_memory.h"
 #include "crypto/text_encryption.h"
 
 #include <cstdlib>
@@ -18,11 +19,6 @@ CryptoKeyRecord KeyRecordOf(const char *keyText) {
                          static_cast<std::uint32_t>(strnlen(keyText, UINT32_MAX)), {}, kDataAlgorithmDes};
 }
 
-void Discard(void *bytes, std::size_t count) {
-  if (bytes == nullptr) return;
-  OPENSSL_cleanse(bytes, count);
-  std::free(bytes);
-}
 
 }  // namespace
 
@@ -49,22 +45,22 @@ CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, con
   if (digestFlag > 0) {
     auto *prefixed = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(encryptedCount) + kDigestPrefixBytes));
     if (prefixed == nullptr) {
-      Discard(encrypted, encryptedCount);
+      DiscardSecret(encrypted, encryptedCount);
       return failed(kNoMemory);
     }
     status = ComputeMd5(encrypted, encryptedCount, prefixed);
     std::memcpy(prefixed + kDigestPrefixBytes, encrypted, encryptedCount);
-    Discard(encrypted, encryptedCount);
+    DiscardSecret(encrypted, encryptedCount);
     encrypted = prefixed;
     encryptedCount += kDigestPrefixBytes;
     if (status != kCryptoOk) {
-      Discard(encrypted, encryptedCount);
+      DiscardSecret(encrypted, encryptedCount);
       return failed(status);
     }
   }
   char *text = nullptr;
   status = KQEncodeBase64Lines(encrypted, encryptedCount, &text);
-  Discard(encrypted, encryptedCount);
+  DiscardSecret(encrypted, encryptedCount);
   if (status != kCryptoOk) return failed(status);
   std::size_t length = std::strlen(text);
   if (length > 0 && text[length - 1] == '\n') text[length - 1] = '\0';
@@ -95,7 +91,7 @@ CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
              CRYPTO_memcmp(digest, decoded, kDigestPrefixBytes) != 0)
       status = kDigestPrefixWrong;
     if (status != kCryptoOk) {
-      Discard(decoded, count);
+      DiscardSecret(decoded, count);
       return failed(status);
     }
     cipherText += kDigestPrefixBytes;
@@ -106,19 +102,19 @@ CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
   std::uint8_t *clear = nullptr;
   std::uint32_t clearCount = 0;
   CryptoStatus status = DecryptSaltedBuffer(&key, true, cipherText, count, &clear, &clearCount);
-  Discard(decoded, static_cast<std::size_t>(decodedCount));
+  DiscardSecret(decoded, static_cast<std::size_t>(decodedCount));
   if (status != kCryptoOk) {
     CryptoTrace(kTracePasswordDetail, "Decrypt Data:[FAILED]\n");
     return failed(status);
   }
   auto *text = static_cast<char *>(std::malloc(static_cast<std::size_t>(clearCount) + 1));
   if (text == nullptr) {
-    Discard(clear, clearCount);
+    DiscardSecret(clear, clearCount);
     return failed(kNoMemory);
   }
   if (clearCount > 0) std::memcpy(text, clear, clearCount);
   text[clearCount] = '\0';
-  Discard(clear, clearCount);
+  DiscardSecret(clear, clearCount);
   *out = text;
   return kCryptoOk;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 #include "wire/xdr_text.h"
@@ -39,7 +40,7 @@ bool_t CodeNameAsCountedString(XDR *xdrs, char *name) {
             }
         }
     }
-    free(text);
+    kq::rpc::Release(text);
     return ok;
 }
 
