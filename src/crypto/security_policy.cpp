@@ -2,38 +2,34 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "crypto/crypto_trace.h"
 
 namespace kq::crypto {
 namespace {
 
-struct AtomicSecurityRecord {
-  std::atomic<std::int32_t> fips{0};
-  std::atomic<std::int32_t> dataAlgorithm{0};
-  std::atomic<std::int32_t> setting1{0};
-  std::atomic<std::int32_t> publicKeyType{0};
-  std::atomic<std::int32_t> setting2{0};
-  std::atomic<std::int32_t> policy{kPolicyNotSet};
-  std::atomic<std::int32_t> initialised{0};
+// The process-wide security records. Sessions on several threads may
+// configure security at once: one lock keeps each record whole and makes the
+// check of the earlier configuration and the store one step.
+std::mutex securityLock;
+SecurityRecord configuredRecord{0, 0, 0, 0, 0, kPolicyNotSet, 0};
+SecurityRecord negotiatedRecord{0, 0, 0, 0, 0, kPolicyNotSet, 0};
 
+struct LockedSecurityRecord {
+  SecurityRecord *record;
   SecurityRecord Load() const {
-    return {fips.load(), dataAlgorithm.load(), setting1.load(), publicKeyType.load(),
-            setting2.load(), policy.load(), initialised.load()};
+    std::lock_guard<std::mutex> hold(securityLock);
+    return *record;
   }
-  void Store(const SecurityRecord &r) {
-    fips.store(r.fips);
-    dataAlgorithm.store(r.dataAlgorithm);
-    setting1.store(r.setting1);
-    publicKeyType.store(r.publicKeyType);
-    setting2.store(r.setting2);
-    policy.store(r.policy);
-    initialised.store(r.initialised);
+  void Store(const SecurityRecord &r) const {
+    std::lock_guard<std::mutex> hold(securityLock);
+    *record = r;
   }
 };
 
-AtomicSecurityRecord configured;
-AtomicSecurityRecord negotiated;
+const LockedSecurityRecord configured{&configuredRecord};
+const LockedSecurityRecord negotiated{&negotiatedRecord};
 std::atomic<std::uint32_t> lastError{0};
 
 constexpr const char *kDataAlgorithmNames[] = {"Disabled",  "DES",       "RC4 (128)", "RC4 (2048)",
@@ -73,7 +69,8 @@ CryptoStatus InitializeSecurity(std::int32_t, std::int32_t dataAlgorithm, std::i
                                 std::int32_t publicKeyType, std::int32_t setting2, std::int32_t policy) {
   CryptoTrace(kTraceEntry, "InitializeSecurity(Policy:%d Enc:%d PK:%d)\n", policy, dataAlgorithm, publicKeyType);
   std::int32_t fips = (policy != kPolicyDisabled && IsFipsAlgorithm(dataAlgorithm)) ? 1 : 0;
-  SecurityRecord current = configured.Load();
+  std::lock_guard<std::mutex> hold(securityLock);
+  const SecurityRecord &current = configuredRecord;
   if (current.initialised != 0) {
     if (current.fips == 1 && (fips != 1 || policy != kPolicyRequired)) {
       lastError.store(kNonFipsAfterFips);
@@ -84,9 +81,9 @@ CryptoStatus InitializeSecurity(std::int32_t, std::int32_t dataAlgorithm, std::i
       return kFipsAfterNonFips;
     }
   }
-  SecurityRecord stored{fips, dataAlgorithm, setting1, publicKeyType, setting2, policy, 1};
-  configured.Store(stored);
-  negotiated.Store(stored);
+  const SecurityRecord stored{fips, dataAlgorithm, setting1, publicKeyType, setting2, policy, 1};
+  configuredRecord = stored;
+  negotiatedRecord = stored;
   return kCryptoOk;
 }
 
@@ -179,13 +176,15 @@ std::int32_t GetEncryptConfigInt(std::int32_t option) {
 
 CryptoStatus SetEncryptConfigInt(std::int32_t option, std::int32_t, std::int32_t value) {
   CryptoTrace(kTraceEntry, "SetEncryptConfigInt\n");
+  std::lock_guard<std::mutex> hold(securityLock);
+  SecurityRecord &n = negotiatedRecord;
   switch (option) {
-    case 11: negotiated.fips.store(value); break;
-    case 13: case 20: negotiated.dataAlgorithm.store(value); break;
-    case 14: negotiated.policy.store(value); break;
-    case 15: negotiated.setting1.store(value); break;
-    case 16: negotiated.publicKeyType.store(value); break;
-    case 17: negotiated.setting2.store(value); break;
+    case 11: n.fips = value; break;
+    case 13: case 20: n.dataAlgorithm = value; break;
+    case 14: n.policy = value; break;
+    case 15: n.setting1 = value; break;
+    case 16: n.publicKeyType = value; break;
+    case 17: n.setting2 = value; break;
     default: break;
   }
   return kCryptoOk;
@@ -204,15 +203,16 @@ std::int32_t GetEncryptConfigValue(std::int32_t kind, std::uint32_t flags, std::
 
 CryptoStatus determineEncryptionValue(std::int32_t *dataAlgorithm) {
   CryptoTrace(kTraceEntry, "determineEncryptionValue\n");
-  std::int32_t algorithm = negotiated.dataAlgorithm.load();
-  if (negotiated.fips.load() != 0) {
+  std::lock_guard<std::mutex> hold(securityLock);
+  std::int32_t algorithm = negotiatedRecord.dataAlgorithm;
+  if (negotiatedRecord.fips != 0) {
     if (algorithm == 6) algorithm = 8;
     else if (algorithm == 7) algorithm = 9;
   } else {
     if (algorithm == 8) algorithm = 6;
     else if (algorithm == 9) algorithm = 7;
   }
-  negotiated.dataAlgorithm.store(algorithm);
+  negotiatedRecord.dataAlgorithm = algorithm;
   if (dataAlgorithm != nullptr) *dataAlgorithm = algorithm;
   return kCryptoOk;
 }

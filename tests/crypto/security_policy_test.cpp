@@ -1,6 +1,8 @@
 #include "crypto/security_policy.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "crypto/public_key.h"
 #include "crypto_test_util.h"
@@ -42,6 +44,24 @@ TEST_F(SecurityPolicyTest, FipsModeIsFixedByTheFirstConfiguration) {
   EXPECT_EQ(negotiated.setting1, 7);
   EXPECT_EQ(negotiated.setting2, 8);
   EXPECT_EQ(negotiated.initialised, 1);
+}
+
+// Two sessions configuring security at once: the first configuration fixes
+// the FIPS mode, so exactly one of a FIPS and a non-FIPS configuration may
+// succeed, and the record kept is whole.
+TEST_F(SecurityPolicyTest, ConcurrentConfigurationsNeverBothPass) {
+  for (int round = 0; round < 200; ++round) {
+    ResetSecurityForTesting();
+    std::atomic<int> passed{0};
+    std::thread fips([&] { passed += InitializeSecurity(0, 8, 1, 4, 1, 1) == 0; });
+    std::thread plain([&] { passed += InitializeSecurity(0, 1, 2, 4, 2, 0) == 0; });
+    fips.join();
+    plain.join();
+    ASSERT_EQ(passed.load(), 1) << "round " << round;
+    const SecurityRecord kept = ConfiguredSecurity();
+    EXPECT_EQ(kept.setting1, kept.dataAlgorithm == 8 ? 1 : 2);
+    EXPECT_EQ(kept.policy, kept.dataAlgorithm == 8 ? 1 : 0);
+  }
 }
 
 TEST_F(SecurityPolicyTest, PolicyCheckTable) {
