@@ -56,6 +56,27 @@ void CloseQueueClient(KQControlStruct *control, int index) {
 
 using namespace kq;
 
+namespace {
+
+// The exported connection calls take no call lock (they must be able to
+// close the handle of a call that is running). The connection lock keeps a
+// termination on another thread from freeing the server records while they
+// work on one; a session that ended while they waited has none left to touch.
+// They look records up without making one the session's current server,
+// whose version the filters of another thread's running call read.
+ServerRecord *LookUpUnderConnectionLock(SessionContext *session, const char *server,
+                                        KQStatusList *status) {
+  if (IsSessionRetired(session)) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+    return nullptr;
+  }
+  ServerRecord *record = GetServerRecord(session, server, false);
+  if (record == nullptr) KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  return record;
+}
+
+}  // namespace
+
 KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int port, int program,
                            KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
@@ -71,11 +92,9 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
     AddNumberStatus(status, KQ_ERROR_PORT_OUT_OF_RANGE, port);
     return KQ_MESSAGE_ERROR;
   }
-  ServerRecord *record = GetServerRecord(session, server != nullptr ? server : "");
-  if (record == nullptr) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-    return KQ_MESSAGE_ERROR;
-  }
+  platform::LockGuard hold(session->connectionLock);
+  ServerRecord *record = LookUpUnderConnectionLock(session, server != nullptr ? server : "", status);
+  if (record == nullptr) return KQ_MESSAGE_ERROR;
   if (record->port.load() == port && record->fixedProgram.load() == program) return 0;
   if (record->port.load() != port) record->secondClient.Close();
   record->connectionState.store(0);
@@ -91,12 +110,10 @@ KQ_API int KQCloseNetworkConnections(KQControlStruct *control, KQStatusList *sta
   SessionUse use(control, status);
   SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
+  platform::LockGuard hold(session->connectionLock);
+  ServerRecord *record = LookUpUnderConnectionLock(session, control->server, status);
+  if (record == nullptr) return KQ_MESSAGE_ERROR;
   rpc::MakeRuntimeContextCurrent(session->runtimeContext);
-  ServerRecord *record = GetServerRecord(session, control->server);
-  if (record == nullptr) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-    return KQ_MESSAGE_ERROR;
-  }
   // A call of another thread may be running: it reads the mark after its
   // handle failed and then gives up instead of reconnecting.
   std::atomic_ref<bool>(session->connectionsClosed).store(true);

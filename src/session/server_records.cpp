@@ -61,16 +61,14 @@ const bool kReleaseRegistered = [] {
 
 LoginRecord::~LoginRecord() { OPENSSL_cleanse(password, sizeof password); }
 
-ServerRecord *GetServerRecord(SessionContext *session, const char *server) {
+ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent) {
   if (session == nullptr || server == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(ListMutex());
   // The key is the name as kept: its first 64 characters.
   const std::size_t length = strnlen(server, kServerNameLength);
   for (ServerRecord *record = session->servers; record != nullptr; record = record->next)
     if (std::strlen(record->name) == length && std::memcmp(record->name, server, length) == 0) {
-      // Written only on a change: the exported connection calls may look a
-      // record up while a call of another thread reads the current one.
-      if (session->currentServer != record) session->currentServer = record;
+      if (makeCurrent && session->currentServer != record) session->currentServer = record;
       return record;
     }
   auto *record = new (std::nothrow) ServerRecord;
@@ -78,7 +76,7 @@ ServerRecord *GetServerRecord(SessionContext *session, const char *server) {
   CopyText(record->name, kServerNameLength, server);
   record->next = session->servers;
   session->servers = record;
-  session->currentServer = record;
+  if (makeCurrent) session->currentServer = record;
   return record;
 }
 

@@ -108,7 +108,7 @@ struct LoginRecord {
 // when missing with version 20; it becomes the session's current server
 // record, whose version the wire filters code for. Null only when memory
 // runs out or no name.
-ServerRecord *GetServerRecord(SessionContext *session, const char *server);
+ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent = true);
 // The information record of a server name, or null.
 ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
 // Adds an information record (the control-record builder fills it); null

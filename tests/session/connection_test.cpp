@@ -58,6 +58,21 @@ TEST_F(ConnectionTest, SetServerPortChecksProgramAndPort) {
   EXPECT_EQ(KQCloseNetworkConnections(&stranger, &second), 3);
 }
 
+// The connection calls may run beside another thread's call: they leave the
+// server whose version that call codes for as it is.
+TEST_F(ConnectionTest, ConnectionCallsLeaveTheCurrentServerAlone) {
+  ServerRecord *current = GetServerRecord(session_, control_.server);
+  ASSERT_NE(current, nullptr);
+  OwnedStatus status;
+  EXPECT_EQ(KQSetServerPort(&control_, "elsewhere", 7, 0, &status), 0);
+  EXPECT_EQ(session_->currentServer, current);
+  KQControlStruct other = control_;
+  std::strcpy(other.server, "elsewhere");
+  EXPECT_EQ(KQCloseNetworkConnections(&other, &status), 0);
+  EXPECT_EQ(session_->currentServer, current);
+  EXPECT_EQ(GetServerRecord(session_, "elsewhere", false)->port.load(), 7);
+}
+
 TEST_F(ConnectionTest, SetServerPortDropsOnlyWhatChanged) {
   OwnedStatus status;
   ASSERT_TRUE(Cancel(status));
