@@ -17,8 +17,10 @@ add_custom_command(
   VERBATIM)
 list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/wire_filters.cpp
-  ${KQ_GENERATED_DIR}/wire_registry.cpp
   ${KQ_GENERATED_DIR}/kq/wire_types.h
   ${KQ_GENERATED_DIR}/wire/wire_records.h
   ${KQ_GENERATED_DIR}/wire/wire_filters.h)
+# The layout registry serves tests, fuzzers and benchmarks only: it goes into
+# the static library, not into the shared one.
+list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/wire_registry.cpp)
 include(${PROJECT_SOURCE_DIR}/tools/stubs/stubs.cmake OPTIONAL)
