@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,23 @@ TEST(FuzzRegression, NestedListsHoldNoMoreThanTheirBudget) {
         EXPECT_FALSE(DecodeLayoutInput(input.data(), input.size())) << c.what;
         EXPECT_LE(meter.peak(), AllocationBudget(input.size())) << c.what;
     }
+}
+
+// Inputs the decode_layout fuzzer saved, one file each in
+// fuzz_regression_inputs/ (drop a new finding there).
+TEST(FuzzRegression, SavedInputsHoldNoMoreThanTheirBudget) {
+    const std::filesystem::path directory = std::filesystem::path(KQ_TEST_SOURCE_DIR) / "wire" / "fuzz_regression_inputs";
+    size_t replayed = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(directory)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        AllocationMeter meter;
+        ASSERT_TRUE(meter.ok());
+        DecodeLayoutInput(input.data(), input.size());
+        EXPECT_LE(meter.peak(), AllocationBudget(input.size())) << entry.path().filename();
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0u);
 }
 
 // Lists of lists whose blocks grow many times on the way decode to the same
