@@ -28,8 +28,10 @@ inline constexpr uint32_t kMaxAllocationAhead = 64 * 1024;
 // element). The block doubles as the elements arrive. Arrays nest, one open
 // inside an element of another, so what an announced count claims ahead is
 // kept small: a deep nest of arrays announcing large counts must not cost
-// more than the elements actually received.
-inline constexpr uint32_t kArrayFirstBlockBytes = 256;
+// more than the elements actually received (each level of a nest takes at
+// least its 4-byte count, so a nest costs at most 256 bytes per byte
+// received). A typical field-value list fits its first block whole.
+inline constexpr uint32_t kArrayFirstBlockBytes = 1024;
 
 // A universal address from a port mapper ("1.2.3.4.5.6", or an IPv6 address
 // with the two port numbers appended) fits easily.
