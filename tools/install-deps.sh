@@ -5,7 +5,7 @@ set -eu
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libtirpc-dev rpcbind
+  libtirpc-dev rpcbind rpcsvc-proto
   libssl-dev openssl
   zlib1g-dev
   python3
