@@ -40,15 +40,6 @@ CompatScratch *FindScratch(SessionContext &session, Direction direction, uint32_
   return nullptr;
 }
 
-// Termination releases the scratch records through the session's seams.
-void ReleaseAtTermination(SessionContext &session) { ReleaseScratchRecords(session); }
-
-const bool kReleaseRegistered = [] {
-  SessionSeams seams = CurrentSessionSeams();
-  seams.releaseCompatScratch = ReleaseAtTermination;
-  ReplaceSessionSeams(seams);
-  return true;
-}();
 
 }  // namespace
 

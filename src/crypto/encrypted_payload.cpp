@@ -111,8 +111,10 @@ struct ScopedKeyView {
   crypto::CryptoKeyRecord record;
 };
 
-int EncodeRequest(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *arguments,
-                  EncryptedBytes &out) {
+}  // namespace
+
+int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                                   void *arguments, EncryptedBytes &out) {
   const ScopedKeyView view(login.clientKey);
   const crypto::CryptoKeyRecord &key = view.record;
   std::uint8_t *bytes = nullptr;
@@ -124,26 +126,13 @@ int EncodeRequest(SessionContext &session, LoginRecord &login, xdrproc_t filter,
   return status;
 }
 
-int DecodeReply(SessionContext &session, LoginRecord &login, xdrproc_t filter, void *result,
-                const EncryptedBytes &reply) {
+int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                                 void *result, const EncryptedBytes &reply) {
   const ScopedKeyView view(login.serverKey);
   const crypto::CryptoKeyRecord &key = view.record;
   return static_cast<int>(crypto::DecodeEncryptedReply(
       ContextOf(session), &key, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
       reply.length, result));
-}
-
-}  // namespace
-
-void RegisterEncryptedPath() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    EngineSeams seams = CurrentEngineSeams();
-    seams.providerLibraryLoaded = crypto::ProviderLibraryLoaded;
-    seams.encodeEncryptedRequest = EncodeRequest;
-    seams.decodeEncryptedReply = DecodeReply;
-    ReplaceEngineSeams(seams);
-  });
 }
 
 }  // namespace kq

@@ -270,7 +270,6 @@ void ResetProviderBindingForTesting() {
 // the provider's working area of the session (zeroed words on the C heap).
 
 namespace kq {
-namespace {
 
 int BindProvider() {
   const crypto::CryptoStatus status = crypto::LoadEncryptionProvider();
@@ -280,9 +279,6 @@ int BindProvider() {
 }
 
 int InitSessionProviderContext(SessionContext &session) {
-  // Every static registration has run by the time a session is created:
-  // from then on the end of a session reaches its servers.
-  RegisterEndServerSessions();
   auto *context = static_cast<crypto::CryptoContext *>(std::calloc(1, sizeof(crypto::CryptoContext)));
   if (context == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
   const crypto::CryptoStatus status = crypto::InitProviderContext(context);
@@ -302,14 +298,4 @@ void ReleaseSessionProviderContext(SessionContext &session) {
   session.providerContext = nullptr;
 }
 
-const bool kProviderSeamsRegistered = [] {
-  SessionSeams seams = CurrentSessionSeams();
-  seams.bindEncryptionProvider = BindProvider;
-  seams.initProviderContext = InitSessionProviderContext;
-  seams.releaseProviderContext = ReleaseSessionProviderContext;
-  ReplaceSessionSeams(seams);
-  return true;
-}();
-
-}  // namespace
 }  // namespace kq

@@ -398,7 +398,6 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr || out == nullptr) return KQ_MESSAGE_ERROR;
-  RegisterEndServerSessions();
   BuilderLocks locks(*session, takeCallLock);
 
   if (IsEmpty(control->user) && session->userNameSource != nullptr)

@@ -79,10 +79,6 @@ void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
   }
 }
 
-void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
-  OwnedList status;
-  EndServerSessions(control, &status.list);
-}
 
 }  // namespace
 
@@ -142,13 +138,10 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
   return 0;
 }
 
-void RegisterEndServerSessions() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    SessionSeams seams = CurrentSessionSeams();
-    seams.endServerSessions = EndSessionsAtTermination;
-    ReplaceSessionSeams(seams);
-  });
+
+void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
+  OwnedList status;
+  EndServerSessions(control, &status.list);
 }
 
 }  // namespace kq

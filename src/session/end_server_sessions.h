@@ -22,9 +22,10 @@ inline constexpr int32_t kEndSessionTimeout = 1;
 // login processed, so it must not be the caller's record). Always 0.
 int EndServerSessions(KQControlStruct *control, KQStatusList *status);
 
-// Puts EndServerSessions in force for the session's termination. Called by
-// the control-record builder before it creates the first login.
-void RegisterEndServerSessions();
+// The session's termination step (its default seam): ends the server
+// sessions through `control`, a private copy of the caller's record, and
+// releases the connection records.
+void EndSessionsAtTermination(SessionContext &session, KQControlStruct *control);
 
 }  // namespace kq
 

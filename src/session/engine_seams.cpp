@@ -4,21 +4,14 @@
 #include <mutex>
 
 #include "compat/conversion_frame.h"
+#include "crypto/encrypted_payload.h"
+#include "crypto/provider_binding.h"
+#include "session/key_exchange.h"
 #include "session/encrypted_envelope.h"
 #include "session/message_numbers.h"
 
 namespace kq {
 namespace {
-
-int NoKeyToRenew(KQControlStruct *, LoginRecord *, bool, KQStatusList *) { return 0; }
-bool NoProviderLibrary() { return false; }
-
-int NoEncryption(SessionContext &, LoginRecord &, xdrproc_t, void *, EncryptedBytes &) {
-  return KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED;
-}
-int NoDecryption(SessionContext &, LoginRecord &, xdrproc_t, void *, const EncryptedBytes &) {
-  return KQ_ERROR_DECRYPTION_REFUSED;
-}
 
 int NoProperties(KQControlStruct *, void *, KQStatusList *) { return 0; }
 void NoPropertiesToFree(void *) {}
@@ -28,11 +21,12 @@ constexpr EngineSeams kDefaultSeams{
     .convertArguments = compat::ConvertArgumentsStep,
     .convertResult = compat::ConvertResultStep,
     .releaseArgumentCopies = compat::ReleaseArgCopiesAfterCall,
-    .establishSessionKey = NoKeyToRenew,
-    .providerLibraryLoaded = NoProviderLibrary,
-    .encodeEncryptedRequest = NoEncryption,
+    // Key renewal and the encrypted path come with the key exchange.
+    .establishSessionKey = RenewSessionKey,
+    .providerLibraryLoaded = crypto::ProviderLibraryLoaded,
+    .encodeEncryptedRequest = EncodeEncryptedRequestForLogin,
     .callEnvelope = CallEnvelope,
-    .decodeEncryptedReply = NoDecryption,
+    .decodeEncryptedReply = DecodeEncryptedReplyForLogin,
     .buildRequestProperties = NoProperties,
     .freeRequestProperties = NoPropertiesToFree,
 };

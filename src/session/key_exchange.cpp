@@ -263,32 +263,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
 // The engine's renewal of a login's key: the caller's request is sent again
 // afterwards, so the texts of its control record, which the exchange's own
 // builds overwrite, are put back.
-int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
-                    KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  if (login == nullptr) {
-    const int index = session->currentConnection;
-    if (index < 0 || index >= kConnectionCount) return 0;
-    login = session->currentLogin[index];
-    if (login == nullptr) return 0;
-  }
-  PreservedControlTexts preserved;
-  OwnedList own;
-  const int result = EstablishSessionKey(control, login, takeCallLock, &own.list);
-  KQMergeStatusLists(status, &own.list, status);
-  return result;
-}
 
-// The engine's encrypted path and key renewal come with the key exchange:
-// whoever can exchange keys can use them.
-const bool kRenewalRegistered = [] {
-  RegisterEncryptedPath();
-  EngineSeams seams = CurrentEngineSeams();
-  seams.establishSessionKey = RenewSessionKey;
-  ReplaceEngineSeams(seams);
-  return true;
-}();
 
 }  // namespace
 
@@ -434,6 +409,24 @@ int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
     FreeKQStatusList(status, 0);
     result = NegotiateSessionKey(control, login, takeCallLock, status);
   }
+  return result;
+}
+
+
+int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+                    KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, nullptr);
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  if (login == nullptr) {
+    const int index = session->currentConnection;
+    if (index < 0 || index >= kConnectionCount) return 0;
+    login = session->currentLogin[index];
+    if (login == nullptr) return 0;
+  }
+  PreservedControlTexts preserved;
+  OwnedList own;
+  const int result = EstablishSessionKey(control, login, takeCallLock, &own.list);
+  KQMergeStatusLists(status, &own.list, status);
   return result;
 }
 

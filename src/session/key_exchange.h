@@ -47,6 +47,10 @@ void ReleaseServerSecurity(ServerSecurity &security);
 // once more when the server refuses the first one (9002, 9003). Returns 0, 1
 // (warnings: the login goes on in the clear), 2 or more on failure, 3 without
 // a valid session, 4 without a status list. The status list is emptied first.
+// The call engine's key renewal (its default seam): a new key exchange for
+// the login, its statuses merged into `status`.
+int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+                    KQStatusList *status);
 int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
                         KQStatusList *status);
 // One exchange.

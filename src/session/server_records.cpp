@@ -45,17 +45,6 @@ bool ServerIs(const char *recordName, const KQControlStruct &control) {
   return SameText(recordName, kServerNameLength, control.server, sizeof control.server);
 }
 
-void EndSessionsAndRelease(SessionContext &session, KQControlStruct *) {
-  ReleaseConnectionRecords(session);
-}
-
-// Termination releases the records through the session's seam table.
-const bool kReleaseRegistered = [] {
-  SessionSeams seams = CurrentSessionSeams();
-  seams.endServerSessions = EndSessionsAndRelease;
-  ReplaceSessionSeams(seams);
-  return true;
-}();
 
 }  // namespace
 

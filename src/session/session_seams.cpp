@@ -2,13 +2,14 @@
 
 #include <mutex>
 
+#include "compat/conversion_frame.h"
+#include "crypto/provider_binding.h"
+#include "session/end_server_sessions.h"
 #include "session/session_context.h"
 
 namespace kq {
 namespace {
 
-int NoProviderToBind() { return 0; }
-int NoProviderContext(SessionContext &) { return 0; }
 void NoSessionWork(SessionContext &) {}
 int NoRecording(KQControlStruct *, const char *, const char *, KQStatusList *) {
   return KQ_MESSAGE_ERROR;
@@ -16,19 +17,20 @@ int NoRecording(KQControlStruct *, const char *, const char *, KQStatusList *) {
 void NoCallRecorded(SessionContext &, RecordedCall) {}
 void NoResultsWritten(SessionContext &, RecordedCall, int, const KQStatusList *,
                       const KQServerNameList *) {}
-void NoServerSessions(SessionContext &, KQControlStruct *) {}
 
+// The subsystems that are built serve their entries; the others have
+// nothing to do.
 constexpr SessionSeams kDefaultSeams{
-    .bindEncryptionProvider = NoProviderToBind,
-    .initProviderContext = NoProviderContext,
-    .releaseProviderContext = NoSessionWork,
+    .bindEncryptionProvider = BindProvider,
+    .initProviderContext = InitSessionProviderContext,
+    .releaseProviderContext = ReleaseSessionProviderContext,
     .startRecording = NoRecording,
     .recordCall = NoCallRecorded,
     .writeCallResults = NoResultsWritten,
     .closeRecording = NoSessionWork,
     .releaseXmlParserHandle = NoSessionWork,
-    .endServerSessions = NoServerSessions,
-    .releaseCompatScratch = NoSessionWork,
+    .endServerSessions = EndSessionsAtTermination,
+    .releaseCompatScratch = compat::ReleaseScratchRecords,
 };
 
 // Constant-initialised, so the table is in force before any code runs.

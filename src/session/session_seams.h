@@ -2,11 +2,12 @@
 // encryption provider, call recording, the XML bridge, and the connections
 // and call engine that end a session's server sessions.
 //
-// Each entry is one narrow operation. The table starts with the behaviour of
-// a library in which that subsystem has nothing to do (no provider bound, no
-// recording, no XML handle, no server session); a subsystem takes its place
-// by filling its entries in the default table, and tests swap the whole table
-// to watch what the lifecycle asks for.
+// Each entry is one narrow operation. The default table names the
+// operations of the subsystems that are built (the encryption provider, the
+// end of the server sessions, the version adapters' scratch records) and,
+// for the others, the behaviour of a library in which that subsystem has
+// nothing to do (no recording, no XML handle); tests swap the whole table to
+// watch what the lifecycle asks for.
 #ifndef KQ_SESSION_SESSION_SEAMS_H
 #define KQ_SESSION_SESSION_SEAMS_H
 

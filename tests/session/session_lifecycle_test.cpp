@@ -329,7 +329,10 @@ TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadFreesAfterTheLastCallInsi
 // Two threads end one session at once: the one that gets the locks second
 // finds the session ended and releases nothing a second time.
 std::atomic<int> providerReleases{0};
-void CountProviderRelease(SessionContext &) { ++providerReleases; }
+void CountProviderRelease(SessionContext &session) {
+  ++providerReleases;
+  DefaultSessionSeams().releaseProviderContext(session);
+}
 
 TEST_F(SessionLifecycleTest, ATerminationThatWaitedForTheLocksEndsNothingTwice) {
   SessionSeams seams = DefaultSessionSeams();
