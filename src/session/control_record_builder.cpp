@@ -179,15 +179,6 @@ int ServerCharSetCode(const ServerInfoRecord *info) {
   return code >= 0 ? code : platform::CharSetCode("");
 }
 
-// The connection's login after a lookup: the current one when it names the
-// same user, password, server and authentication string, else a matching
-// one from the list (which becomes current), else null.
-LoginRecord *CurrentOrFoundLogin(SessionContext &session, KQControlStruct *control, int index) {
-  LoginRecord *login = FindLoginRecord(control, index, nullptr);
-  if (login != nullptr) session.currentLogin[index] = login;
-  return login;
-}
-
 // The versions a new login starts from: those of another login of the same
 // server on the connection, or what the session knows of the server.
 void InheritVersions(SessionContext &session, KQControlStruct *control, int index, int kind,
@@ -416,14 +407,17 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
   control->operationTime = static_cast<uint32_t>(platform::GetTimeOfDay().seconds);
 
   // A login another thread is still setting up is waited for (not while
-  // this thread holds the call lock, which that set-up needs).
-  LoginRecord *found = CurrentOrFoundLogin(*session, control, index);
+  // this thread holds the call lock, which that set-up needs). While waiting
+  // the connection's current login is left alone: the set-up's own calls go
+  // out under it.
+  LoginRecord *found = FindLoginRecord(control, index, nullptr);
   while (found != nullptr && takeCallLock && SetUpByAnotherThread(found)) {
     locks.Release();
     std::this_thread::sleep_for(kSetUpPollInterval);
     locks.Take();
-    found = CurrentOrFoundLogin(*session, control, index);
+    found = FindLoginRecord(control, index, nullptr);
   }
+  if (found != nullptr) session->currentLogin[index] = found;
   // Warnings of a new login (encryption not used) stay in the list; the
   // build goes on.
   if (found == nullptr) {
