@@ -129,62 +129,36 @@ _SET = struct('SetFilterArgs', [
     string('spareText'),
 ])
 _TRAILING_TEXTS = ('objectText', 'spareText')
-_SET_V14 = variant(_SET, 'SetFilterArgsV14', drop=_TRAILING_TEXTS)
-_SET_V13 = variant(_SET_V14, 'SetFilterArgsV13', _actions('KQFilterActionListV10'))
-_SET_V12 = variant(_SET_V13, 'SetFilterArgsV12', drop=_ERROR_HANDLER)
-_SET_V11 = variant(_SET_V12, 'SetFilterArgsV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': string('owner', 31)})
-_SET_V10 = with_control(_SET_V11, 'SetFilterArgsV10', 'RPCControlStructV7')
-_SET_V9 = variant(_SET_V10, 'SetFilterArgsV9', _actions('KQFilterActionListV9'))
-_SET_V8 = variant(_SET_V10, 'SetFilterArgsV8', _actions('KQFilterActionListV8'))
-_SET_V7 = variant(_SET_V8, 'SetFilterArgsV7', {
-    'name': string('name', 31),
-    'newName': string('newName', 31),
-    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-    'query': ref('query', 'KQQualifierStructV7'),
-    **_actions('KQFilterActionListV7')})
+
+
+def _change_layouts(newest, record):
+    """The older layouts of a change or create request, newest first."""
+    v14 = variant(newest, record + 'V14', drop=_TRAILING_TEXTS)
+    v13 = variant(v14, record + 'V13', _actions('KQFilterActionListV10'))
+    v12 = variant(v13, record + 'V12', drop=_ERROR_HANDLER)
+    v11 = variant(v12, record + 'V11', {
+        'control': ref('control', 'RPCControlStructV11'),
+        'owner': string('owner', 31)})
+    v10 = with_control(v11, record + 'V10', 'RPCControlStructV7')
+    v9 = variant(v10, record + 'V9', _actions('KQFilterActionListV9'))
+    v8 = variant(v10, record + 'V8', _actions('KQFilterActionListV8'))
+    v7 = variant(v8, record + 'V7', {
+        'name': string('name', 31),
+        'newName': string('newName', 31),
+        'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+        'query': ref('query', 'KQQualifierStructV7'),
+        **_actions('KQFilterActionListV7')})
+    return [newest, v14, v13, v12, v11, v10, v9, v8, v7]
+
 
 # ----------------------------------------------------------- create a filter
-_CREATE = struct('CreateFilterArgs', [
-    ref('control', 'RPCControlStruct'),
-    string('name', 255),
-    u32('order'),
-    ref('forms', 'KQWorkflowConnectStruct'),
-    u32('operationMask'),
-    u32('enable'),
-    ref('query', 'KQQualifierStruct'),
-    ref('ifActions', 'KQFilterActionList'),
-    ref('elseActions', 'KQFilterActionList'),
-    string('helpText'),
-    string('owner', 255),
-    string('changeDiary'),
-    ref('properties', 'KQFieldValueList'),
-    u32('errorOptions'),
-    string('errorFilter', 255),
-    string('objectText'),
-    string('spareText'),
-])
-_CREATE_V14 = variant(_CREATE, 'CreateFilterArgsV14', drop=_TRAILING_TEXTS)
-_CREATE_V13 = variant(_CREATE_V14, 'CreateFilterArgsV13', _actions('KQFilterActionListV10'))
-_CREATE_V12 = variant(_CREATE_V13, 'CreateFilterArgsV12', drop=_ERROR_HANDLER)
-_CREATE_V11 = variant(_CREATE_V12, 'CreateFilterArgsV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': string('owner', 31)})
-_CREATE_V10 = with_control(_CREATE_V11, 'CreateFilterArgsV10', 'RPCControlStructV7')
-_CREATE_V9 = variant(_CREATE_V10, 'CreateFilterArgsV9', _actions('KQFilterActionListV9'))
-_CREATE_V8 = variant(_CREATE_V10, 'CreateFilterArgsV8', _actions('KQFilterActionListV8'))
-_CREATE_V7 = variant(_CREATE_V8, 'CreateFilterArgsV7', {
-    'name': string('name', 31),
-    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-    'query': ref('query', 'KQQualifierStructV7'),
-    **_actions('KQFilterActionListV7')})
+# The change request without the name and mask that select the change.
+_CREATE = variant(_SET, 'CreateFilterArgs', drop=('givenParts', 'newName'))
 
 TYPES = [
     _GET, _GET_V13, _GET_V12, _GET_V11, _GET_V10, _GET_V9, _GET_V8, _GET_V7,
     _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10,
     _MULTIPLE_V9, _MULTIPLE_V8,
-    _SET, _SET_V14, _SET_V13, _SET_V12, _SET_V11, _SET_V10, _SET_V9, _SET_V8, _SET_V7,
-    _CREATE, _CREATE_V14, _CREATE_V13, _CREATE_V12, _CREATE_V11, _CREATE_V10, _CREATE_V9,
-    _CREATE_V8, _CREATE_V7,
+    *_change_layouts(_SET, 'SetFilterArgs'),
+    *_change_layouts(_CREATE, 'CreateFilterArgs'),
 ]
