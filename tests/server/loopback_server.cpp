@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -183,6 +185,7 @@ struct LoopbackServer::State {
     uint16_t port = 0;
     bool ipv6 = false;
     bool registered = false;
+    int registration_lock = -1;  // held while our programs are registered
     std::vector<int> listeners;
     int wake_fd = -1;
     std::thread acceptor;
@@ -198,6 +201,7 @@ struct LoopbackServer::State {
     bool Listen();
     bool RegisterWithRpcbind();
     void UnregisterFromRpcbind();
+    void WithdrawFromRpcbind();
     void AcceptLoop();
     void Serve(Connection *connection);
     bool Answer(int fd, const std::vector<uint8_t> &record);
@@ -257,8 +261,34 @@ bool LoopbackServer::State::Listen()
     return false;
 }
 
+// The port mapper holds one address per (program, version, transport), so
+// servers that register the same programs take turns: a lock file shared by
+// every process of the test run (tests run in parallel) is held from
+// registration until the programs are withdrawn.
+static constexpr const char *kRegistrationLockFile = "/tmp/kq-loopback-rpcbind.lock";
+
 bool LoopbackServer::State::RegisterWithRpcbind()
 {
+    registration_lock = open(kRegistrationLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (registration_lock < 0) {
+        error = std::string("cannot open ") + kRegistrationLockFile + ": " + std::strerror(errno);
+        return false;
+    }
+    // Another test's server is usually done within a second; a server left
+    // running for minutes (a forgotten loopback daemon) is reported instead.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (flock(registration_lock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            error = std::string("cannot lock ") + kRegistrationLockFile + ": " + std::strerror(errno);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            error = std::string("another loopback server keeps its programs registered (") +
+                    kRegistrationLockFile + ")";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     struct Transport {
         const char *net_id;
         bool wanted;
@@ -290,6 +320,8 @@ bool LoopbackServer::State::RegisterWithRpcbind()
         netbuf buffer{length, length, &address};
         for (uint32_t program : options.programs) {
             for (uint32_t version = kLowestVersion; version <= options.highest_version; ++version) {
+                // A server that died without withdrawing leaves its entry.
+                rpcb_unset(program, version, config);
                 if (!rpcb_set(program, version, config, &buffer)) {
                     freenetconfigent(config);
                     error = "rpcbind refused program " + std::to_string(program) + " version " +
@@ -305,6 +337,15 @@ bool LoopbackServer::State::RegisterWithRpcbind()
 }
 
 void LoopbackServer::State::UnregisterFromRpcbind()
+{
+    WithdrawFromRpcbind();
+    if (registration_lock >= 0) {
+        close(registration_lock);  // releases the lock
+        registration_lock = -1;
+    }
+}
+
+void LoopbackServer::State::WithdrawFromRpcbind()
 {
     if (!registered)
         return;
