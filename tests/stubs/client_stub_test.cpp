@@ -2,6 +2,7 @@
 // reply records kept per stub and session, and how a stub calls.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -88,6 +89,66 @@ TEST(StubTable, FollowsTheVersionSeries) {
   }
   EXPECT_EQ(FindStubInfo(ConversionErrorStub), nullptr);
   EXPECT_EQ(FindStubByProcedure(26, 10), nullptr);  // not in version 10's series
+}
+
+// The per-action results of a bulk transaction each begin with a control
+// record of their own; after a call its texts go with those of the reply's
+// leading one (only the arm the tag names holds one).
+void FillTexts(RPCControlLocaleInfo &locale) {
+  locale.locale = strdup("fr_FR");
+  locale.charSet = strdup("UTF-8");
+}
+void FillTexts(RPCControlStruct &control) {
+  control.user = strdup("Demo");
+  control.password = strdup("secret");
+  control.name = strdup("spare");
+  FillTexts(control.localeInfo);
+}
+void FillTexts(RPCControlStructV11 &control) { FillTexts(control.localeInfo); }
+
+bool Released(const RPCControlLocaleInfo &locale) {
+  return locale.locale == nullptr && locale.charSet == nullptr;
+}
+bool Released(const RPCControlStruct &control) {
+  return control.user == nullptr && control.password == nullptr && control.name == nullptr &&
+         Released(control.localeInfo);
+}
+bool Released(const RPCControlStructV11 &control) { return Released(control.localeInfo); }
+
+template <class Result, class Return>
+void CheckBulkReplyRelease(ClientStub stub, void (*release)(ClientStub, void *)) {
+  Return entries[4] = {};
+  entries[0].actionType = 1;  // create: the entry-id result
+  entries[1].actionType = 7;  // XML delete: the status-only result
+  entries[2].actionType = 5;  // XML create: the XML result
+  entries[3].actionType = 0;  // nothing: its bytes are no control record
+  FillTexts(entries[0].u.entryId.control);
+  FillTexts(entries[1].u.status.control);
+  FillTexts(entries[2].u.xml.control);
+  std::memset(&entries[3].u, 0x5a, sizeof entries[3].u);
+  Result reply{};
+  FillTexts(reply.control);
+  reply.results.numItems = 4;
+  reply.results.items = entries;
+
+  release(stub, &reply);
+  EXPECT_TRUE(Released(reply.control));
+  EXPECT_TRUE(Released(entries[0].u.entryId.control));
+  EXPECT_TRUE(Released(entries[1].u.status.control));
+  EXPECT_TRUE(Released(entries[2].u.xml.control));
+}
+
+TEST(StubTable, ReleasesTheControlTextsOfEveryBulkResult) {
+  {
+    SCOPED_TRACE("current layout");
+    CheckBulkReplyRelease<EndBulkEntryTransactionResult, KQBulkEntryReturn>(
+        kqendbulkentrytransaction_20, FreeConvertedArgsV12);
+  }
+  {
+    SCOPED_TRACE("version-11 layout");
+    CheckBulkReplyRelease<EndBulkEntryTransactionResultV11, KQBulkEntryReturnV11>(
+        kqendbulkentrytransaction_11, FreeConvertedArgs);
+  }
 }
 
 class StubTest : public EngineTest {

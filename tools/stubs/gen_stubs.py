@@ -34,7 +34,7 @@ import stub_series  # noqa: E402
 from procedure_table import PROCEDURES  # noqa: E402
 
 # One wire layout as the stubs need it.
-Record = namedtuple("Record", "name filter ctype form members elem")
+Record = namedtuple("Record", "name filter ctype form members elem disc arms")
 Member = namedtuple("Member", "kind path type")
 
 CONTROL_LAYOUTS = {
@@ -58,8 +58,10 @@ def available_records():
     for t in wire_schema.TYPES:
         source = types[owner(t.name)]
         members = tuple(Member(m.kind, m.name, m.type) for m in source.members)
+        arms = tuple((tuple(codes), Member(m.kind, m.name, m.type))
+                     for codes, m in source.arms if m is not None)
         records[t.name] = Record(t.name, "xdr_" + owner(t.name), t.name, source.form,
-                                 members, source.elem)
+                                 members, source.elem, source.disc, arms)
     return records
 
 
@@ -85,16 +87,40 @@ def status_offset(record, shape):
     return "-1"
 
 
+def element_controls(element, records):
+    """(tag member or None, ((tags or None, control path), ...), layout) of a
+    list element that begins with a control record, or whose every union arm
+    is a record that does (the per-action results of a bulk transaction), or
+    None."""
+    control = control_member(element, records)
+    if control:
+        return None, ((None, control[0]),), control[1]
+    if element.form != "union" or not element.arms:
+        return None
+    arms, layouts = [], set()
+    for codes, member in element.arms:
+        inner = records.get(member.type) if member.kind == "ref" else None
+        control = control_member(inner, records)
+        if control is None:
+            return None
+        arms.append((codes, "%s.%s" % (member.path, control[0])))
+        layouts.add(control[1])
+    if len(layouts) != 1:
+        return None
+    return element.disc, tuple(arms), layouts.pop()
+
+
 def entry_controls(record, records):
-    """(list member path, element type, control path, layout) for results
-    whose per-entry records begin with a control record, or None."""
+    """(list member path, tag member or None, arms, layout) for results whose
+    per-entry records carry a control record (see element_controls), or
+    None."""
     for member in record.members:
         if member.kind == "ref" and member.type in records:
             listed = records[member.type]
             if listed.form == "list" and listed.elem in records:
-                control = control_member(records[listed.elem], records)
-                if control:
-                    return member.path, listed.elem, control[0], control[1]
+                controls = element_controls(records[listed.elem], records)
+                if controls:
+                    return (member.path,) + controls
     return None
 
 
@@ -160,9 +186,20 @@ def generate(records):
                 "  ReleaseControlTexts(&record->%s);" % control[0]]
         entries = entry_controls(result, records)
         if entries and entries[3] != "RPCControlStructV7":
-            path, _, control_path, _ = entries
-            body += ["  for (uint32_t i = 0; i < record->%s.numItems; ++i)" % path,
-                     "    ReleaseControlTexts(&record->%s.items[i].%s);" % (path, control_path)]
+            path, tag, arms, _ = entries
+            if tag is None:
+                body += ["  for (uint32_t i = 0; i < record->%s.numItems; ++i)" % path,
+                         "    ReleaseControlTexts(&record->%s.items[i].%s);" % (path, arms[0][1])]
+            else:
+                # Only the arm the tag names holds a control record.
+                body += ["  for (uint32_t i = 0; i < record->%s.numItems; ++i) {" % path,
+                         "    auto &entry = record->%s.items[i];" % path,
+                         "    switch (entry.%s) {" % tag]
+                for codes, control_path in arms:
+                    body += ["      %s" % " ".join("case %d:" % code for code in codes),
+                             "        ReleaseControlTexts(&entry.%s);" % control_path,
+                             "        break;"]
+                body += ["      default:", "        break;", "    }", "  }"]
         body += ["}", ""]
         source += body
         releases[result.name] = function
