@@ -205,6 +205,9 @@ KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
 KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   if (status == nullptr) return 0;
   EmptyStatusList(status);
+  // Without a control record there is no record to detach (and none to end
+  // the server sessions through): nothing is ended, as for an invalid session.
+  if (control == nullptr) return 0;
   SessionUse use(control, status);
   SessionContext *session = use.get();
   if (session == nullptr) {

@@ -92,6 +92,17 @@ TEST_F(SessionLifecycleTest, RefusesRecordsThatNameNoLiveSession) {
   EXPECT_EQ(GetSessionContext(&empty, nullptr), nullptr);
 }
 
+TEST_F(SessionLifecycleTest, TerminationWithoutAControlRecordEndsNothing) {
+  KQControlStruct control{};
+  OwnedStatus status;
+  ASSERT_EQ(KQInitialization(&control, &status), 0);  // current on this thread
+  EXPECT_EQ(KQTermination(nullptr, &status), 0);
+  EXPECT_EQ(status.numItems, 0u);
+  EXPECT_NE(GetSessionContext(&control, nullptr), nullptr);
+  EXPECT_EQ(KQTermination(&control, &status), 0);
+  EXPECT_EQ(control.session, nullptr);
+}
+
 void UserName(char *user) { std::strcpy(user, "from callback"); }
 void AuthString(char *) {}
 int NativeAuthentication(int, char **) { return 0; }
