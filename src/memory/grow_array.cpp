@@ -5,12 +5,14 @@
 namespace kq {
 
 bool GrowArray(void **array, std::size_t elementSize, unsigned count) {
-  if (array == nullptr || count >= kGrowArrayCountLimit) return false;
+  if (array == nullptr) return false;
+  // A size of 0 bytes releases the array, whatever the count.
   if (count == 0 || elementSize == 0) {
     std::free(*array);
     *array = nullptr;
     return true;
   }
+  if (count >= kGrowArrayCountLimit) return false;
   void *resized = std::realloc(*array, elementSize * count);
   if (resized == nullptr) return false;
   *array = resized;

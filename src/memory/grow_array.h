@@ -11,8 +11,9 @@ namespace kq {
 inline constexpr unsigned kGrowArrayCountLimit = 0x10000000u;
 
 // Resizes *array to count elements of elementSize bytes (the new tail is not
-// cleared). Count 0 releases the array and leaves NULL. Returns false, with
-// *array unchanged, when the count is refused or memory runs out.
+// cleared). A size of 0 (count or element size 0) releases the array and
+// leaves NULL. Returns false, with *array unchanged, when the count is refused
+// or memory runs out.
 bool GrowArray(void **array, std::size_t elementSize, unsigned count);
 
 }  // namespace kq

@@ -44,6 +44,11 @@ TEST(StatusListMemoryTest, GrowArrayResizesReleasesAndRefuses) {
 
   ASSERT_TRUE(kq::GrowArray(&array, 8, 0));
   EXPECT_EQ(array, nullptr);
+
+  // No bytes at all: released whatever the count.
+  ASSERT_TRUE(kq::GrowArray(&array, 8, 1));
+  EXPECT_TRUE(kq::GrowArray(&array, 0, kq::kGrowArrayCountLimit));
+  EXPECT_EQ(array, nullptr);
 }
 
 }  // namespace
