@@ -55,6 +55,26 @@ const char *GetAddrInfoErrorText(int code) {
   }
 }
 
+int AddressErrorOfGetAddrInfo(int result) {
+  switch (result) {
+    case EAI_MEMORY: return kAddressNoMemory;
+    case EAI_BADFLAGS: return 10022;
+    case EAI_SOCKTYPE: return 10044;
+    case EAI_FAMILY: return 10047;
+    case EAI_SERVICE: return 10109;
+    case EAI_NONAME: return kAddressUnknownName;
+#ifdef EAI_NODATA
+    case EAI_NODATA: return kAddressUnknownName;
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY: return kAddressUnknownName;
+#endif
+    case EAI_AGAIN: return 11002;
+    case EAI_FAIL: return 11003;
+    default: return -1;
+  }
+}
+
 int ChooseHostAddressText(char *buffer, std::size_t size, const addrinfo *addresses) {
   if (buffer != nullptr && size != 0) std::memset(buffer, 0, size);
   if (buffer == nullptr) size = 0;
@@ -79,9 +99,11 @@ int ChooseHostAddressText(char *buffer, std::size_t size, const addrinfo *addres
 int GetHostAddressText(char *buffer, std::size_t size, const char *host) {
   if (buffer != nullptr && size != 0) std::memset(buffer, 0, size);
   addrinfo *addresses = nullptr;
-  if (host == nullptr || getaddrinfo(host, nullptr, nullptr, &addresses) != 0 ||
-      addresses == nullptr)
-    return Fail(buffer, buffer != nullptr ? size : 0, kAddressUnknownName);
+  const int resolved =
+      host != nullptr ? getaddrinfo(host, nullptr, nullptr, &addresses) : EAI_NONAME;
+  if (resolved != 0 || addresses == nullptr)
+    return Fail(buffer, buffer != nullptr ? size : 0,
+                resolved != 0 ? AddressErrorOfGetAddrInfo(resolved) : kAddressUnknownName);
   const int result = ChooseHostAddressText(buffer, size, addresses);
   freeaddrinfo(addresses);
   return result;

@@ -23,6 +23,10 @@ inline constexpr std::size_t kNumericHostBufferSize = 1026;
 // The text of a getaddrinfo or socket error number ("Unknown error" for
 // numbers without a text of their own).
 const char *GetAddrInfoErrorText(int code);
+// The error number of the text table for a getaddrinfo result (EAI_...):
+// 11002 for a temporary failure, 11003 for a lasting one, and so on; codes
+// the table has no number for give -1 ("Unknown error").
+int AddressErrorOfGetAddrInfo(int result);
 
 // Writes the numeric text of the preferred address of host into buffer and
 // returns 0; on failure writes the error text (cut to size - 1) and returns

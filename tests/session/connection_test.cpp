@@ -342,6 +342,22 @@ TEST(HostAddressText, ErrorTexts) {
       {11004, "Unknown error"},
   };
   for (const auto &[code, text] : cases) EXPECT_STREQ(GetAddrInfoErrorText(code), text);
+
+  // What the resolver reports reaches the caller as the table's text, not
+  // as an unknown name whatever went wrong.
+  const std::pair<int, const char *> resolver[] = {
+      {EAI_AGAIN, "Temporary failure in name resolution"},
+      {EAI_FAIL, "Nonrecoverable failure in name resolution"},
+      {EAI_NONAME, "NAME or SERVICE is unknown"},
+      {EAI_MEMORY, "Memory allocation failure"},
+      {EAI_BADFLAGS, "Invalid value for ai_flags"},
+      {EAI_FAMILY, "ai_family not supported"},
+      {EAI_SOCKTYPE, "ai_socktype not supported"},
+      {EAI_SERVICE, "SERVICE not supported for ai_socktype"},
+      {EAI_SYSTEM, "Unknown error"},
+  };
+  for (const auto &[code, text] : resolver)
+    EXPECT_STREQ(GetAddrInfoErrorText(AddressErrorOfGetAddrInfo(code)), text) << code;
 }
 
 TEST(AddressHelpers, PortAndCopy) {
