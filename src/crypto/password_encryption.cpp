@@ -111,8 +111,8 @@ CryptoStatus DecryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, c
   CryptoKeyRecord record = KeyRecordOf(key, algorithm);
   CryptoTrace(kTraceEntry, "DecryptPasswordEx\n");
   KQBufStruct input{static_cast<std::uint32_t>(decodedCount), reinterpret_cast<char *>(decoded)};
-  CryptoTrace(kTracePasswordDetail, "Decrypt Buffer: (%d bytes)\n", decodedCount);
   CryptoStatus status = CRYPTLIB_DecryptBuffer(&record, true, &input, pswdDecrypt);
+  CryptoTrace(kTracePasswordDetail, "Decrypt Buffer: (%d bytes)\n", decodedCount);
   if (status != kCryptoOk) {
     CryptoTrace(kTracePasswordDetail, "Decrypt Password:[FAILED]\n");
     failed(status);

@@ -152,6 +152,33 @@ TEST_F(CryptoTraceTest, ThreadsWriteWholeLines) {
   EXPECT_NE(threadOfX, threadOfY);
 }
 
+// Decrypting a password form traces the decoded bytes once the salted buffer
+// has been decrypted, before the verdict on a failure.
+TEST_F(CryptoTraceTest, PasswordDecryptionLinesInOrder) {
+  Open("768");
+  Bytes keyBytes = test::PatternBytes(24, 7), wrongKeyBytes(24, 0x5a);
+  KQBufStruct key{24, reinterpret_cast<char *>(keyBytes.data())};
+  KQBufStruct wrongKey{24, reinterpret_cast<char *>(wrongKeyBytes.data())};
+  char form[121] = {};
+  ASSERT_EQ(EncryptCharPasswordEx("pw", &key, form), 0u);
+  char copy[121];
+  std::memcpy(copy, form, sizeof copy);
+  ASSERT_EQ(DecryptCharPasswordEx(&key, copy), 0u);
+  std::memcpy(copy, form, sizeof copy);
+  ASSERT_EQ(DecryptCharPasswordEx(&wrongKey, copy), 9004u);
+  std::string trace = ReadText(path_);
+  std::size_t from = 0;
+  for (int run = 0; run < 2; ++run) {
+    std::vector<std::string> order = {") DecryptPasswordEx\n", ") CRYPTLIB_DecryptBuffer\n", ") Decrypt Buffer:"};
+    if (run == 1) order.push_back(") Decrypt Password:[FAILED]\n");
+    for (const std::string &line : order) {
+      std::size_t at = trace.find(line, from);
+      ASSERT_NE(at, std::string::npos) << "run " << run << ": " << line << " after " << from << "\n" << trace;
+      from = at + line.size();
+    }
+  }
+}
+
 std::string ContainsWhich(const std::string &haystack, const std::vector<std::pair<std::string, std::string>> &needles) {
   std::string found;
   for (const auto &[name, needle] : needles)
