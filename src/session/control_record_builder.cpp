@@ -569,6 +569,11 @@ void FreeRPCControlStruct(RPCControlStruct *record) {
 namespace {
 
 int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bool server) {
+  if (name != nullptr) name[0] = '\0';
+  // Like every exported call: no list, no call; the caller's earlier
+  // statuses must not decide this call's result.
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  kq::EmptyStatusList(status);
   kq::SessionUse use(control, status);
   kq::SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;

@@ -103,6 +103,33 @@ TEST_F(ControlRecordBuilderTest, ServerCharSetFromItsLanguage) {
   EXPECT_STREQ(name, "CP932");
 }
 
+// The two character-set exports answer for their own call: statuses a
+// caller's list still holds from an earlier call are dropped, not taken as
+// this call's failure; without a list nothing is done (4).
+TEST_F(ControlRecordBuilderTest, CharSetExportsStartFromAnEmptyList) {
+  ServerPlay play;
+  play.policy = 2;
+  Start(play);
+  std::strcpy(control_.charSet, "UTF-8");
+  using Export = int (*)(KQControlStruct *, char *, KQStatusList *);
+  for (Export call : {Export{KQGetServerCharSet}, Export{KQGetClientCharSet}}) {
+    KQStatusList earlier{0, nullptr};
+    KQAddStatus(&earlier, KQ_MESSAGE_ERROR, 91, nullptr);
+    KQStatusList status = earlier;
+    char name[16] = "stale";
+    EXPECT_EQ(call(&control_, name, &status), 0);
+    EXPECT_EQ(status.numItems, 0u);
+    EXPECT_STREQ(name, "UTF-8");
+    if (status.items != earlier.items) FreeKQStatusList(&status, 0);
+    FreeKQStatusList(&earlier, 0);
+    EXPECT_EQ(call(&control_, name, nullptr), 4);
+    KQControlStruct ended{};
+    EXPECT_EQ(call(&ended, name, nullptr), 4);
+    OwnedStatus invalid;
+    EXPECT_EQ(call(&ended, name, &invalid), 3);
+  }
+}
+
 // A password that grows beyond 30 bytes in the server's set is refused
 // before anything is sent with it.
 TEST_F(ControlRecordBuilderTest, TranscodedPasswordLongerThan30Gives559) {
