@@ -39,13 +39,18 @@ void CopyText(char *target, std::size_t limit, const char *source) {
   target[length] = '\0';
 }
 
-// The decimal number at the start of text (after blanks, with a sign), and
-// whether there was one.
+// The decimal number at the start of text (after blanks, with a sign); 0
+// when the text does not start with one. False only when the number does
+// not fit.
 bool LeadingNumber(const char *text, long &number) {
   char *end = nullptr;
   errno = 0;
   number = std::strtol(text, &end, 10);
-  return end != text && errno == 0;
+  if (end == text) {
+    number = 0;
+    return true;
+  }
+  return errno == 0;
 }
 
 // The reply's item at a position, when its value has the data type wanted.

@@ -26,6 +26,12 @@ TEST(ServerVersionTest, VersionTexts) {
       {"20.1.00 patch   12", 20, 1, 0, 12, 1},
       {"8.100", 0, 0, 0, 0, 0},
       {"", 0, 0, 0, 0, 0},
+      {"Version 9.1", 0, 0, 0, 0, 0},
+      // A part without digits counts as 0.
+      {"7.", 7, 0, 0, 0, 1},
+      {"9.1.02 Patch", 9, 1, 2, 0, 1},
+      {"9.1 Patch 003.", 9, 1, 0, 3, 1},
+      {"8.x.5", 8, 0, 5, 0, 1},
   };
   for (const Case &c : cases) {
     ServerInfoRecord record;
