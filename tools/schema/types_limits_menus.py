@@ -5,7 +5,7 @@ Every older layout has a C type of its own (the version adapters convert
 between them), so that any layout can be held inline in another."""
 from dataclasses import replace
 
-from wire_model import (counted, f64, hand, i32, list_of, ptr, ref, string, struct, text,
+from wire_model import (f64, hand, i32, list_of, ptr, ref, string, struct, text,
                         typedef, u32, union, variant, variant_union, vector)
 
 
@@ -272,14 +272,16 @@ SERVER_INFO_TYPES = [
 ]
 
 # ------------------------------------------------------------ tasks and checkpoints
+# The counted texts are KQCountedString members, so that the records keep
+# their documented sizes (816 and 320 bytes).
 _TASK_INFO_MEMBERS = [
     ref('taskId', 'KQInternalId'), ref('taskName', 'KQNameType'),
-    counted('text', 'textLength'), ref('name2', 'KQNameType'), ref('name3', 'KQNameType'),
+    ref('text', 'KQCountedString'), ref('name2', 'KQNameType'), ref('name3', 'KQNameType'),
     i32('number'), ref('timestamp', 'KQTimestamp'), ref('properties', 'KQFieldValueList')]
 _CHECKPOINT_INFO = struct('KQCheckpointInfoStruct', [
     ref('id1', 'KQInternalId'), ref('id2', 'KQInternalId'),
     ref('checkpointName', 'KQNameType'), ref('timestamp', 'KQTimestamp'),
-    counted('text', 'textLength'), ref('properties', 'KQFieldValueList'),
+    ref('text', 'KQCountedString'), ref('properties', 'KQFieldValueList'),
     ref('objects', 'KQTaskObjectInfoList')])
 
 TASK_TYPES = [
