@@ -62,7 +62,7 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
   }
   const int decoded = seams.decodeEncryptedReply(session, login, resultFilter, result, reply);
   std::free(reply.bytes);
-  return decoded == 0 ? kCallDone : kCallRefused;
+    return decoded == 0 ? kCallDone : kCallFailed;
 }
 
 }  // namespace

@@ -14,8 +14,10 @@ struct ServerRecord;
 
 // Results of CallProcedure.
 inline constexpr int kCallDone = 0;
-inline constexpr int kCallFailed = 1;   // the handle keeps the RPC error
-inline constexpr int kCallRefused = 2;  // nothing sent, or the reply unusable
+// The call failed (the handle keeps the RPC error), or its encrypted reply
+// did not decrypt or decode.
+inline constexpr int kCallFailed = 1;
+inline constexpr int kCallRefused = 2;  // nothing sent
 
 // Names the server the calling thread's call goes to while the call engine
 // runs a stub (the stubs know only the handle). Restores the previous one.

@@ -1,0 +1,123 @@
+// What CallProcedure answers its stub: 0 when the reply is in the record, 1
+// when the call failed or its encrypted reply was unusable, 2 when nothing
+// was sent. The cipher is a stand-in that leaves the bytes as they are; the
+// loopback server answers the envelope in kind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
+#include "session/engine_fixture.h"
+
+namespace kq::test {
+namespace {
+
+int PlainEncode(SessionContext &, LoginRecord &, xdrproc_t filter, void *arguments,
+                EncryptedBytes &out) {
+  const uint32_t size = xdr::EncodedSize(filter, arguments);
+  out.bytes = static_cast<char *>(std::malloc(size));
+  out.length = size;
+  xdr::MemoryStream stream(out.bytes, size, XDR_ENCODE);
+  return filter(stream.get(), arguments) ? 0 : 9009;
+}
+int FailingEncode(SessionContext &, LoginRecord &, xdrproc_t, void *, EncryptedBytes &) {
+  return 9009;
+}
+int PlainDecode(SessionContext &, LoginRecord &, xdrproc_t filter, void *result,
+                const EncryptedBytes &reply) {
+  xdr::MemoryStream stream(reply.bytes, reply.length, XDR_DECODE);
+  return filter(stream.get(), result) ? 0 : 9004;
+}
+int RefusingDecode(SessionContext &, LoginRecord &, xdrproc_t, void *, const EncryptedBytes &) {
+  return 9004;
+}
+
+accept_stat EnvelopeAnswer(const ReceivedCall &call, std::vector<uint8_t> &results) {
+  std::vector<uint8_t> inner;
+  EncodeStatusResult(call.version, KQStatusList{0, nullptr}, inner);
+  EncryptedCallResult answer{};
+  answer.dataLength = static_cast<uint32_t>(inner.size());
+  answer.data = reinterpret_cast<char *>(inner.data());
+  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS
+                                                                            : SYSTEM_ERR;
+}
+
+class CallProcedureTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    server_.SetHandler(KQCANCEL | kEncryptedProcedureBit, EnvelopeAnswer);
+    client_ = rpc::ConnectDirect("127.0.0.1", server_.port(), kFastProgram, 20);
+    ASSERT_NE(client_, nullptr);
+    rpc::SetTimeout(client_, 10);
+    GetSessionContext(&control_, nullptr);
+    login_ = AddLoginRecord(session_, control_, 1);
+    ASSERT_NE(login_, nullptr);
+    session_->currentLogin[1] = login_;
+    session_->currentConnection = 1;
+  }
+  void TearDown() override {
+    rpc::DestroyClient(client_);
+    EngineTest::TearDown();
+  }
+  void GiveKey() {
+    login_->serverKey.keyMaterial = static_cast<uint8_t *>(std::malloc(1));
+    login_->serverKey.keyLength = 1;
+  }
+
+  CLIENT *client_ = nullptr;
+  LoginRecord *login_ = nullptr;
+};
+
+TEST_F(CallProcedureTest, ResultsByOutcome) {
+  struct Case {
+    const char *what;
+    bool encrypt, key;
+    int32_t sizeLimit;
+    decltype(EngineSeams::encodeEncryptedRequest) encode;
+    decltype(EngineSeams::decodeEncryptedReply) decode;
+    int result;
+    bool sent, tooLarge, renewKey;
+  };
+  const Case cases[] = {
+      {"plain call", false, false, 0, PlainEncode, PlainDecode, 0, true, false, false},
+      {"request above the size limit", false, false, 1, PlainEncode, PlainDecode, 2, false,
+       true, false},
+      {"encrypted call", true, true, 0, PlainEncode, PlainDecode, 0, true, false, false},
+      {"no key yet", true, false, 0, PlainEncode, PlainDecode, 2, false, false, true},
+      {"request not encrypted", true, true, 0, FailingEncode, PlainDecode, 2, false, false,
+       false},
+      {"reply not decrypted", true, true, 0, PlainEncode, RefusingDecode, 1, true, false, false},
+  };
+  ServerInfoRecord *info = AddServerInfo(session_, "127.0.0.1");
+  ASSERT_NE(info, nullptr);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EngineSeams seams = DefaultEngineSeams();
+    seams.encodeEncryptedRequest = c.encode;
+    seams.decodeEncryptedReply = c.decode;
+    ScopedEngineSeams scoped(seams);
+    ReleaseSessionKeys(*login_);
+    if (c.key) GiveKey();
+    login_->encrypt = c.encrypt ? 1 : 0;
+    info->requestSizeLimit = c.sizeLimit;
+    session_->requestTooLarge = false;
+    session_->renewKey = false;
+    server_.ClearCalls();
+
+    ScopedCallServer target(Server());
+    ControlArgs args{};
+    StatusResult result{};
+    EXPECT_EQ(CallProcedure(client_, KQCANCEL, (xdrproc_t)xdr_ControlArgs, &args,
+                            (xdrproc_t)xdr_StatusResult, &result),
+              c.result);
+    xdr::FreeDecoded((xdrproc_t)xdr_StatusResult, &result);
+    EXPECT_EQ(server_.Calls().size(), c.sent ? 1u : 0u);
+    EXPECT_EQ(session_->requestTooLarge, c.tooLarge);
+    EXPECT_EQ(session_->renewKey, c.renewKey);
+  }
+}
+
+}  // namespace
+}  // namespace kq::test
