@@ -240,7 +240,8 @@ bool ProviderIsDataEncryptAlgSupported(std::uint32_t algorithm) {
 
 std::int64_t GetProviderLastError() {
   const LastErrorEntry entry = Table().lastError;
-  return entry != nullptr ? static_cast<std::int64_t>(entry()) : -1;
+  // The entry's 32 bits are a signed number: -1 is "no error to report".
+  return entry != nullptr ? static_cast<std::int32_t>(entry()) : -1;
 }
 
 CryptoStatus ProviderCheckPolicy(std::int32_t policy) {

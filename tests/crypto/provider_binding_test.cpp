@@ -130,5 +130,15 @@ TEST_F(ProviderBindingTest, CompleteLibraryIsBoundOnceAndUsed) {
   EXPECT_EQ(ReleaseProviderContext(&context), 0u);
 }
 
+// A provider's last error of -1 (its 32 bits all set) means "none", which
+// the key exchange turns into 9007; it must not come out as 4294967295.
+TEST_F(ProviderBindingTest, LastErrorOfTheLibraryIsSigned) {
+  const std::string library = ProviderPath("reporting");
+  if (!std::filesystem::exists(library)) GTEST_SKIP() << "stand-in provider not built: " << library;
+  ASSERT_EQ(LoadEncryptionProviderFrom(library.c_str()), 0u);
+  ASSERT_TRUE(ProviderLibraryLoaded());
+  EXPECT_EQ(GetProviderLastError(), -1);
+}
+
 }  // namespace
 }  // namespace kq::crypto

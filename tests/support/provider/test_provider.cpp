@@ -1,8 +1,9 @@
 // A stand-in encryption provider library for the binding tests. Its
 // operations are deliberately simple and recognisable: random bytes are a
 // fixed pattern, data "encryption" adds a marker and XORs with the key's
-// first byte. Built twice: complete, and (KQ_TEST_PROVIDER_INCOMPLETE)
-// without the entry of ordinal 12.
+// first byte. Built three times: complete, without the entry of ordinal 12
+// (KQ_TEST_PROVIDER_INCOMPLETE), and with the optional last-error entry of
+// ordinal 27 (KQ_TEST_PROVIDER_LAST_ERROR).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,10 @@ __attribute__((visibility("default"))) bool kqencrypt_ordinal_14(std::uint32_t t
 __attribute__((visibility("default"))) bool kqencrypt_ordinal_15(std::uint32_t algorithm) {
   return algorithm == 1;
 }
+#ifdef KQ_TEST_PROVIDER_LAST_ERROR
+// A provider with no error to report answers -1.
+__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_27() { return 0xFFFFFFFFu; }
+#endif
 // Not an ordinal: lets the tests see that the data operations ran here.
 __attribute__((visibility("default"))) int kqtest_provider_data_calls() { return dataCalls; }
 }
