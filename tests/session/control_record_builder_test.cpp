@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "crypto/password_scrambler.h"
@@ -101,6 +102,61 @@ TEST_F(ControlRecordBuilderTest, ServerCharSetFromItsLanguage) {
   OwnedStatus nameStatus;
   EXPECT_EQ(KQGetServerCharSet(&control_, name, &nameStatus), 0);
   EXPECT_STREQ(name, "CP932");
+}
+
+// Every member of the built record as the builder fills it: the session's
+// settings where it names them, the fixed values elsewhere.
+TEST_F(ControlRecordBuilderTest, MembersOfTheBuiltRecord) {
+  ServerPlay play;
+  play.policy = 2;
+  Start(play);
+  {
+    RPCControlStruct first{};
+    OwnedStatus status;
+    ASSERT_EQ(Build(first, status), 0);  // first contact: the login gets a session id
+  }
+  LoginRecord *login = session_->currentLogin[1];
+  ASSERT_NE(login, nullptr);
+  login->sessionId = 7001;
+  control_.sessionId = 42;
+  session_->logTypeMask = 0x15;
+  session_->clientValue = 8;
+  session_->clientKind = 4;
+  struct Case {
+    bool callerSessionIds, controlOption;
+    int32_t sessionId;
+    uint32_t optionWord;
+  };
+  for (const Case &c : {Case{false, false, 7001, 0}, Case{true, true, 42, 1}}) {
+    session_->callerManagedSessionIds = c.callerSessionIds;
+    session_->controlOption = c.controlOption;
+    RPCControlStruct out;
+    std::memset(&out, 0xA5, sizeof out);  // every member is written
+    OwnedStatus status;
+    ASSERT_EQ(Build(out, status), 0);
+    EXPECT_EQ(out.sessionId, c.sessionId);
+    EXPECT_EQ(static_cast<uint32_t>(out.operationTime), control_.operationTime);
+    EXPECT_NEAR(static_cast<double>(out.operationTime), static_cast<double>(std::time(nullptr)), 5.0);
+    EXPECT_EQ(out.user, control_.user);
+    ASSERT_NE(out.password, nullptr);
+    EXPECT_EQ(std::strlen(out.password), 120u);
+    EXPECT_EQ(out.clientString.type, 7u);
+    EXPECT_EQ(out.name, nullptr);
+    EXPECT_EQ(out.apiLogMask, 0x15u);
+    EXPECT_EQ(out.clientValue, 8u);
+    EXPECT_EQ(out.clientKind, 4u);
+    EXPECT_EQ(out.timeout, 0u);
+    EXPECT_EQ(out.properties.numItems, 0u);
+    EXPECT_EQ(out.properties.items, nullptr);
+    EXPECT_EQ(out.reserved13, 0);
+    EXPECT_EQ(out.reserved14, 0u);
+    EXPECT_EQ(out.reserved15, 0u);
+    EXPECT_EQ(out.optionWord, c.optionWord);
+    EXPECT_EQ(out.chunkSize, 0u);
+    EXPECT_EQ(out.transferId, 0);
+    EXPECT_EQ(out.lastChunk, 1);
+  }
+  session_->callerManagedSessionIds = false;
 }
 
 // The two character-set exports answer for their own call: statuses a
