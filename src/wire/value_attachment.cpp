@@ -38,6 +38,12 @@ void MarkBufferLocator(KQValueStruct *value, xdrproc_t layout) {
 
 bool_t Encode(XDR *xdrs, KQValueStruct *value) {
     const int version = GetServerRPCVersion();
+    // The older layouts carry only a buffer; coding a file name there would
+    // read its pointer as a length and a buffer.
+    if (version <= kLastVersionWithV8Attachments && value->u.attachVal != nullptr &&
+        value->u.attachVal->loc.locType == KQ_LOC_FILENAME) {
+        return FALSE;
+    }
     uint32_t tag = version <= kLastVersionWithV7Attachments ? KQ_DATA_TYPE_ATTACH
                                                             : KQ_DATA_TYPE_ATTACH_WIRE;
     return xdr_u_int(xdrs, &tag) && CodeAttachment(xdrs, value, LayoutForVersion(version));

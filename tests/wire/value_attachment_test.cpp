@@ -77,6 +77,27 @@ TEST(ValueAttachment, FileNameLocatorRoundTripsWithTheNewestLayout) {
     kq::xdr::FreeDecoded(kValue, &back);
 }
 
+// Only the newest layout has a file-name locator; the older ones would read
+// the name's pointer as a buffer, so such a value is not sent to them.
+TEST(ValueAttachment, FileNameLocatorFailsForOlderServers) {
+    char name[] = "report.pdf", path[] = "/tmp/report.pdf";
+    KQAttachStruct attach{};
+    attach.name = name;
+    attach.loc.locType = KQ_LOC_FILENAME;
+    attach.loc.u.filename = path;
+    for (int version : {7, 8, 11, 12, 20}) {
+        SCOPED_TRACE(version);
+        FakeWireSession session(65, 65, version);
+        KQValueStruct value{};
+        value.dataType = KQ_DATA_TYPE_ATTACH;
+        value.u.attachVal = &attach;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(kq::test::Encode(kValue, &value, bytes), version >= 12);
+        EXPECT_EQ(value.dataType, KQ_DATA_TYPE_ATTACH);
+        EXPECT_EQ(attach.loc.u.filename, path);
+    }
+}
+
 TEST(ValueAttachment, FailedDecodeStillLeavesDataType11) {
     FakeWireSession session(65, 65, 20);
     const std::string reply = Reply("00000031", "00000005");  // locator type 5 fails
