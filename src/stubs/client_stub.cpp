@@ -71,7 +71,9 @@ const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {
 
 KQStatusList *FindStatusList(ClientStub stub, void *reply) {
   const StubInfo *info = FindStubInfo(stub);
-  if (info == nullptr || reply == nullptr || info->statusListOffset < 0) return nullptr;
+  if (info == nullptr || reply == nullptr || info->statusListOffset < 0 ||
+      (info->shape & kStatusListUnlocated) != 0)
+    return nullptr;
   return reinterpret_cast<KQStatusList *>(static_cast<char *>(reply) + info->statusListOffset);
 }
 

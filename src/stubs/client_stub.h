@@ -41,6 +41,9 @@ enum StubShapeFlags : uint32_t {
   kStatusListBeforeExtra = 0x20,
   kFilterStatusList = 0x40,      // a filter status list in its place
   kTwoStatusLists = 0x80,
+  // The reply has a status list, but FindStatusList gives none for it (the
+  // engine copies no server note from it to the API log).
+  kStatusListUnlocated = 0x100,
 };
 
 // The layout of a control record, by protocol version.
@@ -87,8 +90,10 @@ const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version);
 // Every generated stub, in slot order.
 const StubInfo *StubTable(std::size_t *count);
 
-// The status list inside a stub's reply record, or null when the stub is
-// unknown or its reply holds none.
+// The status list inside a stub's reply record that the engine hands to the
+// API log after a call, or null when the stub is unknown, its reply holds
+// none, or the stub is one whose status list is not looked into
+// (kStatusListUnlocated).
 KQStatusList *FindStatusList(ClientStub stub, void *reply);
 
 // Release the texts that decoding put into the control record(s) of a

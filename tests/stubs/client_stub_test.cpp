@@ -2,6 +2,7 @@
 // reply records kept per stub and session, and how a stub calls.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <set>
@@ -149,6 +150,44 @@ TEST(StubTable, ReleasesTheControlTextsOfEveryBulkResult) {
     CheckBulkReplyRelease<EndBulkEntryTransactionResultV11, KQBulkEntryReturnV11>(
         kqendbulkentrytransaction_11, FreeConvertedArgs);
   }
+}
+
+// Where the engine finds the status list of a reply for the API log: the
+// status-list member (not always the last one), the reply itself for the
+// bare status lists, and nothing for the stubs whose status list it does not
+// look into.
+TEST(StubTable, StatusListPlaces) {
+  alignas(std::max_align_t) unsigned char reply[4096] = {};
+  auto place = [&reply](std::size_t offset) {
+    return reinterpret_cast<KQStatusList *>(reply + offset);
+  };
+  struct Case {
+    const char *what;
+    ClientStub stub;
+    KQStatusList *expected;
+  };
+  const Case cases[] = {
+      {"get entry 20", kqgetentry_20, place(offsetof(EntryValuesResult, status))},
+      {"get filter 20, before its trailing members", kqgetfilter_20,
+       place(offsetof(GetFilterResult, status))},
+      {"set and get, the first list", kqsetgetentry_15, place(offsetof(SetGetEntryResult, status))},
+      {"create group 7, the reply itself", kqcreategroup_7, place(0)},
+      {"ids by name", kqgetentryidlistbyname_12, place(offsetof(EntryIdListResult, status))},
+      {"ids by name, second number", kqgetentryidlistbyname2_12, nullptr},
+      {"client transaction 15, a filter status list", kqbeginclientmanagedtransaction_15,
+       nullptr},
+      {"client transaction 18", kqbeginclientmanagedtransaction_18,
+       place(offsetof(XMLEntryResult, status))},
+      {"multi-form list 17", kqgetlistentrywithmultischemafields_17, nullptr},
+      {"task 15", kqgettask_15, FindStatusList(kqgettask_18, reply)},
+      {"create task 15", kqcreatetask_15, nullptr},
+      {"procedure 140", kqproc140_12, nullptr},
+      {"procedure 26", kqproc26_7, nullptr},
+      {"encrypted envelope", kqencryptedcall_20, nullptr},
+      {"conversion refused", ConversionErrorStub, nullptr},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FindStatusList(c.stub, reply), c.expected) << c.what;
+  EXPECT_NE(FindStatusList(kqgettask_18, reply), nullptr);
 }
 
 class StubTest : public EngineTest {

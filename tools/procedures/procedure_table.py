@@ -963,3 +963,10 @@ _OTHER_ROWS = _family(OTHER, [
 PROCEDURES = tuple(sorted(
     _ENTRY_ROWS + _FORM_ROWS + _WORKFLOW_ROWS + _DEFINITION_ROWS + _ADMIN_ROWS
     + _OTHER_ROWS, key=lambda procedure: procedure.number))
+
+# Procedures whose replies carry a status list that the call engine does not
+# look into after a call: a server note meant for the client's API log stays
+# in the status list of such a reply, and the log gets nothing from it.
+UNLOCATED_STATUS_LISTS = frozenset(
+    list(range(26, 32)) + [133] + list(range(137, 151)) + [163, 171, 173, 180]
+    + list(range(184, 194)))

@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.join(TOOLS, "procedures"))
 sys.path.insert(0, os.path.join(TOOLS, "schema"))
 
 import stub_series  # noqa: E402
-from procedure_table import PROCEDURES  # noqa: E402
+from procedure_table import PROCEDURES, UNLOCATED_STATUS_LISTS  # noqa: E402
 
 # One wire layout as the stubs need it.
 Record = namedtuple("Record", "name filter ctype form members elem disc arms")
@@ -218,6 +218,8 @@ def generate(records):
                       "before_extra": "kStatusListBeforeExtra",
                       "filter_list": "kFilterStatusList",
                       "two": "kTwoStatusLists"}[stub.shape.status])
+        if stub.number in UNLOCATED_STATUS_LISTS:
+            flags.append("kStatusListUnlocated")
         flags = [f for f in flags if f] or ["0"]
         timeout = password = "-1"
         control = control_member(args, records) if stub.shape.args_control else None
