@@ -84,11 +84,13 @@ int ConvertToServerCharSet(const char *source, char *destination, int fromSet, i
 int ConvertToClientCharSet(const char *source, char *destination, int fromSet, int toSet) {
     const std::size_t length = std::strlen(source);
     std::size_t converted = 0;
-    return kq::wire::ConvertForClient(source, length, destination,
-                                      kq::platform::ConversionBufferSize(length), &converted,
-                                      fromSet, toSet)
-               ? 1
-               : 0;
+    if (!kq::wire::ConvertForClient(source, length, destination,
+                                    kq::platform::ConversionBufferSize(length), &converted,
+                                    fromSet, toSet)) {
+        // Server text that does not convert reaches the client as it came.
+        std::memcpy(destination, source, length + 1);
+    }
+    return 1;
 }
 
 long GetCheckConversionMode() {

@@ -13,8 +13,8 @@
 int ConvertToServerCharSet(const char *source, char *destination, int fromSet, int toSet);
 
 // Converts server text for the client, with the same buffer contract.
-// Returns 1 on success and 0 when the text cannot be converted (the caller
-// then keeps the text as it was received).
+// Never fails: returns 1, and a text that cannot be converted is copied
+// into the destination as it was received.
 int ConvertToClientCharSet(const char *source, char *destination, int fromSet, int toSet);
 
 // The value of KQCHECKCONVERSION as an integer (0x/0X hexadecimal, a leading
