@@ -31,6 +31,14 @@ TEST(StatusListMemoryTest, ReleasesTextsAndArrayAndTheListOnlyWhenAsked) {
   FreeKQStatusList(nullptr, 1);
 }
 
+TEST(StatusListMemoryTest, AListOfCountZeroLeavesItsArrayAlone) {
+  KQStatusStruct notOwned[1] = {};  // freeing it would be a fault under ASan
+  KQStatusList list{0, notOwned};
+  FreeKQStatusList(&list, 0);
+  EXPECT_EQ(list.numItems, 0u);
+  EXPECT_EQ(list.items, nullptr);
+}
+
 TEST(StatusListMemoryTest, GrowArrayResizesReleasesAndRefuses) {
   void *array = nullptr;
   ASSERT_TRUE(kq::GrowArray(&array, 8, 4));
