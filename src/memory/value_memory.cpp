@@ -86,7 +86,8 @@ KQ_API void FreeKQAttachStruct(KQAttachStruct *attachment, KQBoolean freeStruct)
 
 KQ_API void FreeKQByteList(KQByteList *list, KQBoolean freeStruct) {
   if (list == nullptr) return;
-  std::free(list->bytes);
+  // Like every list, one of count 0 owns no bytes.
+  if (list->numItems != 0) std::free(list->bytes);
   if (Wanted(freeStruct)) {
     std::free(list);
     return;
@@ -116,7 +117,7 @@ KQ_API void FreeKQValueStruct(KQValueStruct *value, KQBoolean freeStruct) {
       break;
     case KQ_DATA_TYPE_COORDS:
       if (value->u.coordListVal != nullptr) {
-        std::free(value->u.coordListVal->items);
+        if (value->u.coordListVal->numItems != 0) std::free(value->u.coordListVal->items);
         std::free(value->u.coordListVal);
       }
       break;

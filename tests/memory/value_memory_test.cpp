@@ -79,6 +79,28 @@ TEST(ValueMemory, AKeptListAndValueReadEmpty) {
   FreeKQValueStruct(nullptr, 0);
 }
 
+// A list of count 0 owns no array, whatever its pointer says (freeing one
+// not on the heap would show under ASan).
+TEST(ValueMemory, ListsOfCountZeroLeaveTheirArraysAlone) {
+  unsigned char bytes[4] = {};
+  KQByteList kept{0, 0, bytes};
+  FreeKQByteList(&kept, 0);
+  EXPECT_EQ(kept.bytes, nullptr);
+
+  KQCoordStruct coords[2] = {};
+  KQValueStruct values[2] = {};
+  values[0].dataType = KQ_DATA_TYPE_BYTES;
+  values[0].u.byteListVal = Zeroed<KQByteList>();
+  values[0].u.byteListVal->bytes = bytes;
+  values[1].dataType = KQ_DATA_TYPE_COORDS;
+  values[1].u.coordListVal = Zeroed<KQCoordList>();
+  values[1].u.coordListVal->items = coords;
+  for (KQValueStruct &value : values) {
+    FreeKQValueStruct(&value, 0);
+    EXPECT_EQ(value.dataType, KQ_DATA_TYPE_NULL);
+  }
+}
+
 TEST(ValueMemory, AFileLocatorReleasesItsName) {
   KQAttachStruct attachment{};
   attachment.name = Text("report");
