@@ -15,7 +15,7 @@ void FreeCurrency(KQCurrencyStruct *currency) {
   std::free(currency->value);
   currency->value = nullptr;
   KQFuncCurrencyList &functional = currency->funcList;
-  if (functional.items != nullptr) {
+  if (functional.numItems != 0 && functional.items != nullptr) {
     for (uint32_t i = 0; i < functional.numItems; ++i) std::free(functional.items[i].value);
     std::free(functional.items);
   }

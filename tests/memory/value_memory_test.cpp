@@ -88,13 +88,17 @@ TEST(ValueMemory, ListsOfCountZeroLeaveTheirArraysAlone) {
   EXPECT_EQ(kept.bytes, nullptr);
 
   KQCoordStruct coords[2] = {};
-  KQValueStruct values[2] = {};
+  KQFuncCurrencyStruct functional[1] = {};
+  KQValueStruct values[3] = {};
   values[0].dataType = KQ_DATA_TYPE_BYTES;
   values[0].u.byteListVal = Zeroed<KQByteList>();
   values[0].u.byteListVal->bytes = bytes;
   values[1].dataType = KQ_DATA_TYPE_COORDS;
   values[1].u.coordListVal = Zeroed<KQCoordList>();
   values[1].u.coordListVal->items = coords;
+  values[2].dataType = KQ_DATA_TYPE_CURRENCY;
+  values[2].u.currencyVal = Zeroed<KQCurrencyStruct>();
+  values[2].u.currencyVal->funcList.items = functional;
   for (KQValueStruct &value : values) {
     FreeKQValueStruct(&value, 0);
     EXPECT_EQ(value.dataType, KQ_DATA_TYPE_NULL);
