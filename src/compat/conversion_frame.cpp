@@ -92,7 +92,13 @@ void *MapArguments(int32_t version, CallContext &context, void *request) {
   const StubInfo *current = FindStubInfo(context.currentStub);
   if (current == nullptr || current->version != version + 1) return request;
   const StubInfo *older = FindStubByProcedure(current->procedure, version);
-  if (older != nullptr && SameRecords(*current, *older)) context.currentStub = older->stub;
+  // Procedures the newer version added pass on; the server answers them.
+  if (older == nullptr) return request;
+  // The client handle speaks the older version: records that change at this
+  // step and have no adapter would reach the server in a layout it misreads.
+  if (!SameRecords(*current, *older))
+    return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  context.currentStub = older->stub;
   return request;
 }
 

@@ -108,7 +108,8 @@ TEST(ConversionFrame, RefusalLeavesTheErrorStubAndItsNumber) {
 }
 
 // Steps without adapters map the stub where both versions code the same
-// records and leave every other call as it is.
+// records, refuse a request whose records change there (the older server
+// would misread them) and leave every other call as it is.
 TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
   SessionContext session;
   struct Case {
@@ -120,19 +121,27 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
   };
   const Case cases[] = {
       {"same records down", kqgetserverinfo_20, 19, true, kqgetserverinfo_19},
-      {"records that change stay", kqcreategroup_20, 19, true, kqcreategroup_20},
+      {"records that change are refused", kqcreategroup_20, 19, true, ConversionErrorStub},
+      {"merge of version 18 to a version-17 server", kqmergeentry_18, 17, true,
+       ConversionErrorStub},
       {"stub of another version", kqgetserverinfo_19, 19, true, kqgetserverinfo_19},
       {"same records up", kqgetserverinfo_15, 16, false, kqgetserverinfo_16},
       {"changed records up stay", kqcreategroup_19, 20, false, kqcreategroup_19},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    session.conversionError = 0;
     CallContext context{c.stub, &session};
     int record = 0;
     void *out = c.arguments ? ConvertArgumentsStep(c.step, context, &record)
                             : ConvertResultStep(c.step, context, &record);
-    EXPECT_EQ(out, &record);
     EXPECT_EQ(context.currentStub, c.expected);
+    if (c.expected == ConversionErrorStub) {
+      EXPECT_EQ(out, &session.conversionError);
+      EXPECT_EQ(session.conversionError, 288);
+    } else {
+      EXPECT_EQ(out, &record);
+    }
   }
 }
 

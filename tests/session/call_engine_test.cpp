@@ -79,6 +79,26 @@ TEST_F(OldServerTest, StepsDownToTheServersVersionAndStaysThere) {
   EXPECT_EQ(Versions(), std::vector<uint32_t>{12});
 }
 
+// A server of version 10 reads the older control record, which nothing
+// converts to yet: the request is refused before it is sent in a layout the
+// server would misread.
+class VersionTenTest : public EngineTest {
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.highest_version = 10;
+    return options;
+  }
+};
+
+TEST_F(VersionTenTest, RecordsWithoutAnAdapterAreNotSent) {
+  OwnedStatus status;
+  EXPECT_FALSE(Cancel(status));
+  EXPECT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 288}}));
+  std::vector<uint32_t> refused;
+  for (uint32_t version = 20; version >= 11; --version) refused.push_back(version);
+  EXPECT_EQ(Versions(), refused);
+}
+
 // Through the port mapper: the server registers a private program for
 // versions 7 to 12 only.
 class PortMapperTest : public EngineTest {
@@ -144,13 +164,8 @@ void *SwapResult(int32_t version, CallContext &context, void *reply) {
   return version == loseReplyAtStep ? nullptr : reply;
 }
 
-class VersionNineTest : public EngineTest {
+class AdapterEngineTest : public EngineTest {
  protected:
-  ServerOptions ServerOptionsFor() override {
-    ServerOptions options;
-    options.highest_version = 9;
-    return options;
-  }
   // The cancel call with the adapters above: an all-zero request serves
   // every layout (control record only).
   bool CancelThroughAdapters(KQStatusList &status) {
@@ -180,6 +195,15 @@ class VersionNineTest : public EngineTest {
                                                    : (xdrproc_t)xdr_StatusResult,
                        reply_);
     return done;
+  }
+};
+
+class VersionNineTest : public AdapterEngineTest {
+ protected:
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.highest_version = 9;
+    return options;
   }
 };
 
@@ -224,12 +248,20 @@ TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
   session_->conversionError = 0;
 }
 
-TEST_F(CallEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
+TEST_F(AdapterEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
+  // Adapters for every step, so that the request goes out at every version
+  // (the built ones refuse to send the cancel call's version-11 control
+  // record to an older server).
+  EngineSeams seams = DefaultEngineSeams();
+  seams.convertArguments = SwapArguments;
+  seams.convertResult = SwapResult;
+  ScopedEngineSeams scoped(seams);
+  refuseAtStep = loseReplyAtStep = 0;
   for (FaultKind kind : {FaultKind::VersionMismatch, FaultKind::ProgramUnavailable}) {
     server_.ClearCalls();
     server_.ScriptFault({kind, KQCANCEL, 14});
     OwnedStatus status;
-    EXPECT_FALSE(Cancel(status));
+    EXPECT_FALSE(CancelThroughAdapters(status));
     ASSERT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 90}}));
     EXPECT_EQ(Appended(status), "127.0.0.1");
     EXPECT_EQ(server_.Calls().size(), 14u);
