@@ -19,6 +19,15 @@ std::size_t WriteCut(const char* text, char* buffer, std::size_t size) {
   return length;
 }
 
+// A POSIX locale name ("de_DE.UTF-8@euro", "C.UTF-8", "POSIX") names the
+// language as "de_DE" or "C": the codeset and modifier say how text is
+// stored on this machine, not which language the user reads.
+std::string LanguageOfLocaleName(const char* name) {
+  std::string language(name, std::strcspn(name, ".@"));
+  if (language == "POSIX") language = "C";
+  return language;
+}
+
 }  // namespace
 
 std::size_t ProfileLanguage(const char* defaultText, char* buffer, std::size_t size) {
@@ -27,7 +36,8 @@ std::size_t ProfileLanguage(const char* defaultText, char* buffer, std::size_t s
   }
   for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') return WriteCut(value, buffer, size);
+    if (value != nullptr && value[0] != '\0')
+      return WriteCut(LanguageOfLocaleName(value).c_str(), buffer, size);
   }
   return WriteCut(defaultText == nullptr ? "" : defaultText, buffer, size);
 }

@@ -12,7 +12,9 @@ inline constexpr char kProfileLanguageSetting[] = "Language";
 
 // Writes the language into `buffer` (terminated, cut to size - 1 bytes):
 // the configuration value "Language" when it exists, else the first of
-// LC_ALL, LC_MESSAGES and LANG that is set and not empty, else `defaultText`
+// LC_ALL, LC_MESSAGES and LANG that is set and not empty (its language and
+// territory only: "de_DE.UTF-8" gives "de_DE", "C.UTF-8" and "POSIX" give
+// "C"), else `defaultText`
 // (the empty text when null). Returns the length written.
 std::size_t ProfileLanguage(const char* defaultText, char* buffer, std::size_t size);
 

@@ -32,7 +32,11 @@ TEST(ProfileLanguage, SettingThenEnvironmentThenDefault) {
     const char* expected;
   } cases[] = {
       {"fra", "de_DE.UTF-8", "it_IT", "es_ES", "fra"},
-      {nullptr, "de_DE.UTF-8", "it_IT", "es_ES", "de_DE.UTF-8"},
+      {nullptr, "de_DE.UTF-8", "it_IT", "es_ES", "de_DE"},
+      {nullptr, "C.UTF-8", "it_IT", "es_ES", "C"},
+      {nullptr, "POSIX", nullptr, nullptr, "C"},
+      {nullptr, nullptr, "sr_RS@latin", nullptr, "sr_RS"},
+      {"de_DE.UTF-8", nullptr, nullptr, nullptr, "de_DE.UTF-8"},  // a setting is taken as written
       {nullptr, "", "it_IT", "es_ES", "it_IT"},
       {nullptr, nullptr, nullptr, "es_ES", "es_ES"},
       {nullptr, nullptr, "", "", "fallback"},

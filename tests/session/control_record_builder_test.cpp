@@ -60,6 +60,8 @@ TEST_F(ControlRecordBuilderTest, LocaleFromTheProfileLanguage) {
   const Case cases[] = {
       {"ENU", ""}, {"enu", ""}, {"c", ""}, {"C", ""}, {"English_United States.1252", ""},
       {"en_US.UTF-8", ""}, {"fra", "fra"}, {"de_DE", "de_DE"},
+      // The usual locales of a Linux machine without a chosen language.
+      {"C.UTF-8", ""}, {"POSIX", ""}, {"de_DE.UTF-8", "de_DE"},
   };
   for (const Case &c : cases) {
     ScopedEnv language("LC_ALL", c.language);
