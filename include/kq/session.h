@@ -78,8 +78,9 @@ KQ_API int KQAddStatus(KQStatusList *status, unsigned int messageType, int messa
 KQ_API int KQAddStatusNumber(KQStatusList *status, unsigned int messageType, int messageNum,
                              unsigned int value);
 /* Moves the entries of first and second into out: errors, then warnings, then
- * the rest, second's before first's within each run. out must be first or
- * second; both inputs are left empty unless they are out. */
+ * the rest, second's before first's within each run. out is first, second or
+ * an empty list (its array is not released); both inputs are left empty
+ * unless they are out. A list given as both inputs is kept once. */
 KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out);
 
 /* Message catalogue. The texts returned as pointers live in the calling

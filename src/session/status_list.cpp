@@ -77,6 +77,11 @@ KQ_API int KQAddStatusNumber(KQStatusList *status, unsigned int messageType, int
 
 KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out) {
   if (first == nullptr || second == nullptr || out == nullptr) return;
+  // A list merged with itself would own every entry twice; it stays as it is.
+  if (first == second) {
+    if (first != out) TakeOver(out, first);
+    return;
+  }
   if (first->numItems == 0 && second->numItems == 0) {
     if (out != second) {
       out->numItems = 0;

@@ -119,6 +119,19 @@ TEST_F(StatusListTest, MergingTwoEmptyListsEmptiesAThirdList) {
   EXPECT_EQ(third.items, nullptr);
 }
 
+// The same list given twice is kept once (its entries merged with
+// themselves were freed twice).
+TEST_F(StatusListTest, MergingAListWithItselfKeepsItOnce) {
+  OwnedStatus list, out;
+  Fill(list, {{2, 10}, {0, 11}});
+  KQMergeStatusLists(&list, &list, &list);
+  EXPECT_EQ(Entries(list), (Pairs{{2, 10}, {0, 11}}));
+  KQMergeStatusLists(&list, &list, &out);
+  EXPECT_EQ(Entries(out), (Pairs{{2, 10}, {0, 11}}));
+  EXPECT_EQ(list.numItems, 0u);
+  EXPECT_EQ(list.items, nullptr);
+}
+
 TEST_F(StatusListTest, MergeIgnoresAMissingList) {
   OwnedStatus list;
   Fill(list, {{1, 10}});
