@@ -31,6 +31,14 @@ namespace {
 
 thread_local RuntimeContext *current_context = nullptr;
 
+// The current context's allocator pair, copied when the context is made
+// current. A session ended on another thread destroys its context without
+// clearing it here (only the ending thread's own is cleared), so the pair is
+// never read through the context pointer again: a stale context cannot lead
+// to memory that was freed.
+thread_local AllocateFunction current_allocate = nullptr;
+thread_local ReleaseFunction current_release = nullptr;
+
 // libtirpc writes its error texts into one buffer shared by all threads (the
 // creation error itself is per thread); the texts are copied out under this
 // lock so that sessions on different threads do not read each other's.
@@ -224,6 +232,9 @@ RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction al
     if (allocate != nullptr && release != nullptr) {
         context->allocate = allocate;
         context->release = release;
+    } else if (parent != nullptr && parent == current_context) {
+        context->allocate = current_allocate;
+        context->release = current_release;
     } else if (parent != nullptr) {
         context->allocate = parent->allocate;
         context->release = parent->release;
@@ -237,6 +248,8 @@ RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction al
 RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context)
 {
     current_context = context;
+    current_allocate = context != nullptr ? context->allocate : nullptr;
+    current_release = context != nullptr ? context->release : nullptr;
     return context;
 }
 
@@ -247,7 +260,7 @@ void DestroyRuntimeContext(RuntimeContext *context)
     if (context == nullptr)
         return;
     if (current_context == context)
-        current_context = nullptr;
+        MakeRuntimeContextCurrent(nullptr);
     delete context;
 }
 
@@ -255,11 +268,11 @@ void *AllocateZeroed(size_t size)
 {
     if (size == 0)
         return nullptr;
-    if (current_context == nullptr)
+    if (current_allocate == nullptr)
         return std::calloc(1, size);
     if (size > UINT32_MAX)
         return nullptr;
-    void *memory = current_context->allocate(static_cast<uint32_t>(size));
+    void *memory = current_allocate(static_cast<uint32_t>(size));
     if (memory != nullptr)
         std::memset(memory, 0, size);
     return memory;
@@ -269,10 +282,10 @@ void Release(void *pointer)
 {
     if (pointer == nullptr)
         return;
-    if (current_context == nullptr)
+    if (current_release == nullptr)
         std::free(pointer);
     else
-        current_context->release(pointer);
+        current_release(pointer);
 }
 
 CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type)

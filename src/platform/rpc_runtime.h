@@ -36,7 +36,9 @@ RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context);
 RuntimeContext *CurrentRuntimeContext();
 
 // Destroys a context (null is ignored) and clears it from the calling thread
-// when it is current there.
+// when it is current there. Another thread on which it is still current keeps
+// allocating and releasing with its pair (the C heap in the library) until it
+// makes another context current; the destroyed context is not read again.
 void DestroyRuntimeContext(RuntimeContext *context);
 
 // Allocation through the current context's pair (the C heap without one).

@@ -335,5 +335,26 @@ TEST(RpcRuntimeContext, CurrentPerThreadWithInheritedAllocator)
     EXPECT_EQ(AllocateZeroed(0), nullptr);
 }
 
+// A session ended on one thread destroys its context while another thread,
+// which called into that session before, still has it current: that thread's
+// later allocations and releases must not read the destroyed context.
+TEST(RpcRuntimeContext, ContextDestroyedOnAnotherThreadIsNotReadAgain)
+{
+    RuntimeContext *context = CreateRuntimeContext(nullptr, nullptr, nullptr);
+    ASSERT_NE(context, nullptr);
+    MakeRuntimeContextCurrent(context);
+    std::thread([context] { DestroyRuntimeContext(context); }).join();
+    void *memory = AllocateZeroed(32);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(memory)[31], 0);
+    Release(memory);
+    RuntimeContext *next = CreateRuntimeContext(CurrentRuntimeContext(), nullptr, nullptr);
+    ASSERT_NE(next, nullptr);
+    MakeRuntimeContextCurrent(next);
+    Release(AllocateZeroed(8));
+    DestroyRuntimeContext(next);
+    EXPECT_EQ(CurrentRuntimeContext(), nullptr);
+}
+
 }  // namespace
 }  // namespace kq::rpc
