@@ -113,7 +113,14 @@ class Converter {
 }  // namespace
 
 int CharSetCode(const char* name) {
-  const CharSetRow* row = RowOfName(name == nullptr ? "" : name);
+  std::string_view text = name == nullptr ? "" : name;
+  const CharSetRow* row = RowOfName(text);
+  // Servers name their set as a locale ("en_US.ascii", "ja_JP.eucJP"): a text
+  // that is no name of the table is read as one, by its codeset.
+  if (row == nullptr) {
+    std::string_view codeset = CodesetOfLocale(text);
+    if (!codeset.empty()) row = RowOfName(codeset);
+  }
   return row == nullptr ? -1 : row->code;
 }
 

@@ -18,8 +18,10 @@ inline constexpr int kCharSetDefault = 0;
 int WiderCharSet(int code);
 
 // Code of a character-set name (case-insensitive, canonical names and
-// aliases). The empty name (or null) gives kCharSetDefault. A negative result
-// means the name is not in the table.
+// aliases). The empty name (or null) gives kCharSetDefault. A locale text
+// "language_TERRITORY.codeset@modifier" that is no name itself has the code of
+// its codeset (servers name their set that way). A negative result means the
+// name is not in the table.
 int CharSetCode(const char* name);
 
 // Writes the canonical name of `code` into `buffer` (terminated). Returns

@@ -171,6 +171,25 @@ TEST(CharSet, NamesAndCodes) {
   EXPECT_EQ(CharSetCode("eucJP"), CharSetCode("EUC-JP"));
   EXPECT_LT(CharSetCode("no such set"), 0);
   EXPECT_LT(CharSetCode("-"), 0);
+  // A server names its set as a locale text ("en_US.ascii" when nothing was
+  // read from it): such a text has the code of its codeset.
+  const struct {
+    const char* name;
+    const char* set;  // null: not in the table
+  } locales[] = {
+      {"en_US.ascii", "US-ASCII"},           {"ja_JP.eucJP", "EUC-JP"},
+      {"en_US.utf8", "UTF-8"},               {"ko_KR.eucKR", "EUC-KR"},
+      {"de_DE.ISO-8859-15@euro", "ISO-8859-15"}, {"zh_CN.GB2312", "GB2312"},
+      {"ja_JP", nullptr},                    {"xx_YY.nonsense", nullptr},
+      {"en_US.", nullptr},
+  };
+  for (const auto& locale : locales) {
+    if (locale.set == nullptr) {
+      EXPECT_LT(CharSetCode(locale.name), 0) << locale.name;
+    } else {
+      EXPECT_EQ(CharSetCode(locale.name), CharSetCode(locale.set)) << locale.name;
+    }
+  }
   char name[16];
   ASSERT_TRUE(CharSetName(kCharSetUtf8, name, sizeof name));
   EXPECT_STREQ(name, "UTF-8");
