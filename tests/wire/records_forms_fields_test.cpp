@@ -29,7 +29,7 @@ const References kReferences("records_forms_fields_golden.py");
 TEST(FormFieldRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
-    ASSERT_EQ(golden.size(), 8u);
+    ASSERT_EQ(golden.size(), 11u);
     for (const auto &[label, hex] : golden) {
         SCOPED_TRACE(label);
         EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);

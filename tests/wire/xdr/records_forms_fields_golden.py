@@ -173,6 +173,47 @@ def set_schema_v7_join(p):
     prop_list(p, [])
 
 
+def get_multiple_schemas_v8_view(p):
+    control(p, 'V7')
+    p.pack_uint(1)
+    p.pack_uint(1)              # exists
+    p.pack_uint(1)
+    name_v8(p, b'Tickets')      # names: 255-byte fixed
+    p.pack_uint(1)              # a view form in the layout of versions 8 to 11
+    p.pack_uint(3)
+    char_vector(p, 256, b'T_VIEW')
+    name_v8(p, b'Key')
+    p.pack_uint(1)              # one permission list per form, no inheritance
+    pairs(p, [(3, 1)])
+    p.pack_uint(1)
+    uints(p, [12])              # sub-administrator groups
+    p.pack_uint(1)              # entry-list fields
+    p.pack_uint(1)
+    p.pack_uint(1)
+    p.pack_uint(20)
+    fixed(p, 10, b' ')
+    p.pack_uint(1)
+    pairs(p, [(1, 2)])          # sort
+    p.pack_uint(1)              # indexes in the oldest layout, no archive
+    p.pack_uint(1)
+    index(p, [1, 2], 1, False)
+    p.pack_uint(1)
+    name_v8(p, b'Default')      # default views
+    p.pack_uint(1)
+    p.pack_string(b'Help')
+    p.pack_uint(1)
+    p.pack_int(5)
+    p.pack_uint(1)
+    access(p, b'Owner')         # owners and last changers: 31 bytes
+    p.pack_uint(1)
+    access(p, b'Changer')
+    p.pack_uint(1)
+    p.pack_string(b'Diary')
+    p.pack_uint(1)
+    prop_list(p, [])
+    statuses(p)
+
+
 # ------------------------------------------------------------ fields
 def get_field_join(p):
     control(p, 'V12')
@@ -269,6 +310,69 @@ def set_field_kind5(p):
     prop_list(p, [(60000, 1)])
 
 
+def create_field_v7_view(p):
+    control(p, 'V7')
+    p.pack_string(b'F')
+    p.pack_uint(536870913)
+    p.pack_uint(0)              # the flag, one byte in four
+    p.pack_string(b'Col')
+    p.pack_uint(3)              # unlike a change, a create carries the mapping in version 7
+    access(p, b'EXTCOL')
+    p.pack_uint(4)              # data type
+    p.pack_uint(1)              # option
+    p.pack_uint(1)              # create mode; no bit option before version 12
+    p.pack_uint(0)              # default: null
+    pairs(p, [(3, 2)])
+    p.pack_uint(0)              # limits: none
+    prop_list(p, [])
+    p.pack_uint(0)
+    p.pack_string(b'')
+    p.pack_string(b'')
+    p.pack_string(b'')
+
+
+def get_multiple_fields_vendor(p):
+    control(p, 'V12')
+    p.pack_uint(1)
+    p.pack_uint(1)              # exists
+    uints(p, [536870913])
+    p.pack_uint(1)
+    p.pack_string(b'Status')    # names: strings from version 15
+    p.pack_uint(1)              # a vendor mapping
+    p.pack_uint(4)
+    name_v8(p, b'COL')
+    uints(p, [6])               # data types
+    uints(p, [1])               # options
+    uints(p, [2])               # create modes
+    uints(p, [0])               # bit options
+    p.pack_uint(1)
+    value_int(p, 42)            # defaults
+    p.pack_uint(1)
+    pairs(p, [(4, 1)])          # the second permission lists come first
+    p.pack_uint(1)
+    pairs(p, [(3, 2)])
+    p.pack_uint(1)              # limits: integer
+    p.pack_uint(2)
+    p.pack_int(0)
+    p.pack_int(100)
+    p.pack_uint(1)              # display: no common properties, no views
+    prop_list(p, [])
+    p.pack_uint(0)
+    p.pack_uint(1)
+    p.pack_string(b'Help')
+    p.pack_uint(1)
+    p.pack_int(1700000000)
+    p.pack_uint(1)
+    p.pack_string(b'Owner')
+    p.pack_uint(1)
+    p.pack_string(b'Changer')
+    p.pack_uint(1)
+    p.pack_string(b'Diary')
+    p.pack_uint(1)
+    prop_list(p, [(7, 3)])
+    statuses(p)
+
+
 emit('GetSchemaResult:join', get_schema_join)
 emit('GetSchemaResultV7:view', get_schema_v7_view)
 emit('SetSchemaArgs:help_only', set_schema_help_only)
@@ -277,3 +381,6 @@ emit('GetFieldResult:join', get_field_join)
 emit('GetFieldResultV7:view', get_field_v7_view)
 emit('SetFieldArgsV7:no_mapping', set_field_v7_no_mapping)
 emit('SetFieldArgs:kind5', set_field_kind5)
+emit('GetMultipleSchemasResultV8:view', get_multiple_schemas_v8_view)
+emit('CreateFieldArgsV7:view', create_field_v7_view)
+emit('GetMultipleFieldsResult:vendor', get_multiple_fields_vendor)
