@@ -1,5 +1,6 @@
 // Entry procedure records (list queries, multiple gets, merges, created ids,
-// bulk transactions, an active link's SQL, entry blocks) against xdrlib
+// set-and-get replies, the start of a client-managed transaction, bulk
+// transactions, an active link's SQL, entry blocks) against xdrlib
 // references (xdr/records_entries_golden.py), and what a hostile reply or a
 // bad request does to them.
 #include <gtest/gtest.h>
@@ -122,6 +123,27 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
         EntryIdResult r{};
         std::strcpy(r.entryId, "000000000000042");
         return EncodeHex(xdr_EntryIdResult, &r);
+    };
+
+    // Only this reply carries two status lists: the change's, then the read's.
+    KQFieldValueStruct readBack = CharValue(8, abc);
+    KQStatusStruct changeStatus{0, 0, done, nullptr};
+    KQStatusStruct readStatus{2, 302, missing, nullptr};
+    cases["set_get_entry_result"] = [&] {
+        SetGetEntryResult r{};
+        r.values = {1, &readBack};
+        r.status = {1, &changeStatus};
+        r.getStatus = {1, &readStatus};
+        return EncodeHex(xdr_SetGetEntryResult, &r);
+    };
+    static char transaction[] = "TX1";
+    KQFilterStatusStruct filterNote{1, 66, note};
+    cases["begin_transaction_result_V14"] = [&] {
+        BeginClientManagedTransactionResultV14 r{};
+        r.transactionId = transaction;
+        r.transactionIdLength = 3;
+        r.status = {1, &filterNote};
+        return EncodeHex(xdr_BeginClientManagedTransactionResultV14, &r);
     };
 
     KQFieldValueStruct createValue = CharValue(8, x);

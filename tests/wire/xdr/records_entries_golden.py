@@ -73,6 +73,26 @@ def entry_id_result():
     return p.get_buffer()
 
 
+def set_get_entry_result():
+    """The values read back, then two status lists: the change's, the read's."""
+    p = xdrlib.Packer()
+    control(p, 'V12')
+    char_values(p, [(8, b'abc')])
+    statuses(p, [(0, 0, b'done')])
+    statuses(p, [(2, 302, b'Entry does not exist')])
+    return p.get_buffer()
+
+
+def begin_transaction_result_V14():
+    """The transaction id as a counted text, then statuses in the filter
+    form: type, number and text, with no appended text."""
+    p = xdrlib.Packer()
+    control(p, 'V12')
+    p.pack_string(b'TX1')
+    p.pack_uint(1); p.pack_uint(1); p.pack_int(66); p.pack_string(b'note')
+    return p.get_buffer()
+
+
 def bulk_args(layout):
     """Three queued actions: none, a create, a merge."""
     p = xdrlib.Packer()
@@ -130,6 +150,8 @@ CASES = {
     'merge_entry_V20': merge_entry('V20'),
     'merge_entry_V12': merge_entry('V12'),
     'entry_id_result': entry_id_result(),
+    'set_get_entry_result': set_get_entry_result(),
+    'begin_transaction_result_V14': begin_transaction_result_V14(),
     'bulk_args_V20': bulk_args('V20'),
     'bulk_args_V12': bulk_args('V12'),
     'bulk_result_V20': bulk_result('V20'),
