@@ -168,6 +168,23 @@ TEST(AlertsImagesRecords, ImageBytesTravelUnchangedBetweenCharacterSets) {
     EXPECT_STREQ(result.owner, "Demo");
     EXPECT_EQ(EncodeHex(xdr_GetImageResult, &result), kReferences.get("GetImageResult:raw"));
     kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_GetImageResult), &result);
+
+    // Several images: the checksums and the joined data keep their bytes,
+    // and the status text after them is converted again (é from the
+    // server's Windows-1252 arrives as UTF-8).
+    GetMultipleImagesResult many{};
+    ASSERT_TRUE(kReferences.decode(xdr_GetMultipleImagesResult, &many, "GetMultipleImagesResult:two"));
+    ASSERT_EQ(many.names.numItems, 2u);
+    EXPECT_STREQ(many.names.items[1], "Icon");
+    ASSERT_EQ(many.imageSizes.numItems, 2u);
+    EXPECT_EQ(many.imageSizes.items[0] + many.imageSizes.items[1], many.imageDataLength);
+    EXPECT_EQ(std::string(many.imageData, many.imageDataLength), std::string("\x89\x00\xff\xfe\x80", 5));
+    ASSERT_EQ(many.checksums.numItems, 2u);
+    EXPECT_EQ(std::string(many.checksums.items[1].text, many.checksums.items[1].length), "\xbe\x80");
+    ASSERT_EQ(many.status.numItems, 1u);
+    EXPECT_STREQ(many.status.items[0].messageText, "caf\xc3\xa9");
+    EXPECT_EQ(EncodeHex(xdr_GetMultipleImagesResult, &many), kReferences.get("GetMultipleImagesResult:two"));
+    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_GetMultipleImagesResult), &many);
 }
 
 }  // namespace

@@ -65,6 +65,16 @@ TEST(SharedAdminRecords, RequestsBuiltInMemoryMatchReferences) {
     import.callerText = caller;
     EXPECT_EQ(EncodeHex(xdr_ImportArgs, &import), kReferences.get("ImportArgs:raw"));
 
+    // Ending a named user's sessions sends session id 0; older servers take
+    // the user in a 31-byte array.
+    EndSessionArgs end{};
+    std::strcpy(end.user, "Demo");
+    EXPECT_EQ(EncodeHex(xdr_EndSessionArgs, &end), kReferences.get("EndSessionArgs:named"));
+    EndSessionArgsV7 endV7{};
+    std::strcpy(endV7.user, "Demo");
+    endV7.sessionId = -12345;
+    EXPECT_EQ(EncodeHex(xdr_EndSessionArgsV7, &endV7), kReferences.get("EndSessionArgsV7:oldest"));
+
     // The registration records begin with the host name, no control record.
     static char host[] = "client-host", x[] = "x", group[] = "Group", t8[] = "text8", t11[] = "text11";
     CreateGroupArgs create{host, x, group, 1000, 2, 3, t8, 9, 10, t11, 12, 13};

@@ -113,6 +113,67 @@ def image_result(p):
     statuses(p)
 
 
+def multiple_images(p, layout):
+    """Two images: names, types and sizes; the checksums and the data of both
+    images, concatenated, unconverted. A status text after the raw stretch
+    is converted again."""
+    def name(text):
+        if layout == 'V14':
+            fixed(p, 255, text)
+        else:
+            p.pack_string(text)
+    p.pack_uint(2); p.pack_uint(1); p.pack_uint(0)          # flags: a byte each, as four
+    p.pack_uint(2); name(b'Logo'); name(b'Icon')
+    counted_texts(p, [b'png', b'gif'])                      # types
+    p.pack_uint(2); p.pack_int(1700000300); p.pack_int(1700000400)
+    p.pack_uint(0)                                          # descriptions: not asked for
+    p.pack_uint(0)                                          # help texts
+    p.pack_uint(1); name(b'Demo')                           # owners
+    p.pack_uint(0)                                          # last changed by
+    p.pack_uint(0)                                          # change diaries
+    p.pack_uint(0)                                          # object properties
+    p.pack_uint(2); p.pack_uint(3); p.pack_uint(2)          # image sizes
+    p.pack_uint(2); p.pack_opaque(b'\xde\xad'); p.pack_opaque(b'\xbe\x80')  # checksums
+    p.pack_opaque(b'\x89\x00\xff' + b'\xfe\x80')            # both images' data
+    statuses(p, ((1, 66, b'caf\xe9'),))
+
+
+# ------------------------------------------------------------ debugger state
+def current_location(p):
+    p.pack_string(b'Filter A'); p.pack_string(b'Form')
+    p.pack_uint(1); fixed(p, 16, b'000000000000001')       # entry ids
+    p.pack_string(b'Set Fields')
+    p.pack_uint(3); p.pack_uint(1); p.pack_uint(4)          # number, flag, number
+    p.pack_string(b'')
+    p.pack_uint(0)                                          # second flag
+    statuses(p)
+
+
+def user_context(p):
+    fixed(p, 255, b'Demo')                                  # user name, fixed
+    for n in (1, 2, 3, 4, 5):
+        p.pack_uint(n)
+    p.pack_uint(2); p.pack_uint(10); p.pack_uint(20)        # ids
+    p.pack_uint(1); p.pack_uint(0)                          # two flags
+    statuses(p)
+
+
+def change_times(p):
+    p.pack_uint(2)
+    p.pack_uint(1); p.pack_int(100); p.pack_int(200); p.pack_int(0)
+    p.pack_uint(5); p.pack_int(-1); p.pack_int(300); p.pack_int(400)
+    statuses(p)
+
+
+def proc145(p):                 # a status list in the middle of a request
+    p.pack_int(-7); p.pack_int(8)
+    p.pack_uint(1)                                          # flag
+    statuses(p, ((2, 302, b'x'),))
+    p.pack_uint(0)                                          # flag
+    p.pack_string(b'text')
+    p.pack_uint(9)
+
+
 # ------------------------------------------------------------ multiple fields
 def set_multiple_fields(p, layout):
     """Three fields; only the second is given an owner."""
@@ -162,6 +223,12 @@ CASES = {
     'SetMultipleFieldsArgs:one_owner': record('V12', lambda p: set_multiple_fields(p, 'V16')),
     'SetMultipleFieldsArgsV14:one_owner': record('V12', lambda p: set_multiple_fields(p, 'V14')),
     'Proc143Args:chars': build(optional_chars),
+    'GetMultipleImagesResult:two': record('V12', lambda p: multiple_images(p, 'V15')),
+    'GetMultipleImagesResultV14:two': record('V12', lambda p: multiple_images(p, 'V14')),
+    'WfdGetCurrentLocationResult:stop': record('V12', current_location),
+    'WfdGetUserContextResult:context': record('V12', user_context),
+    'GetObjectChangeTimesResult:two': record('V12', change_times),
+    'Proc145Args:statuses': record('V12', proc145),
 }
 
 for name, data in CASES.items():

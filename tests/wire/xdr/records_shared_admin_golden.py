@@ -67,6 +67,43 @@ def get_vui_v7(p):              # 31-byte name, no locale, no type
     statuses(p)
 
 
+def get_vui_v11(p):             # a 16-byte locale, 31-byte owner names
+    control(p, 'V11')
+    name_v8(p, b'Default')
+    fixed(p, 16, b'de_DE')
+    p.pack_uint(2)
+    prop_list(p, [])
+    p.pack_string(b'h')
+    p.pack_int(86400)
+    access(p, b'Owner')
+    access(p, b'Changer')
+    p.pack_string(b'')
+    statuses(p)
+
+
+def get_multiple_vuis_v11(p):   # fixed names; 16-byte locales; 31-byte owners
+    control(p, 'V11')
+    uints(p, [1])
+    uints(p, [536870912])
+    p.pack_uint(1)
+    name_v8(p, b'Default')
+    p.pack_uint(1)
+    fixed(p, 16, b'de_DE')
+    uints(p, [2])
+    p.pack_uint(1)
+    prop_list(p, [(20, 5)])
+    p.pack_uint(1)
+    p.pack_string(b'h')
+    p.pack_uint(1)
+    p.pack_int(86400)
+    p.pack_uint(1)
+    access(p, b'Owner')
+    p.pack_uint(1)
+    access(p, b'Changer')
+    p.pack_uint(0)
+    statuses(p)
+
+
 def get_multiple_vuis_v15(p):   # names asked for, help texts not: count 0
     control(p, 'V12')
     uints(p, [1, 0])            # exists: one byte each, sent as four
@@ -168,6 +205,51 @@ def execute_al_result(p):
     statuses(p)
 
 
+def end_session(p):             # a 255-byte user name and the session id
+    control(p, 'V12')
+    name_v8(p, b'Demo')
+    p.pack_int(0)
+
+
+def end_session_v7(p):          # a 31-byte user name
+    control(p, 'V7')
+    access(p, b'Demo')
+    p.pack_int(-12345)
+
+
+def execute_al_args(p):         # the name is fixed in every layout; no row limit
+    control(p, 'V12')
+    name_v8(p, b'AL:Run')
+    p.pack_uint(1)
+    p.pack_int(-2)
+    p.pack_int(-3)
+    p.pack_int(1700000000)
+    prop_list(p, [(536870913, 4)])
+    prop_list(p, [])
+    p.pack_uint(0x3)
+
+
+def proc26_result_v7(p):
+    control(p, 'V7')
+    uints(p, [1, 2])
+    p.pack_string(b'first')     # counted texts
+    p.pack_string(b'')
+    p.pack_int(7)
+    access(p, b'Owner')
+    access(p, b'')
+    p.pack_string(b'diary')
+    statuses(p)
+
+
+def proc58_args_v7(p):          # the name has the bound 31 here
+    control(p, 'V7')
+    p.pack_uint(1)
+    p.pack_uint(2)
+    p.pack_string(b'Form')
+    p.pack_uint(536870912)
+    p.pack_string(b'text')
+
+
 def verify_user_v7(p):          # three one-byte flags, four bytes each
     control(p, 'V7')
     p.pack_uint(1)
@@ -260,6 +342,8 @@ emit('CreateVUIArgsV7:oldest', create_vui_v7)
 emit('GetVUIResult:full', get_vui_full)
 emit('GetVUIResultV7:oldest', get_vui_v7)
 emit('GetMultipleVUIsResultV15:partial', get_multiple_vuis_v15)
+emit('GetVUIResultV11:old_names', get_vui_v11)
+emit('GetMultipleVUIsResultV11:old_names', get_multiple_vuis_v11)
 emit('GetListVUIArgs:properties', get_list_vui)
 emit('GetListWorkflowArgs:no_form', get_list_workflow_no_form)
 emit('UintTripleResult:flags', uint_triple)
@@ -268,6 +352,11 @@ emit('ImportArgsV7:oldest', import_args_v7)
 emit('ExportArgs:no_record', export_args)
 emit('ExportArgsV7:oldest', export_args_v7)
 emit('ExecuteProcessForActiveLinkResult:output', execute_al_result)
+emit('EndSessionArgs:named', end_session)
+emit('EndSessionArgsV7:oldest', end_session_v7)
+emit('ExecuteProcessForActiveLinkArgs:values', execute_al_args)
+emit('Proc26ResultV7:shape', proc26_result_v7)
+emit('Proc58ArgsV7:oldest', proc58_args_v7)
 emit('VerifyUserResultV7:flags', verify_user_v7)
 emit('GetFullTextInfoResultV11:union', full_text_v11)
 emit('ExpandCharMenuResult:one_item', expand_char_menu_result)
