@@ -7,7 +7,7 @@ import sys
 import xdrlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from golden_prelude import fixed, control, statuses, uints, no_forms  # noqa: E402
+from golden_prelude import fixed, control, statuses, uints, no_condition, no_forms  # noqa: E402
 
 
 def forms(p, names, layout):
@@ -94,6 +94,48 @@ def set_active_link(version):
     if version == 20:
         p.pack_uint(0); p.pack_string(b'')   # error handler
         p.pack_string(b''); p.pack_string(b'')
+    return p.get_buffer()
+
+
+def get_multiple_active_links(version):
+    """Two requested names, the second missing: it still holds a place,
+    empty or zero, in every list. Version 14 has no assigned group lists and
+    codes its names as fixed 255-byte fields."""
+    def names(texts):
+        p.pack_uint(len(texts))
+        for text in texts:
+            name(p, 'string' if version == 20 else 'fixed', text)
+
+    def lists(*items):
+        p.pack_uint(len(items))
+        for item in items:
+            item(p)
+
+    p = xdrlib.Packer()
+    control(p, 'V12')
+    uints(p, [1, 0])                   # exists
+    names([b'AL:One', b'AL:Gone'])
+    uints(p, [5, 0])                   # orders
+    lists(lambda q: forms(q, [b'User'], ''), no_forms)
+    if version == 20:
+        lists(lambda q: uints(q, [3]), lambda q: uints(q, []))   # assigned groups
+    lists(lambda q: uints(q, [0, 1]), lambda q: uints(q, []))    # groups
+    uints(p, [1, 0])                   # execute masks
+    uints(p, [536870920, 0])           # control fields
+    uints(p, [536870921, 0])           # focus fields
+    uints(p, [1, 0])                   # enables
+    lists(no_condition, no_condition)
+    lists(actions, lambda q: q.pack_uint(0))                    # if-actions
+    lists(lambda q: q.pack_uint(0), lambda q: q.pack_uint(0))   # else-actions
+    lists(lambda q: q.pack_bytes(b'help'), lambda q: q.pack_bytes(b''))
+    p.pack_uint(2); p.pack_int(1700000000); p.pack_int(0)       # change times
+    names([b'Demo', b''])              # owners
+    names([b'Admin', b''])             # last changers
+    lists(lambda q: q.pack_bytes(b'diary'), lambda q: q.pack_bytes(b''))
+    lists(properties, lambda q: q.pack_uint(0))
+    statuses(p)
+    uints(p, [1, 0])                   # error-handler options
+    names([b'AL:Error', b''])          # error handlers
     return p.get_buffer()
 
 
@@ -194,6 +236,8 @@ CASES = {
     'GetActiveLinkResultV14': get_active_link(14),
     'GetActiveLinkResultV13': get_active_link(13),
     'GetActiveLinkResultV7': get_active_link(7),
+    'GetMultipleActiveLinksResult': get_multiple_active_links(20),
+    'GetMultipleActiveLinksResultV14': get_multiple_active_links(14),
     'SetActiveLinkArgs': set_active_link(20),
     'SetActiveLinkArgsV7': set_active_link(7),
     'GetContainerResult': get_container(20),
