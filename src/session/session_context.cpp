@@ -96,6 +96,12 @@ bool IsSessionRetired(const SessionContext *session) {
   return session->magic != kSessionContextMagic;
 }
 
+int32_t SessionUsers(const SessionContext *session) {
+  SessionRegistry &registry = Registry();
+  std::lock_guard<std::mutex> hold(registry.mutex);
+  return session->users;
+}
+
 void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize) {
   bool now = false;
   {

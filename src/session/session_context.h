@@ -178,6 +178,10 @@ class SessionUse {
 // True once termination has retired the session (its magic number is gone).
 bool IsSessionRetired(const SessionContext *session);
 
+// How many exported calls are inside the session now (read under the
+// registry's lock).
+int32_t SessionUsers(const SessionContext *session);
+
 // Retires the session and hands its memory over: `finalize` runs at once
 // when no exported call is inside it, else when the last such call ends.
 void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize);

@@ -362,7 +362,7 @@ TEST_F(SessionLifecycleTest, ATerminationThatWaitedForTheLocksEndsNothingTwice) 
     EXPECT_EQ(own.numItems, 0u);
   });
   // The late termination is inside the session, before or at the call lock.
-  while (std::atomic_ref<int32_t>(session->users).load() == 0) std::this_thread::yield();
+  while (SessionUsers(session) == 0) std::this_thread::yield();
   EXPECT_EQ(KQTermination(&control, &status), 0);
   platform::ReleaseLock(&session->callLock);
   late.join();  // the late termination frees the context (ASan checks)
