@@ -18,6 +18,9 @@
 
 #include <malloc.h>
 
+#include "compat/control_record_conversion.h"
+#include "compat/conversion_frame.h"
+#include "compat/step_11_12.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
@@ -30,8 +33,12 @@
 #include "kq/heap.h"
 #include "session/server_info.h"
 #include "session/server_records.h"
+#include "session/session_context.h"
+#include "session/session_wire_view.h"
+#include "stubs/client_stub.h"
 #include "wire/fake_wire_session.h"
 #include "wire/layout_registry.h"
+#include "wire/wire_filters.h"
 
 namespace kq::fuzz {
 
@@ -282,6 +289,123 @@ inline int DecryptReplyInput(const FixedServerKey &key, const uint8_t *data, siz
     std::free(ciphertext);
     if (status == 0) xdr::FreeDecoded(layout.filter, record.get());
     return status;
+}
+
+// While alive, a session of its own is the calling thread's current one and
+// the filters read its wire view, as in a call of the engine: the chosen
+// character sets, and a current server of the given protocol version. Its
+// scratch records are released when it ends.
+class CurrentSessionScope {
+public:
+    CurrentSessionScope(int clientCharSet, int serverCharSet, int serverVersion)
+        : previous_(CurrentSessionUnchecked()) {
+        InitSessionWireView(&session_);
+        session_.wire.clientCharSet = clientCharSet;
+        session_.wire.serverCharSet = serverCharSet;
+        server_.mainVersion = serverVersion;
+        session_.currentServer = &server_;
+        InstallSessionWireLookup();
+        SetCurrentSession(&session_);
+    }
+    ~CurrentSessionScope() {
+        compat::ReleaseScratchRecords(session_);
+        session_.currentServer = nullptr;
+        SetCurrentSession(previous_);
+    }
+    CurrentSessionScope(const CurrentSessionScope &) = delete;
+    CurrentSessionScope &operator=(const CurrentSessionScope &) = delete;
+    SessionContext &get() { return session_; }
+
+private:
+    SessionContext *previous_;
+    ServerRecord server_;
+    SessionContext session_;
+};
+
+// Decodes server bytes into a zero-filled record in the chosen stream.
+// Whatever was decoded stays in the record for the caller to free.
+inline bool DecodeInStream(xdrproc_t filter, void *record, bool recordStream, const uint8_t *bytes,
+                           size_t length) {
+    if (!recordStream) return test::Decode(filter, record, bytes, length);
+    RecordStream stream(bytes, length);
+    return filter(stream.get(), record, 0) != 0;
+}
+
+// Decodes a version-11 reply of a procedure the 11/12 step converts and
+// converts it under the session; returns the conversion's status, or -1
+// when the bytes do not decode.
+inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &records, bool recordStream,
+                            const uint8_t *bytes, size_t length) {
+    const wire::LayoutInfo *older = wire::FindLayout(records.result11);
+    const StubInfo *stub = FindStubByProcedure(records.procedure, 11);
+    if (older == nullptr || stub == nullptr) return -1;
+    Record record(older->size);
+    int status = -1;
+    if (DecodeInStream(older->filter, record.get(), recordStream, bytes, length)) {
+        CallContext context{stub->stub, &session};
+        session.conversionError = 0;
+        void *converted = compat::ConvertResultTo12(context, record.get());
+        status = converted == nullptr ? -1 : session.conversionError;
+        const StubInfo *newer = FindStubInfo(context.currentStub);
+        const wire::LayoutInfo *layout = newer != nullptr ? wire::FindLayout(newer->resultRecord) : nullptr;
+        if (status == 0 && converted != record.get() && layout != nullptr)
+            (void)xdr::EncodedSize(layout->filter, converted);
+    }
+    // The converted record borrows the reply's other members: the reply goes
+    // first, the scratch record with the session.
+    xdr::FreeDecoded(older->filter, record.get());
+    return status;
+}
+
+// A reply-conversion input is one byte choosing what is converted, one
+// session byte read as a layout input's (character sets and stream; the
+// server speaks protocol 11), then the bytes a protocol-11 server sent.
+// The low seven bits of the first byte pick, modulo one more than the
+// procedures the 11/12 step converts, either a procedure (its reply is
+// decoded in the version-11 layout and converted to the version-12 layout
+// by the step, with the session's scratch records) or the control record
+// alone (converted directly). With the top bit set a procedure's reply is
+// decoded and converted twice, so that the scratch record is reused. A
+// converted record is measured for encoding in its new layout, which reads
+// every member; then everything is released. Returns the status of the last
+// conversion, or -1 when nothing was converted.
+inline constexpr size_t kCompatHeaderBytes = 2;
+
+inline int CompatReplyInput(const uint8_t *data, size_t size) {
+    if (size < kCompatHeaderBytes) return -1;
+    size_t count = 0;
+    const compat::StepRecords *procedures = compat::ConvertedAt11(&count);
+    const size_t choice = (data[0] & 0x7F) % (count + 1);
+    const bool twice = (data[0] & 0x80) != 0;
+    const SessionChoice session = ChooseSession(data[1]);
+    const uint8_t *bytes = data + kCompatHeaderBytes;
+    const size_t length = size - kCompatHeaderBytes;
+    CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
+
+    if (choice < count) {
+        int status = ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
+        if (twice) status = ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
+        return status;
+    }
+    const auto older = reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11);
+    const auto newer = reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct);
+    RPCControlStructV11 source{};
+    RPCControlStruct target{};
+    int status = -1;
+    if (DecodeInStream(older, &source, session.recordStream, bytes, length)) {
+        status = compat::ConvertRPCControlStruct11To12(&source, &target);
+        if (status == 0) (void)xdr::EncodedSize(newer, &target);
+    }
+    xdr::FreeDecoded(older, &source);
+    xdr::FreeDecoded(newer, &target);
+    return status;
+}
+
+// A reply-conversion input from its parts.
+inline std::vector<uint8_t> CompatReplyInputOf(uint8_t what, uint8_t sessionByte, const std::vector<uint8_t> &bytes) {
+    std::vector<uint8_t> input{what, sessionByte};
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    return input;
 }
 
 // A text input is one byte choosing the parser of server text, then the

@@ -1,9 +1,10 @@
 // Writes seed corpora for the fuzz targets into <directory>/decode_layout,
-// <directory>/decrypt_reply, <directory>/server_text and
-// <directory>/server_key: the encodings of
+// <directory>/decrypt_reply, <directory>/server_text,
+// <directory>/server_key and <directory>/compat_reply: the encodings of
 // the registry's sample records (a few seeds each, so that different union
-// arms appear; for decoding both in memory and on a record-marked stream)
-// a handful of server texts and a server's public key.
+// arms appear; for decoding both in memory and on a record-marked stream),
+// a handful of server texts, a server's public key, and the version-11
+// replies (and control record) that the version adapters convert.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,7 +36,9 @@ int main(int argc, char **argv) {
     const std::filesystem::path replies = root / "decrypt_reply";
     const std::filesystem::path texts = root / "server_text";
     const std::filesystem::path keys = root / "server_key";
-    for (const auto &directory : {layouts, replies, texts, keys}) std::filesystem::create_directories(directory);
+    const std::filesystem::path conversions = root / "compat_reply";
+    for (const auto &directory : {layouts, replies, texts, keys, conversions})
+        std::filesystem::create_directories(directory);
 
     size_t written = 0;
     for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
@@ -86,6 +89,33 @@ int main(int argc, char **argv) {
     kq::crypto::DestroyPPKeyPair(&publicKey, &privateKey);
     if (!Write(keys / "modulus", modulus)) return 1;
 
-    std::printf("%zu layout seeds, %d text seeds\n", written, number);
+    // Each converted procedure's version-11 reply, then the control record
+    // alone (the choice after the procedures); also converted twice.
+    size_t procedureCount = 0;
+    const kq::compat::StepRecords *procedures = kq::compat::ConvertedAt11(&procedureCount);
+    size_t conversionSeeds = 0;
+    for (size_t choice = 0; choice <= procedureCount; ++choice) {
+        const char *name = choice < procedureCount ? procedures[choice].result11 : "RPCControlStructV11";
+        const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(name);
+        if (layout == nullptr) return 1;
+        for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
+            // The last seeds arrive on a record-marked stream.
+            const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
+            const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
+            kq::fuzz::CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
+            kq::fuzz::Record record(layout->size);
+            layout->sample(record.get(), seed);
+            std::vector<uint8_t> bytes;
+            const bool encoded = kq::test::Encode(layout->filter, record.get(), bytes);
+            kq::xdr::FreeDecoded(layout->filter, record.get());
+            if (!encoded) continue;
+            const uint8_t what = static_cast<uint8_t>(choice | (seed == 1 ? 0x80 : 0));
+            const std::string file = std::string(name) + "-" + std::to_string(choice) + "-" + std::to_string(seed);
+            if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes))) return 1;
+            ++conversionSeeds;
+        }
+    }
+
+    std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds\n", written, number, conversionSeeds);
     return 0;
 }
