@@ -31,6 +31,7 @@
 #include "platform/xdr_runtime.h"
 #include "kq/crypto.h"
 #include "kq/heap.h"
+#include "kq/wire_types.h"
 #include "session/server_info.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
@@ -155,8 +156,12 @@ private:
 // byte block being received (with its conversion), plus a fixed multiple of
 // the bytes. The multiple covers records whose fixed-size members (name
 // arrays, the widest union arm) occupy far more memory than the few bytes
-// that code them empty.
-inline constexpr size_t kAllocationPerInputByte = 256;
+// that code them empty. The widest such element is a compound schema: four
+// bytes code a regular form, whose record still holds the 2048-byte table
+// names of the view and vendor arms. A list of them holds three times the
+// elements received at most, while its block doubles (the old block is
+// copied into one twice its size).
+inline constexpr size_t kAllocationPerInputByte = std::max<size_t>(256, 3 * sizeof(KQCompoundSchema) / 4);
 inline size_t AllocationBudget(size_t inputBytes) {
     return 4 * size_t{limits::kMaxAllocationAhead} + kAllocationPerInputByte * inputBytes;
 }
