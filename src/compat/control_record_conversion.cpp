@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
@@ -14,6 +12,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/message_numbers.h"
+#include "wire/record_copy.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_session_view.h"
 
@@ -75,41 +74,12 @@ void LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameT
   OPENSSL_cleanse(text, sizeof text);
 }
 
-// A deep copy of a property list through its own coding, with the texts
-// kept in the bytes they have (no character-set conversion either way).
+// A deep copy of a property list, with the texts kept in the bytes they have.
 bool CopyProperties(const KQFieldValueList &source, KQFieldValueList &target) {
   target = KQFieldValueList{};
   if (source.numItems == 0) return true;
-  const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList);
-  auto *list = const_cast<KQFieldValueList *>(&source);
-  wire::WireSessionView *view = wire::CurrentWireSession();
-  const uint8_t savedText = view != nullptr ? view->textSuspension : 0;
-  const uint8_t savedBytes = view != nullptr ? view->byteSuspension : 0;
-  if (view != nullptr) view->textSuspension = view->byteSuspension = 1;
-  const uint32_t size = xdr::EncodedSize(filter, list);
-  bool copied = size > 0;
-  if (copied) {
-    std::vector<char> bytes;
-    try {
-      bytes.resize(size);
-    } catch (const std::bad_alloc &) {
-      copied = false;
-    }
-    if (copied) {
-      xdr::MemoryStream out(bytes.data(), size, XDR_ENCODE);
-      copied = filter(out.get(), list);
-    }
-    if (copied) {
-      xdr::MemoryStream in(bytes.data(), size, XDR_DECODE);
-      copied = filter(in.get(), &target);
-      if (!copied) xdr::FreeDecoded(filter, &target);
-    }
-  }
-  if (view != nullptr) {
-    view->textSuspension = savedText;
-    view->byteSuspension = savedBytes;
-  }
-  return copied;
+  return wire::CopyThroughFilter(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList),
+                                 const_cast<KQFieldValueList *>(&source), &target);
 }
 
 }  // namespace

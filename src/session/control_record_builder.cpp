@@ -8,9 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <new>
 #include <thread>
-#include <vector>
 
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
@@ -30,6 +28,7 @@
 #include "session/server_records.h"
 #include "session/session_context.h"
 #include "session/status_list.h"
+#include "wire/record_copy.h"
 #include "wire/wire_filters.h"
 
 namespace kq {
@@ -517,30 +516,11 @@ int CopyRPCControlStruct(RPCControlStruct *destination, const RPCControlStruct *
       std::memcpy(destination->clientString.bytes, source->clientString.bytes,
                   source->clientString.numItems);
   }
-  if (!failed && source->properties.numItems > 0) {
-    // The property list is copied through its own coding.
-    const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList);
-    auto *properties = const_cast<KQFieldValueList *>(&source->properties);
-    const uint32_t size = xdr::EncodedSize(filter, properties);
-    std::vector<char> bytes;
-    bool copied = size > 0;
-    if (copied) {
-      try {
-        bytes.resize(size);
-      } catch (const std::bad_alloc &) {
-        copied = false;
-      }
-    }
-    if (copied) {
-      xdr::MemoryStream out(bytes.data(), size, XDR_ENCODE);
-      copied = filter(out.get(), properties);
-    }
-    if (copied) {
-      xdr::MemoryStream in(bytes.data(), size, XDR_DECODE);
-      copied = filter(in.get(), &destination->properties);
-    }
-    if (!copied) failed = true;
-  }
+  if (!failed && source->properties.numItems > 0 &&
+      !wire::CopyThroughFilter(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList),
+                               const_cast<KQFieldValueList *>(&source->properties),
+                               &destination->properties))
+    failed = true;
   if (failed) {
     FreeRPCControlStruct(destination);
     return KQ_ERROR_OUT_OF_MEMORY;
