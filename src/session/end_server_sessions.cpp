@@ -25,11 +25,6 @@ namespace {
 
 constexpr int kListConnection = 2;
 
-struct OwnedList {
-  KQStatusList list{0, nullptr};
-  ~OwnedList() { FreeKQStatusList(&list, 0); }
-};
-
 void CopyText(char *target, std::size_t size, const char *source) {
   const std::size_t length = strnlen(source, size - 1);
   std::memcpy(target, source, length);
@@ -40,7 +35,7 @@ void CopyText(char *target, std::size_t size, const char *source) {
 // looked at.
 void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, uint32_t sessionId) {
   args.sessionId = static_cast<int32_t>(sessionId);
-  OwnedList status;
+  OwnedStatusList status;
   ServerCall call;
   call.control = control;
   call.stub = kqendsession_20;
@@ -65,7 +60,7 @@ void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
   CopyText(control->authString, sizeof control->authString, login.authentication);
 
   EndSessionArgs args{};
-  OwnedList status;
+  OwnedStatusList status;
   KQLoadRPCControlStruct(control, index, 1, &args.control, &status.list);
   CopyText(args.user, sizeof args.user, control->user);
   if (index != kListConnection) {
@@ -140,7 +135,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
 
 
 void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
-  OwnedList status;
+  OwnedStatusList status;
   EndServerSessions(control, &status.list);
 }
 

@@ -36,12 +36,6 @@ struct WipedBytes {
   ~WipedBytes() { OPENSSL_cleanse(bytes, N); }
 };
 
-// A status list of the library's own, released at the end of its scope.
-struct OwnedList {
-  KQStatusList list{0, nullptr};
-  ~OwnedList() { FreeKQStatusList(&list, 0); }
-};
-
 crypto::CryptoContext *ProviderContext(KQControlStruct *control) {
   auto *session = static_cast<SessionContext *>(control->session);
   return static_cast<crypto::CryptoContext *>(session->providerContext);
@@ -283,7 +277,7 @@ int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bo
   args.items.numItems = 4;
   args.items.items = items;
   void *reply = nullptr;
-  OwnedList callStatus;
+  OwnedStatusList callStatus;
   CallLockHold hold;
   if (!Call(control, kqgetsecurityinfo_20, session->normalTimeout, nullptr, &args, &reply,
             takeCallLock, hold, &callStatus.list) ||
@@ -424,7 +418,7 @@ int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallL
     if (login == nullptr) return 0;
   }
   PreservedControlTexts preserved;
-  OwnedList own;
+  OwnedStatusList own;
   const int result = EstablishSessionKey(control, login, takeCallLock, &own.list);
   KQMergeStatusLists(status, &own.list, status);
   return result;

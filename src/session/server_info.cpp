@@ -28,11 +28,6 @@ constexpr char kFallbackLanguage[] = "en_US.ascii";
 // The process-wide debug-queue list, under its process lock.
 uint32_t debugQueues[kDebugQueueLimit];
 
-struct OwnedList {
-  KQStatusList list{0, nullptr};
-  ~OwnedList() { FreeKQStatusList(&list, 0); }
-};
-
 void CopyText(char *target, std::size_t limit, const char *source) {
   const std::size_t length = strnlen(source, limit);
   std::memcpy(target, source, length);
@@ -214,7 +209,7 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool take
   static constexpr uint32_t kCounts[] = {7, 6, 4, 1};
   uint32_t asked[7];
   std::memcpy(asked, kItems, sizeof asked);
-  OwnedList own;
+  OwnedStatusList own;
   KQServerInfoList list{};
   int result = 0;
   for (uint32_t count : kCounts) {

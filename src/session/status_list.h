@@ -22,6 +22,13 @@ inline int FirstStatusType(const KQStatusList *status) {
              : 0;
 }
 
+// A status list of the library's own (for a call whose statuses are merged
+// into the caller's list or dropped), released at the end of its scope.
+struct OwnedStatusList {
+  KQStatusList list{0, nullptr};
+  ~OwnedStatusList() { FreeKQStatusList(&list, 0); }
+};
+
 }  // namespace kq
 
 #endif
