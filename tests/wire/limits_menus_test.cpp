@@ -21,6 +21,7 @@ namespace {
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::DecodeCounting;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::ExpectTagTable;
 using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
@@ -36,11 +37,7 @@ TEST(LimitsMenus, EveryReferenceDecodesAndEncodesBack) {
     for (int tag : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 33, 34, 42, 43}) {
         EXPECT_EQ(golden.count("KQFieldLimitStruct:limit_" + std::to_string(tag)), 1u) << tag;
     }
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        const std::string layout = label.substr(0, label.find(':'));
-        EXPECT_EQ(Reencode(layout, hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {

@@ -17,6 +17,7 @@ namespace {
 
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::ExpectTagTable;
 using kq::test::wire_golden::Free;
 using kq::test::wire_golden::Reencode;
@@ -28,10 +29,7 @@ const References kReferences("active_links_containers_golden.py");
 TEST(ActiveLinkContainerRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     ASSERT_EQ(kReferences.all().size(), 14u);
-    for (const auto &[layout, hex] : kReferences.all()) {
-        SCOPED_TRACE(layout);
-        EXPECT_EQ(Reencode(layout, hex), hex);
-    }
+    ExpectEachReencodes(kReferences.all());
 }
 
 template <typename List>

@@ -18,6 +18,7 @@ namespace {
 
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
 
@@ -30,10 +31,7 @@ TEST(AlertsImagesRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(kUtf8, kUtf8);
     const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 TEST(AlertsImagesRecords, RecordsBuiltInMemoryMatchReferences) {

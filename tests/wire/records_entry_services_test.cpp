@@ -15,8 +15,8 @@ namespace {
 
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::Free;
-using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
 
 const References kReferences("entry_services_golden.py");
@@ -25,10 +25,7 @@ TEST(EntryServiceRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 // The name list and the name are strings from version 15 and fixed 255-byte

@@ -19,8 +19,8 @@ namespace {
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::DecodeCounting;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::ExpectTagTable;
-using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
 using kq::test::wire_golden::TagTable;
 
@@ -30,10 +30,7 @@ TEST(FormFieldRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
     ASSERT_EQ(golden.size(), 11u);
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 TEST(FormFieldRecords, RequestsBuiltInMemoryMatchReferences) {

@@ -18,8 +18,8 @@ namespace {
 
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::Free;
-using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
 
 const References kReferences("records_shared_admin_golden.py");
@@ -28,10 +28,7 @@ TEST(SharedAdminRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        EXPECT_EQ(Reencode(label.substr(0, label.find(':')), hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 TEST(SharedAdminRecords, RequestsBuiltInMemoryMatchReferences) {

@@ -22,8 +22,8 @@ namespace {
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::DecodeCounting;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::ExpectTagTable;
-using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
 using kq::test::wire_golden::TagTable;
 
@@ -33,11 +33,7 @@ TEST(TasksMenusQueries, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
-    for (const auto &[label, hex] : golden) {
-        SCOPED_TRACE(label);
-        const std::string layout = label.substr(0, label.find(':'));
-        EXPECT_EQ(Reencode(layout, hex), hex);
-    }
+    ExpectEachReencodes(golden);
 }
 
 TEST(TasksMenusQueries, VersionFifteenNumbersAreSignedOnTheSameBytes) {

@@ -16,6 +16,7 @@ namespace {
 
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectEachReencodes;
 using kq::test::wire_golden::ExpectTagTable;
 using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
@@ -27,10 +28,7 @@ TEST(WorkflowRecords, EveryReferenceDecodesAndEncodesBack) {
     FakeWireSession session(65, 65);
     const auto &golden = kReferences.all();
     ASSERT_FALSE(golden.empty());
-    for (const auto &[name, hex] : golden) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Reencode(name.substr(0, name.find('.')), hex), hex);
-    }
+    ExpectEachReencodes(golden, '.');
 }
 
 // A version 13 or later get reply carries the error handler after the

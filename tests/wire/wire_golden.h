@@ -191,6 +191,15 @@ inline std::string Reencode(const std::string &layoutName, const std::string &he
     return result;
 }
 
+// Every reference, labelled "<layout><separator><case>" (or just the
+// layout's name), decodes with its layout and encodes back to its own bytes.
+inline void ExpectEachReencodes(const std::map<std::string, std::string> &golden, char separator = ':') {
+    for (const auto &[label, hex] : golden) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(Reencode(label.substr(0, label.find(separator)), hex), hex);
+    }
+}
+
 // The tags a union layout accepts. A tag outside `accepted` must fail on
 // encode (a zero-filled object with that tag) and on decode (the tag followed
 // by zero bytes). A tag in it must encode (after `prepare`, which may make
