@@ -7,6 +7,7 @@
 #include "session/engine_seams.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
+#include "session/session_wire_view.h"
 #include "stubs/client_stub.h"
 
 namespace kq {
@@ -18,21 +19,6 @@ thread_local ServerRecord *callServer = nullptr;
 // and the first that can encrypt with it.
 constexpr int32_t kEncryptedVersion = 10;
 constexpr int32_t kEncryptedVersionWithProvider = 8;
-
-// Holds the session's conversion of counted bytes suspended for the
-// envelope, whose bytes are ciphertext.
-class SuspendByteConversion {
- public:
-  explicit SuspendByteConversion(SessionContext &session)
-      : session_(session), saved_(session.wire.byteSuspension) {
-    session_.wire.byteSuspension = 1;
-  }
-  ~SuspendByteConversion() { session_.wire.byteSuspension = saved_; }
-
- private:
-  SessionContext &session_;
-  uint8_t saved_;
-};
 
 int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams &seams,
                   CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
@@ -50,7 +36,8 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
   EncryptedBytes reply{};
   clnt_stat status;
   {
-    SuspendByteConversion suspended(session);
+    // The envelope's bytes are ciphertext.
+    SuspendByteConversion suspended(session.wire);
     status = seams.callEnvelope(client, procedure | kEncryptedProcedureBit, request,
                                 static_cast<int32_t>(login.exchangeNumber), reply,
                                 RPC_CALL_TIMEOUT);

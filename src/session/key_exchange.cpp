@@ -16,6 +16,7 @@
 #include "session/message_numbers.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
+#include "session/session_wire_view.h"
 #include "session/status_list.h"
 #include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
@@ -132,20 +133,6 @@ crypto::CryptoKeyRecord KeyView(const SessionKey &key) {
   return view;
 }
 
-// Holds the session's byte-conversion suspension count at 1.
-class SuspendedByteConversion {
- public:
-  explicit SuspendedByteConversion(SessionContext &session)
-      : view_(session.wire), saved_(session.wire.byteSuspension) {
-    view_.byteSuspension = 1;
-  }
-  ~SuspendedByteConversion() { view_.byteSuspension = saved_; }
-
- private:
-  wire::WireSessionView &view_;
-  uint8_t saved_;
-};
-
 // The finishing half of the exchange, from the start reply on.
 int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerSecurity &security,
                    const uint8_t *clientRandom, StartKeyExchangeResult &start, bool takeCallLock,
@@ -195,7 +182,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   CallLockHold hold;
   bool done;
   {
-    SuspendedByteConversion suspended(*session);
+    SuspendByteConversion suspended(session->wire);
     done = Call(&temporary, kqfinishkeyexchange_20, session->longTimeout, &finish.control, &finish,
                 &reply, takeCallLock, hold, status);
   }
