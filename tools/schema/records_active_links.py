@@ -8,7 +8,9 @@ records (12 also owner names of 255); 14 the error handler (after the status
 list in the replies, after the properties in the requests); 15 the assigned
 group list in the replies, string names in both replies and two trailing
 texts in the change and create requests."""
-from wire_model import counted, ref, string, struct, u32, variant, with_control
+from records_shared_workflow import (actions, names, older_change_layouts, older_get_layouts,
+                                     older_multiple_layouts)
+from wire_model import counted, ref, string, struct, u32, variant
 
 # Bits of the change request's given-parts mask, in member order from the
 # new name on; requests before version 14 use the bits up to properties.
@@ -30,15 +32,6 @@ CONSTANTS = ([('KQ_ACTIVE_LINK_SET_' + part, 1 << bit) for bit, part in enumerat
              [('KQ_ACTIVE_LINK_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_ACTIVE_LINK_MULTIPLE_' + part, 1 << bit)
               for bit, part in enumerate(_MULTIPLE_PARTS)])
-
-
-def _actions(layout):
-    """The if-action and else-action lists in another layout."""
-    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
-
-
-def _names(layout, names):
-    return {name: ref(name, layout) for name in names}
 
 
 _ERROR_HANDLER = ('errorOptions', 'errorHandler')
@@ -71,20 +64,11 @@ _GET = struct('GetActiveLinkResult', [
     ref('errorHandler', 'KQNameType'),
 ])
 _GET_V14 = variant(_GET, 'GetActiveLinkResultV14',
-                   _names('KQNameTypeV8', ('owner', 'lastChanger', 'errorHandler')),
+                   names('KQNameTypeV8', ('owner', 'lastChanger', 'errorHandler')),
                    drop=('assignedGroups',))
-_GET_V13 = variant(_GET_V14, 'GetActiveLinkResultV13', _actions('KQActiveLinkActionListV13'),
+_GET_V13 = variant(_GET_V14, 'GetActiveLinkResultV13', actions('KQActiveLinkActionListV13'),
                    drop=_ERROR_HANDLER)
-_GET_V12 = variant(_GET_V13, 'GetActiveLinkResultV12', _actions('KQActiveLinkActionListV10'))
-_GET_V11 = variant(_GET_V12, 'GetActiveLinkResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    **_names('KQAccessNameType', ('owner', 'lastChanger'))})
-_GET_V10 = with_control(_GET_V11, 'GetActiveLinkResultV10', 'RPCControlStructV7')
-_GET_V8 = variant(_GET_V10, 'GetActiveLinkResultV8', _actions('KQActiveLinkActionListV8'))
-_GET_V7 = variant(_GET_V8, 'GetActiveLinkResultV7', {
-    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-    'query': ref('query', 'KQQualifierStructV7'),
-    **_actions('KQActiveLinkActionListV7')})
+_GET_V12 = variant(_GET_V13, 'GetActiveLinkResultV12', actions('KQActiveLinkActionListV10'))
 
 # --------------------------------------------------- get several active links
 # Parallel lists: element i of each belongs to the i-th requested name, also
@@ -115,19 +99,13 @@ _MULTIPLE = struct('GetMultipleActiveLinksResult', [
     ref('errorHandlers', 'KQNameList'),
 ])
 _MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleActiveLinksResultV14',
-                        _names('KQNameListV8', ('names', 'owners', 'lastChangers', 'errorHandlers')),
+                        names('KQNameListV8', ('names', 'owners', 'lastChangers', 'errorHandlers')),
                         drop=('assignedGroups',))
 _MULTIPLE_V13 = variant(_MULTIPLE_V14, 'GetMultipleActiveLinksResultV13',
-                        _actions('KQActiveLinkActionListListV13'),
+                        actions('KQActiveLinkActionListListV13'),
                         drop=('errorOptions', 'errorHandlers'))
 _MULTIPLE_V12 = variant(_MULTIPLE_V13, 'GetMultipleActiveLinksResultV12',
-                        _actions('KQActiveLinkActionListListV10'))
-_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleActiveLinksResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    **_names('KQAccessNameList', ('owners', 'lastChangers'))})
-_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleActiveLinksResultV10', 'RPCControlStructV7')
-_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleActiveLinksResultV8',
-                       _actions('KQActiveLinkActionListListV8'))
+                        actions('KQActiveLinkActionListListV10'))
 
 # ------------------------------------------------------ change an active link
 # A member whose bit of the given-parts mask is clear travels empty; the
@@ -161,20 +139,9 @@ _SET = struct('SetActiveLinkArgs', [
 def _change_layouts(newest, record):
     """The older layouts of a change or create request, newest first."""
     v14 = variant(newest, record + 'V14', drop=_TRAILING_TEXTS)
-    v13 = variant(v14, record + 'V13', _actions('KQActiveLinkActionListV13'), drop=_ERROR_HANDLER)
-    v12 = variant(v13, record + 'V12', _actions('KQActiveLinkActionListV10'))
-    v11 = variant(v12, record + 'V11', {
-        'control': ref('control', 'RPCControlStructV11'),
-        'owner': string('owner', 31)})
-    v10 = with_control(v11, record + 'V10', 'RPCControlStructV7')
-    v8 = variant(v10, record + 'V8', _actions('KQActiveLinkActionListV8'))
-    v7 = variant(v8, record + 'V7', {
-        'name': string('name', 31),
-        'newName': string('newName', 31),
-        'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-        'query': ref('query', 'KQQualifierStructV7'),
-        **_actions('KQActiveLinkActionListV7')})
-    return [newest, v14, v13, v12, v11, v10, v8, v7]
+    v13 = variant(v14, record + 'V13', actions('KQActiveLinkActionListV13'), drop=_ERROR_HANDLER)
+    v12 = variant(v13, record + 'V12', actions('KQActiveLinkActionListV10'))
+    return [newest, v14, v13, v12, *older_change_layouts(v12, record, 'KQActiveLinkActionList', (8,))]
 
 
 # ------------------------------------------------------ create an active link
@@ -182,9 +149,11 @@ def _change_layouts(newest, record):
 _CREATE = variant(_SET, 'CreateActiveLinkArgs', drop=('givenParts', 'newName'))
 
 TYPES = [
-    _GET, _GET_V14, _GET_V13, _GET_V12, _GET_V11, _GET_V10, _GET_V8, _GET_V7,
-    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10,
-    _MULTIPLE_V8,
+    _GET, _GET_V14, _GET_V13, _GET_V12,
+    *older_get_layouts(_GET_V12, 'GetActiveLinkResult', 'KQActiveLinkActionList', (8,)),
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12,
+    *older_multiple_layouts(_MULTIPLE_V12, 'GetMultipleActiveLinksResult',
+                            'KQActiveLinkActionListList', (8,)),
     *_change_layouts(_SET, 'SetActiveLinkArgs'),
     *_change_layouts(_CREATE, 'CreateActiveLinkArgs'),
 ]

@@ -9,7 +9,9 @@ filter-action layouts; 11 and 12 new control records (12 also owner names
 of 255); 15 two trailing texts in the change and create requests and string
 names in the get-several reply. The overlay object gained two numbers in
 version 20; the request from a pair of objects keeps the older object."""
-from wire_model import counted, i32, list_of, ref, string, struct, u32, union, variant, with_control
+from records_shared_workflow import (actions, older_change_layouts, older_get_layouts,
+                                     older_multiple_layouts)
+from wire_model import counted, i32, list_of, ref, string, struct, u32, union, variant
 
 # Bits of the change request's given-parts mask, in member order from the
 # new name on.
@@ -29,11 +31,6 @@ CONSTANTS = ([('KQ_ESCALATION_SET_' + part, 1 << bit) for bit, part in enumerate
               for bit, part in enumerate(_MULTIPLE_PARTS)] +
              [('KQ_ESCALATION_TIME_NONE', 0), ('KQ_ESCALATION_TIME_INTERVAL', 1),
               ('KQ_ESCALATION_TIME_DAYS', 2)])
-
-
-def _actions(layout):
-    """The if-action and else-action lists in another layout."""
-    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
 
 
 _TIME_TYPES = [
@@ -63,18 +60,7 @@ _GET = struct('GetEscalationResult', [
     ref('properties', 'KQFieldValueList'),
     ref('status', 'KQStatusList'),
 ])
-_GET_V12 = variant(_GET, 'GetEscalationResultV12', _actions('KQFilterActionListV10'))
-_GET_V11 = variant(_GET_V12, 'GetEscalationResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': ref('owner', 'KQAccessNameType'),
-    'lastChanger': ref('lastChanger', 'KQAccessNameType')})
-_GET_V10 = with_control(_GET_V11, 'GetEscalationResultV10', 'RPCControlStructV7')
-_GET_V9 = variant(_GET_V10, 'GetEscalationResultV9', _actions('KQFilterActionListV9'))
-_GET_V8 = variant(_GET_V10, 'GetEscalationResultV8', _actions('KQFilterActionListV8'))
-_GET_V7 = variant(_GET_V8, 'GetEscalationResultV7', {
-    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-    'query': ref('query', 'KQQualifierStructV7'),
-    **_actions('KQFilterActionListV7')})
+_GET_V12 = variant(_GET, 'GetEscalationResultV12', actions('KQFilterActionListV10'))
 
 # --------------------------------------------------- get several escalations
 # Parallel lists: element i of each belongs to the i-th requested name.
@@ -99,16 +85,7 @@ _MULTIPLE = struct('GetMultipleEscalationsResult', [
 _MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleEscalationsResultV14', {
     name: ref(name, 'KQNameListV8') for name in ('names', 'owners', 'lastChangers')})
 _MULTIPLE_V12 = variant(_MULTIPLE_V14, 'GetMultipleEscalationsResultV12',
-                        _actions('KQFilterActionListListV10'))
-_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleEscalationsResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owners': ref('owners', 'KQAccessNameList'),
-    'lastChangers': ref('lastChangers', 'KQAccessNameList')})
-_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleEscalationsResultV10', 'RPCControlStructV7')
-_MULTIPLE_V9 = variant(_MULTIPLE_V10, 'GetMultipleEscalationsResultV9',
-                       _actions('KQFilterActionListListV9'))
-_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleEscalationsResultV8',
-                       _actions('KQFilterActionListListV8'))
+                        actions('KQFilterActionListListV10'))
 
 # ------------------------------------------------------ change an escalation
 # A member whose bit of the given-parts mask is clear travels empty; the
@@ -137,20 +114,8 @@ _TRAILING_TEXTS = ('objectText', 'spareText')
 def _change_layouts(newest, record):
     """The older layouts of a change or create request, newest first."""
     v14 = variant(newest, record + 'V14', drop=_TRAILING_TEXTS)
-    v12 = variant(v14, record + 'V12', _actions('KQFilterActionListV10'))
-    v11 = variant(v12, record + 'V11', {
-        'control': ref('control', 'RPCControlStructV11'),
-        'owner': string('owner', 31)})
-    v10 = with_control(v11, record + 'V10', 'RPCControlStructV7')
-    v9 = variant(v10, record + 'V9', _actions('KQFilterActionListV9'))
-    v8 = variant(v10, record + 'V8', _actions('KQFilterActionListV8'))
-    v7 = variant(v8, record + 'V7', {
-        'name': string('name', 31),
-        'newName': string('newName', 31),
-        'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-        'query': ref('query', 'KQQualifierStructV7'),
-        **_actions('KQFilterActionListV7')})
-    return [newest, v14, v12, v11, v10, v9, v8, v7]
+    v12 = variant(v14, record + 'V12', actions('KQFilterActionListV10'))
+    return [newest, v14, v12, *older_change_layouts(v12, record, 'KQFilterActionList', (9, 8))]
 
 
 # ------------------------------------------------------ create an escalation
@@ -200,9 +165,11 @@ _OVERLAY_TYPES = [
 ]
 
 TYPES = _TIME_TYPES + [
-    _GET, _GET_V12, _GET_V11, _GET_V10, _GET_V9, _GET_V8, _GET_V7,
-    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10, _MULTIPLE_V9,
-    _MULTIPLE_V8,
+    _GET, _GET_V12,
+    *older_get_layouts(_GET_V12, 'GetEscalationResult', 'KQFilterActionList', (9, 8)),
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V12,
+    *older_multiple_layouts(_MULTIPLE_V12, 'GetMultipleEscalationsResult',
+                            'KQFilterActionListList', (9, 8)),
     *_change_layouts(_SET, 'SetEscalationArgs'),
     *_change_layouts(_CREATE, 'CreateEscalationArgs'),
 ] + _OVERLAY_TYPES

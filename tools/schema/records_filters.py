@@ -7,7 +7,9 @@ filter-action layouts; 11 and 12 new control records (12 also owner names
 of 255); 13 the error handler (after the status list in the replies); 15
 two trailing texts in the change and create requests and string names in
 the get-several reply, while the single get reply keeps its fixed names."""
-from wire_model import counted, ref, string, struct, u32, variant, with_control
+from records_shared_workflow import (actions, older_change_layouts, older_get_layouts,
+                                     older_multiple_layouts)
+from wire_model import counted, ref, string, struct, u32, variant
 
 # Bits of the change request's given-parts mask, in member order from the
 # new name on; requests before version 13 use the bits up to properties.
@@ -25,11 +27,6 @@ _MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'ORDERS', 'FORMS', 'OPERATIONS', 'ENABLES'
 CONSTANTS = ([('KQ_FILTER_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
              [('KQ_FILTER_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_FILTER_MULTIPLE_' + part, 1 << bit) for bit, part in enumerate(_MULTIPLE_PARTS)])
-
-
-def _actions(layout):
-    """The if-action and else-action lists in another layout."""
-    return {name: ref(name, layout) for name in ('ifActions', 'elseActions')}
 
 
 # ------------------------------------------------------------ get one filter
@@ -55,19 +52,8 @@ _GET = struct('GetFilterResult', [
     ref('errorFilter', 'KQNameTypeV8'),
 ])
 _ERROR_HANDLER = ('errorOptions', 'errorFilter')
-_GET_V13 = variant(_GET, 'GetFilterResultV13', _actions('KQFilterActionListV10'))
+_GET_V13 = variant(_GET, 'GetFilterResultV13', actions('KQFilterActionListV10'))
 _GET_V12 = variant(_GET_V13, 'GetFilterResultV12', drop=_ERROR_HANDLER)
-_GET_V11 = variant(_GET_V12, 'GetFilterResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': ref('owner', 'KQAccessNameType'),
-    'lastChanger': ref('lastChanger', 'KQAccessNameType')})
-_GET_V10 = with_control(_GET_V11, 'GetFilterResultV10', 'RPCControlStructV7')
-_GET_V9 = variant(_GET_V10, 'GetFilterResultV9', _actions('KQFilterActionListV9'))
-_GET_V8 = variant(_GET_V10, 'GetFilterResultV8', _actions('KQFilterActionListV8'))
-_GET_V7 = variant(_GET_V8, 'GetFilterResultV7', {
-    'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-    'query': ref('query', 'KQQualifierStructV7'),
-    **_actions('KQFilterActionListV7')})
 
 # ------------------------------------------------------- get several filters
 # Parallel lists: element i of each belongs to the i-th requested name.
@@ -94,16 +80,9 @@ _MULTIPLE = struct('GetMultipleFiltersResult', [
 ])
 _MULTIPLE_V14 = variant(_MULTIPLE, 'GetMultipleFiltersResultV14', {
     name: ref(name, 'KQNameListV8') for name in ('names', 'owners', 'lastChangers', 'errorFilters')})
-_MULTIPLE_V13 = variant(_MULTIPLE_V14, 'GetMultipleFiltersResultV13', _actions('KQFilterActionListListV10'))
+_MULTIPLE_V13 = variant(_MULTIPLE_V14, 'GetMultipleFiltersResultV13', actions('KQFilterActionListListV10'))
 _MULTIPLE_V12 = variant(_MULTIPLE_V13, 'GetMultipleFiltersResultV12',
                         drop=('errorOptions', 'errorFilters'))
-_MULTIPLE_V11 = variant(_MULTIPLE_V12, 'GetMultipleFiltersResultV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owners': ref('owners', 'KQAccessNameList'),
-    'lastChangers': ref('lastChangers', 'KQAccessNameList')})
-_MULTIPLE_V10 = with_control(_MULTIPLE_V11, 'GetMultipleFiltersResultV10', 'RPCControlStructV7')
-_MULTIPLE_V9 = variant(_MULTIPLE_V10, 'GetMultipleFiltersResultV9', _actions('KQFilterActionListListV9'))
-_MULTIPLE_V8 = variant(_MULTIPLE_V10, 'GetMultipleFiltersResultV8', _actions('KQFilterActionListListV8'))
 
 # ---------------------------------------------------------- change a filter
 # A member whose bit of the given-parts mask is clear travels empty.
@@ -134,21 +113,9 @@ _TRAILING_TEXTS = ('objectText', 'spareText')
 def _change_layouts(newest, record):
     """The older layouts of a change or create request, newest first."""
     v14 = variant(newest, record + 'V14', drop=_TRAILING_TEXTS)
-    v13 = variant(v14, record + 'V13', _actions('KQFilterActionListV10'))
+    v13 = variant(v14, record + 'V13', actions('KQFilterActionListV10'))
     v12 = variant(v13, record + 'V12', drop=_ERROR_HANDLER)
-    v11 = variant(v12, record + 'V11', {
-        'control': ref('control', 'RPCControlStructV11'),
-        'owner': string('owner', 31)})
-    v10 = with_control(v11, record + 'V10', 'RPCControlStructV7')
-    v9 = variant(v10, record + 'V9', _actions('KQFilterActionListV9'))
-    v8 = variant(v10, record + 'V8', _actions('KQFilterActionListV8'))
-    v7 = variant(v8, record + 'V7', {
-        'name': string('name', 31),
-        'newName': string('newName', 31),
-        'forms': ref('forms', 'KQWorkflowConnectStructV7'),
-        'query': ref('query', 'KQQualifierStructV7'),
-        **_actions('KQFilterActionListV7')})
-    return [newest, v14, v13, v12, v11, v10, v9, v8, v7]
+    return [newest, v14, v13, v12, *older_change_layouts(v12, record, 'KQFilterActionList', (9, 8))]
 
 
 # ----------------------------------------------------------- create a filter
@@ -156,9 +123,11 @@ def _change_layouts(newest, record):
 _CREATE = variant(_SET, 'CreateFilterArgs', drop=('givenParts', 'newName'))
 
 TYPES = [
-    _GET, _GET_V13, _GET_V12, _GET_V11, _GET_V10, _GET_V9, _GET_V8, _GET_V7,
-    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10,
-    _MULTIPLE_V9, _MULTIPLE_V8,
+    _GET, _GET_V13, _GET_V12,
+    *older_get_layouts(_GET_V12, 'GetFilterResult', 'KQFilterActionList', (9, 8)),
+    _MULTIPLE, _MULTIPLE_V14, _MULTIPLE_V13, _MULTIPLE_V12,
+    *older_multiple_layouts(_MULTIPLE_V12, 'GetMultipleFiltersResult', 'KQFilterActionListList',
+                            (9, 8)),
     *_change_layouts(_SET, 'SetFilterArgs'),
     *_change_layouts(_CREATE, 'CreateFilterArgs'),
 ]
