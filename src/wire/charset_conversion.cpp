@@ -27,7 +27,9 @@ bool ConvertForServer(const char *source, std::size_t length, char *destination,
                       std::size_t destinationSize, std::size_t *convertedLength, int fromSet,
                       int toSet) {
     std::size_t converted = 0;
-    if (!platform::IsValidText(source, length, fromSet) ||
+    // A conversion between two sets already refuses a source that is not
+    // valid in its set; only a copy within one set needs the separate check.
+    if ((fromSet == toSet && !platform::IsValidText(source, length, fromSet)) ||
         !platform::ConvertText(source, length, fromSet, toSet, destination, destinationSize,
                                &converted)) {
         if (destinationSize > 0) {
