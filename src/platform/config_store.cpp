@@ -89,16 +89,25 @@ bool ReadWholeFile(const std::string& path, std::string* contents) {
   return ok;
 }
 
+// Calls visit(line, bare) for each line of the file: `line` as stored
+// (without its '\n'), `bare` without a trailing '\r' as well.
+template <class Visit>
+void ForEachLine(std::string_view contents, Visit visit) {
+  while (!contents.empty()) {
+    std::size_t end = contents.find('\n');
+    std::string_view line = contents.substr(0, end);
+    contents = end == std::string_view::npos ? std::string_view() : contents.substr(end + 1);
+    std::string_view bare = line;
+    if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
+    visit(line, bare);
+  }
+}
+
 std::optional<std::string> FindValue(const std::string& contents, std::string_view name) {
   std::optional<std::string> found;
-  std::string_view rest = contents;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (NameOfLine(line) == name) found = Unescape(line.substr(name.size() + 1));
-  }
+  ForEachLine(contents, [&](std::string_view, std::string_view bare) {
+    if (NameOfLine(bare) == name) found = Unescape(bare.substr(name.size() + 1));
+  });
   return found;
 }
 
@@ -136,22 +145,14 @@ std::string ReplaceValue(const std::string& contents, std::string_view name,
   std::string updated;
   updated.reserve(contents.size() + name.size() + (value ? value->size() * 2 : 0) + 2);
   bool written = false;
-  std::string_view rest = contents;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    std::string_view bare = line;
-    if (!bare.empty() && bare.back() == '\r') bare.remove_suffix(1);
-    if (NameOfLine(bare) == name) {
-      if (value != nullptr && !written) {
-        updated.append(name).append("=").append(Escape(*value)).append("\n");
-        written = true;
-      }
-      continue;
+  ForEachLine(contents, [&](std::string_view line, std::string_view bare) {
+    if (NameOfLine(bare) != name) {
+      updated.append(line).append("\n");
+    } else if (value != nullptr && !written) {
+      updated.append(name).append("=").append(Escape(*value)).append("\n");
+      written = true;
     }
-    updated.append(line).append("\n");
-  }
+  });
   if (value != nullptr && !written) {
     updated.append(name).append("=").append(Escape(*value)).append("\n");
   }
