@@ -24,6 +24,7 @@
 #include "session/end_server_sessions.h"
 #include "session/key_exchange.h"
 #include "session/message_numbers.h"
+#include "session/record_text.h"
 #include "session/server_info.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
@@ -122,12 +123,6 @@ bool SetUpByAnotherThread(const LoginRecord *login) {
 }
 
 bool IsEmpty(const char *text) { return text == nullptr || text[0] == '\0'; }
-
-void CopyText(char *target, std::size_t limit, const char *source) {
-  const std::size_t length = strnlen(source, limit);
-  std::memmove(target, source, length);
-  target[length] = '\0';
-}
 
 // A profile language that names English in one of the usual ways counts as
 // no locale: the server's own default then applies.

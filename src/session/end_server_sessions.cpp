@@ -12,6 +12,7 @@
 #include "session/control_record_builder.h"
 #include "session/message_numbers.h"
 #include "session/network_connections.h"
+#include "session/record_text.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
 #include "session/session_seams.h"
@@ -24,12 +25,6 @@ namespace kq {
 namespace {
 
 constexpr int kListConnection = 2;
-
-void CopyText(char *target, std::size_t size, const char *source) {
-  const std::size_t length = strnlen(source, size - 1);
-  std::memcpy(target, source, length);
-  target[length] = '\0';
-}
 
 // Sends one end-session call for the id on the queue; its outcome is not
 // looked at.
@@ -54,15 +49,15 @@ void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, u
 
 void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
   control->sessionId = login.sessionId;
-  CopyText(control->user, sizeof control->user, login.user);
-  CopyText(control->password, sizeof control->password, login.password);
-  CopyText(control->server, sizeof control->server, login.server);
-  CopyText(control->authString, sizeof control->authString, login.authentication);
+  CopyText(control->user, sizeof control->user - 1, login.user);
+  CopyText(control->password, sizeof control->password - 1, login.password);
+  CopyText(control->server, sizeof control->server - 1, login.server);
+  CopyText(control->authString, sizeof control->authString - 1, login.authentication);
 
   EndSessionArgs args{};
   OwnedStatusList status;
   KQLoadRPCControlStruct(control, index, 1, &args.control, &status.list);
-  CopyText(args.user, sizeof args.user, control->user);
+  CopyText(args.user, sizeof args.user - 1, control->user);
   if (index != kListConnection) {
     if (login.sessionId != 0) SendEndSession(control, args, index, login.sessionId);
     return;
@@ -102,7 +97,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
     if (ProtectPasswordInto(control->password, kNewestProtocolVersion, control->operationTime,
                             password, status))
       args.control.password = password;
-    CopyText(args.user, sizeof args.user, control->user);
+    CopyText(args.user, sizeof args.user - 1, control->user);
     SendEndSession(control, args, 1, control->sessionId);
     OPENSSL_cleanse(password, sizeof password);
     FreeKQStatusList(status, 0);

@@ -10,6 +10,7 @@
 #include "session/control_record_builder.h"
 #include "session/global_locks.h"
 #include "session/message_numbers.h"
+#include "session/record_text.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
 #include "session/status_list.h"
@@ -27,12 +28,6 @@ constexpr char kFallbackLanguage[] = "en_US.ascii";
 
 // The process-wide debug-queue list, under its process lock.
 uint32_t debugQueues[kDebugQueueLimit];
-
-void CopyText(char *target, std::size_t limit, const char *source) {
-  const std::size_t length = strnlen(source, limit);
-  std::memcpy(target, source, length);
-  target[length] = '\0';
-}
 
 // The decimal number at the start of text (after blanks, with a sign); 0
 // when the text does not start with one. False only when the number does

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "session/record_text.h"
 #include "session/session_context.h"
 #include "session/session_seams.h"
 
@@ -18,12 +19,6 @@ namespace {
 std::mutex &ListMutex() {
   static std::mutex *mutex = new std::mutex;  // outlives exit-time users
   return *mutex;
-}
-
-void CopyText(char *target, std::size_t limit, const char *source) {
-  std::size_t length = source != nullptr ? strnlen(source, limit) : 0;
-  std::memcpy(target, source, length);
-  target[length] = '\0';
 }
 
 bool SameText(const char *record, std::size_t limit, const char *control, std::size_t size) {
