@@ -18,6 +18,7 @@ namespace {
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::DecodeHex;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectBuiltMatchReferences;
 using kq::test::wire_golden::Free;
 using kq::test::wire_golden::References;
 
@@ -91,11 +92,7 @@ TEST(Access, ValuesBuiltInCMatchIndependentEncodings) {
     cases["user_V8"] = [&] { KQUserInfoListV8 l{1, &oldUser}; return EncodeHex(xdr_KQUserInfoListV8, &l); };
     cases["user_V7"] = [&] { KQUserInfoListV7 l{1, &oldUser}; return EncodeHex(xdr_KQUserInfoListV7, &l); };
 
-    for (const auto &[name, encode] : cases) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(golden.count(name), 1u);
-        EXPECT_EQ(encode(), golden.at(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectBuiltMatchReferences(cases, golden));
     EXPECT_EQ(cases.size(), golden.size());
 }
 

@@ -22,6 +22,7 @@ namespace {
 using kq::test::Encode;
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectBuiltMatchReferences;
 using kq::test::wire_golden::Object;
 using kq::test::wire_golden::Reencode;
 using kq::test::wire_golden::References;
@@ -228,11 +229,7 @@ TEST(QualifierAssign, ValuesBuiltInCMatchIndependentEncodings) {
     for (uint32_t kind = 0; kind <= 8; ++kind) {
         built["assign_" + std::to_string(kind)] = [kind] { return AssignmentHex(kind); };
     }
-    for (const auto &[name, encode] : built) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(golden.count(name), 1u);
-        EXPECT_EQ(encode(), golden.at(name));
-    }
+    ExpectBuiltMatchReferences(built, golden);
 }
 
 // Every reference encoding decodes in full with its layout and encodes back

@@ -20,6 +20,7 @@ namespace {
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::DecodeHex;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectBuiltMatchReferences;
 using kq::test::wire_golden::Free;
 using kq::test::wire_golden::References;
 
@@ -234,11 +235,7 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
         return EncodeHex(xdr_GetListEntryBlocksResultV11, &r);
     };
 
-    for (const auto &[name, encode] : cases) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(golden.count(name), 1u);
-        EXPECT_EQ(encode(), golden.at(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectBuiltMatchReferences(cases, golden));
     EXPECT_EQ(cases.size(), golden.size());
 }
 

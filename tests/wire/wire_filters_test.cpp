@@ -17,6 +17,7 @@ namespace {
 using kq::test::Encode;
 using kq::test::FakeWireSession;
 using kq::test::wire_golden::EncodeHex;
+using kq::test::wire_golden::ExpectBuiltMatchReferences;
 using kq::test::wire_golden::References;
 
 const References kReferences("golden_records.py");
@@ -106,11 +107,7 @@ TEST(WireFilters, BasicRecordsMatchIndependentEncodings) {
     cases["value_42"] = [&] { return scalar(42, [&](KQValueStruct &v) { v.u.viewVal = view; }); };
     cases["value_43"] = [&] { return scalar(43, [&](KQValueStruct &v) { v.u.displayVal = disp; }); };
 
-    for (const auto &[name, encode] : cases) {
-        SCOPED_TRACE(name);
-        ASSERT_EQ(golden.count(name), 1u);
-        EXPECT_EQ(encode(), golden.at(name));
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectBuiltMatchReferences(cases, golden));
     EXPECT_EQ(cases.size(), golden.size());
 }
 

@@ -200,6 +200,17 @@ inline void ExpectEachReencodes(const std::map<std::string, std::string> &golden
     }
 }
 
+// Each encoding made in C, name -> how to make it, equals the reference of
+// that name; a case with no reference ends the check.
+inline void ExpectBuiltMatchReferences(const std::map<std::string, std::function<std::string()>> &cases,
+                                       const std::map<std::string, std::string> &golden) {
+    for (const auto &[name, encode] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(golden.count(name), 1u);
+        EXPECT_EQ(encode(), golden.at(name));
+    }
+}
+
 // The tags a union layout accepts. A tag outside `accepted` must fail on
 // encode (a zero-filled object with that tag) and on decode (the tag followed
 // by zero bytes). A tag in it must encode (after `prepare`, which may make
