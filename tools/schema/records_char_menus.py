@@ -104,39 +104,25 @@ _SET = struct('SetCharMenuArgs', [
     string('callText'),
     string('spareText'),
 ])
-_SET_V12 = variant(_SET, 'SetCharMenuArgsV12', {'menu': ref('menu', 'KQCharMenuStructV10')},
-                   drop=_TRAILING_TEXTS)
-_SET_V11 = variant(_SET_V12, 'SetCharMenuArgsV11', {'control': ref('control', _V11),
-                                                   'owner': string('owner', 31)})
-_SET_V10 = with_control(_SET_V11, 'SetCharMenuArgsV10', _V7)
-_SET_V8 = variant(_SET_V10, 'SetCharMenuArgsV8', {'menu': ref('menu', 'KQCharMenuStructV8')})
-_SET_V7 = variant(_SET_V10, 'SetCharMenuArgsV7', {'name': string('name', 31),
-                                                 'newName': string('newName', 31),
-                                                 'menu': ref('menu', 'KQCharMenuStructV7')})
+
+
+def _change_layouts(newest, record):
+    """The older layouts of a change or create request, newest first."""
+    v12 = variant(newest, record + 'V12', {'menu': ref('menu', 'KQCharMenuStructV10')},
+                  drop=_TRAILING_TEXTS)
+    v11 = variant(v12, record + 'V11', {'control': ref('control', _V11),
+                                        'owner': string('owner', 31)})
+    v10 = with_control(v11, record + 'V10', _V7)
+    v8 = variant(v10, record + 'V8', {'menu': ref('menu', 'KQCharMenuStructV8')})
+    v7 = variant(v10, record + 'V7', {'name': string('name', 31),
+                                      'newName': string('newName', 31),
+                                      'menu': ref('menu', 'KQCharMenuStructV7')})
+    return [newest, v12, v11, v10, v8, v7]
 
 
 # ------------------------------------------------------------ create a menu
-_CREATE = struct('CreateCharMenuArgs', [
-    ref('control', 'RPCControlStruct'),
-    string('name', 255),
-    u32('refreshCode'),
-    ref('menu', 'KQCharMenuStruct'),
-    string('helpText'),
-    string('owner', 255),
-    string('changeDiary'),
-    ref('properties', 'KQFieldValueList'),
-    string('callText'),
-    string('spareText'),
-])
-_CREATE_V12 = variant(_CREATE, 'CreateCharMenuArgsV12',
-                      {'menu': ref('menu', 'KQCharMenuStructV10')}, drop=_TRAILING_TEXTS)
-_CREATE_V11 = variant(_CREATE_V12, 'CreateCharMenuArgsV11', {'control': ref('control', _V11),
-                                                            'owner': string('owner', 31)})
-_CREATE_V10 = with_control(_CREATE_V11, 'CreateCharMenuArgsV10', _V7)
-_CREATE_V8 = variant(_CREATE_V10, 'CreateCharMenuArgsV8',
-                     {'menu': ref('menu', 'KQCharMenuStructV8')})
-_CREATE_V7 = variant(_CREATE_V10, 'CreateCharMenuArgsV7',
-                     {'name': string('name', 31), 'menu': ref('menu', 'KQCharMenuStructV7')})
+# The change request without the name and mask that select the change.
+_CREATE = variant(_SET, 'CreateCharMenuArgs', drop=('givenMask', 'newName'))
 
 
 # ------------------------------------------------------------ list menu names
@@ -161,7 +147,7 @@ _LIST_V10 = with_control(_LIST_V12, 'GetListCharMenuArgsV10', _V7)
 TYPES = [
     _GET, _GET_V12, _GET_V11, _GET_V10, _GET_V8, _GET_V7,
     _MULTIPLE, _MULTIPLE_V12, _MULTIPLE_V11, _MULTIPLE_V10, _MULTIPLE_V8,
-    _SET, _SET_V12, _SET_V11, _SET_V10, _SET_V8, _SET_V7,
-    _CREATE, _CREATE_V12, _CREATE_V11, _CREATE_V10, _CREATE_V8, _CREATE_V7,
+    *_change_layouts(_SET, 'SetCharMenuArgs'),
+    *_change_layouts(_CREATE, 'CreateCharMenuArgs'),
     _LIST, _LIST_V15, _LIST_V12, _LIST_V11, _LIST_V10,
 ]

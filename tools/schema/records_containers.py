@@ -182,37 +182,25 @@ _SET = struct('SetContainerArgs', [
     string('objectText'),
     string('spareText'),
 ])
-_SET_V12 = variant(_SET, 'SetContainerArgsV12', drop=_TRAILING_TEXTS)
-_SET_V11 = variant(_SET_V12, 'SetContainerArgsV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': string('owner', 31)})
-_SET_V8 = with_control(_SET_V11, 'SetContainerArgsV8', 'RPCControlStructV7')
+
+
+def _change_layouts(newest, record):
+    """The older layouts of a change or create request, newest first."""
+    v12 = variant(newest, record + 'V12', drop=_TRAILING_TEXTS)
+    v11 = variant(v12, record + 'V11', {
+        'control': ref('control', 'RPCControlStructV11'),
+        'owner': string('owner', 31)})
+    v8 = with_control(v11, record + 'V8', 'RPCControlStructV7')
+    v7 = _v7_containers(v8, record + 'V7', {'name': string('name', 31),
+                                            'newName': string('newName', 31)})
+    return [newest, v12, v11, v8, v7]
+
 
 # ------------------------------------------------------- create a container
-_CREATE = struct('CreateContainerArgs', [
-    ref('control', 'RPCControlStruct'),
-    string('name', 255),
-    u32('spareWord'),           # always 0
-    ref('permissions', 'KQPermissionList'),
-    ref('subadmins', 'KQInternalIdList'),
-    ref('ownerObjects', 'KQContainerOwnerObjList'),
-    string('label'),
-    string('description'),
-    u32('type'),
-    ref('references', 'KQReferenceList'),
-    ref('flag', 'KQBoolean'),
-    string('helpText'),
-    string('owner', 255),
-    string('changeDiary'),
-    ref('properties', 'KQFieldValueList'),
-    string('objectText'),
-    string('spareText'),
-])
-_CREATE_V12 = variant(_CREATE, 'CreateContainerArgsV12', drop=_TRAILING_TEXTS)
-_CREATE_V11 = variant(_CREATE_V12, 'CreateContainerArgsV11', {
-    'control': ref('control', 'RPCControlStructV11'),
-    'owner': string('owner', 31)})
-_CREATE_V8 = with_control(_CREATE_V11, 'CreateContainerArgsV8', 'RPCControlStructV7')
+# The change request with a spare word, always 0, in place of the mask, and
+# without the new name.
+_CREATE = variant(_SET, 'CreateContainerArgs', {'givenParts': u32('spareWord')},
+                  drop=('newName',))
 
 # ------------------------------------------------------------ list containers
 _LIST_ARGS = struct('GetListContainerArgs', [
@@ -249,11 +237,8 @@ TYPES += [
     _MULTIPLE, _MULTIPLE_V12, _MULTIPLE_V11,
     with_control(_MULTIPLE_V11, 'GetMultipleContainersResultV8', 'RPCControlStructV7'),
 
-    _SET, _SET_V12, _SET_V11, _SET_V8,
-    _v7_containers(_SET_V8, 'SetContainerArgsV7', {'name': string('name', 31),
-                                                   'newName': string('newName', 31)}),
-    _CREATE, _CREATE_V12, _CREATE_V11, _CREATE_V8,
-    _v7_containers(_CREATE_V8, 'CreateContainerArgsV7', {'name': string('name', 31)}),
+    *_change_layouts(_SET, 'SetContainerArgs'),
+    *_change_layouts(_CREATE, 'CreateContainerArgs'),
 
     _LIST_ARGS, _LIST_ARGS_V12,
     with_control(_LIST_ARGS_V12, 'GetListContainerArgsV11', 'RPCControlStructV11'),
