@@ -193,16 +193,6 @@ void InheritVersions(SessionContext &session, KQControlStruct *control, int inde
   }
 }
 
-void UnlinkServerInfo(SessionContext &session, ServerInfoRecord *info) {
-  for (ServerInfoRecord **link = &session.serverInfos; *link != nullptr; link = &(*link)->next) {
-    if (*link == info) {
-      *link = info->next;
-      delete info;
-      return;
-    }
-  }
-}
-
 // A new login of the connection: key exchange and, for a new server, its
 // information. Returns the result of the set-up (above 1: nothing is left).
 int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control,
@@ -241,7 +231,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
         locks.SetUp([&] { return LoadServerInfo(control, info, takeCallLock, status); });
     if (loaded > 1) {
       RemoveLoginRecord(&session, index, login);
-      UnlinkServerInfo(session, info);
+      RemoveServerInfo(&session, info);
       return loaded;
     }
     if (loaded > result) result = loaded;

@@ -83,6 +83,24 @@ ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {
   return record;
 }
 
+void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info) {
+  if (session == nullptr || info == nullptr) return;
+  bool unlinked = false;
+  {
+    std::lock_guard<std::mutex> hold(ListMutex());
+    for (ServerInfoRecord **link = &session->serverInfos; *link != nullptr;
+         link = &(*link)->next) {
+      if (*link == info) {
+        *link = info->next;
+        unlinked = true;
+        break;
+      }
+    }
+  }
+  // A record no longer in the list was freed with the others.
+  if (unlinked) delete info;
+}
+
 LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr || control == nullptr || index < 0 || index >= kConnectionCount)

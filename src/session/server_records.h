@@ -114,6 +114,9 @@ ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
 // Adds an information record (the control-record builder fills it); null
 // when memory runs out.
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server);
+// Unlinks and frees an information record of the session's list (a first
+// load that failed); a record not in the list is left alone.
+void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info);
 // The login of the connection index whose user, password, server name and
 // authentication string equal the control record's (exact bytes), or null,
 // also without a valid session.
