@@ -241,11 +241,6 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   return 0;
 }
 
-// The engine's renewal of a login's key: the caller's request is sent again
-// afterwards, so the texts of its control record, which the exchange's own
-// builds overwrite, are put back.
-
-
 }  // namespace
 
 void ReleaseServerSecurity(ServerSecurity &security) {
@@ -394,6 +389,8 @@ int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
 }
 
 
+// The caller's request is sent again after the renewal, so the texts of its
+// control record, which the exchange's own builds overwrite, are put back.
 int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
                     KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, nullptr);

@@ -43,14 +43,14 @@ struct ServerSecurity {
 // Releases the key bytes of a ServerSecurity.
 void ReleaseServerSecurity(ServerSecurity &security);
 
-// Runs the exchange for the login (its encryption flag 0: nothing to do),
-// once more when the server refuses the first one (9002, 9003). Returns 0, 1
-// (warnings: the login goes on in the clear), 2 or more on failure, 3 without
-// a valid session, 4 without a status list. The status list is emptied first.
 // The call engine's key renewal (its default seam): a new key exchange for
 // the login, its statuses merged into `status`.
 int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
                     KQStatusList *status);
+// Runs the exchange for the login (its encryption flag 0: nothing to do),
+// once more when the server refuses the first one (9002, 9003). Returns 0, 1
+// (warnings: the login goes on in the clear), 2 or more on failure, 3 without
+// a valid session, 4 without a status list. The status list is emptied first.
 int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
                         KQStatusList *status);
 // One exchange.
