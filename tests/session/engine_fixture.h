@@ -70,22 +70,10 @@ class EngineTest : public PrivateEnvironment {
     previousLookup_ = wire::SetWireSessionLookup(ThreadWireView);
     ASSERT_TRUE(server_.Start(ServerOptionsFor())) << server_.error();
     server_.SetHandler(KQCANCEL, StatusHandler());
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.server, "127.0.0.1");
-    OwnedStatus status;
-    ASSERT_LE(KQInitialization(&control_, &status), 1);
-    session_ = static_cast<SessionContext *>(control_.session);
-    session_->tcpPort = 0;
-    session_->fixedProgram = 0;
-    OwnedStatus portStatus;
-    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", server_.port(), 0, &portStatus), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenLoopbackSession(control_, server_.port(), nullptr, session_));
   }
   void TearDown() override {
-    if (control_.session != nullptr) {
-      OwnedStatus status;
-      KQTermination(&control_, &status);
-    }
+    CloseSession(control_);
     server_.Stop();
     wire::SetWireSessionLookup(previousLookup_);
     PrivateEnvironment::TearDown();

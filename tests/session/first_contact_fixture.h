@@ -38,23 +38,10 @@ class FirstContactTest : public PrivateEnvironment {
     ASSERT_TRUE(loopback_.Start(options)) << loopback_.error();
     loopback_.ClearCalls();
     server_ = std::make_unique<FirstContactServer>(loopback_, play);
-    std::memset(&control_, 0, sizeof control_);
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.password, "secret pw");
-    std::strcpy(control_.server, "127.0.0.1");
-    OwnedStatus status;
-    ASSERT_LE(KQInitialization(&control_, &status), 1);
-    session_ = static_cast<SessionContext *>(control_.session);
-    session_->tcpPort = 0;
-    session_->fixedProgram = 0;
-    OwnedStatus portStatus;
-    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", loopback_.port(), 0, &portStatus), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenLoopbackSession(control_, loopback_.port(), "secret pw", session_));
   }
   void TearDown() override {
-    if (control_.session != nullptr) {
-      OwnedStatus status;
-      KQTermination(&control_, &status);
-    }
+    CloseSession(control_);
     loopback_.Stop();
     PrivateEnvironment::TearDown();
   }

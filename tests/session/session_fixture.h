@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kqapi.h"
+#include "session/session_context.h"
 
 namespace kq::test {
 
@@ -114,6 +115,33 @@ struct OwnedStatus : KQStatusList {
   OwnedStatus(const OwnedStatus &) = delete;
   OwnedStatus &operator=(const OwnedStatus &) = delete;
 };
+
+// Starts a session on control (cleared first) for user "Demo", with the
+// password when one is given, whose server 127.0.0.1 is reached directly on
+// port: no port or program of its own is left on the session. session is
+// the session started.
+inline void OpenLoopbackSession(KQControlStruct &control, int port, const char *password,
+                                SessionContext *&session) {
+  std::memset(&control, 0, sizeof control);
+  std::strcpy(control.user, "Demo");
+  if (password != nullptr) std::strcpy(control.password, password);
+  std::strcpy(control.server, "127.0.0.1");
+  OwnedStatus status;
+  ASSERT_LE(KQInitialization(&control, &status), 1);
+  session = static_cast<SessionContext *>(control.session);
+  session->tcpPort = 0;
+  session->fixedProgram = 0;
+  OwnedStatus portStatus;
+  ASSERT_EQ(KQSetServerPort(&control, "127.0.0.1", port, 0, &portStatus), 0);
+}
+
+// Ends the session on control, when one was started.
+inline void CloseSession(KQControlStruct &control) {
+  if (control.session != nullptr) {
+    OwnedStatus status;
+    KQTermination(&control, &status);
+  }
+}
 
 }  // namespace kq::test
 
