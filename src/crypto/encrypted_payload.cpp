@@ -13,6 +13,7 @@
 #include "session/engine_seams.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
+#include "session/session_key_view.h"
 
 namespace kq::crypto {
 namespace {
@@ -88,28 +89,9 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
 namespace kq {
 namespace {
 
-crypto::CryptoKeyRecord KeyView(const SessionKey &key) {
-  crypto::CryptoKeyRecord view{};
-  view.keyMaterial = key.keyMaterial;
-  view.keyLength = key.keyLength;
-  std::memcpy(view.macKey, key.macKey, sizeof view.macKey);
-  view.algorithm = key.algorithm;
-  return view;
-}
-
 crypto::CryptoContext *ContextOf(SessionContext &session) {
   return static_cast<crypto::CryptoContext *>(session.providerContext);
 }
-
-// A key record that points at a login's key and holds a copy of its MAC key,
-// wiped when the record goes.
-struct ScopedKeyView {
-  explicit ScopedKeyView(const SessionKey &key) : record(KeyView(key)) {}
-  ~ScopedKeyView() { OPENSSL_cleanse(record.macKey, sizeof record.macKey); }
-  ScopedKeyView(const ScopedKeyView &) = delete;
-  ScopedKeyView &operator=(const ScopedKeyView &) = delete;
-  crypto::CryptoKeyRecord record;
-};
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "session/message_numbers.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
+#include "session/session_key_view.h"
 #include "session/session_wire_view.h"
 #include "session/status_list.h"
 #include "stubs/client_stubs.h"
@@ -124,15 +125,6 @@ void StoreKey(const crypto::CryptoKeyRecord &from, SessionKey &to) {
   to.algorithm = from.algorithm;
 }
 
-crypto::CryptoKeyRecord KeyView(const SessionKey &key) {
-  crypto::CryptoKeyRecord view{};
-  view.keyMaterial = key.keyMaterial;
-  view.keyLength = key.keyLength;
-  std::memcpy(view.macKey, key.macKey, sizeof view.macKey);
-  view.algorithm = key.algorithm;
-  return view;
-}
-
 // The finishing half of the exchange, from the start reply on.
 int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerSecurity &security,
                    const uint8_t *clientRandom, StartKeyExchangeResult &start, bool takeCallLock,
@@ -212,7 +204,8 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   StoreKey(serverKey, login.serverKey);
   StoreKey(clientKey, login.clientKey);
 
-  const crypto::CryptoKeyRecord key = KeyView(login.serverKey);
+  const ScopedKeyView view(login.serverKey);
+  const crypto::CryptoKeyRecord &key = view.record;
   uint8_t *plain = nullptr;
   uint32_t plainLength = 0;
   if (const crypto::CryptoStatus e = crypto::ProviderDecryptData(
@@ -387,7 +380,6 @@ int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
   }
   return result;
 }
-
 
 // The caller's request is sent again after the renewal, so the texts of its
 // control record, which the exchange's own builds overwrite, are put back.
