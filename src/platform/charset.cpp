@@ -94,21 +94,58 @@ std::string_view CodesetOfLocale(std::string_view locale) {
   return codeset.substr(0, codeset.find('@'));
 }
 
-// An iconv descriptor closed on every path.
-class Converter {
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+// The set a text is decoded into to check it.
+constexpr char kValidationSet[] = "UCS-4LE";
+
+// Opening an iconv descriptor costs several times the conversion of a short
+// text, and every text of a call is converted, so each thread keeps the few
+// descriptors it used last (iconv wants one user at a time per descriptor).
+// The names are the table's own strings, so they are compared by address.
+class ConverterCache {
  public:
-  Converter(const char* to, const char* from) : descriptor_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(descriptor_);
+  ConverterCache() = default;
+  ConverterCache(const ConverterCache&) = delete;
+  ConverterCache& operator=(const ConverterCache&) = delete;
+  ~ConverterCache() {
+    for (const Entry& entry : entries_) {
+      if (entry.descriptor != kNoConverter) iconv_close(entry.descriptor);
+    }
   }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return descriptor_; }
+
+  // A descriptor from `from` to `to` in its initial state, owned by the
+  // cache; kNoConverter when iconv knows no such conversion.
+  iconv_t Get(const char* to, const char* from) {
+    for (const Entry& entry : entries_) {
+      if (entry.descriptor != kNoConverter && entry.to == to && entry.from == from) {
+        iconv(entry.descriptor, nullptr, nullptr, nullptr, nullptr);
+        return entry.descriptor;
+      }
+    }
+    iconv_t descriptor = iconv_open(to, from);
+    if (descriptor == kNoConverter) return kNoConverter;
+    Entry& slot = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    if (slot.descriptor != kNoConverter) iconv_close(slot.descriptor);
+    slot = Entry{to, from, descriptor};
+    return descriptor;
+  }
 
  private:
-  iconv_t descriptor_;
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    const char* to = nullptr;
+    const char* from = nullptr;
+    iconv_t descriptor = kNoConverter;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
 };
+
+iconv_t CachedConverter(const char* to, const char* from) {
+  thread_local ConverterCache cache;
+  return cache.Get(to, from);
+}
 
 }  // namespace
 
@@ -162,15 +199,15 @@ bool IsValidText(const char* text, std::size_t length, int code) {
   if (row == nullptr || (text == nullptr && length > 0)) return false;
   if (length == 0) return true;
   // Decoding into UCS-4 checks every sequence; the output is thrown away.
-  Converter converter("UCS-4LE", row->name);
-  if (!converter.ok()) return false;
+  const iconv_t converter = CachedConverter(kValidationSet, row->name);
+  if (converter == kNoConverter) return false;
   char* input = const_cast<char*>(text);
   std::size_t inputLeft = length;
   char scratch[1024];
   while (inputLeft > 0) {
     char* output = scratch;
     std::size_t outputLeft = sizeof scratch;
-    if (iconv(converter.get(), &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1) &&
+    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1) &&
         errno != E2BIG) {
       return false;  // EILSEQ: invalid sequence; EINVAL: cut-off sequence at the end
     }
@@ -198,16 +235,16 @@ bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int
     if (convertedLength != nullptr) *convertedLength = sourceLength;
     return true;
   }
-  Converter converter(to->name, from->name);
-  if (!converter.ok()) return false;
+  const iconv_t converter = CachedConverter(to->name, from->name);
+  if (converter == kNoConverter) return false;
   char* input = const_cast<char*>(source);
   std::size_t inputLeft = sourceLength;
   char* output = destination;
   std::size_t outputLeft = destinationSize - 1;  // room for the NUL
   bool converted =
       (sourceLength == 0 ||
-       iconv(converter.get(), &input, &inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1)) &&
-      iconv(converter.get(), nullptr, nullptr, &output, &outputLeft) != static_cast<std::size_t>(-1);
+       iconv(converter, &input, &inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1)) &&
+      iconv(converter, nullptr, nullptr, &output, &outputLeft) != static_cast<std::size_t>(-1);
   if (!converted || inputLeft != 0) {
     destination[0] = '\0';
     return false;
