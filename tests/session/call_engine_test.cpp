@@ -345,15 +345,8 @@ TEST_F(CallEngineTest, RejectedCredentialsRenewTheKeyOnce) {
 }
 
 // The encrypted path with a stand-in cipher that leaves the bytes as they
-// are: the request travels in the envelope under procedure + 32768.
-int PlainEncode(SessionContext &, LoginRecord &, xdrproc_t filter, void *arguments,
-                EncryptedBytes &out) {
-  const uint32_t size = xdr::EncodedSize(filter, arguments);
-  out.bytes = static_cast<char *>(std::malloc(size));
-  out.length = size;
-  xdr::MemoryStream stream(out.bytes, size, XDR_ENCODE);
-  return filter(stream.get(), arguments) ? 0 : 9009;
-}
+// are (PlainEncode): the request travels in the envelope under procedure +
+// 32768.
 int PlainDecode(SessionContext &, LoginRecord &, xdrproc_t filter, void *result,
                 const EncryptedBytes &reply) {
   xdr::MemoryStream stream(reply.bytes, reply.length, XDR_DECODE);
@@ -367,13 +360,7 @@ accept_stat EnvelopeAnswer(const ReceivedCall &call, std::vector<uint8_t> &resul
   const int32_t number = envelope.exchangeNumber;
   xdr::FreeDecoded((xdrproc_t)xdr_EncryptedCallArgs, &envelope);
   if (!decoded || number != 4711) return GARBAGE_ARGS;
-  std::vector<uint8_t> inner;
-  EncodeStatusResult(call.version, KQStatusList{0, nullptr}, inner);
-  EncryptedCallResult answer{};
-  answer.dataLength = static_cast<uint32_t>(inner.size());
-  answer.data = reinterpret_cast<char *>(inner.data());
-  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS
-                                                                            : SYSTEM_ERR;
+  return EmptyStatusInEnvelope(call, results);
 }
 
 class EncryptedEngineTest : public EngineTest {

@@ -13,14 +13,6 @@
 namespace kq::test {
 namespace {
 
-int PlainEncode(SessionContext &, LoginRecord &, xdrproc_t filter, void *arguments,
-                EncryptedBytes &out) {
-  const uint32_t size = xdr::EncodedSize(filter, arguments);
-  out.bytes = static_cast<char *>(std::malloc(size));
-  out.length = size;
-  xdr::MemoryStream stream(out.bytes, size, XDR_ENCODE);
-  return filter(stream.get(), arguments) ? 0 : 9009;
-}
 int FailingEncode(SessionContext &, LoginRecord &, xdrproc_t, void *, EncryptedBytes &) {
   return 9009;
 }
@@ -33,21 +25,11 @@ int RefusingDecode(SessionContext &, LoginRecord &, xdrproc_t, void *, const Enc
   return 9004;
 }
 
-accept_stat EnvelopeAnswer(const ReceivedCall &call, std::vector<uint8_t> &results) {
-  std::vector<uint8_t> inner;
-  EncodeStatusResult(call.version, KQStatusList{0, nullptr}, inner);
-  EncryptedCallResult answer{};
-  answer.dataLength = static_cast<uint32_t>(inner.size());
-  answer.data = reinterpret_cast<char *>(inner.data());
-  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS
-                                                                            : SYSTEM_ERR;
-}
-
 class CallProcedureTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    server_.SetHandler(KQCANCEL | kEncryptedProcedureBit, EnvelopeAnswer);
+    server_.SetHandler(KQCANCEL | kEncryptedProcedureBit, EmptyStatusInEnvelope);
     client_ = rpc::ConnectDirect("127.0.0.1", server_.port(), kFastProgram, 20);
     ASSERT_NE(client_, nullptr);
     rpc::SetTimeout(client_, 10);

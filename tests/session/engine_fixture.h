@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "kq/connections.h"
+#include "platform/xdr_runtime.h"
 #include "server/loopback_server.h"
 #include "session/call_engine.h"
 #include "session/engine_seams.h"
@@ -52,6 +54,29 @@ inline Handler StatusHandler(std::vector<KQStatusStruct> notes = {}) {
                         entries.empty() ? nullptr : entries.data()};
     return EncodeStatusResult(call.version, status, results) ? SUCCESS : SYSTEM_ERR;
   };
+}
+
+// A stand-in cipher that leaves the bytes as they are: the "encrypted"
+// request is the arguments' plain encoding.
+inline int PlainEncode(SessionContext &, LoginRecord &, xdrproc_t filter, void *arguments,
+                       EncryptedBytes &out) {
+  const uint32_t size = xdr::EncodedSize(filter, arguments);
+  out.bytes = static_cast<char *>(std::malloc(size));
+  out.length = size;
+  xdr::MemoryStream stream(out.bytes, size, XDR_ENCODE);
+  return filter(stream.get(), arguments) ? 0 : 9009;
+}
+
+// Answers the cancel call with an empty status list inside the encrypted
+// envelope, as the stand-in cipher codes it.
+inline accept_stat EmptyStatusInEnvelope(const ReceivedCall &call, std::vector<uint8_t> &results) {
+  std::vector<uint8_t> inner;
+  EncodeStatusResult(call.version, KQStatusList{0, nullptr}, inner);
+  EncryptedCallResult answer{};
+  answer.dataLength = static_cast<uint32_t>(inner.size());
+  answer.data = reinterpret_cast<char *>(inner.data());
+  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS
+                                                                            : SYSTEM_ERR;
 }
 
 // The filters' view of a session: the thread's current session's own view;
