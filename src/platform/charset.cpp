@@ -107,9 +107,13 @@ class ConverterCache {
   ConverterCache() = default;
   ConverterCache(const ConverterCache&) = delete;
   ConverterCache& operator=(const ConverterCache&) = delete;
+  // Runs when the thread ends (for the main thread, at exit before the
+  // atexit handlers). The entries are emptied, so a conversion that a later
+  // exit handler still asks for opens a descriptor afresh.
   ~ConverterCache() {
-    for (const Entry& entry : entries_) {
+    for (Entry& entry : entries_) {
       if (entry.descriptor != kNoConverter) iconv_close(entry.descriptor);
+      entry = Entry{};
     }
   }
 
