@@ -167,17 +167,8 @@ TEST_F(Version11ServerTest, ConvertedCallsGoOutAndOthersAreRefusedUnsent) {
   // nothing reaches the server.
   server_.ClearCalls();
   GetEntryArgs request{};
-  void *reply = nullptr;
   test::OwnedStatus refused;
-  ServerCall call;
-  call.control = &control_;
-  call.stub = kqgetentry_20;
-  call.timeout = 30;
-  call.timeoutMessage = 93;
-  call.queue = 1;
-  call.request = &request;
-  call.reply = &reply;
-  call.status = &refused;
+  const ServerCall call = MakeCall(kqgetentry_20, &request, refused);
   {
     CallLockHold hold;
     EXPECT_FALSE(CallServer(call, hold));

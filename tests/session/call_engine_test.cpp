@@ -177,15 +177,7 @@ class AdapterEngineTest : public EngineTest {
       ControlArgsV7 old;
     } request;
     std::memset(&request, 0, sizeof request);
-    ServerCall call;
-    call.control = &control_;
-    call.stub = kqcancel_20;
-    call.timeout = 30;
-    call.timeoutMessage = 93;
-    call.queue = 1;
-    call.request = &request;
-    call.reply = &reply_;
-    call.status = &status;
+    const ServerCall call = MakeCall(kqcancel_20, &request, status);
     CallLockHold hold;
     const bool done = CallServer(call, hold);
     // The adapters carried the reply up unchanged: it is in the layout of
@@ -544,15 +536,7 @@ TEST_F(CallEngineTest, NoSessionNoCall) {
 // holds the reply: the hold keeps the second call out until it is released.
 TEST_F(CallEngineTest, ReplyProtectedUntilTheCallerReleasesTheHold) {
   OwnedStatus status;
-  ServerCall call;
-  call.control = &control_;
-  call.stub = kqcancel_20;
-  call.timeout = 30;
-  call.timeoutMessage = 93;
-  call.queue = 1;
-  call.request = &args_;
-  call.reply = &reply_;
-  call.status = &status;
+  const ServerCall call = MakeCall(kqcancel_20, &args_, status);
   auto hold = std::make_unique<CallLockHold>();
   ASSERT_TRUE(CallServer(call, *hold));
   std::atomic<bool> secondDone{false};

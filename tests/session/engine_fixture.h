@@ -107,19 +107,27 @@ class EngineTest : public PrivateEnvironment {
 
   ServerRecord *Server() { return GetServerRecord(session_, "127.0.0.1"); }
 
-  // Runs the cancel call through CallServer with the newest stub.
-  bool Cancel(KQStatusList &status, int32_t timeout = 30, int queue = 1,
-              ClientStub stub = kqcancel_20) {
-    args_ = ControlArgs{};
+  // A call of the stub with the request on the session, its reply into
+  // reply_; a time-out is reported as 93.
+  ServerCall MakeCall(ClientStub stub, void *request, KQStatusList &status, int32_t timeout = 30,
+                      int queue = 1) {
     ServerCall call;
     call.control = &control_;
     call.stub = stub;
     call.timeout = timeout;
     call.timeoutMessage = 93;
     call.queue = queue;
-    call.request = &args_;
+    call.request = request;
     call.reply = &reply_;
     call.status = &status;
+    return call;
+  }
+
+  // Runs the cancel call through CallServer with the newest stub.
+  bool Cancel(KQStatusList &status, int32_t timeout = 30, int queue = 1,
+              ClientStub stub = kqcancel_20) {
+    args_ = ControlArgs{};
+    const ServerCall call = MakeCall(stub, &args_, status, timeout, queue);
     CallLockHold hold;
     bool done = CallServer(call, hold);
     if (done && reply_ != nullptr) {
