@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kServerNameBytes = 65;
 constexpr u_int kColumnBlockBytes = 6 * 4;
 
 bool_t CodeColumnsOneByOne(XDR *xdrs, KQCharMenuSQLStruct *menu) {
@@ -46,6 +45,6 @@ bool_t CodeColumns(XDR *xdrs, KQCharMenuSQLStruct *menu) {
 }  // namespace
 
 bool_t xdr_KQCharMenuSQLStruct(XDR *xdrs, KQCharMenuSQLStruct *objp) {
-    return xdr_ConvertedOpaque(xdrs, objp->server, kServerNameBytes) &&
+    return xdr_ConvertedOpaque(xdrs, objp->server, sizeof objp->server) &&
            xdr_ConvertedString(xdrs, &objp->sqlCommand, kq::xdr::kUnbounded) && CodeColumns(xdrs, objp);
 }

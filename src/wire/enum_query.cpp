@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kServerNameBytes = 65;
 constexpr uint32_t kNoCondition = 0;
 
 bool_t CodeQualifierAsOptional(XDR *xdrs, KQQualifierStruct *qualifier) {
@@ -36,7 +35,7 @@ bool_t CodeQualifierAsOptional(XDR *xdrs, KQQualifierStruct *qualifier) {
 
 template <typename EnumQuery, typename NameFilter>
 bool_t CodeEnumQuery(XDR *xdrs, EnumQuery *objp, NameFilter codeName) {
-    return codeName(xdrs, objp->schema) && xdr_ConvertedOpaque(xdrs, objp->server, kServerNameBytes) &&
+    return codeName(xdrs, objp->schema) && xdr_ConvertedOpaque(xdrs, objp->server, sizeof objp->server) &&
            CodeQualifierAsOptional(xdrs, &objp->qualifier) && xdr_KQInternalId(xdrs, &objp->nameField) &&
            xdr_KQInternalId(xdrs, &objp->numberField);
 }
