@@ -74,6 +74,24 @@ void LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameT
   OPENSSL_cleanse(text, sizeof text);
 }
 
+// The numbers both control-record layouts carry alike.
+template <class Source, class Target>
+void CopyNumbers(const Source &source, Target &target) {
+  target.sessionId = source.sessionId;
+  target.operationTime = source.operationTime;
+  target.apiLogMask = source.apiLogMask;
+  target.clientValue = source.clientValue;
+  target.clientKind = source.clientKind;
+  target.timeout = source.timeout;
+  target.reserved13 = source.reserved13;
+  target.reserved14 = source.reserved14;
+  target.reserved15 = source.reserved15;
+  target.optionWord = source.optionWord;
+  target.chunkSize = source.chunkSize;
+  target.transferId = source.transferId;
+  target.lastChunk = source.lastChunk;
+}
+
 // A deep copy of a property list, with the texts kept in the bytes they have.
 bool CopyProperties(const KQFieldValueList &source, KQFieldValueList &target) {
   target = KQFieldValueList{};
@@ -116,8 +134,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
                 source->clientString.numItems);
     target->clientString.numItems = source->clientString.numItems;
   }
-  target->sessionId = source->sessionId;
-  target->operationTime = source->operationTime;
+  CopyNumbers(*source, *target);
   // Cut at a character, so that the name still codes in the server's set.
   CutToAccessName(source->user, target->user);
   if (source->password != nullptr && source->password[0] != '\0') {
@@ -136,18 +153,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
   to.localeText5 = Duplicate(from.localeText5, failed);
   to.localeText6 = Duplicate(from.localeText6, failed);
   CutToAccessName(source->name, target->name);
-  target->apiLogMask = source->apiLogMask;
-  target->clientValue = source->clientValue;
-  target->clientKind = source->clientKind;
-  target->timeout = source->timeout;
   if (!failed && !CopyProperties(source->properties, target->properties)) failed = true;
-  target->reserved13 = source->reserved13;
-  target->reserved14 = source->reserved14;
-  target->reserved15 = source->reserved15;
-  target->optionWord = source->optionWord;
-  target->chunkSize = source->chunkSize;
-  target->transferId = source->transferId;
-  target->lastChunk = source->lastChunk;
   if (failed) {
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), target);
     std::memset(target, 0, sizeof *target);
@@ -177,19 +183,7 @@ int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct 
   source->localeInfo = RPCControlLocaleInfo{};
   target->properties = source->properties;
   source->properties = KQFieldValueList{};
-  target->sessionId = source->sessionId;
-  target->operationTime = source->operationTime;
-  target->apiLogMask = source->apiLogMask;
-  target->clientValue = source->clientValue;
-  target->clientKind = source->clientKind;
-  target->timeout = source->timeout;
-  target->reserved13 = source->reserved13;
-  target->reserved14 = source->reserved14;
-  target->reserved15 = source->reserved15;
-  target->optionWord = source->optionWord;
-  target->chunkSize = source->chunkSize;
-  target->transferId = source->transferId;
-  target->lastChunk = source->lastChunk;
+  CopyNumbers(*source, *target);
   return 0;
 }
 
