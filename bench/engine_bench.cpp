@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kqapi.h"
 #include "kq/connections.h"
+#include "kqapi.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "server/loopback_server.h"
@@ -35,8 +35,7 @@ struct Peer {
     if (!server.Start()) std::abort();
     server.SetHandler(KQCANCEL, [](const test::ReceivedCall &, std::vector<uint8_t> &out) {
       StatusResult result{};
-      return test::EncodeRecord((xdrproc_t)xdr_StatusResult, &result, out) ? SUCCESS
-                                                                           : SYSTEM_ERR;
+      return test::EncodeRecord((xdrproc_t)xdr_StatusResult, &result, out) ? SUCCESS : SYSTEM_ERR;
     });
   }
 };

@@ -23,124 +23,127 @@ constexpr uint32_t kValues = 20;
 constexpr size_t kBufferSize = 64u << 20;
 
 kq::wire::WireSessionView g_view = [] {
-    kq::wire::WireSessionView view;
-    view.clientCharSet = view.serverCharSet = 65;
-    return view;
+  kq::wire::WireSessionView view;
+  view.clientCharSet = view.serverCharSet = 65;
+  return view;
 }();
 
-kq::wire::WireSessionView *BenchSession() { return &g_view; }
+kq::wire::WireSessionView *BenchSession() {
+  return &g_view;
+}
 
 std::vector<std::string> &Texts() {
-    static std::vector<std::string> texts = [] {
-        std::vector<std::string> t;
-        for (uint32_t i = 0; i < kValues; ++i) t.push_back("field value text " + std::to_string(i * 37));
-        return t;
-    }();
-    return texts;
+  static std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    for (uint32_t i = 0; i < kValues; ++i)
+      t.push_back("field value text " + std::to_string(i * 37));
+    return t;
+  }();
+  return texts;
 }
 
 // The same content in both memory shapes.
 struct Data {
-    std::vector<KQFieldValueStruct> ours;
-    std::vector<KQFieldValueList> ourLists;
-    KQFieldValueListList ourAll{};
-    std::vector<peer_field_value> peer;
-    std::vector<peer_field_value_list> peerLists;
-    peer_field_value_list_list peerAll{};
+  std::vector<KQFieldValueStruct> ours;
+  std::vector<KQFieldValueList> ourLists;
+  KQFieldValueListList ourAll{};
+  std::vector<peer_field_value> peer;
+  std::vector<peer_field_value_list> peerLists;
+  peer_field_value_list_list peerAll{};
 
-    Data() : ours(kLists * kValues), ourLists(kLists), peer(kLists * kValues), peerLists(kLists) {
-        for (uint32_t l = 0; l < kLists; ++l) {
-            for (uint32_t v = 0; v < kValues; ++v) {
-                KQFieldValueStruct &o = ours[l * kValues + v];
-                peer_field_value &p = peer[l * kValues + v];
-                o.fieldId = p.fieldId = 536870913u + v;
-                switch (v % 4) {
-                case 0:
-                    o.value.dataType = p.value.dataType = KQ_DATA_TYPE_INTEGER;
-                    o.value.u.intVal = p.value.peer_value_u.intVal = static_cast<int32_t>(l * v);
-                    break;
-                case 1:
-                    o.value.dataType = p.value.dataType = KQ_DATA_TYPE_CHAR;
-                    o.value.u.charVal = p.value.peer_value_u.charVal = Texts()[v].data();
-                    break;
-                case 2:
-                    o.value.dataType = p.value.dataType = KQ_DATA_TYPE_REAL;
-                    o.value.u.realVal = p.value.peer_value_u.realVal = l * 0.5 + v;
-                    break;
-                default:
-                    o.value.dataType = p.value.dataType = KQ_DATA_TYPE_TIME;
-                    o.value.u.timeVal = p.value.peer_value_u.timeVal = 1700000000 + static_cast<int32_t>(l);
-                    break;
-                }
-            }
-            ourLists[l] = {kValues, &ours[l * kValues]};
-            peerLists[l] = {kValues, &peer[l * kValues]};
+  Data() : ours(kLists * kValues), ourLists(kLists), peer(kLists * kValues), peerLists(kLists) {
+    for (uint32_t l = 0; l < kLists; ++l) {
+      for (uint32_t v = 0; v < kValues; ++v) {
+        KQFieldValueStruct &o = ours[l * kValues + v];
+        peer_field_value &p = peer[l * kValues + v];
+        o.fieldId = p.fieldId = 536870913u + v;
+        switch (v % 4) {
+          case 0:
+            o.value.dataType = p.value.dataType = KQ_DATA_TYPE_INTEGER;
+            o.value.u.intVal = p.value.peer_value_u.intVal = static_cast<int32_t>(l * v);
+            break;
+          case 1:
+            o.value.dataType = p.value.dataType = KQ_DATA_TYPE_CHAR;
+            o.value.u.charVal = p.value.peer_value_u.charVal = Texts()[v].data();
+            break;
+          case 2:
+            o.value.dataType = p.value.dataType = KQ_DATA_TYPE_REAL;
+            o.value.u.realVal = p.value.peer_value_u.realVal = l * 0.5 + v;
+            break;
+          default:
+            o.value.dataType = p.value.dataType = KQ_DATA_TYPE_TIME;
+            o.value.u.timeVal = p.value.peer_value_u.timeVal = 1700000000 + static_cast<int32_t>(l);
+            break;
         }
-        ourAll = {kLists, ourLists.data()};
-        peerAll = {kLists, peerLists.data()};
+      }
+      ourLists[l] = {kValues, &ours[l * kValues]};
+      peerLists[l] = {kValues, &peer[l * kValues]};
     }
+    ourAll = {kLists, ourLists.data()};
+    peerAll = {kLists, peerLists.data()};
+  }
 };
 
 Data &Shared() {
-    static Data data;
-    return data;
+  static Data data;
+  return data;
 }
 
 std::vector<char> &Buffer() {
-    static std::vector<char> buffer(kBufferSize);
-    return buffer;
+  static std::vector<char> buffer(kBufferSize);
+  return buffer;
 }
 
 template <typename T>
 uint32_t EncodeInto(xdrproc_t filter, T *object, std::vector<char> &buffer) {
-    XDR xdrs;
-    xdrmem_create(&xdrs, buffer.data(), static_cast<u_int>(buffer.size()), XDR_ENCODE);
-    const bool ok = filter(&xdrs, object, 0);
-    const uint32_t length = xdr_getpos(&xdrs);
-    xdr_destroy(&xdrs);
-    return ok ? length : 0;
+  XDR xdrs;
+  xdrmem_create(&xdrs, buffer.data(), static_cast<u_int>(buffer.size()), XDR_ENCODE);
+  const bool ok = filter(&xdrs, object, 0);
+  const uint32_t length = xdr_getpos(&xdrs);
+  xdr_destroy(&xdrs);
+  return ok ? length : 0;
 }
 
 template <typename T>
 void Encode(benchmark::State &state, xdrproc_t filter, T *object) {
-    uint32_t length = 0;
-    for (auto _ : state) {
-        length = EncodeInto(filter, object, Buffer());
-        benchmark::DoNotOptimize(length);
-    }
-    if (length == 0) state.SkipWithError("encoding failed");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
+  uint32_t length = 0;
+  for (auto _ : state) {
+    length = EncodeInto(filter, object, Buffer());
+    benchmark::DoNotOptimize(length);
+  }
+  if (length == 0) state.SkipWithError("encoding failed");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * length);
 }
 
 // An encoding made once, before any benchmark runs.
 struct Encoded {
-    std::vector<char> bytes;
-    uint32_t length = 0;
+  std::vector<char> bytes;
+  uint32_t length = 0;
 };
 
 template <typename T>
 Encoded EncodeOnce(xdrproc_t filter, T *object) {
-    Encoded encoded;
-    encoded.bytes.resize(kBufferSize);
-    encoded.length = EncodeInto(filter, object, encoded.bytes);
-    return encoded;
+  Encoded encoded;
+  encoded.bytes.resize(kBufferSize);
+  encoded.length = EncodeInto(filter, object, encoded.bytes);
+  return encoded;
 }
 
 template <typename T>
 void DecodeAndFree(benchmark::State &state, xdrproc_t filter, const Encoded &encoded) {
-    if (encoded.length == 0) {
-        state.SkipWithError("encoding failed");
-        return;
-    }
-    for (auto _ : state) {
-        T decoded{};
-        XDR xdrs;
-        xdrmem_create(&xdrs, const_cast<char *>(encoded.bytes.data()), encoded.length, XDR_DECODE);
-        if (!filter(&xdrs, &decoded, 0)) state.SkipWithError("decoding failed");
-        xdr_destroy(&xdrs);
-        xdr_free(filter, &decoded);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * encoded.length);
+  if (encoded.length == 0) {
+    state.SkipWithError("encoding failed");
+    return;
+  }
+  for (auto _ : state) {
+    T decoded{};
+    XDR xdrs;
+    xdrmem_create(&xdrs, const_cast<char *>(encoded.bytes.data()), encoded.length, XDR_DECODE);
+    if (!filter(&xdrs, &decoded, 0)) state.SkipWithError("decoding failed");
+    xdr_destroy(&xdrs);
+    xdr_free(filter, &decoded);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * encoded.length);
 }
 
 // Everything the benchmarks share is built before main, so that instruction
@@ -149,27 +152,31 @@ void DecodeAndFree(benchmark::State &state, xdrproc_t filter, const Encoded &enc
 const bool g_sessionInstalled = (kq::wire::SetWireSessionLookup(&BenchSession), true);
 Data &g_data = Shared();
 std::vector<char> &g_buffer = Buffer();
-const Encoded g_ours = EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList), &g_data.ourAll);
-const Encoded g_peer = EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), &g_data.peerAll);
+const Encoded g_ours =
+    EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList), &g_data.ourAll);
+const Encoded g_peer =
+    EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), &g_data.peerAll);
 // Both sides must put the same bytes on the wire, or the comparison is moot.
 const bool g_sameBytes = [] {
-    const bool same = g_ours.length != 0 && g_ours.length == g_peer.length &&
-                      std::memcmp(g_ours.bytes.data(), g_peer.bytes.data(), g_ours.length) == 0;
-    if (!same) std::fprintf(stderr, "the library and rpcgen encode differently\n");
-    return same;
+  const bool same = g_ours.length != 0 && g_ours.length == g_peer.length &&
+                    std::memcmp(g_ours.bytes.data(), g_peer.bytes.data(), g_ours.length) == 0;
+  if (!same) std::fprintf(stderr, "the library and rpcgen encode differently\n");
+  return same;
 }();
 
 void BM_EncodeLibrary(benchmark::State &state) {
-    Encode(state, reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList), &g_data.ourAll);
+  Encode(state, reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList), &g_data.ourAll);
 }
 void BM_EncodeRpcgen(benchmark::State &state) {
-    Encode(state, reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), &g_data.peerAll);
+  Encode(state, reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), &g_data.peerAll);
 }
 void BM_DecodeAndFreeLibrary(benchmark::State &state) {
-    DecodeAndFree<KQFieldValueListList>(state, reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList), g_ours);
+  DecodeAndFree<KQFieldValueListList>(state, reinterpret_cast<xdrproc_t>(xdr_KQFieldValueListList),
+                                      g_ours);
 }
 void BM_DecodeAndFreeRpcgen(benchmark::State &state) {
-    DecodeAndFree<peer_field_value_list_list>(state, reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), g_peer);
+  DecodeAndFree<peer_field_value_list_list>(
+      state, reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), g_peer);
 }
 
 BENCHMARK(BM_EncodeLibrary)->Unit(benchmark::kMillisecond);

@@ -8,14 +8,14 @@
 #ifndef KQAPI_H
 #define KQAPI_H
 
+#include "kq/connections.h"
+#include "kq/core_types.h"
+#include "kq/crypto.h"
 #include "kq/export.h"
 #include "kq/heap.h"
-#include "kq/crypto.h"
-#include "kq/core_types.h"
-#include "kq/session.h"
-#include "kq/connections.h"
-#include "kq/wire_types.h"
-#include "kq/server_info.h"
 #include "kq/release.h"
+#include "kq/server_info.h"
+#include "kq/session.h"
+#include "kq/wire_types.h"
 
 #endif

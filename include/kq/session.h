@@ -19,14 +19,14 @@ typedef struct KQControlStruct {
   char user[255];             /* at most 254 characters */
   char password[31];          /* at most 30 characters */
   char locale[65];
-  char charSet[16];           /* the client's character-set name */
-  char localeText3[65];       /* passed through to the server */
+  char charSet[16];     /* the client's character-set name */
+  char localeText3[65]; /* passed through to the server */
   char localeText4[33];
   char localeText5[33];
   char localeText6[22];
-  void *session;              /* set by KQInitialization; do not touch */
-  char authString[2048];      /* at most 2047 characters */
-  char server[65];            /* at most 64 characters */
+  void *session;         /* set by KQInitialization; do not touch */
+  char authString[2048]; /* at most 2047 characters */
+  char server[65];       /* at most 64 characters */
 } KQControlStruct;
 
 #if defined(__x86_64__) && defined(__linux__)

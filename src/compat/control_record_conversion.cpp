@@ -141,8 +141,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
     if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
       CopyCut(source->password, target->password);
     else
-      LegacyForm(source->password, static_cast<uint32_t>(source->operationTime),
-                 target->password);
+      LegacyForm(source->password, static_cast<uint32_t>(source->operationTime), target->password);
   }
   const RPCControlLocaleInfo &from = source->localeInfo;
   RPCControlLocaleInfo &to = target->localeInfo;

@@ -28,18 +28,18 @@ namespace compat {
 namespace {
 
 // The record starts at the first offset behind the node that suits any type.
-constexpr std::size_t kRecordOffset =
-    (sizeof(CompatScratch) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-    alignof(std::max_align_t);
+constexpr std::size_t kRecordOffset = (sizeof(CompatScratch) + alignof(std::max_align_t) - 1) /
+                                      alignof(std::max_align_t) * alignof(std::max_align_t);
 
-void *RecordOf(CompatScratch *node) { return reinterpret_cast<unsigned char *>(node) + kRecordOffset; }
+void *RecordOf(CompatScratch *node) {
+  return reinterpret_cast<unsigned char *>(node) + kRecordOffset;
+}
 
 CompatScratch *FindScratch(SessionContext &session, Direction direction, uint32_t procedure) {
   for (CompatScratch *node = session.compatScratch; node != nullptr; node = node->next)
     if (node->procedure == procedure && node->direction == direction) return node;
   return nullptr;
 }
-
 
 }  // namespace
 

@@ -117,11 +117,15 @@ constexpr Converter kInfoResults =
 const Conversion kConversions[] = {
     {{KQGETSERVERINFO, "InfoRequestArgs", "InfoRequestArgsV11", "ServerInfoResultV11",
       "ServerInfoResult"},
-     sizeof(InfoRequestArgsV11), kInfoArguments, sizeof(ServerInfoResult), kInfoResults},
+     sizeof(InfoRequestArgsV11),
+     kInfoArguments,
+     sizeof(ServerInfoResult),
+     kInfoResults},
     {{KQENDSESSION, "EndSessionArgs", "EndSessionArgsV11", "StatusResultV11", "StatusResult"},
      sizeof(EndSessionArgsV11),
      Arguments<EndSessionArgs, EndSessionArgsV11, ConvertEndSessionArgs12To11>,
-     sizeof(StatusResult), Results<StatusResultV11, StatusResult, ConvertStatusResult11To12>},
+     sizeof(StatusResult),
+     Results<StatusResultV11, StatusResult, ConvertStatusResult11To12>},
     {{KQSTARTKEYEXCHANGE, "StartKeyExchangeArgs", "StartKeyExchangeArgsV11",
       "StartKeyExchangeResultV11", "StartKeyExchangeResult"},
      sizeof(StartKeyExchangeArgsV11),
@@ -132,24 +136,31 @@ const Conversion kConversions[] = {
     {{KQFINISHKEYEXCHANGE, "FinishKeyExchangeArgs", "FinishKeyExchangeArgsV11", "BufferResultV11",
       "BufferResult"},
      sizeof(FinishKeyExchangeArgsV11),
-     Arguments<FinishKeyExchangeArgs, FinishKeyExchangeArgsV11,
-               ConvertFinishKeyExchangeArgs12To11>,
-     sizeof(BufferResult), Results<BufferResultV11, BufferResult, ConvertBufferResult11To12>},
+     Arguments<FinishKeyExchangeArgs, FinishKeyExchangeArgsV11, ConvertFinishKeyExchangeArgs12To11>,
+     sizeof(BufferResult),
+     Results<BufferResultV11, BufferResult, ConvertBufferResult11To12>},
     {{KQCANCEL, "ControlArgs", "ControlArgsV11", "StatusResultV11", "StatusResult"},
-     sizeof(ControlArgsV11), Arguments<ControlArgs, ControlArgsV11, ConvertControlArgs12To11>,
-     sizeof(StatusResult), Results<StatusResultV11, StatusResult, ConvertStatusResult11To12>},
+     sizeof(ControlArgsV11),
+     Arguments<ControlArgs, ControlArgsV11, ConvertControlArgs12To11>,
+     sizeof(StatusResult),
+     Results<StatusResultV11, StatusResult, ConvertStatusResult11To12>},
     {{KQGETSECURITYINFO, "InfoRequestArgs", "InfoRequestArgsV11", "ServerInfoResultV11",
       "ServerInfoResult"},
-     sizeof(InfoRequestArgsV11), kInfoArguments, sizeof(ServerInfoResult), kInfoResults},
+     sizeof(InfoRequestArgsV11),
+     kInfoArguments,
+     sizeof(ServerInfoResult),
+     kInfoResults},
 };
 
 // Procedures whose protocol-11 stub reaches this step only when a server of
 // version 11 refused the call for its version: protocol 10 cannot express
 // them either.
 constexpr uint32_t kRefusedBelow11[] = {
-    KQGETMULTIPLEFILTERS,    KQGETMULTIPLEESCALATIONS, KQGETMULTIPLECONTAINERS,
-    KQGETMULTIPLECHARMENUS,  KQGETMULTIPLEVUIS,        KQUNIMPORT,
-    KQGETMULTIPLEENTRYPOINTS, KQGETLISTROLE,           KQENDBULKENTRYTRANSACTION,
+    KQGETMULTIPLEFILTERS,      KQGETMULTIPLEESCALATIONS,
+    KQGETMULTIPLECONTAINERS,   KQGETMULTIPLECHARMENUS,
+    KQGETMULTIPLEVUIS,         KQUNIMPORT,
+    KQGETMULTIPLEENTRYPOINTS,  KQGETLISTROLE,
+    KQENDBULKENTRYTRANSACTION,
 };
 
 // Replies that keep their protocol-11 layout and stub: no control record,
@@ -170,7 +181,9 @@ bool Holds(const uint32_t (&procedures)[N], uint32_t procedure) {
   return false;
 }
 
-bool Named(const char *record, const char *expected) { return std::strcmp(record, expected) == 0; }
+bool Named(const char *record, const char *expected) {
+  return std::strcmp(record, expected) == 0;
+}
 
 }  // namespace
 

@@ -26,7 +26,8 @@ constexpr std::array<std::uint8_t, 256> kDecodingTable = MakeDecodingTable();
 
 }  // namespace
 
-std::uint32_t EncodeBase64(const std::uint8_t *bytes, std::uint32_t n, const char *suffix, char *out) {
+std::uint32_t EncodeBase64(const std::uint8_t *bytes, std::uint32_t n, const char *suffix,
+                           char *out) {
   std::size_t o = 0;
   std::uint32_t i = 0;
   for (; n - i >= 3; i += 3) {
@@ -71,7 +72,8 @@ KQ_API uint32_t KQDecodeBase64(const char *text, unsigned char **bytes, int32_t 
   // The count is a signed 32-bit number: a text that could decode to more
   // bytes than it holds cannot be given a result.
   if (length / 4 > INT32_MAX / 3) return kq::crypto::kNoMemory;
-  auto *out = static_cast<unsigned char *>(std::calloc(3 * (length / 4) + (3 * (length % 4)) / 4 + 1, 1));
+  auto *out =
+      static_cast<unsigned char *>(std::calloc(3 * (length / 4) + (3 * (length % 4)) / 4 + 1, 1));
   if (out == nullptr) return kq::crypto::kNoMemory;
   std::size_t written = 0;
   std::uint8_t group[4];
@@ -88,7 +90,8 @@ KQ_API uint32_t KQDecodeBase64(const char *text, unsigned char **bytes, int32_t 
     }
   }
   if (filled >= 2) out[written++] = static_cast<unsigned char>((group[0] << 2) | (group[1] >> 4));
-  if (filled == 3) out[written++] = static_cast<unsigned char>(((group[1] & 15) << 4) | (group[2] >> 2));
+  if (filled == 3)
+    out[written++] = static_cast<unsigned char>(((group[1] & 15) << 4) | (group[2] >> 2));
   *bytes = out;
   *count = static_cast<int32_t>(written);
   return 0;
@@ -110,5 +113,4 @@ KQ_API uint32_t KQEncodeBase64Lines(const unsigned char *bytes, uint32_t count, 
   *text = out;
   return 0;
 }
-
 }

@@ -27,28 +27,31 @@ bool Initialise(EVP_CIPHER_CTX *context, const EVP_CIPHER *cipher, const std::ui
 
 }  // namespace
 
-CryptoStatus RunCipherEncrypt(const EVP_CIPHER *cipher, const std::uint8_t *key, const std::uint8_t *iv,
-                              int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                              std::size_t *outLength) {
+CryptoStatus RunCipherEncrypt(const EVP_CIPHER *cipher, const std::uint8_t *key,
+                              const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                              std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   *outLength = 0;
-  if (cipher == nullptr || length > static_cast<std::size_t>(INT_MAX) - 64) return kCryptoStepFailed;
+  if (cipher == nullptr || length > static_cast<std::size_t>(INT_MAX) - 64)
+    return kCryptoStepFailed;
   CipherContext context(EVP_CIPHER_CTX_new());
   if (!context) return kNoMemory;
   int updated = 0;
   int finished = 0;
   if (!Initialise(context.get(), cipher, key, iv, keyLength, 1) ||
-      (length > 0 && EVP_EncryptUpdate(context.get(), out, &updated, data, static_cast<int>(length)) != 1) ||
+      (length > 0 &&
+       EVP_EncryptUpdate(context.get(), out, &updated, data, static_cast<int>(length)) != 1) ||
       EVP_EncryptFinal_ex(context.get(), out + updated, &finished) != 1)
     return kCryptoStepFailed;
   *outLength = static_cast<std::size_t>(updated) + static_cast<std::size_t>(finished);
   return kCryptoOk;
 }
 
-CryptoStatus RunCipherDecrypt(const EVP_CIPHER *cipher, const std::uint8_t *key, const std::uint8_t *iv,
-                              int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                              std::size_t *outLength) {
+CryptoStatus RunCipherDecrypt(const EVP_CIPHER *cipher, const std::uint8_t *key,
+                              const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                              std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   *outLength = 0;
-  if (cipher == nullptr || length > static_cast<std::size_t>(INT_MAX) - 64) return kCryptoStepFailed;
+  if (cipher == nullptr || length > static_cast<std::size_t>(INT_MAX) - 64)
+    return kCryptoStepFailed;
   std::size_t block = static_cast<std::size_t>(EVP_CIPHER_get_block_size(cipher));
   std::size_t workSize = block > 1 ? (length / block + 1) * block : length;
   if (workSize < 1) return kNoMemory;
@@ -61,7 +64,8 @@ CryptoStatus RunCipherDecrypt(const EVP_CIPHER *cipher, const std::uint8_t *key,
   if (!context) {
     status = kNoMemory;
   } else if (!Initialise(context.get(), cipher, key, iv, keyLength, 0) ||
-             (length > 0 && EVP_DecryptUpdate(context.get(), work, &updated, data, static_cast<int>(length)) != 1)) {
+             (length > 0 && EVP_DecryptUpdate(context.get(), work, &updated, data,
+                                              static_cast<int>(length)) != 1)) {
     status = kCryptoStepFailed;
   } else if (EVP_DecryptFinal_ex(context.get(), work + updated, &finished) != 1) {
     finished = 0;  // a bad pad block adds nothing; the caller's MAC decides

@@ -30,13 +30,17 @@ SecretBytes<N>::~SecretBytes() {
 template struct SecretBytes<kPasswordKeyBytes>;
 template struct SecretBytes<kSaltIvBytes>;
 
-SecretText::SecretText(const SecretText &other) : length(other.length) { std::memcpy(text, other.text, sizeof text); }
+SecretText::SecretText(const SecretText &other) : length(other.length) {
+  std::memcpy(text, other.text, sizeof text);
+}
 SecretText &SecretText::operator=(const SecretText &other) {
   std::memcpy(text, other.text, sizeof text);
   length = other.length;
   return *this;
 }
-SecretText::~SecretText() { OPENSSL_cleanse(text, sizeof text); }
+SecretText::~SecretText() {
+  OPENSSL_cleanse(text, sizeof text);
+}
 
 namespace {
 
@@ -57,7 +61,8 @@ enum SettingId {
 };
 
 constexpr SettingDefinition kDefinitions[kSettingCount] = {
-#define KQ_CRYPTO_SETTING(id, config, env, kind, size, value) {config, env, Kind::kind, size, value},
+#define KQ_CRYPTO_SETTING(id, config, env, kind, size, value) \
+  {config, env, Kind::kind, size, value},
 #include "crypto/crypto_settings.def"
 };
 
@@ -93,7 +98,8 @@ bool Parse(const SettingDefinition &definition, const std::string &raw, SettingV
       return true;
     }
     case Kind::Text:
-      if (raw.size() < definition.size || raw.size() > kSettingTextMax || raw.find('\0') != std::string::npos)
+      if (raw.size() < definition.size || raw.size() > kSettingTextMax ||
+          raw.find('\0') != std::string::npos)
         return false;
       std::memcpy(value->text.text, raw.data(), raw.size());
       value->text.text[raw.size()] = '\0';
@@ -147,7 +153,8 @@ void Load(LoadedSettings *settings) {
         continue;
       }
     }
-    if (std::optional<std::string> stored = platform::ReadConfigValue(definition.configurationName)) {
+    if (std::optional<std::string> stored =
+            platform::ReadConfigValue(definition.configurationName)) {
       bool parsed = Parse(definition, *stored, &value);
       OPENSSL_cleanse(stored->data(), stored->size());
       if (parsed) continue;
@@ -175,14 +182,19 @@ SecretBytes<kPasswordKeyBytes> KeyOf(SettingId id) {
 
 SecretBytes<kPasswordKeyBytes> BuiltInPasswordKey(PasswordKeyRole role) {
   switch (role) {
-    case PasswordKeyRole::A: return KeyOf(kPasswordKeyA);
-    case PasswordKeyRole::B: return KeyOf(kPasswordKeyB);
-    case PasswordKeyRole::C: break;
+    case PasswordKeyRole::A:
+      return KeyOf(kPasswordKeyA);
+    case PasswordKeyRole::B:
+      return KeyOf(kPasswordKeyB);
+    case PasswordKeyRole::C:
+      break;
   }
   return KeyOf(kPasswordKeyC);
 }
 
-SecretText BuiltInKeyText() { return Value(kKeyText).text; }
+SecretText BuiltInKeyText() {
+  return Value(kKeyText).text;
+}
 
 SecretBytes<kSaltIvBytes> SaltIv() {
   SecretBytes<kSaltIvBytes> iv;
@@ -190,15 +202,24 @@ SecretBytes<kSaltIvBytes> SaltIv() {
   return iv;
 }
 
-std::uint32_t EntryScrambleKey() { return Value(kEntryScrambleKey).number; }
-std::uint32_t ServerSettingScrambleKey() { return Value(kServerSettingScrambleKey).number; }
-SecretText ScrambleLabel() { return Value(kScrambleLabel).text; }
-
-ScrambleKeyConstants ScrambleKeyDerivation() {
-  return {Value(kScrambleKeyStart).integer, Value(kScrambleKeyMultiplier).real, Value(kScrambleKeyDivisor).real};
+std::uint32_t EntryScrambleKey() {
+  return Value(kEntryScrambleKey).number;
+}
+std::uint32_t ServerSettingScrambleKey() {
+  return Value(kServerSettingScrambleKey).number;
+}
+SecretText ScrambleLabel() {
+  return Value(kScrambleLabel).text;
 }
 
-SecretText ScramblerTableSeed() { return Value(kScramblerTableSeed).text; }
+ScrambleKeyConstants ScrambleKeyDerivation() {
+  return {Value(kScrambleKeyStart).integer, Value(kScrambleKeyMultiplier).real,
+          Value(kScrambleKeyDivisor).real};
+}
+
+SecretText ScramblerTableSeed() {
+  return Value(kScramblerTableSeed).text;
+}
 
 void ReloadCryptoSettingsForTesting() {
   std::lock_guard<std::mutex> guard(settingsLock);

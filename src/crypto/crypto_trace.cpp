@@ -37,7 +37,9 @@ TraceState &State() {
   return *state;
 }
 
-long ThreadId() { return static_cast<long>(syscall(SYS_gettid)); }
+long ThreadId() {
+  return static_cast<long>(syscall(SYS_gettid));
+}
 
 void WriteLine(std::uint32_t mask, const char *format, std::va_list arguments) {
   TraceState &state = State();
@@ -113,11 +115,20 @@ std::string FormatTraceBuffer(const void *data, std::size_t length, int *inserte
     for (std::size_t i = 0; i < length; ++i) {
       char c;
       switch (bytes[i]) {
-        case 0: c = '_'; break;
-        case '\n': c = 'N'; break;
-        case '\r': c = 'R'; break;
-        case 7: c = 'B'; break;
-        default: c = static_cast<char>(bytes[i]);
+        case 0:
+          c = '_';
+          break;
+        case '\n':
+          c = 'N';
+          break;
+        case '\r':
+          c = 'R';
+          break;
+        case 7:
+          c = 'B';
+          break;
+        default:
+          c = static_cast<char>(bytes[i]);
       }
       text.push_back(c);
       if ((i + 1) % kBufferLineCharacters == 0) {
@@ -130,9 +141,11 @@ std::string FormatTraceBuffer(const void *data, std::size_t length, int *inserte
   return text;
 }
 
-void CryptoTraceBuffer(const void *data, std::size_t length, const char *label, std::uint32_t mask) {
+void CryptoTraceBuffer(const void *data, std::size_t length, const char *label,
+                       std::uint32_t mask) {
   OpenCryptoTrace();
-  if ((mask & State().level.load(std::memory_order_relaxed)) == 0 || State().file == nullptr) return;
+  if ((mask & State().level.load(std::memory_order_relaxed)) == 0 || State().file == nullptr)
+    return;
   int inserted = 0;
   std::string text;
   try {
@@ -201,14 +214,17 @@ int TearDownCryptoLocks() {
 }
 
 void CryptoLockingCallback(int mode, int number, const char *, int) {
-  if (lockTable == nullptr || number < 0 || static_cast<std::size_t>(number) >= lockTable->size()) return;
+  if (lockTable == nullptr || number < 0 || static_cast<std::size_t>(number) >= lockTable->size())
+    return;
   if (mode & 1)
     (*lockTable)[static_cast<std::size_t>(number)].lock();
   else
     (*lockTable)[static_cast<std::size_t>(number)].unlock();
 }
 
-unsigned long CryptoThreadIdCallback() { return static_cast<unsigned long>(ThreadId()); }
+unsigned long CryptoThreadIdCallback() {
+  return static_cast<unsigned long>(ThreadId());
+}
 
 // The trace lock is a mutex constructed with the trace state, so start-up has
 // only the lock table to make.
@@ -217,7 +233,9 @@ void CryptoLibraryInit() {
   State();
 }
 
-void CryptoLibraryExit() { TearDownCryptoLocks(); }
+void CryptoLibraryExit() {
+  TearDownCryptoLocks();
+}
 
 namespace {
 

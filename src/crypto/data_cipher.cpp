@@ -22,11 +22,23 @@ struct DerivationParameters {
 
 bool LookUpDerivation(std::uint32_t algorithm, DerivationParameters *parameters) {
   switch (algorithm) {
-    case 1: case 2: *parameters = {2, 16}; return true;
-    case 3: *parameters = {32, 16}; return true;
-    case 6: case 8: *parameters = {4, 20}; return true;
-    case 7: case 9: *parameters = {6, 20}; return true;
-    default: return false;
+    case 1:
+    case 2:
+      *parameters = {2, 16};
+      return true;
+    case 3:
+      *parameters = {32, 16};
+      return true;
+    case 6:
+    case 8:
+      *parameters = {4, 20};
+      return true;
+    case 7:
+    case 9:
+      *parameters = {6, 20};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -48,43 +60,50 @@ constexpr std::size_t kHalfBlock = 8;
 // key and the IV in its material), else the status that refuses it.
 CryptoStatus CheckDesKey(const CryptoKeyRecord *key) {
   if (key->algorithm != kDataAlgorithmDes) return kDataAlgorithmNotSupported;
-  if (key->keyMaterial == nullptr || key->keyLength < kDesKeyMaterialBytes) return kLengthOutOfBounds;
+  if (key->keyMaterial == nullptr || key->keyLength < kDesKeyMaterialBytes)
+    return kLengthOutOfBounds;
   return kCryptoOk;
 }
 
 }  // namespace
 
-QuietCiphertextTrace::QuietCiphertextTrace() : previous_(quietCiphertext) { quietCiphertext = true; }
-QuietCiphertextTrace::~QuietCiphertextTrace() { quietCiphertext = previous_; }
+QuietCiphertextTrace::QuietCiphertextTrace() : previous_(quietCiphertext) {
+  quietCiphertext = true;
+}
+QuietCiphertextTrace::~QuietCiphertextTrace() {
+  quietCiphertext = previous_;
+}
 
-CryptoStatus ComputeMac(const std::uint8_t macKey[8], const std::uint8_t *data, std::uint32_t length,
-                        std::uint8_t mac[16]) {
+CryptoStatus ComputeMac(const std::uint8_t macKey[8], const std::uint8_t *data,
+                        std::uint32_t length, std::uint8_t mac[16]) {
   return ComputeHmacMd5(macKey, 8, data, length, mac) ? kCryptoOk : kCryptoStepFailed;
 }
 
-CryptoStatus DynEvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                           int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                           std::size_t *outLength) {
+CryptoStatus DynEvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                           std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   CryptoTrace(kTraceEntry, "DynEvpEncrypt\n");
-  CryptoStatus status = RunCipherEncrypt(cipher, key->keyMaterial, iv, keyLength, data, length, out, outLength);
+  CryptoStatus status =
+      RunCipherEncrypt(cipher, key->keyMaterial, iv, keyLength, data, length, out, outLength);
   if (status == kCryptoOk) TraceCiphertext(out, *outLength, "Encrypted:", kTraceCipherOut);
   return status;
 }
 
-CryptoStatus DynEvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                           int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                           std::size_t *outLength) {
+CryptoStatus DynEvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                           std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   CryptoTrace(kTraceEntry, "DynEvpDecrypt\n");
   TraceCiphertext(data, length, "CipherText:", kTraceCipherIn);
   return RunCipherDecrypt(cipher, key->keyMaterial, iv, keyLength, data, length, out, outLength);
 }
 
-CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm, const std::uint8_t *secret,
-                                const std::uint8_t *serverValue, const std::uint8_t *clientValue,
-                                CryptoKeyRecord *serverKey, CryptoKeyRecord *clientKey) {
+CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm,
+                                const std::uint8_t *secret, const std::uint8_t *serverValue,
+                                const std::uint8_t *clientValue, CryptoKeyRecord *serverKey,
+                                CryptoKeyRecord *clientKey) {
   CryptoTrace(kTraceEntry, "GenDataEncryptKeys\n");
-  if (secret == nullptr || serverValue == nullptr || clientValue == nullptr || serverKey == nullptr ||
-      clientKey == nullptr)
+  if (secret == nullptr || serverValue == nullptr || clientValue == nullptr ||
+      serverKey == nullptr || clientKey == nullptr)
     return kArgumentMissing;
   DerivationParameters parameters{};
   if (!IsDataEncryptAlgSupported(algorithm) || !LookUpDerivation(algorithm, &parameters))
@@ -109,7 +128,8 @@ CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm, const 
     }
     return status;
   };
-  if (work == nullptr || blocks == nullptr || serverMaterial == nullptr || clientMaterial == nullptr)
+  if (work == nullptr || blocks == nullptr || serverMaterial == nullptr ||
+      clientMaterial == nullptr)
     return release(kNoMemory);
   std::memcpy(work + stride, secret, kSecretBytes);
   std::memcpy(work + stride + kSecretBytes, serverValue, kExchangeValueBytes);
@@ -118,7 +138,8 @@ CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm, const 
   for (std::uint32_t i = 0; i <= n; ++i) {
     // The prefix area is cleared only once: each pass overwrites its first
     // (i mod 16) + 1 bytes and leaves the rest as earlier passes wrote it.
-    std::memset(work, static_cast<int>(static_cast<std::uint8_t>(kPrefixBase + i)), i % kPrefixCycle + 1);
+    std::memset(work, static_cast<int>(static_cast<std::uint8_t>(kPrefixBase + i)),
+                i % kPrefixCycle + 1);
     std::uint8_t digestInput[kSecretBytes + 20];
     std::memcpy(digestInput, secret, kSecretBytes);
     bool ok = ComputeSha1Digest(work, workSize, digestInput + kSecretBytes) &&
@@ -151,7 +172,8 @@ CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   if (length > UINT32_MAX - kCipherOverheadBytes) return kLengthOutOfBounds;
   std::uint8_t mac[kMacBytes];
   if (ComputeMac(key->macKey, data, length, mac) != kCryptoOk) return kCryptoStepFailed;
-  auto *buffer = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(length) + kCipherOverheadBytes));
+  auto *buffer = static_cast<std::uint8_t *>(
+      std::malloc(static_cast<std::size_t>(length) + kCipherOverheadBytes));
   if (buffer == nullptr) {
     *out = nullptr;
     return kNoMemory;
@@ -161,7 +183,8 @@ CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   std::size_t dataPart = 0;
   std::size_t macPart = 0;
   CryptoStatus status = DynEvpEncrypt(cipher, key, iv, 0, data, length, buffer, &dataPart);
-  if (status == kCryptoOk) status = DynEvpEncrypt(cipher, key, iv, 0, mac, kMacBytes, buffer + dataPart, &macPart);
+  if (status == kCryptoOk)
+    status = DynEvpEncrypt(cipher, key, iv, 0, mac, kMacBytes, buffer + dataPart, &macPart);
   if (status != kCryptoOk) {
     std::free(buffer);
     return status == kNoMemory ? kNoMemory : kCryptoStepFailed;
@@ -182,29 +205,36 @@ CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   if (CryptoStatus status = CheckDesKey(key); status != kCryptoOk) return status;
 
   const EVP_CIPHER *cipher = DesCbcCipher();
-  const std::uint32_t block = cipher != nullptr ? static_cast<std::uint32_t>(EVP_CIPHER_get_block_size(cipher)) : 8;
+  const std::uint32_t block =
+      cipher != nullptr ? static_cast<std::uint32_t>(EVP_CIPHER_get_block_size(cipher)) : 8;
   const std::uint32_t macPart = (kMacBytes / block + 1) * block;
   if (length < macPart) return kDecryptionRefused;
   auto *buffer = static_cast<std::uint8_t *>(std::malloc(length));
   if (buffer == nullptr) return kNoMemory;
   CryptoTrace(kTraceCipherOut | kTraceCipherIn, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
-              static_cast<int>(macPart), static_cast<int>(length), static_cast<int>(length - macPart));
+              static_cast<int>(macPart), static_cast<int>(length),
+              static_cast<int>(length - macPart));
 
   const std::uint8_t *iv = key->keyMaterial + 8;
   std::size_t plainLength = 0;
   std::size_t remoteLength = 0;
   std::uint8_t remote[kMacPartBytes] = {};
   std::uint8_t local[kMacBytes];
-  CryptoStatus status = DynEvpDecrypt(cipher, key, iv, 0, data, length - macPart, buffer, &plainLength);
+  CryptoStatus status =
+      DynEvpDecrypt(cipher, key, iv, 0, data, length - macPart, buffer, &plainLength);
   if (status == kCryptoOk)
-    status = DynEvpDecrypt(cipher, key, iv, 0, data + (length - macPart), macPart, remote, &remoteLength);
-  if (status == kCryptoOk && ComputeMac(key->macKey, buffer, static_cast<std::uint32_t>(plainLength), local) != kCryptoOk)
+    status = DynEvpDecrypt(cipher, key, iv, 0, data + (length - macPart), macPart, remote,
+                           &remoteLength);
+  if (status == kCryptoOk &&
+      ComputeMac(key->macKey, buffer, static_cast<std::uint32_t>(plainLength), local) != kCryptoOk)
     status = kCryptoStepFailed;
-  if (status == kCryptoOk && (remoteLength < kMacBytes || CRYPTO_memcmp(local, remote, kMacBytes) != 0)) {
+  if (status == kCryptoOk &&
+      (remoteLength < kMacBytes || CRYPTO_memcmp(local, remote, kMacBytes) != 0)) {
     CryptoTrace(kTraceFailure | kTraceMacMismatch | kTraceCipherIn,
                 "DecryptData: macVerifierLocal <> macVerifierRemote\n");
     TraceCiphertext(local, kMacBytes, "Local:", kTraceFailure | kTraceMacMismatch | kTraceCipherIn);
-    TraceCiphertext(remote, kMacBytes, "Remote:", kTraceFailure | kTraceMacMismatch | kTraceCipherIn);
+    TraceCiphertext(remote, kMacBytes,
+                    "Remote:", kTraceFailure | kTraceMacMismatch | kTraceCipherIn);
     status = kDecryptionRefused;
   }
   if (status != kCryptoOk) {

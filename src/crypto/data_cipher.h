@@ -22,40 +22,43 @@ namespace kq::crypto {
 inline constexpr std::uint32_t kSecretBytes = 40;
 inline constexpr std::uint32_t kExchangeValueBytes = 20;
 inline constexpr std::uint32_t kMacBytes = 16;
-inline constexpr std::uint32_t kMacPartBytes = 24;      // the MAC encrypted with a whole pad block
+inline constexpr std::uint32_t kMacPartBytes = 24;  // the MAC encrypted with a whole pad block
 inline constexpr std::uint32_t kDesKeyMaterialBytes = 16;  // DES key, then IV
-inline constexpr std::uint32_t kCipherOverheadBytes = 80;   // room the encryption adds at most
+inline constexpr std::uint32_t kCipherOverheadBytes = 80;  // room the encryption adds at most
 
 // Fills two key records from a 40-byte secret and the two 20-byte exchange
 // values. The records' key material must be empty on entry; the caller owns
 // (and frees) what is filled in. Returns 0, 300, 9005 or 9007.
-CryptoStatus GenDataEncryptKeys(CryptoContext *context, std::uint32_t algorithm, const std::uint8_t *secret,
-                                const std::uint8_t *serverValue, const std::uint8_t *clientValue,
-                                CryptoKeyRecord *serverKey, CryptoKeyRecord *clientKey);
+CryptoStatus GenDataEncryptKeys(CryptoContext *context, std::uint32_t algorithm,
+                                const std::uint8_t *secret, const std::uint8_t *serverValue,
+                                const std::uint8_t *clientValue, CryptoKeyRecord *serverKey,
+                                CryptoKeyRecord *clientKey);
 
 // Encrypts length bytes; *out receives a C-heap buffer the caller frees.
 // Returns 0, 300, 9005, 9007 or 9014 (key material shorter than 16 bytes).
-CryptoStatus EncryptData(CryptoContext *context, const CryptoKeyRecord *key, const std::uint8_t *data,
-                         std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength);
+CryptoStatus EncryptData(CryptoContext *context, const CryptoKeyRecord *key,
+                         const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                         std::uint32_t *outLength);
 
 // Decrypts and verifies; *out receives a C-heap buffer the caller frees.
 // Returns 0, 300, 9004, 9005, 9007 or 9014; on failure *out is null and
 // *outLength 0.
-CryptoStatus DecryptData(CryptoContext *context, const CryptoKeyRecord *key, const std::uint8_t *data,
-                         std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength);
+CryptoStatus DecryptData(CryptoContext *context, const CryptoKeyRecord *key,
+                         const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                         std::uint32_t *outLength);
 
 // HMAC-MD5 under the 8-byte MAC key. Returns 0 or 9005.
-CryptoStatus ComputeMac(const std::uint8_t macKey[8], const std::uint8_t *data, std::uint32_t length,
-                        std::uint8_t mac[16]);
+CryptoStatus ComputeMac(const std::uint8_t macKey[8], const std::uint8_t *data,
+                        std::uint32_t length, std::uint8_t mac[16]);
 
 // One cipher run with the key record's key material as key. Returns 0, 300
 // or 9005.
-CryptoStatus DynEvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                           int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                           std::size_t *outLength);
-CryptoStatus DynEvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                           int keyLength, const std::uint8_t *data, std::size_t length, std::uint8_t *out,
-                           std::size_t *outLength);
+CryptoStatus DynEvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                           std::size_t length, std::uint8_t *out, std::size_t *outLength);
+CryptoStatus DynEvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                           std::size_t length, std::uint8_t *out, std::size_t *outLength);
 
 // While one lives on a thread, the data cipher writes no ciphertext or MAC
 // bytes to the trace (lengths only). The password and text forms use it: what

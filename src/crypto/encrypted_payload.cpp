@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "crypto/crypto_trace.h"
-#include "crypto/secret_memory.h"
 #include "crypto/provider_binding.h"
+#include "crypto/secret_memory.h"
 #include "platform/xdr_runtime.h"
 #include "session/engine_seams.h"
 #include "session/server_records.h"

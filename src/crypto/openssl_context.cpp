@@ -56,10 +56,18 @@ bool Digest(const EVP_MD *md, const void *data, std::size_t length, std::uint8_t
 
 }  // namespace
 
-OSSL_LIB_CTX *LibraryContext() { return Objects().defaults != nullptr ? Objects().context : nullptr; }
-const EVP_CIPHER *DesCbcCipher() { return Objects().desCbc; }
-const EVP_MD *Md5Digest() { return Objects().md5; }
-const EVP_MD *Sha1Digest() { return Objects().sha1; }
+OSSL_LIB_CTX *LibraryContext() {
+  return Objects().defaults != nullptr ? Objects().context : nullptr;
+}
+const EVP_CIPHER *DesCbcCipher() {
+  return Objects().desCbc;
+}
+const EVP_MD *Md5Digest() {
+  return Objects().md5;
+}
+const EVP_MD *Sha1Digest() {
+  return Objects().sha1;
+}
 
 bool ComputeMd5Digest(const void *data, std::size_t length, std::uint8_t out[16]) {
   return Digest(Md5Digest(), data, length, out);
@@ -76,12 +84,12 @@ bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *
   EVP_MAC_CTX *context = EVP_MAC_CTX_new(mac);
   if (context == nullptr) return false;
   char digestName[] = "MD5";
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
-      OSSL_PARAM_construct_end()};
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+                         OSSL_PARAM_construct_end()};
   std::size_t written = 0;
   bool ok = EVP_MAC_init(context, key, keyLength, params) == 1 &&
-            (length == 0 || EVP_MAC_update(context, static_cast<const unsigned char *>(data), length) == 1) &&
+            (length == 0 ||
+             EVP_MAC_update(context, static_cast<const unsigned char *>(data), length) == 1) &&
             EVP_MAC_final(context, out, &written, 16) == 1 && written == 16;
   EVP_MAC_CTX_free(context);
   return ok;

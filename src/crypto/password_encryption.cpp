@@ -1,5 +1,5 @@
-#include "crypto/secret_memory.h"
 #include "crypto/password_encryption.h"
+#include "crypto/secret_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,15 +16,16 @@ namespace {
 
 // A key record over the caller's key bytes; the MAC key stays clear.
 CryptoKeyRecord KeyRecordOf(const KQBufStruct *key, std::int32_t algorithm) {
-  return CryptoKeyRecord{reinterpret_cast<std::uint8_t *>(key->buffer), key->length, {},
+  return CryptoKeyRecord{reinterpret_cast<std::uint8_t *>(key->buffer),
+                         key->length,
+                         {},
                          static_cast<std::uint32_t>(algorithm)};
 }
 
-
 }  // namespace
 
-CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, const KQBufStruct *password,
-                               char *out) {
+CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm,
+                               const KQBufStruct *password, char *out) {
   if (key == nullptr || password == nullptr || out == nullptr ||
       (password->buffer == nullptr && password->length > 0))
     return kArgumentMissing;
@@ -37,9 +38,9 @@ CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, c
   CryptoKeyRecord record = KeyRecordOf(key, algorithm);
   std::uint8_t *encrypted = nullptr;
   std::uint32_t encryptedCount = 0;
-  CryptoStatus status =
-      EncryptSaltedBuffer(&record, true, reinterpret_cast<const std::uint8_t *>(password->buffer), password->length,
-                          kFramedPasswordBytes - kLengthWordBytes - password->length, &encrypted, &encryptedCount);
+  CryptoStatus status = EncryptSaltedBuffer(
+      &record, true, reinterpret_cast<const std::uint8_t *>(password->buffer), password->length,
+      kFramedPasswordBytes - kLengthWordBytes - password->length, &encrypted, &encryptedCount);
   if (status != kCryptoOk) return failed(status);
   // The form is replayable: the trace gets its lengths only.
   CryptoTrace(kTracePasswordDetail, "Encrypted Buffer: (%u bytes)\n", encryptedCount);
@@ -88,8 +89,8 @@ CryptoStatus EncryptCharPasswordEx(const char *password, const KQBufStruct *key,
 CryptoStatus DecryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, const char *text,
                                KQBufStruct *pswdDecrypt) {
   auto missing = [](const char *item) {
-    CryptoTrace(kTraceFailure, "-->DecryptPasswordEx Failed:(%d) item:[%s]\n", static_cast<int>(kArgumentMissing),
-                item);
+    CryptoTrace(kTraceFailure, "-->DecryptPasswordEx Failed:(%d) item:[%s]\n",
+                static_cast<int>(kArgumentMissing), item);
     return kArgumentMissing;
   };
   if (key == nullptr) return missing("encryptKeyData");
@@ -129,13 +130,15 @@ CryptoStatus DecryptCharPasswordEx(const KQBufStruct *key, char *text) {
   KQBufStruct clear{0, nullptr};
   CryptoStatus status = DecryptPasswordEx(key, kDataAlgorithmDes, text, &clear);
   if (status != kCryptoOk) {
-    CryptoTrace(kTracePasswordDetail, "DecryptPasswordEx() failed Error:%d\n", static_cast<int>(status));
+    CryptoTrace(kTracePasswordDetail, "DecryptPasswordEx() failed Error:%d\n",
+                static_cast<int>(status));
     text[0] = '\0';
     return status;
   }
   std::size_t textLength = std::strlen(text);
   if (clear.length > textLength) {
-    CryptoTrace(kTracePasswordDetail, "DecryptPasswordEx() Bad size (%u > %zu)\n", clear.length, textLength);
+    CryptoTrace(kTracePasswordDetail, "DecryptPasswordEx() Bad size (%u > %zu)\n", clear.length,
+                textLength);
     DiscardSecret(clear.buffer, clear.length);
     return kLengthOutOfBounds;
   }

@@ -21,8 +21,8 @@ inline constexpr std::uint32_t kEncryptedFormLength = 120;
 // Writes the form of the password under the key into out (at least 121 bytes:
 // the form, NUL-filled). Returns 0, 300, 9005, 9007, 9014 (password above 30
 // bytes, key under 16 bytes; out untouched) or 9015.
-CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, const KQBufStruct *password,
-                               char *out);
+CryptoStatus EncryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm,
+                               const KQBufStruct *password, char *out);
 
 // The same for a NUL-terminated password; out may be the password's own
 // buffer.

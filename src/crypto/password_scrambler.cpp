@@ -66,7 +66,8 @@ void CurrentTables(ScramblerTables *tables, std::uint8_t (*inverse)[kRangeSize])
   if (!cache.made || cache.seed != seed.text) {
     MakeScramblerTables(seed.text, &cache.tables);
     for (int r = 0; r < kSubstitutionRowCount; ++r)
-      for (int d = 0; d < kRangeSize; ++d) cache.inverse[r][cache.tables.substitution[r][d]] = static_cast<std::uint8_t>(d);
+      for (int d = 0; d < kRangeSize; ++d)
+        cache.inverse[r][cache.tables.substitution[r][d]] = static_cast<std::uint8_t>(d);
     cache.seed = seed.text;
     cache.made = true;
   }
@@ -96,7 +97,8 @@ void MakeScramblerTables(const char *seed, ScramblerTables *tables) {
     pad[kScrambledLength] = '\0';
   }
   for (auto &row : tables->substitution) Shuffle(draws, row);
-  for (auto &entry : tables->rowSelection) entry = static_cast<std::int16_t>(draws.Below(kSubstitutionRowCount));
+  for (auto &entry : tables->rowSelection)
+    entry = static_cast<std::int16_t>(draws.Below(kSubstitutionRowCount));
   for (auto &row : tables->permutation) Shuffle(draws, row);
 }
 
@@ -125,7 +127,9 @@ void ScramblePassword(std::uint32_t key, char *text) {
 }
 
 void UnscramblePassword(std::uint32_t key, char *text) {
-  if (text == nullptr || strnlen(text, kScrambledLength) < static_cast<std::size_t>(kScrambledLength)) return;
+  if (text == nullptr ||
+      strnlen(text, kScrambledLength) < static_cast<std::size_t>(kScrambledLength))
+    return;
   ScramblerTables tables;
   std::uint8_t inverse[kSubstitutionRowCount][kRangeSize];
   CurrentTables(&tables, inverse);
@@ -148,7 +152,8 @@ void UnscramblePassword(std::uint32_t key, char *text) {
   const char *pad = tables.padTexts[key % kPadTextCount];
   for (int i = kScrambledLength - 1; i >= 0; --i) {
     if (text[i] != pad[0]) continue;
-    if (std::memcmp(text + i, pad, static_cast<std::size_t>(kScrambledLength - i)) == 0) text[i] = '\0';
+    if (std::memcmp(text + i, pad, static_cast<std::size_t>(kScrambledLength - i)) == 0)
+      text[i] = '\0';
     break;
   }
 }
@@ -157,9 +162,11 @@ std::uint32_t ComputeScrambleKey(const char *label) {
   ScrambleKeyConstants constants = ScrambleKeyDerivation();
   if (label == nullptr) return static_cast<std::uint32_t>(constants.start);
   std::uint32_t sum = static_cast<std::uint32_t>(constants.start);
-  for (const char *p = label; *p != '\0'; ++p) sum += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
+  for (const char *p = label; *p != '\0'; ++p)
+    sum += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(*p)));
   float single = static_cast<float>(static_cast<std::int32_t>(sum));
-  double scaled = std::trunc(static_cast<double>(single) * constants.multiplier / constants.divisor);
+  double scaled =
+      std::trunc(static_cast<double>(single) * constants.multiplier / constants.divisor);
   if (!std::isfinite(scaled)) return 0;
   double wrapped = std::fmod(scaled, 4294967296.0);
   if (wrapped < 0) wrapped += 4294967296.0;

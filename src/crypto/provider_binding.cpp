@@ -22,7 +22,9 @@ namespace kq::crypto {
 namespace {
 
 // The built-in answer of the server-policy check: every policy is accepted.
-CryptoStatus AcceptServerPolicy(std::int32_t) { return kCryptoOk; }
+CryptoStatus AcceptServerPolicy(std::int32_t) {
+  return kCryptoOk;
+}
 
 const EncryptionProviderTable kBuiltIn = {
     .genRandomBytes = GenRandomBytes,
@@ -67,28 +69,43 @@ EncryptionProviderTable libraryTable;
 struct Binding {
   int ordinal;
   bool required;
-  std::size_t offset;                          // byte offset in the table
+  std::size_t offset;  // byte offset in the table
 };
 
-#define KQ_ENTRY(ordinal, required, member) \
-  Binding { ordinal, required, offsetof(EncryptionProviderTable, member) }
+#define KQ_ENTRY(ordinal, required, member)                      \
+  Binding {                                                      \
+    ordinal, required, offsetof(EncryptionProviderTable, member) \
+  }
 
 // Required entries first, in the order they are looked up; then the
 // optional ones.
 const Binding kBindings[] = {
-    KQ_ENTRY(2, true, initContext),         KQ_ENTRY(3, true, releaseContext),
-    KQ_ENTRY(4, true, genKeyPair),          KQ_ENTRY(1, true, genRandomBytes),
-    KQ_ENTRY(5, true, publicKeyEncrypt),    KQ_ENTRY(6, true, publicKeyDecrypt),
-    KQ_ENTRY(7, true, genDataKeys),         KQ_ENTRY(8, true, encryptData),
-    KQ_ENTRY(9, true, decryptData),         KQ_ENTRY(12, true, algorithmDefaults),
-    KQ_ENTRY(14, true, publicKeyTypeSupported), KQ_ENTRY(15, true, dataAlgorithmSupported),
-    KQ_ENTRY(16, false, unused16),          KQ_ENTRY(33, false, unused33),
-    KQ_ENTRY(27, false, lastError),         KQ_ENTRY(18, false, unused18),
-    KQ_ENTRY(17, false, unused17),          KQ_ENTRY(19, false, configText),
-    KQ_ENTRY(22, false, configDecision),    KQ_ENTRY(23, false, configNumber),
-    KQ_ENTRY(31, false, setConfigNumber),   KQ_ENTRY(21, false, fipsAdjustment),
-    KQ_ENTRY(25, false, defaultPublicKeyType), KQ_ENTRY(28, false, policyCheck),
-    KQ_ENTRY(29, false, serverPolicyCheck), KQ_ENTRY(30, false, initializeSecurity),
+    KQ_ENTRY(2, true, initContext),
+    KQ_ENTRY(3, true, releaseContext),
+    KQ_ENTRY(4, true, genKeyPair),
+    KQ_ENTRY(1, true, genRandomBytes),
+    KQ_ENTRY(5, true, publicKeyEncrypt),
+    KQ_ENTRY(6, true, publicKeyDecrypt),
+    KQ_ENTRY(7, true, genDataKeys),
+    KQ_ENTRY(8, true, encryptData),
+    KQ_ENTRY(9, true, decryptData),
+    KQ_ENTRY(12, true, algorithmDefaults),
+    KQ_ENTRY(14, true, publicKeyTypeSupported),
+    KQ_ENTRY(15, true, dataAlgorithmSupported),
+    KQ_ENTRY(16, false, unused16),
+    KQ_ENTRY(33, false, unused33),
+    KQ_ENTRY(27, false, lastError),
+    KQ_ENTRY(18, false, unused18),
+    KQ_ENTRY(17, false, unused17),
+    KQ_ENTRY(19, false, configText),
+    KQ_ENTRY(22, false, configDecision),
+    KQ_ENTRY(23, false, configNumber),
+    KQ_ENTRY(31, false, setConfigNumber),
+    KQ_ENTRY(21, false, fipsAdjustment),
+    KQ_ENTRY(25, false, defaultPublicKeyType),
+    KQ_ENTRY(28, false, policyCheck),
+    KQ_ENTRY(29, false, serverPolicyCheck),
+    KQ_ENTRY(30, false, initializeSecurity),
     KQ_ENTRY(32, false, newDataAlgorithmSupported),
 };
 #undef KQ_ENTRY
@@ -186,9 +203,15 @@ void BindBuiltInEncryption() {
     tableInForce.store(&kBuiltIn, std::memory_order_release);
 }
 
-bool ProviderLibraryLoaded() { return libraryLoaded.load(std::memory_order_acquire); }
-const EncryptionProviderTable &ProviderTable() { return Table(); }
-const EncryptionProviderTable &BuiltInProviderTable() { return kBuiltIn; }
+bool ProviderLibraryLoaded() {
+  return libraryLoaded.load(std::memory_order_acquire);
+}
+const EncryptionProviderTable &ProviderTable() {
+  return Table();
+}
+const EncryptionProviderTable &BuiltInProviderTable() {
+  return kBuiltIn;
+}
 
 CryptoStatus ProviderGenRandomBytes(CryptoContext *context, std::int32_t count, std::uint8_t *out) {
   return Table().genRandomBytes(context, count, out);
@@ -253,9 +276,8 @@ CryptoStatus ProviderInitializeSecurity(std::int32_t ignored, std::int32_t dataA
                                         std::int32_t setting1, std::int32_t publicKeyType,
                                         std::int32_t setting2, std::int32_t policy) {
   const InitializeSecurityEntry entry = Table().initializeSecurity;
-  return entry != nullptr
-             ? entry(ignored, dataAlgorithm, setting1, publicKeyType, setting2, policy)
-             : kCryptoOk;
+  return entry != nullptr ? entry(ignored, dataAlgorithm, setting1, publicKeyType, setting2, policy)
+                          : kCryptoOk;
 }
 
 void ResetProviderBindingForTesting() {
@@ -280,7 +302,8 @@ int BindProvider() {
 }
 
 int InitSessionProviderContext(SessionContext &session) {
-  auto *context = static_cast<crypto::CryptoContext *>(std::calloc(1, sizeof(crypto::CryptoContext)));
+  auto *context =
+      static_cast<crypto::CryptoContext *>(std::calloc(1, sizeof(crypto::CryptoContext)));
   if (context == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
   const crypto::CryptoStatus status = crypto::InitProviderContext(context);
   if (status != crypto::kCryptoOk) {

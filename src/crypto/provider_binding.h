@@ -28,13 +28,15 @@ extern "C" {
 using GenRandomBytesEntry = CryptoStatus (*)(CryptoContext *, std::int32_t, std::uint8_t *);
 using ContextEntry = CryptoStatus (*)(CryptoContext *);
 using KeyPairEntry = CryptoStatus (*)(CryptoContext *, std::uint32_t, PPKeyRecord *, PPKeyRecord *);
-using PublicKeyCipherEntry = CryptoStatus (*)(CryptoContext *, const PPKeyRecord *, const std::uint8_t *,
-                                              std::uint32_t, std::uint8_t **, std::uint32_t *);
+using PublicKeyCipherEntry = CryptoStatus (*)(CryptoContext *, const PPKeyRecord *,
+                                              const std::uint8_t *, std::uint32_t, std::uint8_t **,
+                                              std::uint32_t *);
 using DataKeysEntry = CryptoStatus (*)(CryptoContext *, std::uint32_t, const std::uint8_t *,
-                                       const std::uint8_t *, const std::uint8_t *, CryptoKeyRecord *,
-                                       CryptoKeyRecord *);
-using DataCipherEntry = CryptoStatus (*)(CryptoContext *, const CryptoKeyRecord *, const std::uint8_t *,
-                                         std::uint32_t, std::uint8_t **, std::uint32_t *);
+                                       const std::uint8_t *, const std::uint8_t *,
+                                       CryptoKeyRecord *, CryptoKeyRecord *);
+using DataCipherEntry = CryptoStatus (*)(CryptoContext *, const CryptoKeyRecord *,
+                                         const std::uint8_t *, std::uint32_t, std::uint8_t **,
+                                         std::uint32_t *);
 using AlgorithmDefaultsEntry = CryptoStatus (*)(std::uint32_t *, std::uint32_t *);
 using SupportedEntry = bool (*)(std::uint32_t);
 using ConfigTextEntry = const char *(*)(std::int32_t);
@@ -45,37 +47,37 @@ using DefaultTypeEntry = std::int32_t (*)();
 using LastErrorEntry = std::uint32_t (*)();
 using PolicyCheckEntry = CryptoStatus (*)(std::int32_t, std::int32_t, std::int32_t);
 using ServerPolicyEntry = CryptoStatus (*)(std::int32_t);
-using InitializeSecurityEntry = CryptoStatus (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                                 std::int32_t, std::int32_t);
+using InitializeSecurityEntry = CryptoStatus (*)(std::int32_t, std::int32_t, std::int32_t,
+                                                 std::int32_t, std::int32_t, std::int32_t);
 using SetConfigNumberEntry = CryptoStatus (*)(std::int32_t, std::int32_t, std::int32_t);
 }
 
 struct EncryptionProviderTable {
-  GenRandomBytesEntry genRandomBytes;            // 1, required
-  ContextEntry initContext;                      // 2, required
-  ContextEntry releaseContext;                   // 3, required
-  KeyPairEntry genKeyPair;                       // 4, required
-  PublicKeyCipherEntry publicKeyEncrypt;         // 5, required
-  PublicKeyCipherEntry publicKeyDecrypt;         // 6, required
-  DataKeysEntry genDataKeys;                     // 7, required
-  DataCipherEntry encryptData;                   // 8, required
-  DataCipherEntry decryptData;                   // 9, required
-  AlgorithmDefaultsEntry algorithmDefaults;      // 12, required
-  SupportedEntry publicKeyTypeSupported;         // 14, required
-  SupportedEntry dataAlgorithmSupported;         // 15, required
-  void *unused16, *unused17, *unused18;          // 16-18, optional, never called
-  ConfigTextEntry configText;                    // 19, optional
-  FipsEntry fipsAdjustment;                      // 21, optional
-  ConfigDecisionEntry configDecision;            // 22, optional
-  ConfigNumberEntry configNumber;                // 23, optional
-  DefaultTypeEntry defaultPublicKeyType;         // 25, optional
-  LastErrorEntry lastError;                      // 27, optional
-  PolicyCheckEntry policyCheck;                  // 28, optional
-  ServerPolicyEntry serverPolicyCheck;           // 29, optional
-  InitializeSecurityEntry initializeSecurity;    // 30, optional
-  SetConfigNumberEntry setConfigNumber;          // 31, optional
-  SupportedEntry newDataAlgorithmSupported;      // 32, optional
-  void *unused33;                                // 33, optional, never called
+  GenRandomBytesEntry genRandomBytes;          // 1, required
+  ContextEntry initContext;                    // 2, required
+  ContextEntry releaseContext;                 // 3, required
+  KeyPairEntry genKeyPair;                     // 4, required
+  PublicKeyCipherEntry publicKeyEncrypt;       // 5, required
+  PublicKeyCipherEntry publicKeyDecrypt;       // 6, required
+  DataKeysEntry genDataKeys;                   // 7, required
+  DataCipherEntry encryptData;                 // 8, required
+  DataCipherEntry decryptData;                 // 9, required
+  AlgorithmDefaultsEntry algorithmDefaults;    // 12, required
+  SupportedEntry publicKeyTypeSupported;       // 14, required
+  SupportedEntry dataAlgorithmSupported;       // 15, required
+  void *unused16, *unused17, *unused18;        // 16-18, optional, never called
+  ConfigTextEntry configText;                  // 19, optional
+  FipsEntry fipsAdjustment;                    // 21, optional
+  ConfigDecisionEntry configDecision;          // 22, optional
+  ConfigNumberEntry configNumber;              // 23, optional
+  DefaultTypeEntry defaultPublicKeyType;       // 25, optional
+  LastErrorEntry lastError;                    // 27, optional
+  PolicyCheckEntry policyCheck;                // 28, optional
+  ServerPolicyEntry serverPolicyCheck;         // 29, optional
+  InitializeSecurityEntry initializeSecurity;  // 30, optional
+  SetConfigNumberEntry setConfigNumber;        // 31, optional
+  SupportedEntry newDataAlgorithmSupported;    // 32, optional
+  void *unused33;                              // 33, optional, never called
 };
 
 // Binds the provider library once per process. Returns 0 when it is bound,

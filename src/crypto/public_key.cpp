@@ -20,12 +20,24 @@ namespace {
 
 constexpr int kKeyGenerationAttempts = 3;
 
-struct PkeyDeleter { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct PkeyContextDeleter { void operator()(EVP_PKEY_CTX *c) const { EVP_PKEY_CTX_free(c); } };
-struct BignumDeleter { void operator()(BIGNUM *b) const { BN_clear_free(b); } };
-struct ParamBuildDeleter { void operator()(OSSL_PARAM_BLD *b) const { OSSL_PARAM_BLD_free(b); } };
-struct ParamDeleter { void operator()(OSSL_PARAM *p) const { OSSL_PARAM_free(p); } };
-struct OpensslTextDeleter { void operator()(char *t) const { OPENSSL_free(t); } };
+struct PkeyDeleter {
+  void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct PkeyContextDeleter {
+  void operator()(EVP_PKEY_CTX *c) const { EVP_PKEY_CTX_free(c); }
+};
+struct BignumDeleter {
+  void operator()(BIGNUM *b) const { BN_clear_free(b); }
+};
+struct ParamBuildDeleter {
+  void operator()(OSSL_PARAM_BLD *b) const { OSSL_PARAM_BLD_free(b); }
+};
+struct ParamDeleter {
+  void operator()(OSSL_PARAM *p) const { OSSL_PARAM_free(p); }
+};
+struct OpensslTextDeleter {
+  void operator()(char *t) const { OPENSSL_free(t); }
+};
 
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
 using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextDeleter>;
@@ -154,7 +166,8 @@ EVP_PKEY *ParsePrivateKey(const char *text, std::size_t length) {
   return MakeRsaKey(n.get(), d.get()).release();
 }
 
-CryptoStatus GenPPKeyPair(CryptoContext *, std::uint32_t type, PPKeyRecord *publicKey, PPKeyRecord *privateKey) {
+CryptoStatus GenPPKeyPair(CryptoContext *, std::uint32_t type, PPKeyRecord *publicKey,
+                          PPKeyRecord *privateKey) {
   CryptoTrace(kTraceEntry, "GenPPKeyPair\n");
   auto fail = [type](CryptoStatus status) {
     CryptoTrace(kTraceFailure, "GenPPKeyPair(%d) failed ReturnCode:%d\n", static_cast<int>(type),
@@ -166,7 +179,8 @@ CryptoStatus GenPPKeyPair(CryptoContext *, std::uint32_t type, PPKeyRecord *publ
   Pkey key(GenerateRsaKey(kRsaModulusBits));
   if (!key) return fail(kCryptoStepFailed);
   BIGNUM *rawN = nullptr;
-  if (EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N, &rawN) != 1) return fail(kCryptoStepFailed);
+  if (EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N, &rawN) != 1)
+    return fail(kCryptoStepFailed);
   Bignum n(rawN);
   int modulusBytes = BN_num_bytes(n.get());
   auto *modulus = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(modulusBytes)));
@@ -190,7 +204,8 @@ CryptoStatus GenPPKeyPair(CryptoContext *, std::uint32_t type, PPKeyRecord *publ
   privateKey->keyBytes = reinterpret_cast<std::uint8_t *>(text);
   privateKey->keyLength = static_cast<std::uint32_t>(std::strlen(text) + 1);
   publicKey->keyType = static_cast<std::int32_t>(type);
-  CryptoTrace(kTraceKeyPair | kTraceEntry, "GenPPKeyPair(%d) succeeded ReturnCode:%d\n", static_cast<int>(type), 0);
+  CryptoTrace(kTraceKeyPair | kTraceEntry, "GenPPKeyPair(%d) succeeded ReturnCode:%d\n",
+              static_cast<int>(type), 0);
   return kCryptoOk;
 }
 
@@ -209,16 +224,20 @@ CryptoStatus DestroyPPKeyPair(PPKeyRecord *publicKey, PPKeyRecord *privateKey) {
   return kCryptoOk;
 }
 
-CryptoStatus PublicKeyEncrypt(CryptoContext *, const PPKeyRecord *publicKey, const std::uint8_t *data,
-                              std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
+CryptoStatus PublicKeyEncrypt(CryptoContext *, const PPKeyRecord *publicKey,
+                              const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                              std::uint32_t *outLength) {
   CryptoTrace(kTraceEntry, "PublicKeyEncrypt\n");
   auto fail = [](CryptoStatus status) {
-    CryptoTrace(kTraceFailure, "PublicKeyEncrypt() failed ReturnCode:%d\n", static_cast<int>(status));
+    CryptoTrace(kTraceFailure, "PublicKeyEncrypt() failed ReturnCode:%d\n",
+                static_cast<int>(status));
     return status;
   };
-  if (publicKey == nullptr || out == nullptr || outLength == nullptr || (data == nullptr && length > 0))
+  if (publicKey == nullptr || out == nullptr || outLength == nullptr ||
+      (data == nullptr && length > 0))
     return fail(kArgumentMissing);
-  if (publicKey->keyType < 0 || !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(publicKey->keyType)))
+  if (publicKey->keyType < 0 ||
+      !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(publicKey->keyType)))
     return fail(kPublicKeyTypeNotSupported);
   if (publicKey->keyBytes == nullptr || publicKey->keyLength == 0) return fail(kCryptoStepFailed);
   Bignum n(BN_bin2bn(publicKey->keyBytes, static_cast<int>(publicKey->keyLength), nullptr));
@@ -233,7 +252,8 @@ CryptoStatus PublicKeyEncrypt(CryptoContext *, const PPKeyRecord *publicKey, con
   std::size_t written = static_cast<std::size_t>(modulusBytes);
   static const unsigned char empty = 0;
   if (!context || EVP_PKEY_encrypt_init(context.get()) != 1 || !SetOaep(context.get()) ||
-      EVP_PKEY_encrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) != 1) {
+      EVP_PKEY_encrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) !=
+          1) {
     std::free(buffer);
     return fail(kCryptoStepFailed);
   }
@@ -243,18 +263,23 @@ CryptoStatus PublicKeyEncrypt(CryptoContext *, const PPKeyRecord *publicKey, con
   return kCryptoOk;
 }
 
-CryptoStatus PublicKeyDecrypt(CryptoContext *, const PPKeyRecord *privateKey, const std::uint8_t *data,
-                              std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
+CryptoStatus PublicKeyDecrypt(CryptoContext *, const PPKeyRecord *privateKey,
+                              const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                              std::uint32_t *outLength) {
   CryptoTrace(kTraceEntry, "PublicKeyDecrypt\n");
   auto fail = [](CryptoStatus status) {
-    CryptoTrace(kTraceFailure, "PublicKeyDecrypt(): failed ReturnCode:%d\n", static_cast<int>(status));
+    CryptoTrace(kTraceFailure, "PublicKeyDecrypt(): failed ReturnCode:%d\n",
+                static_cast<int>(status));
     return status;
   };
-  if (privateKey == nullptr || out == nullptr || outLength == nullptr || (data == nullptr && length > 0))
+  if (privateKey == nullptr || out == nullptr || outLength == nullptr ||
+      (data == nullptr && length > 0))
     return fail(kArgumentMissing);
-  if (privateKey->keyType < 0 || !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(privateKey->keyType)))
+  if (privateKey->keyType < 0 ||
+      !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(privateKey->keyType)))
     return fail(kPublicKeyTypeNotSupported);
-  Pkey key(ParsePrivateKey(reinterpret_cast<const char *>(privateKey->keyBytes), privateKey->keyLength));
+  Pkey key(
+      ParsePrivateKey(reinterpret_cast<const char *>(privateKey->keyBytes), privateKey->keyLength));
   if (!key) return fail(kCryptoStepFailed);
   int modulusBytes = EVP_PKEY_get_size(key.get());
   if (modulusBytes <= 0) return fail(kCryptoStepFailed);
@@ -264,7 +289,8 @@ CryptoStatus PublicKeyDecrypt(CryptoContext *, const PPKeyRecord *privateKey, co
   std::size_t written = static_cast<std::size_t>(modulusBytes);
   static const unsigned char empty = 0;
   if (!context || EVP_PKEY_decrypt_init(context.get()) != 1 || !SetOaep(context.get()) ||
-      EVP_PKEY_decrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) != 1) {
+      EVP_PKEY_decrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) !=
+          1) {
     OPENSSL_cleanse(buffer, static_cast<std::size_t>(modulusBytes));
     std::free(buffer);
     return fail(kCryptoStepFailed);

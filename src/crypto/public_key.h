@@ -30,12 +30,14 @@ CryptoStatus DestroyPPKeyPair(PPKeyRecord *publicKey, PPKeyRecord *privateKey);
 
 // RSA-OAEP under a public key record; *out receives a C-heap buffer of the
 // modulus length (the caller frees it). Returns 0, 300, 9005 or 9006.
-CryptoStatus PublicKeyEncrypt(CryptoContext *context, const PPKeyRecord *publicKey, const std::uint8_t *data,
-                              std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength);
+CryptoStatus PublicKeyEncrypt(CryptoContext *context, const PPKeyRecord *publicKey,
+                              const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                              std::uint32_t *outLength);
 
 // The inverse under a private key record. Returns 0, 300, 9005 or 9006.
-CryptoStatus PublicKeyDecrypt(CryptoContext *context, const PPKeyRecord *privateKey, const std::uint8_t *data,
-                              std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength);
+CryptoStatus PublicKeyDecrypt(CryptoContext *context, const PPKeyRecord *privateKey,
+                              const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
+                              std::uint32_t *outLength);
 
 // A new RSA key with exponent 3 that passes OpenSSL's key check (three
 // attempts), or null. The caller frees it with EVP_PKEY_free.

@@ -38,7 +38,8 @@ CryptoStatus GatherEntropy(CryptoContext *, std::uint8_t *out, std::int32_t coun
   volatile int local = 0;
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  auto milliseconds = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+  auto milliseconds = static_cast<std::uint32_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
   std::uint32_t m = milliseconds * 1000u;
   std::uint32_t p = previousMilliseconds.exchange(m);
   PutLittleEndian(r + 0, reinterpret_cast<std::uintptr_t>(&local), 4);

@@ -1,5 +1,5 @@
-#include "crypto/secret_memory.h"
 #include "crypto/salted_buffer.h"
+#include "crypto/secret_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +19,13 @@ namespace kq::crypto {
 namespace {
 
 constexpr int kSaltKeyLength = 8;
-constexpr std::uint32_t kSaltRoom = 40;      // encryption output room beyond the input
-constexpr std::uint32_t kUnsaltRoom = 32;    // decryption output room beyond the input
+constexpr std::uint32_t kSaltRoom = 40;    // encryption output room beyond the input
+constexpr std::uint32_t kUnsaltRoom = 32;  // decryption output room beyond the input
 constexpr std::uint32_t kDesBlock = 8;
 
-
 CryptoStatus DecryptArgumentMissing(const char *item) {
-  CryptoTrace(kTraceFailure, "-->CRYPTLIB_DecryptBuffer Failed:(%d) item:[%s]\n", static_cast<int>(kArgumentMissing),
-              item);
+  CryptoTrace(kTraceFailure, "-->CRYPTLIB_DecryptBuffer Failed:(%d) item:[%s]\n",
+              static_cast<int>(kArgumentMissing), item);
   return kArgumentMissing;
 }
 
@@ -49,26 +48,28 @@ CryptoStatus SaltBuffer(const std::uint8_t *bytes, std::uint32_t count, std::uin
 
 }  // namespace
 
-CryptoStatus EvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                        int keyLength, const std::uint8_t *data, std::size_t count, std::uint8_t *out,
-                        std::size_t *outCount) {
+CryptoStatus EvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                        const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                        std::size_t count, std::uint8_t *out, std::size_t *outCount) {
   CryptoTrace(kTraceEntry, "EvpEncrypt\n");
   return RunCipherEncrypt(cipher, key->keyMaterial, iv, keyLength, data, count, out, outCount);
 }
 
-CryptoStatus EvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                        int keyLength, const std::uint8_t *data, std::size_t count, std::uint8_t *out,
-                        std::size_t *outCount) {
+CryptoStatus EvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                        const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                        std::size_t count, std::uint8_t *out, std::size_t *outCount) {
   CryptoTrace(kTraceEntry, "EvpDecrypt\n");
   return RunCipherDecrypt(cipher, key->keyMaterial, iv, keyLength, data, count, out, outCount);
 }
 
 CryptoStatus SaltEncrypt(CryptoContext *context, const std::uint8_t *bytes, std::uint32_t count,
                          std::uint8_t **out, std::uint32_t *outCount) {
-  if ((bytes == nullptr && count > 0) || out == nullptr || outCount == nullptr) return kArgumentMissing;
+  if ((bytes == nullptr && count > 0) || out == nullptr || outCount == nullptr)
+    return kArgumentMissing;
   if (count > UINT32_MAX - kSaltRoom) return kLengthOutOfBounds;
   std::uint8_t saltKey[kSaltKeyBytes];
-  if (CryptoStatus status = GenRandomBytes(context, kSaltKeyBytes, saltKey); status != kCryptoOk) return status;
+  if (CryptoStatus status = GenRandomBytes(context, kSaltKeyBytes, saltKey); status != kCryptoOk)
+    return status;
   std::size_t capacity = static_cast<std::size_t>(count) + kSaltRoom;
   auto *buffer = static_cast<std::uint8_t *>(std::malloc(capacity));
   if (buffer == nullptr) {
@@ -78,7 +79,8 @@ CryptoStatus SaltEncrypt(CryptoContext *context, const std::uint8_t *bytes, std:
   SecretBytes<kSaltIvBytes> iv = SaltIv();
   CryptoKeyRecord saltRecord{saltKey, kSaltKeyBytes, {}, kDataAlgorithmDes};
   std::size_t written = 0;
-  CryptoStatus status = EvpEncrypt(DesCbcCipher(), &saltRecord, iv.bytes, kSaltKeyLength, bytes, count, buffer, &written);
+  CryptoStatus status = EvpEncrypt(DesCbcCipher(), &saltRecord, iv.bytes, kSaltKeyLength, bytes,
+                                   count, buffer, &written);
   if (status != kCryptoOk) {
     OPENSSL_cleanse(saltKey, sizeof saltKey);
     DiscardSecret(buffer, capacity);
@@ -91,10 +93,11 @@ CryptoStatus SaltEncrypt(CryptoContext *context, const std::uint8_t *bytes, std:
   return kCryptoOk;
 }
 
-CryptoStatus SaltDecrypt(CryptoContext *, const std::uint8_t *bytes, std::uint32_t count, std::uint8_t **out,
-                         std::uint32_t *outCount) {
+CryptoStatus SaltDecrypt(CryptoContext *, const std::uint8_t *bytes, std::uint32_t count,
+                         std::uint8_t **out, std::uint32_t *outCount) {
   if (bytes == nullptr || out == nullptr || outCount == nullptr) return kArgumentMissing;
-  if (count < kMinimumSaltedBytes || (count - kSaltKeyBytes) % kDesBlock != 0) return kLengthOutOfBounds;
+  if (count < kMinimumSaltedBytes || (count - kSaltKeyBytes) % kDesBlock != 0)
+    return kLengthOutOfBounds;
   if (count > UINT32_MAX - kUnsaltRoom) return kLengthOutOfBounds;
   std::size_t capacity = static_cast<std::size_t>(count) + kUnsaltRoom;
   auto *buffer = static_cast<std::uint8_t *>(std::malloc(capacity));
@@ -136,13 +139,15 @@ CryptoStatus EncryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
   for (std::uint32_t i = 0; i < kLengthWordBytes; ++i)
     frame[fill + count + i] = static_cast<std::uint8_t>(count >> (8 * i));
   if (count > 0) std::memcpy(frame + fill, data, count);
-  CryptoStatus status = fill > 0 ? GenRandomBytes(&context, static_cast<std::int32_t>(fill), frame) : kCryptoOk;
+  CryptoStatus status =
+      fill > 0 ? GenRandomBytes(&context, static_cast<std::int32_t>(fill), frame) : kCryptoOk;
 
   std::uint8_t *salted = nullptr;
   std::uint32_t saltedCount = 0;
   if (status == kCryptoOk) {
     if (salt) {
-      status = SaltBuffer(frame, static_cast<std::uint32_t>(frameCount), &salted, &saltedCount, true);
+      status =
+          SaltBuffer(frame, static_cast<std::uint32_t>(frameCount), &salted, &saltedCount, true);
     } else {
       salted = frame;
       saltedCount = static_cast<std::uint32_t>(frameCount);
@@ -162,10 +167,10 @@ CryptoStatus EncryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
 CryptoStatus DecryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const std::uint8_t *data,
                                  std::uint32_t count, std::uint8_t **out, std::uint32_t *outCount) {
   CryptoTrace(kTraceEntry, "CRYPTLIB_DecryptBuffer\n");
-  const char *missing = key == nullptr ? "encryptKeyData"
-                        : (data == nullptr && count > 0) ? "bufferToDecrypt"
+  const char *missing = key == nullptr                            ? "encryptKeyData"
+                        : (data == nullptr && count > 0)          ? "bufferToDecrypt"
                         : (out == nullptr || outCount == nullptr) ? "decryptedBuffer"
-                                                                   : nullptr;
+                                                                  : nullptr;
   if (missing != nullptr) return DecryptArgumentMissing(missing);
   *out = nullptr;
   *outCount = 0;
@@ -213,7 +218,8 @@ CryptoStatus DecryptSaltedBuffer(const CryptoKeyRecord *key, bool salt, const st
   for (std::uint32_t i = 0; i < kLengthWordBytes; ++i)
     n |= static_cast<std::uint32_t>(frame[frameCount - kLengthWordBytes + i]) << (8 * i);
   if (n > frameCount - kLengthWordBytes) {
-    CryptoTrace(kTraceFailure, "-->CRYPTLIB_DecryptBuffer Failed:(%d) bufSize (%u) > unsaltedBufitem (%u)\n",
+    CryptoTrace(kTraceFailure,
+                "-->CRYPTLIB_DecryptBuffer Failed:(%d) bufSize (%u) > unsaltedBufitem (%u)\n",
                 static_cast<int>(kLengthOutOfBounds), n + 4u, frameCount);
     DiscardSecret(frame, frameCount);
     return kLengthOutOfBounds;
@@ -249,18 +255,22 @@ void Fill(KQBufStruct *record, std::uint8_t *bytes, std::uint32_t count) {
 
 }  // namespace
 
-CryptoStatus CRYPTLIB_EncryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt, const KQBufStruct *clear,
-                                    std::uint32_t fill, KQBufStruct *encrypted) {
-  if (encryptKeyData == nullptr || clear == nullptr || encrypted == nullptr) return kArgumentMissing;
+CryptoStatus CRYPTLIB_EncryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt,
+                                    const KQBufStruct *clear, std::uint32_t fill,
+                                    KQBufStruct *encrypted) {
+  if (encryptKeyData == nullptr || clear == nullptr || encrypted == nullptr)
+    return kArgumentMissing;
   std::uint8_t *bytes = nullptr;
   std::uint32_t count = 0;
-  CryptoStatus status = EncryptSaltedBuffer(encryptKeyData, salt, BytesOf(clear), clear->length, fill, &bytes, &count);
+  CryptoStatus status = EncryptSaltedBuffer(encryptKeyData, salt, BytesOf(clear), clear->length,
+                                            fill, &bytes, &count);
   if (status == kCryptoOk) Fill(encrypted, bytes, count);
   return status;
 }
 
 CryptoStatus CRYPTLIB_DecryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt,
-                                    const KQBufStruct *bufferToDecrypt, KQBufStruct *decryptedBuffer) {
+                                    const KQBufStruct *bufferToDecrypt,
+                                    KQBufStruct *decryptedBuffer) {
   if (encryptKeyData == nullptr || bufferToDecrypt == nullptr || decryptedBuffer == nullptr) {
     CryptoTrace(kTraceEntry, "CRYPTLIB_DecryptBuffer\n");
     return DecryptArgumentMissing(encryptKeyData == nullptr    ? "encryptKeyData"
@@ -269,8 +279,8 @@ CryptoStatus CRYPTLIB_DecryptBuffer(const CryptoKeyRecord *encryptKeyData, bool 
   }
   std::uint8_t *bytes = nullptr;
   std::uint32_t count = 0;
-  CryptoStatus status =
-      DecryptSaltedBuffer(encryptKeyData, salt, BytesOf(bufferToDecrypt), bufferToDecrypt->length, &bytes, &count);
+  CryptoStatus status = DecryptSaltedBuffer(encryptKeyData, salt, BytesOf(bufferToDecrypt),
+                                            bufferToDecrypt->length, &bytes, &count);
   Fill(decryptedBuffer, bytes, count);
   return status;
 }

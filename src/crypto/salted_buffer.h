@@ -47,19 +47,21 @@ CryptoStatus SaltDecrypt(CryptoContext *context, const std::uint8_t *bytes, std:
 
 // Cipher steps of the salt layer (DES-CBC, key length 8). Return 0, 300 or
 // 9005.
-CryptoStatus EvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                        int keyLength, const std::uint8_t *data, std::size_t count, std::uint8_t *out,
-                        std::size_t *outCount);
-CryptoStatus EvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key, const std::uint8_t *iv,
-                        int keyLength, const std::uint8_t *data, std::size_t count, std::uint8_t *out,
-                        std::size_t *outCount);
+CryptoStatus EvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                        const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                        std::size_t count, std::uint8_t *out, std::size_t *outCount);
+CryptoStatus EvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
+                        const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+                        std::size_t count, std::uint8_t *out, std::size_t *outCount);
 
 // The same layer on counted-bytes records (outputs receive C-heap bytes, an
 // empty result has length 0 and a null buffer).
-CryptoStatus CRYPTLIB_EncryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt, const KQBufStruct *clear,
-                                    std::uint32_t fill, KQBufStruct *encrypted);
+CryptoStatus CRYPTLIB_EncryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt,
+                                    const KQBufStruct *clear, std::uint32_t fill,
+                                    KQBufStruct *encrypted);
 CryptoStatus CRYPTLIB_DecryptBuffer(const CryptoKeyRecord *encryptKeyData, bool salt,
-                                    const KQBufStruct *bufferToDecrypt, KQBufStruct *decryptedBuffer);
+                                    const KQBufStruct *bufferToDecrypt,
+                                    KQBufStruct *decryptedBuffer);
 // direction true salts, false unsalts.
 CryptoStatus CRYPTLIB_SaltBuffer(const KQBufStruct *input, KQBufStruct *output, bool direction);
 

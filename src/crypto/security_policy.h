@@ -37,9 +37,11 @@ const char *DataAlgorithmName(std::int64_t id);
 const char *PublicKeyTypeName(std::int64_t id);
 const char *PolicyName(std::int64_t id);
 
-CryptoStatus InitializeSecurity(std::int32_t ignored, std::int32_t dataAlgorithm, std::int32_t setting1,
-                                std::int32_t publicKeyType, std::int32_t setting2, std::int32_t policy);
-CryptoStatus CheckEncryptionPolicy(std::int32_t policy, std::int32_t dataAlgorithm, std::int32_t publicKeyType);
+CryptoStatus InitializeSecurity(std::int32_t ignored, std::int32_t dataAlgorithm,
+                                std::int32_t setting1, std::int32_t publicKeyType,
+                                std::int32_t setting2, std::int32_t policy);
+CryptoStatus CheckEncryptionPolicy(std::int32_t policy, std::int32_t dataAlgorithm,
+                                   std::int32_t publicKeyType);
 CryptoStatus GetEncryptAlgDefaults(std::uint32_t *publicKeyType, std::uint32_t *dataAlgorithm);
 bool IsDataEncryptAlgSupported(std::uint32_t dataAlgorithm);
 bool IsNewDataEncryptAlgSupported(std::uint32_t dataAlgorithm);
@@ -49,7 +51,8 @@ CryptoStatus ReleaseCryptoContext(CryptoContext *context);
 const char *GetEncryptConfig(std::int32_t option);
 std::int32_t GetEncryptConfigInt(std::int32_t option);
 CryptoStatus SetEncryptConfigInt(std::int32_t option, std::int32_t ignored, std::int32_t value);
-std::int32_t GetEncryptConfigValue(std::int32_t kind, std::uint32_t flags, std::int32_t dataAlgorithm);
+std::int32_t GetEncryptConfigValue(std::int32_t kind, std::uint32_t flags,
+                                   std::int32_t dataAlgorithm);
 CryptoStatus determineEncryptionValue(std::int32_t *dataAlgorithm);
 CryptoStatus SetFipsConfig(std::int32_t *dataAlgorithm);
 

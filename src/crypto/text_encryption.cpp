@@ -1,5 +1,5 @@
-#include "crypto/secret_memory.h"
 #include "crypto/text_encryption.h"
+#include "crypto/secret_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +16,10 @@ namespace {
 
 CryptoKeyRecord KeyRecordOf(const char *keyText) {
   return CryptoKeyRecord{reinterpret_cast<std::uint8_t *>(const_cast<char *>(keyText)),
-                         static_cast<std::uint32_t>(strnlen(keyText, UINT32_MAX)), {}, kDataAlgorithmDes};
+                         static_cast<std::uint32_t>(strnlen(keyText, UINT32_MAX)),
+                         {},
+                         kDataAlgorithmDes};
 }
-
 
 }  // namespace
 
@@ -26,7 +27,8 @@ CryptoStatus ComputeMd5(const std::uint8_t *bytes, std::uint32_t count, std::uin
   return ComputeMd5Digest(bytes, count, out) ? kCryptoOk : kCryptoStepFailed;
 }
 
-CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, const char *keyText, char **out) {
+CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, const char *keyText,
+                             char **out) {
   CryptoTrace(kTraceEntry, "EncryptCharData\n");
   auto failed = [](CryptoStatus status) {
     CryptoTrace(kTraceFailure, "-->EncryptCharData Failed:(%d)\n", static_cast<int>(status));
@@ -39,11 +41,13 @@ CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, con
 
   std::uint8_t *encrypted = nullptr;
   std::uint32_t encryptedCount = 0;
-  CryptoStatus status = EncryptSaltedBuffer(&key, true, reinterpret_cast<const std::uint8_t *>(clearText),
-                                            static_cast<std::uint32_t>(clearLength), 0, &encrypted, &encryptedCount);
+  CryptoStatus status =
+      EncryptSaltedBuffer(&key, true, reinterpret_cast<const std::uint8_t *>(clearText),
+                          static_cast<std::uint32_t>(clearLength), 0, &encrypted, &encryptedCount);
   if (status != kCryptoOk) return failed(status);
   if (digestFlag > 0) {
-    auto *prefixed = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(encryptedCount) + kDigestPrefixBytes));
+    auto *prefixed = static_cast<std::uint8_t *>(
+        std::malloc(static_cast<std::size_t>(encryptedCount) + kDigestPrefixBytes));
     if (prefixed == nullptr) {
       DiscardSecret(encrypted, encryptedCount);
       return failed(kNoMemory);
@@ -68,17 +72,20 @@ CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, con
   return kCryptoOk;
 }
 
-CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText, const char *keyText, char **out) {
+CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
+                             const char *keyText, char **out) {
   CryptoTrace(kTraceEntry, "DecryptCharData\n");
   auto failed = [](CryptoStatus status) {
     CryptoTrace(kTraceFailure, "-->DecryptCharData Failed:(%d)\n", static_cast<int>(status));
     return status;
   };
-  if (encryptedText == nullptr || keyText == nullptr || out == nullptr) return failed(kArgumentMissing);
+  if (encryptedText == nullptr || keyText == nullptr || out == nullptr)
+    return failed(kArgumentMissing);
   CryptoKeyRecord key = KeyRecordOf(keyText);
   unsigned char *decoded = nullptr;
   std::int32_t decodedCount = 0;
-  if (CryptoStatus status = KQDecodeBase64(encryptedText, &decoded, &decodedCount); status != kCryptoOk)
+  if (CryptoStatus status = KQDecodeBase64(encryptedText, &decoded, &decodedCount);
+      status != kCryptoOk)
     return failed(status);
   std::uint32_t count = static_cast<std::uint32_t>(decodedCount);
   const std::uint8_t *cipherText = decoded;
@@ -87,7 +94,8 @@ CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
     CryptoStatus status = kCryptoOk;
     if (count <= kDigestPrefixBytes)
       status = kDigestPrefixWrong;
-    else if ((status = ComputeMd5(decoded + kDigestPrefixBytes, count - kDigestPrefixBytes, digest)) == kCryptoOk &&
+    else if ((status = ComputeMd5(decoded + kDigestPrefixBytes, count - kDigestPrefixBytes,
+                                  digest)) == kCryptoOk &&
              CRYPTO_memcmp(digest, decoded, kDigestPrefixBytes) != 0)
       status = kDigestPrefixWrong;
     if (status != kCryptoOk) {

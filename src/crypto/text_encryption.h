@@ -21,8 +21,10 @@ CryptoStatus ComputeMd5(const std::uint8_t *bytes, std::uint32_t count, std::uin
 // frees. A digest flag above 0 writes (and, decrypting, expects) the digest
 // prefix. EncryptCharData returns 0, 300, 9005, 9014 (key text under 16
 // characters) or 9015; DecryptCharData 0, 300, 9004, 9005, 9014, 9015 or 9016.
-CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, const char *keyText, char **out);
-CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText, const char *keyText, char **out);
+CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, const char *keyText,
+                             char **out);
+CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
+                             const char *keyText, char **out);
 
 }  // namespace kq::crypto
 

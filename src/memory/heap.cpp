@@ -6,9 +6,16 @@
 
 extern "C" {
 
-KQ_API void *KQMalloc(size_t size) { return std::malloc(size); }
-KQ_API void *KQRealloc(void *pointer, size_t size) { return std::realloc(pointer, size); }
-KQ_API void KQFree(void *pointer) { std::free(pointer); }
-KQ_API void *KQCalloc(size_t count, size_t size) { return std::calloc(count, size); }
-
+KQ_API void *KQMalloc(size_t size) {
+  return std::malloc(size);
+}
+KQ_API void *KQRealloc(void *pointer, size_t size) {
+  return std::realloc(pointer, size);
+}
+KQ_API void KQFree(void *pointer) {
+  std::free(pointer);
+}
+KQ_API void *KQCalloc(size_t count, size_t size) {
+  return std::calloc(count, size);
+}
 }

@@ -8,7 +8,9 @@
 namespace {
 
 // Only the low byte of the flag counts.
-bool Wanted(KQBoolean flag) { return static_cast<unsigned char>(flag) != 0; }
+bool Wanted(KQBoolean flag) {
+  return static_cast<unsigned char>(flag) != 0;
+}
 
 void FreeCurrency(KQCurrencyStruct *currency) {
   if (currency == nullptr) return;

@@ -23,7 +23,7 @@ const nl_catd kClosed = reinterpret_cast<nl_catd>(-1);
 std::mutex catalogsLock;
 std::vector<nl_catd> catalogs;
 
-nl_catd OpenByName(const char* fileName) {
+nl_catd OpenByName(const char *fileName) {
   if (std::strchr(fileName, '/') == nullptr) {
     if (std::optional<std::string> folder = ReadConfigValue(kCatalogDirectorySetting);
         folder && !folder->empty()) {
@@ -40,12 +40,12 @@ nl_catd OpenByName(const char* fileName) {
 
 }  // namespace
 
-int OpenCatalog(const char* fileName) {
+int OpenCatalog(const char *fileName) {
   if (fileName == nullptr || fileName[0] == '\0') return -1;
   nl_catd catalog;
   try {
     catalog = OpenByName(fileName);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return -1;
   }
   if (catalog == kClosed) return -1;
@@ -58,7 +58,7 @@ int OpenCatalog(const char* fileName) {
   }
   try {
     catalogs.push_back(catalog);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     catclose(catalog);
     return -1;
   }
@@ -73,8 +73,8 @@ void CloseCatalog(int descriptor) {
   catalogs[descriptor] = kClosed;
 }
 
-char* GetCatalogText(int descriptor, int set, int number, const char* defaultText) {
-  const char* fallback = defaultText == nullptr ? "" : defaultText;
+char *GetCatalogText(int descriptor, int set, int number, const char *defaultText) {
+  const char *fallback = defaultText == nullptr ? "" : defaultText;
   std::lock_guard<std::mutex> guard(catalogsLock);
   if (descriptor < 0 || static_cast<std::size_t>(descriptor) >= catalogs.size() ||
       catalogs[descriptor] == kClosed || set < 1 || number < 1) {

@@ -13,13 +13,13 @@ inline constexpr char kCatalogFileName[] = "quillon.cat";
 
 // Opens a catalogue. Returns a descriptor of 0 or more, or -1 when the file
 // cannot be found or read. Safe to call from several threads.
-int OpenCatalog(const char* fileName);
+int OpenCatalog(const char *fileName);
 // Closes a descriptor from OpenCatalog; -1 and unknown descriptors are ignored.
 void CloseCatalog(int descriptor);
 // The text of `number` in `set`, or a copy of `defaultText` (the empty text
 // when null) when the catalogue has none or the descriptor is not open.
 // The caller releases the result with free(); null only when memory runs out.
-char* GetCatalogText(int descriptor, int set, int number, const char* defaultText);
+char *GetCatalogText(int descriptor, int set, int number, const char *defaultText);
 
 }  // namespace kq::platform
 

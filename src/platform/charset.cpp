@@ -12,8 +12,8 @@ namespace {
 
 struct CharSetRow {
   int code;
-  const char* name;
-  const char* aliases;
+  const char *name;
+  const char *aliases;
   int wider;
 };
 
@@ -51,17 +51,17 @@ bool HasLetterOrDigit(std::string_view name) {
   return false;
 }
 
-const CharSetRow* RowOfCode(int code) {
-  for (const CharSetRow& row : kCharSets) {
+const CharSetRow *RowOfCode(int code) {
+  for (const CharSetRow &row : kCharSets) {
     if (row.code == code) return &row;
   }
   return nullptr;
 }
 
-const CharSetRow* RowOfName(std::string_view name) {
+const CharSetRow *RowOfName(std::string_view name) {
   if (name.empty()) return RowOfCode(kCharSetDefault);
   if (!HasLetterOrDigit(name)) return nullptr;
-  for (const CharSetRow& row : kCharSets) {
+  for (const CharSetRow &row : kCharSets) {
     if (SameName(row.name, name)) return &row;
     std::string_view aliases = row.aliases;
     while (!aliases.empty()) {
@@ -75,7 +75,7 @@ const CharSetRow* RowOfName(std::string_view name) {
   return nullptr;
 }
 
-bool WriteName(const char* name, char* buffer, std::size_t size) {
+bool WriteName(const char *name, char *buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
   std::size_t length = std::strlen(name);
   if (length >= size) {
@@ -105,13 +105,13 @@ constexpr char kValidationSet[] = "UCS-4LE";
 class ConverterCache {
  public:
   ConverterCache() = default;
-  ConverterCache(const ConverterCache&) = delete;
-  ConverterCache& operator=(const ConverterCache&) = delete;
+  ConverterCache(const ConverterCache &) = delete;
+  ConverterCache &operator=(const ConverterCache &) = delete;
   // Runs when the thread ends (for the main thread, at exit before the
   // atexit handlers). The entries are emptied, so a conversion that a later
   // exit handler still asks for opens a descriptor afresh.
   ~ConverterCache() {
-    for (Entry& entry : entries_) {
+    for (Entry &entry : entries_) {
       if (entry.descriptor != kNoConverter) iconv_close(entry.descriptor);
       entry = Entry{};
     }
@@ -119,8 +119,8 @@ class ConverterCache {
 
   // A descriptor from `from` to `to` in its initial state, owned by the
   // cache; kNoConverter when iconv knows no such conversion.
-  iconv_t Get(const char* to, const char* from) {
-    for (const Entry& entry : entries_) {
+  iconv_t Get(const char *to, const char *from) {
+    for (const Entry &entry : entries_) {
       if (entry.descriptor != kNoConverter && entry.to == to && entry.from == from) {
         iconv(entry.descriptor, nullptr, nullptr, nullptr, nullptr);
         return entry.descriptor;
@@ -128,7 +128,7 @@ class ConverterCache {
     }
     iconv_t descriptor = iconv_open(to, from);
     if (descriptor == kNoConverter) return kNoConverter;
-    Entry& slot = entries_[next_];
+    Entry &slot = entries_[next_];
     next_ = (next_ + 1) % kEntries;
     if (slot.descriptor != kNoConverter) iconv_close(slot.descriptor);
     slot = Entry{to, from, descriptor};
@@ -138,24 +138,24 @@ class ConverterCache {
  private:
   static constexpr std::size_t kEntries = 4;
   struct Entry {
-    const char* to = nullptr;
-    const char* from = nullptr;
+    const char *to = nullptr;
+    const char *from = nullptr;
     iconv_t descriptor = kNoConverter;
   };
   Entry entries_[kEntries];
   std::size_t next_ = 0;
 };
 
-iconv_t CachedConverter(const char* to, const char* from) {
+iconv_t CachedConverter(const char *to, const char *from) {
   thread_local ConverterCache cache;
   return cache.Get(to, from);
 }
 
 }  // namespace
 
-int CharSetCode(const char* name) {
+int CharSetCode(const char *name) {
   std::string_view text = name == nullptr ? "" : name;
-  const CharSetRow* row = RowOfName(text);
+  const CharSetRow *row = RowOfName(text);
   // Servers name their set as a locale ("en_US.ascii", "ja_JP.eucJP"): a text
   // that is no name of the table is read as one, by its codeset.
   if (row == nullptr) {
@@ -165,8 +165,8 @@ int CharSetCode(const char* name) {
   return row == nullptr ? -1 : row->code;
 }
 
-bool CharSetName(int code, char* buffer, std::size_t size) {
-  const CharSetRow* row = RowOfCode(code);
+bool CharSetName(int code, char *buffer, std::size_t size) {
+  const CharSetRow *row = RowOfCode(code);
   if (row == nullptr) {
     if (buffer != nullptr && size > 0) buffer[0] = '\0';
     return false;
@@ -175,19 +175,19 @@ bool CharSetName(int code, char* buffer, std::size_t size) {
 }
 
 int WiderCharSet(int code) {
-  const CharSetRow* row = RowOfCode(code);
+  const CharSetRow *row = RowOfCode(code);
   return row == nullptr ? code : row->wider;
 }
 
-bool CharSetNameFromLocale(const char* locale, char* buffer, std::size_t size) {
-  const CharSetRow* row = nullptr;
+bool CharSetNameFromLocale(const char *locale, char *buffer, std::size_t size) {
+  const CharSetRow *row = nullptr;
   if (locale != nullptr) {
     std::string_view codeset = CodesetOfLocale(locale);
     if (!codeset.empty()) row = RowOfName(codeset);
   }
   if (row == nullptr) {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      const char* value = std::getenv(variable);
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+      const char *value = std::getenv(variable);
       if (value == nullptr || value[0] == '\0') continue;
       std::string_view codeset = CodesetOfLocale(value);
       if (!codeset.empty()) row = RowOfName(codeset);
@@ -198,20 +198,21 @@ bool CharSetNameFromLocale(const char* locale, char* buffer, std::size_t size) {
   return WriteName(row->name, buffer, size);
 }
 
-bool IsValidText(const char* text, std::size_t length, int code) {
-  const CharSetRow* row = RowOfCode(code);
+bool IsValidText(const char *text, std::size_t length, int code) {
+  const CharSetRow *row = RowOfCode(code);
   if (row == nullptr || (text == nullptr && length > 0)) return false;
   if (length == 0) return true;
   // Decoding into UCS-4 checks every sequence; the output is thrown away.
   const iconv_t converter = CachedConverter(kValidationSet, row->name);
   if (converter == kNoConverter) return false;
-  char* input = const_cast<char*>(text);
+  char *input = const_cast<char *>(text);
   std::size_t inputLeft = length;
   char scratch[1024];
   while (inputLeft > 0) {
-    char* output = scratch;
+    char *output = scratch;
     std::size_t outputLeft = sizeof scratch;
-    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<std::size_t>(-1) &&
+    if (iconv(converter, &input, &inputLeft, &output, &outputLeft) ==
+            static_cast<std::size_t>(-1) &&
         errno != E2BIG) {
       return false;  // EILSEQ: invalid sequence; EINVAL: cut-off sequence at the end
     }
@@ -219,18 +220,18 @@ bool IsValidText(const char* text, std::size_t length, int code) {
   return true;
 }
 
-bool IsValidText(const char* text, int code) {
+bool IsValidText(const char *text, int code) {
   if (text == nullptr) return false;
   return IsValidText(text, std::strlen(text), code);
 }
 
-bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int toCode,
-                 char* destination, std::size_t destinationSize, std::size_t* convertedLength) {
+bool ConvertText(const char *source, std::size_t sourceLength, int fromCode, int toCode,
+                 char *destination, std::size_t destinationSize, std::size_t *convertedLength) {
   if (convertedLength != nullptr) *convertedLength = 0;
   if (destination == nullptr || destinationSize == 0) return false;
   destination[0] = '\0';
-  const CharSetRow* from = RowOfCode(fromCode);
-  const CharSetRow* to = RowOfCode(toCode);
+  const CharSetRow *from = RowOfCode(fromCode);
+  const CharSetRow *to = RowOfCode(toCode);
   if (from == nullptr || to == nullptr || (source == nullptr && sourceLength > 0)) return false;
   if (fromCode == toCode) {
     if (sourceLength >= destinationSize) return false;
@@ -241,13 +242,13 @@ bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int
   }
   const iconv_t converter = CachedConverter(to->name, from->name);
   if (converter == kNoConverter) return false;
-  char* input = const_cast<char*>(source);
+  char *input = const_cast<char *>(source);
   std::size_t inputLeft = sourceLength;
-  char* output = destination;
+  char *output = destination;
   std::size_t outputLeft = destinationSize - 1;  // room for the NUL
   bool converted =
-      (sourceLength == 0 ||
-       iconv(converter, &input, &inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1)) &&
+      (sourceLength == 0 || iconv(converter, &input, &inputLeft, &output, &outputLeft) !=
+                                static_cast<std::size_t>(-1)) &&
       iconv(converter, nullptr, nullptr, &output, &outputLeft) != static_cast<std::size_t>(-1);
   if (!converted || inputLeft != 0) {
     destination[0] = '\0';
@@ -259,8 +260,8 @@ bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int
   return true;
 }
 
-bool ConvertText(const char* source, int fromCode, int toCode, char* destination,
-                 std::size_t destinationSize, std::size_t* convertedLength) {
+bool ConvertText(const char *source, int fromCode, int toCode, char *destination,
+                 std::size_t destinationSize, std::size_t *convertedLength) {
   if (source == nullptr) {
     if (convertedLength != nullptr) *convertedLength = 0;
     if (destination != nullptr && destinationSize > 0) destination[0] = '\0';

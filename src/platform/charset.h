@@ -22,12 +22,12 @@ int WiderCharSet(int code);
 // "language_TERRITORY.codeset@modifier" that is no name itself has the code of
 // its codeset (servers name their set that way). A negative result means the
 // name is not in the table.
-int CharSetCode(const char* name);
+int CharSetCode(const char *name);
 
 // Writes the canonical name of `code` into `buffer` (terminated). Returns
 // false, with `buffer` emptied when `size` > 0, for a code not in the table or
 // a buffer too small.
-bool CharSetName(int code, char* buffer, std::size_t size);
+bool CharSetName(int code, char *buffer, std::size_t size);
 
 // The character-set name a locale implies: the codeset part of
 // "language_TERRITORY.codeset@modifier" when the table knows it; otherwise
@@ -35,12 +35,12 @@ bool CharSetName(int code, char* buffer, std::size_t size);
 // otherwise "UTF-8". A null locale counts as empty. The result is always a
 // canonical name of the table. Returns false only when the buffer is too
 // small (it is then emptied when its size is not 0).
-bool CharSetNameFromLocale(const char* locale, char* buffer, std::size_t size);
+bool CharSetNameFromLocale(const char *locale, char *buffer, std::size_t size);
 
 // True when the NUL-terminated `text` is a valid sequence of characters of
 // set `code`. A code not in the table gives false.
-bool IsValidText(const char* text, int code);
-bool IsValidText(const char* text, std::size_t length, int code);
+bool IsValidText(const char *text, int code);
+bool IsValidText(const char *text, std::size_t length, int code);
 
 // Size a caller gives a conversion buffer: three bytes per source byte plus
 // the terminating NUL. Every pair of sets in the table fits in it.
@@ -57,11 +57,10 @@ constexpr std::size_t ConversionBufferSize(std::size_t sourceLength) {
 // and its NUL do not fit; the destination then
 // holds the empty text (when its size is not 0). Nothing is ever cut short
 // silently.
-bool ConvertText(const char* source, int fromCode, int toCode, char* destination,
-                 std::size_t destinationSize, std::size_t* convertedLength);
-bool ConvertText(const char* source, std::size_t sourceLength, int fromCode, int toCode,
-                 char* destination, std::size_t destinationSize,
-                 std::size_t* convertedLength);
+bool ConvertText(const char *source, int fromCode, int toCode, char *destination,
+                 std::size_t destinationSize, std::size_t *convertedLength);
+bool ConvertText(const char *source, std::size_t sourceLength, int fromCode, int toCode,
+                 char *destination, std::size_t destinationSize, std::size_t *convertedLength);
 
 }  // namespace kq::platform
 

@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
+#include <time.h>
 #include <atomic>
 #include <cerrno>
-#include <time.h>
 
 namespace kq::platform {
 namespace {
@@ -17,7 +17,7 @@ TimeOfDay GetTimeOfDay() {
   return TimeOfDay{static_cast<int64_t>(now.tv_sec), static_cast<int32_t>(now.tv_nsec / 1000)};
 }
 
-bool LocalTime(std::time_t time, std::tm* result) {
+bool LocalTime(std::time_t time, std::tm *result) {
   if (result == nullptr) return false;
   return localtime_r(&time, result) != nullptr;
 }
@@ -33,6 +33,8 @@ void SleepSeconds(unsigned seconds) {
   }
 }
 
-SleepHook SetSleepHook(SleepHook hook) { return sleepHook.exchange(hook); }
+SleepHook SetSleepHook(SleepHook hook) {
+  return sleepHook.exchange(hook);
+}
 
 }  // namespace kq::platform

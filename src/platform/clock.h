@@ -16,7 +16,7 @@ struct TimeOfDay {
 TimeOfDay GetTimeOfDay();
 // Breaks `time` into local time in `*result`. Returns false when the value
 // cannot be represented.
-bool LocalTime(std::time_t time, std::tm* result);
+bool LocalTime(std::time_t time, std::tm *result);
 
 // Sleeps for `seconds` (through the hook when one is installed).
 void SleepSeconds(unsigned seconds);

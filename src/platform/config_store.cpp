@@ -28,11 +28,20 @@ std::string Escape(std::string_view value) {
   escaped.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\0': escaped += "\\0"; break;
-      default: escaped.push_back(c);
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\0':
+        escaped += "\\0";
+        break;
+      default:
+        escaped.push_back(c);
     }
   }
   return escaped;
@@ -49,10 +58,17 @@ std::string Unescape(std::string_view text) {
     }
     char next = text[++i];
     switch (next) {
-      case 'n': value.push_back('\n'); break;
-      case 'r': value.push_back('\r'); break;
-      case '0': value.push_back('\0'); break;
-      default: value.push_back(next);  // "\\" and anything else stand for themselves
+      case 'n':
+        value.push_back('\n');
+        break;
+      case 'r':
+        value.push_back('\r');
+        break;
+      case '0':
+        value.push_back('\0');
+        break;
+      default:
+        value.push_back(next);  // "\\" and anything else stand for themselves
     }
   }
   return value;
@@ -69,7 +85,7 @@ std::string_view NameOfLine(std::string_view line) {
 
 // Reads the whole file. A missing file reads as empty (true); any other
 // failure gives false.
-bool ReadWholeFile(const std::string& path, std::string* contents) {
+bool ReadWholeFile(const std::string &path, std::string *contents) {
   contents->clear();
   int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return errno == ENOENT;
@@ -103,7 +119,7 @@ void ForEachLine(std::string_view contents, Visit visit) {
   }
 }
 
-std::optional<std::string> FindValue(const std::string& contents, std::string_view name) {
+std::optional<std::string> FindValue(const std::string &contents, std::string_view name) {
   std::optional<std::string> found;
   ForEachLine(contents, [&](std::string_view, std::string_view bare) {
     if (NameOfLine(bare) == name) found = Unescape(bare.substr(name.size() + 1));
@@ -111,7 +127,7 @@ std::optional<std::string> FindValue(const std::string& contents, std::string_vi
   return found;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string &path) {
   std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
@@ -119,8 +135,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Creates the folder and its missing parents (owner-only for new ones).
-bool MakeFolders(const std::string& folder) {
-  struct stat info{};
+bool MakeFolders(const std::string &folder) {
+  struct stat info {};
   if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
   std::string parent = FolderOf(folder);
   if (parent != folder && !MakeFolders(parent)) return false;
@@ -140,8 +156,8 @@ bool WriteAll(int descriptor, std::string_view data) {
 // The file's lines with `name` set to `value` (or removed when `value` is
 // null): the first line of that name is replaced in place, later ones are
 // dropped, and a new value goes at the end.
-std::string ReplaceValue(const std::string& contents, std::string_view name,
-                         const std::string* value) {
+std::string ReplaceValue(const std::string &contents, std::string_view name,
+                         const std::string *value) {
   std::string updated;
   updated.reserve(contents.size() + name.size() + (value ? value->size() * 2 : 0) + 2);
   bool written = false;
@@ -160,7 +176,7 @@ std::string ReplaceValue(const std::string& contents, std::string_view name,
 }
 
 // Rewrites the file under the lock file, replacing it atomically.
-bool UpdateFile(std::string_view name, const std::string* value) {
+bool UpdateFile(std::string_view name, const std::string *value) {
   const std::string path = ConfigFilePath();
   if (path.empty() || !MakeFolders(FolderOf(path))) return false;
   const std::string lockPath = path + ".lock";
@@ -177,11 +193,11 @@ bool UpdateFile(std::string_view name, const std::string* value) {
   if (ReadWholeFile(path, &contents)) {
     const std::string updated = ReplaceValue(contents, name, value);
     static std::atomic<unsigned> counter{0};
-    const std::string temporary = path + ".tmp." + std::to_string(getpid()) + "." +
-                                  std::to_string(counter.fetch_add(1));
+    const std::string temporary =
+        path + ".tmp." + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
     int output = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (output >= 0) {
-      struct stat old{};
+      struct stat old {};
       if (stat(path.c_str(), &old) == 0) fchmod(output, old.st_mode & 07777);
       bool written = WriteAll(output, updated) && fsync(output) == 0;
       written = close(output) == 0 && written;
@@ -196,7 +212,7 @@ bool UpdateFile(std::string_view name, const std::string* value) {
 
 // The list form of a stored value: its texts up to the first empty one, each
 // ended by a NUL, and the closing empty text.
-std::string AsList(const std::string& value) {
+std::string AsList(const std::string &value) {
   std::string list;
   std::size_t start = 0;
   while (start < value.size()) {
@@ -214,18 +230,18 @@ std::string AsList(const std::string& value) {
 
 std::string ConfigFilePath() {
   try {
-    const char* explicitPath = std::getenv("KQCONFIG");
+    const char *explicitPath = std::getenv("KQCONFIG");
     if (explicitPath != nullptr && explicitPath[0] != '\0') return explicitPath;
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char *configHome = std::getenv("XDG_CONFIG_HOME");
     if (configHome != nullptr && configHome[0] == '/') {
       return std::string(configHome) + "/" + kFolderName + "/" + kFileName;
     }
     std::string home;
-    if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] != '\0') {
+    if (const char *variable = std::getenv("HOME"); variable != nullptr && variable[0] != '\0') {
       home = variable;
     } else {
       passwd entry{};
-      passwd* result = nullptr;
+      passwd *result = nullptr;
       char buffer[4096];
       if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &result) == 0 && result != nullptr &&
           result->pw_dir != nullptr) {
@@ -234,7 +250,7 @@ std::string ConfigFilePath() {
     }
     if (home.empty()) return {};
     return home + "/.config/" + kFolderName + "/" + kFileName;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return {};
   }
 }
@@ -246,12 +262,12 @@ std::optional<std::string> ReadConfigValue(std::string_view name) {
     std::string contents;
     if (path.empty() || !ReadWholeFile(path, &contents)) return std::nullopt;
     return FindValue(contents, name);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return std::nullopt;
   }
 }
 
-bool ReadConfigValue(const char* name, char* buffer, std::size_t size) {
+bool ReadConfigValue(const char *name, char *buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return false;
   buffer[0] = '\0';
   if (name == nullptr) return false;
@@ -263,7 +279,7 @@ bool ReadConfigValue(const char* name, char* buffer, std::size_t size) {
   return true;
 }
 
-int ReadConfigList(const char* name, char* buffer, uint32_t* size) {
+int ReadConfigList(const char *name, char *buffer, uint32_t *size) {
   if (name == nullptr || size == nullptr) return 0;
   std::optional<std::string> value = ReadConfigValue(std::string_view(name));
   if (!value) {
@@ -281,7 +297,7 @@ int ReadConfigList(const char* name, char* buffer, uint32_t* size) {
     std::memcpy(buffer, list.data(), list.size());
     *size = static_cast<uint32_t>(list.size());
     return 1;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return 0;
   }
 }
@@ -302,7 +318,7 @@ bool ConfigIsWritable() {
       folder = parent;
     }
     return access(folder.c_str(), W_OK | X_OK) == 0;
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
 }
@@ -312,26 +328,26 @@ bool WriteConfigValue(std::string_view name, std::string_view value) {
     if (!IsValidName(name)) return false;
     const std::string copy(value);
     return UpdateFile(name, &copy);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
 }
 
-bool WriteConfigValue(const char* name, const char* value) {
+bool WriteConfigValue(const char *name, const char *value) {
   if (name == nullptr || value == nullptr) return false;
   return WriteConfigValue(std::string_view(name), std::string_view(value));
 }
 
-bool WriteConfigList(std::string_view name, const std::vector<std::string>& texts) {
+bool WriteConfigList(std::string_view name, const std::vector<std::string> &texts) {
   try {
     std::string list;
-    for (const std::string& text : texts) {
+    for (const std::string &text : texts) {
       if (text.empty() || text.find('\0') != std::string::npos) return false;
       list.append(text).push_back('\0');
     }
     list.push_back('\0');
     return WriteConfigValue(name, list);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
 }
@@ -340,7 +356,7 @@ bool RemoveConfigValue(std::string_view name) {
   try {
     if (!IsValidName(name)) return false;
     return UpdateFile(name, nullptr);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::bad_alloc &) {
     return false;
   }
 }

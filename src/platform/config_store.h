@@ -38,7 +38,7 @@ std::string ConfigFilePath();
 // Reads the value `name` into `buffer` of `size` bytes as a terminated text
 // (the value up to its first NUL). Returns true when the value exists and
 // fits with its NUL; otherwise false with `buffer` emptied (when size > 0).
-bool ReadConfigValue(const char* name, char* buffer, std::size_t size);
+bool ReadConfigValue(const char *name, char *buffer, std::size_t size);
 // The value `name` with every byte it holds, or nothing when it is absent
 // or the file cannot be read.
 std::optional<std::string> ReadConfigValue(std::string_view name);
@@ -50,7 +50,7 @@ std::optional<std::string> ReadConfigValue(std::string_view name);
 // other outcome returns 0 (absent value, unreadable file, small buffer) and
 // sets `*size` to 0 when there is no value. A stored value that does not end
 // with an empty text is given one.
-int ReadConfigList(const char* name, char* buffer, uint32_t* size);
+int ReadConfigList(const char *name, char *buffer, uint32_t *size);
 
 // True when values can be written: the file's folder exists or can be made
 // and the file (or, when absent, its folder) is writable.
@@ -59,10 +59,10 @@ bool ConfigIsWritable();
 // Sets `name` to `value` (any bytes), replacing an earlier value or adding
 // one. Returns true once the new file is in place.
 bool WriteConfigValue(std::string_view name, std::string_view value);
-bool WriteConfigValue(const char* name, const char* value);
+bool WriteConfigValue(const char *name, const char *value);
 // Stores `texts` as a list value (see above). An empty text (it would end
 // the list) or one holding a NUL is refused.
-bool WriteConfigList(std::string_view name, const std::vector<std::string>& texts);
+bool WriteConfigList(std::string_view name, const std::vector<std::string> &texts);
 // Removes `name`; true when it is gone afterwards (also when it never was).
 bool RemoveConfigValue(std::string_view name);
 

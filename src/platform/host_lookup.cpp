@@ -8,18 +8,18 @@
 
 namespace kq::platform {
 
-HostEntry* LookupHostEntry(const char* name, HostEntry* entry, char* buffer, std::size_t size) {
+HostEntry *LookupHostEntry(const char *name, HostEntry *entry, char *buffer, std::size_t size) {
   if (name == nullptr || entry == nullptr || buffer == nullptr || size == 0) return nullptr;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_CANONNAME;
-  addrinfo* results = nullptr;
+  addrinfo *results = nullptr;
   if (getaddrinfo(name, nullptr, &hints, &results) != 0 || results == nullptr) return nullptr;
   // The canonical name comes with the first result only.
-  const char* canonical = results->ai_canonname != nullptr ? results->ai_canonname : name;
+  const char *canonical = results->ai_canonname != nullptr ? results->ai_canonname : name;
   std::size_t length = std::strlen(canonical);
-  HostEntry* found = nullptr;
+  HostEntry *found = nullptr;
   if (length < size) {
     std::memcpy(buffer, canonical, length + 1);
     entry->officialName = buffer;
@@ -30,7 +30,7 @@ HostEntry* LookupHostEntry(const char* name, HostEntry* entry, char* buffer, std
   return found;
 }
 
-int LocalHostName(char* buffer, std::size_t size) {
+int LocalHostName(char *buffer, std::size_t size) {
   if (buffer == nullptr || size == 0) return -1;
   char name[256 + 1] = {};
   if (gethostname(name, sizeof name - 1) != 0) {

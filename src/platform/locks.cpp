@@ -2,7 +2,7 @@
 
 namespace kq::platform {
 
-bool InitializeLock(LockRecord* lock) {
+bool InitializeLock(LockRecord *lock) {
   if (lock == nullptr) return false;
   lock->initialised = false;
   pthread_mutexattr_t attributes;
@@ -14,15 +14,15 @@ bool InitializeLock(LockRecord* lock) {
   return made;
 }
 
-void AcquireLock(LockRecord* lock) {
+void AcquireLock(LockRecord *lock) {
   if (lock != nullptr && lock->initialised) pthread_mutex_lock(&lock->mutex);
 }
 
-void ReleaseLock(LockRecord* lock) {
+void ReleaseLock(LockRecord *lock) {
   if (lock != nullptr && lock->initialised) pthread_mutex_unlock(&lock->mutex);
 }
 
-void DeleteLock(LockRecord* lock) {
+void DeleteLock(LockRecord *lock) {
   if (lock == nullptr || !lock->initialised) return;
   pthread_mutex_destroy(&lock->mutex);
   lock->initialised = false;

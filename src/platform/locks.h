@@ -18,25 +18,25 @@ struct LockRecord {
 
 // Makes the record a usable recursive lock. Returns true on success; on
 // failure the record stays not initialised.
-bool InitializeLock(LockRecord* lock);
+bool InitializeLock(LockRecord *lock);
 // Blocks until the calling thread holds the lock (again, when it already
 // holds it: each acquire needs one release).
-void AcquireLock(LockRecord* lock);
-void ReleaseLock(LockRecord* lock);
+void AcquireLock(LockRecord *lock);
+void ReleaseLock(LockRecord *lock);
 // Destroys the lock; the record becomes not initialised. The lock must not be
 // held. Deleting a record that is not initialised does nothing.
-void DeleteLock(LockRecord* lock);
+void DeleteLock(LockRecord *lock);
 
 // Holds a lock for the lifetime of the guard.
 class LockGuard {
  public:
-  explicit LockGuard(LockRecord& lock) : lock_(&lock) { AcquireLock(lock_); }
+  explicit LockGuard(LockRecord &lock) : lock_(&lock) { AcquireLock(lock_); }
   ~LockGuard() { ReleaseLock(lock_); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
+  LockGuard(const LockGuard &) = delete;
+  LockGuard &operator=(const LockGuard &) = delete;
 
  private:
-  LockRecord* lock_;
+  LockRecord *lock_;
 };
 
 }  // namespace kq::platform

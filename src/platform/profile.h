@@ -16,7 +16,7 @@ inline constexpr char kProfileLanguageSetting[] = "Language";
 // territory only: "de_DE.UTF-8" gives "de_DE", "C.UTF-8" and "POSIX" give
 // "C"), else `defaultText`
 // (the empty text when null). Returns the length written.
-std::size_t ProfileLanguage(const char* defaultText, char* buffer, std::size_t size);
+std::size_t ProfileLanguage(const char *defaultText, char *buffer, std::size_t size);
 
 }  // namespace kq::platform
 

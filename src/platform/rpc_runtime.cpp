@@ -23,8 +23,8 @@
 namespace kq::rpc {
 
 struct RuntimeContext {
-    AllocateFunction allocate;
-    ReleaseFunction release;
+  AllocateFunction allocate;
+  ReleaseFunction release;
 };
 
 namespace {
@@ -52,122 +52,114 @@ constexpr time_t kPortMapperTimeoutSeconds = 25;
 // calling thread; one raised meanwhile is consumed before the mask is put back,
 // so the write fails with EPIPE and the call reports an error instead.
 class BrokenPipeGuard {
-public:
-    BrokenPipeGuard()
-    {
-        sigemptyset(&pipe_set_);
-        sigaddset(&pipe_set_, SIGPIPE);
-        sigset_t pending;
-        sigemptyset(&pending);
-        sigpending(&pending);
-        pending_before_ = sigismember(&pending, SIGPIPE) == 1;
-        blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_set_, &previous_) == 0;
-    }
-    ~BrokenPipeGuard()
-    {
-        if (!blocked_)
-            return;
-        if (!pending_before_) {
-            sigset_t pending;
-            sigemptyset(&pending);
-            sigpending(&pending);
-            if (sigismember(&pending, SIGPIPE) == 1) {
-                const timespec no_wait{0, 0};
-                while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
-                }
-            }
+ public:
+  BrokenPipeGuard() {
+    sigemptyset(&pipe_set_);
+    sigaddset(&pipe_set_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    pending_before_ = sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_set_, &previous_) == 0;
+  }
+  ~BrokenPipeGuard() {
+    if (!blocked_) return;
+    if (!pending_before_) {
+      sigset_t pending;
+      sigemptyset(&pending);
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        const timespec no_wait{0, 0};
+        while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
         }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+      }
     }
-    BrokenPipeGuard(const BrokenPipeGuard &) = delete;
-    BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  BrokenPipeGuard(const BrokenPipeGuard &) = delete;
+  BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
 
-private:
-    sigset_t pipe_set_;
-    sigset_t previous_;
-    bool pending_before_ = false;
-    bool blocked_ = false;
+ private:
+  sigset_t pipe_set_;
+  sigset_t previous_;
+  bool pending_before_ = false;
+  bool blocked_ = false;
 };
 
-void *AllocateFromCHeap(uint32_t size) { return size == 0 ? nullptr : std::malloc(size); }
-void ReleaseToCHeap(void *pointer) { std::free(pointer); }
+void *AllocateFromCHeap(uint32_t size) {
+  return size == 0 ? nullptr : std::malloc(size);
+}
+void ReleaseToCHeap(void *pointer) {
+  std::free(pointer);
+}
 
 struct AddressListDeleter {
-    void operator()(addrinfo *list) const { freeaddrinfo(list); }
+  void operator()(addrinfo *list) const { freeaddrinfo(list); }
 };
 
-int FamilyOfNetId(const char *net_id)
-{
-    if (std::strcmp(net_id, "tcp6") == 0)
-        return AF_INET6;
-    if (std::strcmp(net_id, "tcp") == 0)
-        return AF_INET;
-    return AF_UNSPEC;
+int FamilyOfNetId(const char *net_id) {
+  if (std::strcmp(net_id, "tcp6") == 0) return AF_INET6;
+  if (std::strcmp(net_id, "tcp") == 0) return AF_INET;
+  return AF_UNSPEC;
 }
 
 // Connects a TCP socket of the entry's family to address:port and makes a
 // client on it. Returns null (with errno_out set for a socket failure) when
 // any step fails; the socket is closed then.
 CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t program,
-                                uint32_t version, int *errno_out)
-{
-    int fd = socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0) {
-        *errno_out = errno;
-        return nullptr;
-    }
-    sockaddr_storage local{};
-    sockaddr_storage remote{};
-    socklen_t length = 0;
-    if (address.ai_family == AF_INET6) {
-        length = sizeof(sockaddr_in6);
-        reinterpret_cast<sockaddr_in6 &>(local).sin6_family = AF_INET6;
-        std::memcpy(&remote, address.ai_addr, length);
-        reinterpret_cast<sockaddr_in6 &>(remote).sin6_port = htons(port);
-    } else {
-        length = sizeof(sockaddr_in);
-        reinterpret_cast<sockaddr_in &>(local).sin_family = AF_INET;
-        std::memcpy(&remote, address.ai_addr, length);
-        reinterpret_cast<sockaddr_in &>(remote).sin_port = htons(port);
-    }
-    int result = bind(fd, reinterpret_cast<sockaddr *>(&local), length);
-    if (result == 0) {
-        do {
-            result = connect(fd, reinterpret_cast<sockaddr *>(&remote), length);
-        } while (result != 0 && errno == EINTR);
-    }
-    if (result != 0) {
-        *errno_out = errno;
-        close(fd);
-        return nullptr;
-    }
-    netbuf remote_buffer{length, length, &remote};
-    CLIENT *client = clnt_vc_create(fd, &remote_buffer, program, version, 0, 0);
-    if (client == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    clnt_control(client, CLSET_FD_CLOSE, nullptr);
-    return client;
+                                uint32_t version, int *errno_out) {
+  int fd = socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  if (fd < 0) {
+    *errno_out = errno;
+    return nullptr;
+  }
+  sockaddr_storage local{};
+  sockaddr_storage remote{};
+  socklen_t length = 0;
+  if (address.ai_family == AF_INET6) {
+    length = sizeof(sockaddr_in6);
+    reinterpret_cast<sockaddr_in6 &>(local).sin6_family = AF_INET6;
+    std::memcpy(&remote, address.ai_addr, length);
+    reinterpret_cast<sockaddr_in6 &>(remote).sin6_port = htons(port);
+  } else {
+    length = sizeof(sockaddr_in);
+    reinterpret_cast<sockaddr_in &>(local).sin_family = AF_INET;
+    std::memcpy(&remote, address.ai_addr, length);
+    reinterpret_cast<sockaddr_in &>(remote).sin_port = htons(port);
+  }
+  int result = bind(fd, reinterpret_cast<sockaddr *>(&local), length);
+  if (result == 0) {
+    do {
+      result = connect(fd, reinterpret_cast<sockaddr *>(&remote), length);
+    } while (result != 0 && errno == EINTR);
+  }
+  if (result != 0) {
+    *errno_out = errno;
+    close(fd);
+    return nullptr;
+  }
+  netbuf remote_buffer{length, length, &remote};
+  CLIENT *client = clnt_vc_create(fd, &remote_buffer, program, version, 0, 0);
+  if (client == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  clnt_control(client, CLSET_FD_CLOSE, nullptr);
+  return client;
 }
 
 // The port mapper's answer, a universal address ("h1.h2.h3.h4.p1.p2" and
 // the like), read with a bound so that a hostile answer cannot ask for a
 // large allocation.
-bool_t CodeUniversalAddress(XDR *stream, char **address)
-{
-    return xdr::String(stream, address, limits::kMaxUniversalAddressLength);
+bool_t CodeUniversalAddress(XDR *stream, char **address) {
+  return xdr::String(stream, address, limits::kMaxUniversalAddressLength);
 }
 
-int FamilyOfProtocolFamily(const char *protocol_family)
-{
-    if (protocol_family == nullptr)
-        return AF_UNSPEC;
-    if (std::strcmp(protocol_family, NC_INET) == 0)
-        return AF_INET;
-    if (std::strcmp(protocol_family, NC_INET6) == 0)
-        return AF_INET6;
-    return AF_UNSPEC;
+int FamilyOfProtocolFamily(const char *protocol_family) {
+  if (protocol_family == nullptr) return AF_UNSPEC;
+  if (std::strcmp(protocol_family, NC_INET) == 0) return AF_INET;
+  if (std::strcmp(protocol_family, NC_INET6) == 0) return AF_INET6;
+  return AF_UNSPEC;
 }
 
 // Asks the port mapper at address for the program's universal address on
@@ -175,255 +167,230 @@ int FamilyOfProtocolFamily(const char *protocol_family)
 // on failure: 15 when the program and version are not registered, 14 when
 // the port mapper could not be asked.
 CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry, uint32_t program,
-                                uint32_t version)
-{
-    int connect_errno = 0;
-    CLIENT *port_mapper = ClientOnConnectedSocket(address, kPortMapperPort, RPCBPROG, RPCBVERS4, &connect_errno);
-    if (port_mapper == nullptr) {
-        rpc_createerr.cf_stat = RPC_RPCBFAILURE;
-        rpc_createerr.cf_error.re_status = RPC_SYSTEMERROR;
-        rpc_createerr.cf_error.re_errno = connect_errno;
-        return nullptr;
-    }
-    rpcb query{program, version, entry.nc_netid, const_cast<char *>(""), const_cast<char *>("")};
-    char *universal_address = nullptr;
-    const timeval timeout{kPortMapperTimeoutSeconds, 0};
-    clnt_stat status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                                 reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
-                                 reinterpret_cast<caddr_t>(&universal_address), timeout);
-    if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
-        rpcvers_t older = RPCBVERS;
-        clnt_control(port_mapper, CLSET_VERS, reinterpret_cast<char *>(&older));
-        status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                           reinterpret_cast<caddr_t>(&query), reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
-                           reinterpret_cast<caddr_t>(&universal_address), timeout);
-    }
-    if (status != RPC_SUCCESS) {
-        rpc_createerr.cf_stat = RPC_RPCBFAILURE;
-        clnt_geterr(port_mapper, &rpc_createerr.cf_error);
-        xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
-        clnt_destroy(port_mapper);
-        return nullptr;
-    }
-    clnt_destroy(port_mapper);
-    netbuf *server_address = nullptr;
-    if (universal_address != nullptr && universal_address[0] != '\0')
-        server_address = uaddr2taddr(&entry, universal_address);
-    const bool registered = universal_address != nullptr && universal_address[0] != '\0';
+                                uint32_t version) {
+  int connect_errno = 0;
+  CLIENT *port_mapper =
+      ClientOnConnectedSocket(address, kPortMapperPort, RPCBPROG, RPCBVERS4, &connect_errno);
+  if (port_mapper == nullptr) {
+    rpc_createerr.cf_stat = RPC_RPCBFAILURE;
+    rpc_createerr.cf_error.re_status = RPC_SYSTEMERROR;
+    rpc_createerr.cf_error.re_errno = connect_errno;
+    return nullptr;
+  }
+  rpcb query{program, version, entry.nc_netid, const_cast<char *>(""), const_cast<char *>("")};
+  char *universal_address = nullptr;
+  const timeval timeout{kPortMapperTimeoutSeconds, 0};
+  clnt_stat status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                               reinterpret_cast<caddr_t>(&query),
+                               reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
+                               reinterpret_cast<caddr_t>(&universal_address), timeout);
+  if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
+    rpcvers_t older = RPCBVERS;
+    clnt_control(port_mapper, CLSET_VERS, reinterpret_cast<char *>(&older));
+    status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                       reinterpret_cast<caddr_t>(&query),
+                       reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
+                       reinterpret_cast<caddr_t>(&universal_address), timeout);
+  }
+  if (status != RPC_SUCCESS) {
+    rpc_createerr.cf_stat = RPC_RPCBFAILURE;
+    clnt_geterr(port_mapper, &rpc_createerr.cf_error);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
-    if (server_address == nullptr) {
-        rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
-        return nullptr;
-    }
-    CLIENT *client = clnt_tli_create(RPC_ANYFD, &entry, server_address, program, version, 0, 0);
-    std::free(server_address->buf);
-    std::free(server_address);
-    return client;
+    clnt_destroy(port_mapper);
+    return nullptr;
+  }
+  clnt_destroy(port_mapper);
+  netbuf *server_address = nullptr;
+  if (universal_address != nullptr && universal_address[0] != '\0')
+    server_address = uaddr2taddr(&entry, universal_address);
+  const bool registered = universal_address != nullptr && universal_address[0] != '\0';
+  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
+  if (server_address == nullptr) {
+    rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
+    return nullptr;
+  }
+  CLIENT *client = clnt_tli_create(RPC_ANYFD, &entry, server_address, program, version, 0, 0);
+  std::free(server_address->buf);
+  std::free(server_address);
+  return client;
 }
 
 }  // namespace
 
 RuntimeContext *CreateRuntimeContext(RuntimeContext *parent, AllocateFunction allocate,
-                                     ReleaseFunction release)
-{
-    auto *context = new (std::nothrow) RuntimeContext{};
-    if (context == nullptr)
-        return nullptr;
-    if (allocate != nullptr && release != nullptr) {
-        context->allocate = allocate;
-        context->release = release;
-    } else if (parent != nullptr && parent == current_context) {
-        context->allocate = current_allocate;
-        context->release = current_release;
-    } else if (parent != nullptr) {
-        context->allocate = parent->allocate;
-        context->release = parent->release;
-    } else {
-        context->allocate = AllocateFromCHeap;
-        context->release = ReleaseToCHeap;
-    }
-    return context;
+                                     ReleaseFunction release) {
+  auto *context = new (std::nothrow) RuntimeContext{};
+  if (context == nullptr) return nullptr;
+  if (allocate != nullptr && release != nullptr) {
+    context->allocate = allocate;
+    context->release = release;
+  } else if (parent != nullptr && parent == current_context) {
+    context->allocate = current_allocate;
+    context->release = current_release;
+  } else if (parent != nullptr) {
+    context->allocate = parent->allocate;
+    context->release = parent->release;
+  } else {
+    context->allocate = AllocateFromCHeap;
+    context->release = ReleaseToCHeap;
+  }
+  return context;
 }
 
-RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context)
-{
-    current_context = context;
-    current_allocate = context != nullptr ? context->allocate : nullptr;
-    current_release = context != nullptr ? context->release : nullptr;
-    return context;
+RuntimeContext *MakeRuntimeContextCurrent(RuntimeContext *context) {
+  current_context = context;
+  current_allocate = context != nullptr ? context->allocate : nullptr;
+  current_release = context != nullptr ? context->release : nullptr;
+  return context;
 }
 
-RuntimeContext *CurrentRuntimeContext() { return current_context; }
-
-void DestroyRuntimeContext(RuntimeContext *context)
-{
-    if (context == nullptr)
-        return;
-    if (current_context == context)
-        MakeRuntimeContextCurrent(nullptr);
-    delete context;
+RuntimeContext *CurrentRuntimeContext() {
+  return current_context;
 }
 
-void *AllocateZeroed(size_t size)
-{
-    if (size == 0)
-        return nullptr;
-    if (current_allocate == nullptr)
-        return std::calloc(1, size);
-    if (size > UINT32_MAX)
-        return nullptr;
-    void *memory = current_allocate(static_cast<uint32_t>(size));
-    if (memory != nullptr)
-        std::memset(memory, 0, size);
-    return memory;
+void DestroyRuntimeContext(RuntimeContext *context) {
+  if (context == nullptr) return;
+  if (current_context == context) MakeRuntimeContextCurrent(nullptr);
+  delete context;
 }
 
-void Release(void *pointer)
-{
-    if (pointer == nullptr)
-        return;
-    if (current_release == nullptr)
-        std::free(pointer);
-    else
-        current_release(pointer);
+void *AllocateZeroed(size_t size) {
+  if (size == 0) return nullptr;
+  if (current_allocate == nullptr) return std::calloc(1, size);
+  if (size > UINT32_MAX) return nullptr;
+  void *memory = current_allocate(static_cast<uint32_t>(size));
+  if (memory != nullptr) std::memset(memory, 0, size);
+  return memory;
 }
 
-CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type)
-{
-    if (host == nullptr || net_type == nullptr) {
-        rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
-        return nullptr;
-    }
-    BrokenPipeGuard guard;
-    if (std::strcmp(net_type, kCircuitNetType) != 0)
-        return clnt_create(host, program, version, net_type);
-    // The connection-oriented entries of the network configuration, in order;
-    // the first whose family the host has decides the outcome. The port
-    // mapper is asked here rather than through clnt_create, which leaks the
-    // address it receives whenever the program is not registered.
+void Release(void *pointer) {
+  if (pointer == nullptr) return;
+  if (current_release == nullptr)
+    std::free(pointer);
+  else
+    current_release(pointer);
+}
+
+CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type) {
+  if (host == nullptr || net_type == nullptr) {
     rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
-    void *walk = setnetconfig();
-    if (walk == nullptr) {
-        rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
-        return nullptr;
-    }
-    CLIENT *client = nullptr;
-    while (netconfig *entry = getnetconfig(walk)) {
-        const bool connection_oriented =
-            entry->nc_semantics == NC_TPI_COTS || entry->nc_semantics == NC_TPI_COTS_ORD;
-        if ((entry->nc_flag & NC_VISIBLE) == 0 || !connection_oriented)
-            continue;
-        const int family = FamilyOfProtocolFamily(entry->nc_protofmly);
-        if (family == AF_UNSPEC)
-            continue;
-        addrinfo hints{};
-        hints.ai_family = family;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo *found = nullptr;
-        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
-            continue;  // the host has no address of this family: next entry
-        std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-        client = ClientThroughPortMapper(*addresses, *entry, program, version);
-        break;
-    }
-    endnetconfig(walk);
-    return client;
-}
-
-CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version)
-{
-    rpc_createerr.cf_stat = RPC_SUCCESS;
+    return nullptr;
+  }
+  BrokenPipeGuard guard;
+  if (std::strcmp(net_type, kCircuitNetType) != 0)
+    return clnt_create(host, program, version, net_type);
+  // The connection-oriented entries of the network configuration, in order;
+  // the first whose family the host has decides the outcome. The port
+  // mapper is asked here rather than through clnt_create, which leaks the
+  // address it receives whenever the program is not registered.
+  rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+  void *walk = setnetconfig();
+  if (walk == nullptr) {
+    rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
+    return nullptr;
+  }
+  CLIENT *client = nullptr;
+  while (netconfig *entry = getnetconfig(walk)) {
+    const bool connection_oriented =
+        entry->nc_semantics == NC_TPI_COTS || entry->nc_semantics == NC_TPI_COTS_ORD;
+    if ((entry->nc_flag & NC_VISIBLE) == 0 || !connection_oriented) continue;
+    const int family = FamilyOfProtocolFamily(entry->nc_protofmly);
+    if (family == AF_UNSPEC) continue;
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    if (host == nullptr || getaddrinfo(host, nullptr, nullptr, &found) != 0 || found == nullptr) {
-        rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
-        return nullptr;
-    }
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+      continue;  // the host has no address of this family: next entry
     std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-    void *walk = setnetconfig();
-    if (walk == nullptr) {
-        rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
-        return nullptr;
-    }
-    BrokenPipeGuard guard;
-    CLIENT *client = nullptr;
-    int last_errno = 0;
-    bool tried = false;
-    while (client == nullptr) {
-        netconfig *entry = getnetconfig(walk);
-        if (entry == nullptr)
-            break;
-        if (entry->nc_proto == nullptr || std::strcmp(entry->nc_proto, "tcp") != 0)
-            continue;
-        int family = FamilyOfNetId(entry->nc_netid);
-        const addrinfo *address = addresses.get();
-        while (address != nullptr && (family == AF_UNSPEC || address->ai_family != family))
-            address = address->ai_next;
-        if (address == nullptr)
-            continue;
-        tried = true;
-        client = ClientOnConnectedSocket(*address, port, program, version, &last_errno);
-    }
-    endnetconfig(walk);
-    if (client == nullptr && rpc_createerr.cf_stat == RPC_SUCCESS) {
-        if (tried) {
-            rpc_createerr.cf_stat = RPC_SYSTEMERROR;
-            rpc_createerr.cf_error.re_errno = last_errno;
-        } else {
-            rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
-        }
-    }
-    return client;
+    client = ClientThroughPortMapper(*addresses, *entry, program, version);
+    break;
+  }
+  endnetconfig(walk);
+  return client;
 }
 
-clnt_stat CreationErrorStatus() { return rpc_createerr.cf_stat; }
+CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version) {
+  rpc_createerr.cf_stat = RPC_SUCCESS;
+  addrinfo *found = nullptr;
+  if (host == nullptr || getaddrinfo(host, nullptr, nullptr, &found) != 0 || found == nullptr) {
+    rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+    return nullptr;
+  }
+  std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
+  void *walk = setnetconfig();
+  if (walk == nullptr) {
+    rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
+    return nullptr;
+  }
+  BrokenPipeGuard guard;
+  CLIENT *client = nullptr;
+  int last_errno = 0;
+  bool tried = false;
+  while (client == nullptr) {
+    netconfig *entry = getnetconfig(walk);
+    if (entry == nullptr) break;
+    if (entry->nc_proto == nullptr || std::strcmp(entry->nc_proto, "tcp") != 0) continue;
+    int family = FamilyOfNetId(entry->nc_netid);
+    const addrinfo *address = addresses.get();
+    while (address != nullptr && (family == AF_UNSPEC || address->ai_family != family))
+      address = address->ai_next;
+    if (address == nullptr) continue;
+    tried = true;
+    client = ClientOnConnectedSocket(*address, port, program, version, &last_errno);
+  }
+  endnetconfig(walk);
+  if (client == nullptr && rpc_createerr.cf_stat == RPC_SUCCESS) {
+    if (tried) {
+      rpc_createerr.cf_stat = RPC_SYSTEMERROR;
+      rpc_createerr.cf_error.re_errno = last_errno;
+    } else {
+      rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
+    }
+  }
+  return client;
+}
 
-std::string CreationErrorText()
-{
-    std::lock_guard<std::mutex> lock(error_text_lock);
-    const char *text = clnt_spcreateerror("");
-    return text == nullptr ? std::string() : std::string(text);
+clnt_stat CreationErrorStatus() {
+  return rpc_createerr.cf_stat;
+}
+
+std::string CreationErrorText() {
+  std::lock_guard<std::mutex> lock(error_text_lock);
+  const char *text = clnt_spcreateerror("");
+  return text == nullptr ? std::string() : std::string(text);
 }
 
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
-               xdrproc_t decode_result, void *result, timeval timeout)
-{
-    if (client == nullptr)
-        return RPC_FAILED;
-    BrokenPipeGuard guard;
-    return clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments),
-                     decode_result, static_cast<caddr_t>(result), timeout);
+               xdrproc_t decode_result, void *result, timeval timeout) {
+  if (client == nullptr) return RPC_FAILED;
+  BrokenPipeGuard guard;
+  return clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments),
+                   decode_result, static_cast<caddr_t>(result), timeout);
 }
 
-CallError LastError(CLIENT *client)
-{
-    if (client == nullptr)
-        return {RPC_FAILED, AUTH_OK};
-    rpc_err error{};
-    clnt_geterr(client, &error);
-    return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
+CallError LastError(CLIENT *client) {
+  if (client == nullptr) return {RPC_FAILED, AUTH_OK};
+  rpc_err error{};
+  clnt_geterr(client, &error);
+  return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
 }
 
-std::string CallErrorText(CLIENT *client)
-{
-    if (client == nullptr)
-        return std::string();
-    std::lock_guard<std::mutex> lock(error_text_lock);
-    const char *text = clnt_sperror(client, "");
-    return text == nullptr ? std::string() : std::string(text);
+std::string CallErrorText(CLIENT *client) {
+  if (client == nullptr) return std::string();
+  std::lock_guard<std::mutex> lock(error_text_lock);
+  const char *text = clnt_sperror(client, "");
+  return text == nullptr ? std::string() : std::string(text);
 }
 
-bool SetTimeout(CLIENT *client, uint32_t seconds)
-{
-    if (client == nullptr)
-        return false;
-    timeval timeout{static_cast<time_t>(seconds), 0};
-    return clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout)) != 0;
+bool SetTimeout(CLIENT *client, uint32_t seconds) {
+  if (client == nullptr) return false;
+  timeval timeout{static_cast<time_t>(seconds), 0};
+  return clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout)) != 0;
 }
 
-void DestroyClient(CLIENT *client)
-{
-    if (client != nullptr)
-        clnt_destroy(client);
+void DestroyClient(CLIENT *client) {
+  if (client != nullptr) clnt_destroy(client);
 }
 
 }  // namespace kq::rpc

@@ -75,15 +75,15 @@ std::string CreationErrorText();
 // status (RPC_SUCCESS when the result record was decoded). The handle's own
 // time-out, once set with SetTimeout, takes precedence over the one given here.
 // A connection closed by the peer fails the call; it never raises SIGPIPE.
-clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments,
-               void *arguments, xdrproc_t decode_result, void *result, timeval timeout);
+clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
+               xdrproc_t decode_result, void *result, timeval timeout);
 
 // The handle's last error: the status and, for RPC_AUTHERROR, the
 // authentication failure reason (AUTH_BADCRED = 1, AUTH_REJECTEDCRED = 2,
 // AUTH_TOOWEAK = 5 ...); reason is AUTH_OK for other statuses.
 struct CallError {
-    clnt_stat status;
-    auth_stat reason;
+  clnt_stat status;
+  auth_stat reason;
 };
 CallError LastError(CLIENT *client);
 

@@ -12,19 +12,19 @@ namespace kq::platform {
 // Copies at most `count` characters of `source` into `destination`, stopping
 // after a NUL. The caller terminates: when `source` is `count` characters or
 // longer, no NUL is written. Returns `destination`.
-char* CopyBounded(char* destination, const char* source, std::size_t count);
+char *CopyBounded(char *destination, const char *source, std::size_t count);
 
 // First and last occurrence of `character` in `text`; null when absent.
-const char* FindChar(const char* text, char character);
-const char* FindLastChar(const char* text, char character);
+const char *FindChar(const char *text, char character);
+const char *FindLastChar(const char *text, char character);
 // First occurrence of `sought` in `text` (case-sensitive); null when absent.
 // An empty `sought` is found at the start of `text`.
-const char* FindText(const char* text, const char* sought);
+const char *FindText(const char *text, const char *sought);
 // Length of the leading run of `text` made only of characters of `set`.
-std::size_t SpanOfSet(const char* text, const char* set);
+std::size_t SpanOfSet(const char *text, const char *set);
 // Index of the first character of `text` that is in `set`, or the length of
 // `text` when none is.
-std::size_t IndexOfFirstInSet(const char* text, const char* set);
+std::size_t IndexOfFirstInSet(const char *text, const char *set);
 
 // Splits a text at any of `separators` without writing into it. `*cursor`
 // points at the rest of the text; null means no tokens are left. Each call
@@ -32,13 +32,13 @@ std::size_t IndexOfFirstInSet(const char* text, const char* set);
 // leading separator keep their positions, so ":400" gives "" then "400")
 // and moves the cursor past its separator, or to null after the last token.
 // Returns false, leaving `*token` empty, when no token is left.
-bool NextToken(const char** cursor, const char* separators, std::string_view* token);
+bool NextToken(const char **cursor, const char *separators, std::string_view *token);
 
 // Reads a decimal number as the 32-bit run-time conversion does: leading
 // white space, then an optional sign, then digits up to the first character
 // that is not one; no digits give 0. Values beyond the 32-bit range clamp to
 // INT32_MAX or INT32_MIN. A null text gives 0.
-int32_t TextToLong(const char* text);
+int32_t TextToLong(const char *text);
 int32_t TextToLong(std::string_view text);
 
 }  // namespace kq::platform

@@ -14,14 +14,14 @@ struct ThreadSlot {
 };
 
 // Creates the slot; every thread starts with null. Returns true on success.
-bool CreateThreadSlot(ThreadSlot* slot);
+bool CreateThreadSlot(ThreadSlot *slot);
 // The calling thread's value, or null (also when the slot is not created).
-void* GetThreadSlot(const ThreadSlot* slot);
+void *GetThreadSlot(const ThreadSlot *slot);
 // Sets the calling thread's value. Returns false when the slot is not
 // created or the system refuses.
-bool SetThreadSlot(const ThreadSlot* slot, void* value);
+bool SetThreadSlot(const ThreadSlot *slot, void *value);
 // Deletes the slot. Nothing is released: the values are not owned by it.
-void DeleteThreadSlot(ThreadSlot* slot);
+void DeleteThreadSlot(ThreadSlot *slot);
 
 }  // namespace kq::platform
 

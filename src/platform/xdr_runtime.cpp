@@ -17,305 +17,266 @@ thread_local uint32_t coding_depth = 0;
 // libtirpc picks one of two operation tables for a memory stream, by the
 // alignment of its buffer; probing both tells a memory stream from others.
 struct MemoryStreamOps {
-    const void *aligned;
-    const void *unaligned;
+  const void *aligned;
+  const void *unaligned;
 };
 
-MemoryStreamOps ProbeMemoryStreamOps()
-{
-    alignas(8) static char probe_buffer[16];
-    XDR aligned_stream;
-    XDR unaligned_stream;
-    xdrmem_create(&aligned_stream, probe_buffer, 8, XDR_DECODE);
-    xdrmem_create(&unaligned_stream, probe_buffer + 1, 8, XDR_DECODE);
-    return {aligned_stream.x_ops, unaligned_stream.x_ops};
+MemoryStreamOps ProbeMemoryStreamOps() {
+  alignas(8) static char probe_buffer[16];
+  XDR aligned_stream;
+  XDR unaligned_stream;
+  xdrmem_create(&aligned_stream, probe_buffer, 8, XDR_DECODE);
+  xdrmem_create(&unaligned_stream, probe_buffer + 1, 8, XDR_DECODE);
+  return {aligned_stream.x_ops, unaligned_stream.x_ops};
 }
 
-uint64_t PaddedLength(uint64_t length) { return (length + 3) & ~uint64_t{3}; }
+uint64_t PaddedLength(uint64_t length) {
+  return (length + 3) & ~uint64_t{3};
+}
 
 // Moves the first used bytes of *buffer into a new zero-filled block of
 // new_size bytes. On failure *buffer is left as it was.
-bool Grow(char **buffer, size_t used, size_t new_size)
-{
-    auto *grown = static_cast<char *>(rpc::AllocateZeroed(new_size));
-    if (grown == nullptr)
-        return false;
-    if (used > 0)
-        std::memcpy(grown, *buffer, used);
-    rpc::Release(*buffer);
-    *buffer = grown;
-    return true;
+bool Grow(char **buffer, size_t used, size_t new_size) {
+  auto *grown = static_cast<char *>(rpc::AllocateZeroed(new_size));
+  if (grown == nullptr) return false;
+  if (used > 0) std::memcpy(grown, *buffer, used);
+  rpc::Release(*buffer);
+  *buffer = grown;
+  return true;
 }
 
 // Reads length bytes and their padding into a new zero-filled block of
 // length + 1 bytes (so that the bytes are NUL-terminated). The block grows as
 // the bytes arrive unless the stream is known to hold them all.
-bool ReadCountedBytes(XDR *stream, uint32_t length, char **out)
-{
-    const int64_t remaining = RemainingBytes(stream);
-    const uint64_t padded = PaddedLength(length);
-    if (remaining >= 0 && padded > static_cast<uint64_t>(remaining))
-        return false;
-    size_t capacity = remaining >= 0 ? length : std::min<size_t>(length, limits::kMaxAllocationAhead);
-    auto *buffer = static_cast<char *>(rpc::AllocateZeroed(capacity + 1));
-    if (buffer == nullptr)
-        return false;
-    size_t received = 0;
-    while (received < length) {
-        if (received == capacity) {
-            const size_t larger = std::min<size_t>(length, capacity * 2);
-            if (!Grow(&buffer, received, larger + 1)) {
-                rpc::Release(buffer);
-                return false;
-            }
-            capacity = larger;
-        }
-        const auto chunk = static_cast<u_int>(capacity - received);
-        if (!XDR_GETBYTES(stream, buffer + received, chunk)) {
-            rpc::Release(buffer);
-            return false;
-        }
-        received += chunk;
-    }
-    char padding[4];
-    const auto padding_length = static_cast<u_int>(padded - length);
-    if (padding_length > 0 && !XDR_GETBYTES(stream, padding, padding_length)) {
+bool ReadCountedBytes(XDR *stream, uint32_t length, char **out) {
+  const int64_t remaining = RemainingBytes(stream);
+  const uint64_t padded = PaddedLength(length);
+  if (remaining >= 0 && padded > static_cast<uint64_t>(remaining)) return false;
+  size_t capacity = remaining >= 0 ? length : std::min<size_t>(length, limits::kMaxAllocationAhead);
+  auto *buffer = static_cast<char *>(rpc::AllocateZeroed(capacity + 1));
+  if (buffer == nullptr) return false;
+  size_t received = 0;
+  while (received < length) {
+    if (received == capacity) {
+      const size_t larger = std::min<size_t>(length, capacity * 2);
+      if (!Grow(&buffer, received, larger + 1)) {
         rpc::Release(buffer);
         return false;
+      }
+      capacity = larger;
     }
-    *out = buffer;
-    return true;
+    const auto chunk = static_cast<u_int>(capacity - received);
+    if (!XDR_GETBYTES(stream, buffer + received, chunk)) {
+      rpc::Release(buffer);
+      return false;
+    }
+    received += chunk;
+  }
+  char padding[4];
+  const auto padding_length = static_cast<u_int>(padded - length);
+  if (padding_length > 0 && !XDR_GETBYTES(stream, padding, padding_length)) {
+    rpc::Release(buffer);
+    return false;
+  }
+  *out = buffer;
+  return true;
 }
 
-bool WriteCountedBytes(XDR *stream, const char *bytes, uint32_t length)
-{
-    u_int count = length;
-    if (!xdr_u_int(stream, &count))
-        return false;
-    return length == 0 || xdr_opaque(stream, const_cast<char *>(bytes), length);
+bool WriteCountedBytes(XDR *stream, const char *bytes, uint32_t length) {
+  u_int count = length;
+  if (!xdr_u_int(stream, &count)) return false;
+  return length == 0 || xdr_opaque(stream, const_cast<char *>(bytes), length);
 }
 
 }  // namespace
 
-bool_t Long32(XDR *stream, int32_t *value) { return xdr_int(stream, value); }
-
-bool_t ULong32(XDR *stream, uint32_t *value) { return xdr_u_int(stream, value); }
-
-bool_t String(XDR *stream, char **text, uint32_t bound)
-{
-    switch (stream->x_op) {
-    case XDR_ENCODE: {
-        const char *source = *text == nullptr ? "" : *text;
-        const size_t length = std::strlen(source);
-        if (length > bound)
-            return FALSE;
-        return WriteCountedBytes(stream, source, static_cast<uint32_t>(length));
-    }
-    case XDR_DECODE: {
-        u_int length = 0;
-        if (!xdr_u_int(stream, &length) || length > bound)
-            return FALSE;
-        char *decoded = nullptr;
-        if (!ReadCountedBytes(stream, length, &decoded))
-            return FALSE;
-        *text = decoded;
-        return TRUE;
-    }
-    case XDR_FREE:
-        rpc::Release(*text);
-        *text = nullptr;
-        return TRUE;
-    }
-    return FALSE;
+bool_t Long32(XDR *stream, int32_t *value) {
+  return xdr_int(stream, value);
 }
 
-bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound)
-{
-    switch (stream->x_op) {
+bool_t ULong32(XDR *stream, uint32_t *value) {
+  return xdr_u_int(stream, value);
+}
+
+bool_t String(XDR *stream, char **text, uint32_t bound) {
+  switch (stream->x_op) {
     case XDR_ENCODE: {
-        const uint32_t count = *bytes == nullptr ? 0 : *length;
-        if (count > bound)
-            return FALSE;
-        return WriteCountedBytes(stream, *bytes, count);
+      const char *source = *text == nullptr ? "" : *text;
+      const size_t length = std::strlen(source);
+      if (length > bound) return FALSE;
+      return WriteCountedBytes(stream, source, static_cast<uint32_t>(length));
     }
     case XDR_DECODE: {
-        u_int count = 0;
-        if (!xdr_u_int(stream, &count) || count > bound)
-            return FALSE;
-        char *decoded = nullptr;
-        if (count > 0 && !ReadCountedBytes(stream, count, &decoded))
-            return FALSE;
-        *bytes = decoded;
-        *length = count;
-        return TRUE;
+      u_int length = 0;
+      if (!xdr_u_int(stream, &length) || length > bound) return FALSE;
+      char *decoded = nullptr;
+      if (!ReadCountedBytes(stream, length, &decoded)) return FALSE;
+      *text = decoded;
+      return TRUE;
     }
     case XDR_FREE:
-        rpc::Release(*bytes);
-        *bytes = nullptr;
-        *length = 0;
-        return TRUE;
+      rpc::Release(*text);
+      *text = nullptr;
+      return TRUE;
+  }
+  return FALSE;
+}
+
+bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound) {
+  switch (stream->x_op) {
+    case XDR_ENCODE: {
+      const uint32_t count = *bytes == nullptr ? 0 : *length;
+      if (count > bound) return FALSE;
+      return WriteCountedBytes(stream, *bytes, count);
     }
-    return FALSE;
+    case XDR_DECODE: {
+      u_int count = 0;
+      if (!xdr_u_int(stream, &count) || count > bound) return FALSE;
+      char *decoded = nullptr;
+      if (count > 0 && !ReadCountedBytes(stream, count, &decoded)) return FALSE;
+      *bytes = decoded;
+      *length = count;
+      return TRUE;
+    }
+    case XDR_FREE:
+      rpc::Release(*bytes);
+      *bytes = nullptr;
+      *length = 0;
+      return TRUE;
+  }
+  return FALSE;
 }
 
 bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_t element_size,
-             xdrproc_t element)
-{
-    if (element_size == 0 || element == nullptr)
-        return FALSE;
-    auto *elements = static_cast<char *>(*array);
-    switch (stream->x_op) {
+             xdrproc_t element) {
+  if (element_size == 0 || element == nullptr) return FALSE;
+  auto *elements = static_cast<char *>(*array);
+  switch (stream->x_op) {
     case XDR_ENCODE: {
-        u_int n = *count;
-        if (n > bound || (elements == nullptr && n > 0) || !xdr_u_int(stream, &n))
-            return FALSE;
-        if (n == 0)
-            return TRUE;
-        DepthGuard depth(stream);
-        if (!depth.entered())
-            return FALSE;
-        for (u_int i = 0; i < n; ++i) {
-            if (!element(stream, elements + size_t{i} * element_size))
-                return FALSE;
-        }
-        return TRUE;
+      u_int n = *count;
+      if (n > bound || (elements == nullptr && n > 0) || !xdr_u_int(stream, &n)) return FALSE;
+      if (n == 0) return TRUE;
+      DepthGuard depth(stream);
+      if (!depth.entered()) return FALSE;
+      for (u_int i = 0; i < n; ++i) {
+        if (!element(stream, elements + size_t{i} * element_size)) return FALSE;
+      }
+      return TRUE;
     }
     case XDR_DECODE: {
-        u_int n = 0;
-        if (!xdr_u_int(stream, &n) || n > bound)
-            return FALSE;
-        *array = nullptr;
-        *count = 0;
-        if (n == 0)
-            return TRUE;
-        const int64_t remaining = RemainingBytes(stream);
-        if (remaining >= 0 && n > remaining / limits::kMinEncodedElementBytes)
-            return FALSE;
-        DepthGuard depth(stream);
-        if (!depth.entered())
-            return FALSE;
-        // The block grows as the elements arrive, also on a memory stream:
-        // the bytes left are shared by every array open around this one, so
-        // allocating each count in full would let nested arrays claim the
-        // same bytes over and over.
-        size_t capacity = std::clamp<size_t>(limits::kArrayFirstBlockBytes / element_size, 1, n);
-        elements = static_cast<char *>(rpc::AllocateZeroed(capacity * element_size));
-        if (elements == nullptr)
-            return FALSE;
-        *array = elements;
-        for (u_int i = 0; i < n; ++i) {
-            if (i == capacity) {
-                const size_t larger = std::min<size_t>(n, capacity * 2);
-                if (!Grow(&elements, capacity * element_size, larger * element_size))
-                    return FALSE;
-                *array = elements;
-                capacity = larger;
-            }
-            // Counted before it is decoded, so that free releases whatever a
-            // failing element has already attached.
-            *count = i + 1;
-            if (!element(stream, elements + size_t{i} * element_size))
-                return FALSE;
+      u_int n = 0;
+      if (!xdr_u_int(stream, &n) || n > bound) return FALSE;
+      *array = nullptr;
+      *count = 0;
+      if (n == 0) return TRUE;
+      const int64_t remaining = RemainingBytes(stream);
+      if (remaining >= 0 && n > remaining / limits::kMinEncodedElementBytes) return FALSE;
+      DepthGuard depth(stream);
+      if (!depth.entered()) return FALSE;
+      // The block grows as the elements arrive, also on a memory stream:
+      // the bytes left are shared by every array open around this one, so
+      // allocating each count in full would let nested arrays claim the
+      // same bytes over and over.
+      size_t capacity = std::clamp<size_t>(limits::kArrayFirstBlockBytes / element_size, 1, n);
+      elements = static_cast<char *>(rpc::AllocateZeroed(capacity * element_size));
+      if (elements == nullptr) return FALSE;
+      *array = elements;
+      for (u_int i = 0; i < n; ++i) {
+        if (i == capacity) {
+          const size_t larger = std::min<size_t>(n, capacity * 2);
+          if (!Grow(&elements, capacity * element_size, larger * element_size)) return FALSE;
+          *array = elements;
+          capacity = larger;
         }
-        return TRUE;
+        // Counted before it is decoded, so that free releases whatever a
+        // failing element has already attached.
+        *count = i + 1;
+        if (!element(stream, elements + size_t{i} * element_size)) return FALSE;
+      }
+      return TRUE;
     }
     case XDR_FREE: {
-        if (elements != nullptr) {
-            DepthGuard depth(stream);
-            for (uint32_t i = 0; i < *count; ++i)
-                element(stream, elements + size_t{i} * element_size);
-            rpc::Release(elements);
-        }
-        *array = nullptr;
-        *count = 0;
-        return TRUE;
+      if (elements != nullptr) {
+        DepthGuard depth(stream);
+        for (uint32_t i = 0; i < *count; ++i) element(stream, elements + size_t{i} * element_size);
+        rpc::Release(elements);
+      }
+      *array = nullptr;
+      *count = 0;
+      return TRUE;
     }
-    }
-    return FALSE;
+  }
+  return FALSE;
 }
 
-bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filter)
-{
-    if (object_size == 0 || filter == nullptr)
-        return FALSE;
-    switch (stream->x_op) {
+bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filter) {
+  if (object_size == 0 || filter == nullptr) return FALSE;
+  switch (stream->x_op) {
     case XDR_ENCODE: {
-        u_int present = *object != nullptr ? 1 : 0;
-        if (!xdr_u_int(stream, &present))
-            return FALSE;
-        if (present == 0)
-            return TRUE;
-        DepthGuard depth(stream);
-        return depth.entered() && filter(stream, *object);
+      u_int present = *object != nullptr ? 1 : 0;
+      if (!xdr_u_int(stream, &present)) return FALSE;
+      if (present == 0) return TRUE;
+      DepthGuard depth(stream);
+      return depth.entered() && filter(stream, *object);
     }
     case XDR_DECODE: {
-        u_int present = 0;
-        if (!xdr_u_int(stream, &present) || present > 1)
-            return FALSE;
-        *object = nullptr;
-        if (present == 0)
-            return TRUE;
-        DepthGuard depth(stream);
-        if (!depth.entered())
-            return FALSE;
-        *object = rpc::AllocateZeroed(object_size);
-        return *object != nullptr && filter(stream, *object);
+      u_int present = 0;
+      if (!xdr_u_int(stream, &present) || present > 1) return FALSE;
+      *object = nullptr;
+      if (present == 0) return TRUE;
+      DepthGuard depth(stream);
+      if (!depth.entered()) return FALSE;
+      *object = rpc::AllocateZeroed(object_size);
+      return *object != nullptr && filter(stream, *object);
     }
     case XDR_FREE:
-        if (*object != nullptr) {
-            DepthGuard depth(stream);
-            filter(stream, *object);
-            rpc::Release(*object);
-            *object = nullptr;
-        }
-        return TRUE;
-    }
-    return FALSE;
+      if (*object != nullptr) {
+        DepthGuard depth(stream);
+        filter(stream, *object);
+        rpc::Release(*object);
+        *object = nullptr;
+      }
+      return TRUE;
+  }
+  return FALSE;
 }
 
 DepthGuard::DepthGuard(const XDR *stream)
-    : entered_(stream->x_op == XDR_FREE || coding_depth < limits::kMaxCodingDepth)
-{
-    if (entered_)
-        ++coding_depth;
+    : entered_(stream->x_op == XDR_FREE || coding_depth < limits::kMaxCodingDepth) {
+  if (entered_) ++coding_depth;
 }
 
-DepthGuard::~DepthGuard()
-{
-    if (entered_)
-        --coding_depth;
+DepthGuard::~DepthGuard() {
+  if (entered_) --coding_depth;
 }
 
-MemoryStream::MemoryStream(void *buffer, uint32_t size, xdr_op operation)
-{
-    xdrmem_create(&stream_, static_cast<char *>(buffer), size, operation);
+MemoryStream::MemoryStream(void *buffer, uint32_t size, xdr_op operation) {
+  xdrmem_create(&stream_, static_cast<char *>(buffer), size, operation);
 }
 
-MemoryStream::~MemoryStream() { xdr_destroy(&stream_); }
-
-uint32_t MemoryStream::position() const { return xdr_getpos(const_cast<XDR *>(&stream_)); }
-
-int64_t RemainingBytes(const XDR *stream)
-{
-    static const MemoryStreamOps memory_ops = ProbeMemoryStreamOps();
-    const void *ops = stream->x_ops;
-    if (ops == memory_ops.aligned || ops == memory_ops.unaligned)
-        return stream->x_handy;
-    return -1;
+MemoryStream::~MemoryStream() {
+  xdr_destroy(&stream_);
 }
 
-uint32_t EncodedSize(xdrproc_t filter, void *object)
-{
-    if (filter == nullptr)
-        return 0;
-    const unsigned long size = xdr_sizeof(filter, object);
-    return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
+uint32_t MemoryStream::position() const {
+  return xdr_getpos(const_cast<XDR *>(&stream_));
 }
 
-void FreeDecoded(xdrproc_t filter, void *object)
-{
-    if (filter != nullptr && object != nullptr)
-        xdr_free(filter, object);
+int64_t RemainingBytes(const XDR *stream) {
+  static const MemoryStreamOps memory_ops = ProbeMemoryStreamOps();
+  const void *ops = stream->x_ops;
+  if (ops == memory_ops.aligned || ops == memory_ops.unaligned) return stream->x_handy;
+  return -1;
+}
+
+uint32_t EncodedSize(xdrproc_t filter, void *object) {
+  if (filter == nullptr) return 0;
+  const unsigned long size = xdr_sizeof(filter, object);
+  return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
+}
+
+void FreeDecoded(xdrproc_t filter, void *object) {
+  if (filter != nullptr && object != nullptr) xdr_free(filter, object);
 }
 
 }  // namespace kq::xdr

@@ -51,8 +51,8 @@ bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);
 // fails, the elements decoded so far stay attached (count tells how many) so
 // that free releases them. Free releases every element and the array, and
 // clears the pointer and the count.
-bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound,
-             uint32_t element_size, xdrproc_t element);
+bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_t element_size,
+             xdrproc_t element);
 
 // Optional object of object_size bytes: a presence flag (0 or 1; anything
 // else fails), then the object. Decoding allocates a zero-filled object;
@@ -64,31 +64,31 @@ bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filte
 // on the calling thread; a guard that entered leaves on destruction. The
 // free operation is never refused, so that whatever was decoded is released.
 class DepthGuard {
-public:
-    explicit DepthGuard(const XDR *stream);
-    ~DepthGuard();
-    DepthGuard(const DepthGuard &) = delete;
-    DepthGuard &operator=(const DepthGuard &) = delete;
-    bool entered() const { return entered_; }
+ public:
+  explicit DepthGuard(const XDR *stream);
+  ~DepthGuard();
+  DepthGuard(const DepthGuard &) = delete;
+  DepthGuard &operator=(const DepthGuard &) = delete;
+  bool entered() const { return entered_; }
 
-private:
-    bool entered_;
+ private:
+  bool entered_;
 };
 
 // A stream over a caller's buffer; the buffer must outlive the stream.
 // The destructor destroys the stream.
 class MemoryStream {
-public:
-    MemoryStream(void *buffer, uint32_t size, xdr_op operation);
-    ~MemoryStream();
-    MemoryStream(const MemoryStream &) = delete;
-    MemoryStream &operator=(const MemoryStream &) = delete;
-    XDR *get() { return &stream_; }
-    // Bytes coded so far.
-    uint32_t position() const;
+ public:
+  MemoryStream(void *buffer, uint32_t size, xdr_op operation);
+  ~MemoryStream();
+  MemoryStream(const MemoryStream &) = delete;
+  MemoryStream &operator=(const MemoryStream &) = delete;
+  XDR *get() { return &stream_; }
+  // Bytes coded so far.
+  uint32_t position() const;
 
-private:
-    XDR stream_;
+ private:
+  XDR stream_;
 };
 
 // The bytes remaining in a memory stream, or -1 for a stream of another kind

@@ -29,8 +29,8 @@ int WriteApiLogLine(KQControlStruct *control, const char *text, KQStatusList *st
 
 // The line for a time of day (seconds, microseconds) in local time; exposed
 // so that its format can be checked.
-std::size_t FormatApiLogLine(char *buffer, std::size_t size, time_t seconds,
-                             long microseconds, const char *text);
+std::size_t FormatApiLogLine(char *buffer, std::size_t size, time_t seconds, long microseconds,
+                             const char *text);
 
 // Writes the reply's first server note 8914 to the log stream and, unless
 // the options keep notes, removes it from the reply's list. Returns 0, or

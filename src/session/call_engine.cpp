@@ -124,8 +124,8 @@ bool ReportCreationFailure(const ServerCall &call, SessionContext &session, Serv
   const std::string text = RuntimeText(rpc::CreationErrorText());
   const std::string name = ServerName(*call.control);
   LoginRecord *login = CurrentLogin(session, index);
-  const bool refused =
-      status == RPC_PROGUNAVAIL || status == RPC_PROGVERSMISMATCH || status == RPC_PROGNOTREGISTERED;
+  const bool refused = status == RPC_PROGUNAVAIL || status == RPC_PROGVERSMISMATCH ||
+                       status == RPC_PROGNOTREGISTERED;
   if (!refused || index == 0) {
     const std::string appended = name + " : " + text;
     AddError(call.status, KQ_ERROR_CANNOT_CONNECT, &appended);
@@ -141,10 +141,10 @@ bool ReportCreationFailure(const ServerCall &call, SessionContext &session, Serv
   }
   if (session.callerManagedSessionIds) {
     server.mainVersion = kNewestProtocolVersion;
-    AddError(call.status,
-             status == RPC_PROGVERSMISMATCH ? KQ_ERROR_CALLER_SESSION_VERSION
-                                            : KQ_ERROR_CANNOT_CONNECT,
-             &name);
+    AddError(
+        call.status,
+        status == RPC_PROGVERSMISMATCH ? KQ_ERROR_CALLER_SESSION_VERSION : KQ_ERROR_CANNOT_CONNECT,
+        &name);
     return false;
   }
   SetVersion(server, login, kNewestProtocolVersion);
@@ -186,12 +186,11 @@ bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
   if (use.client() == nullptr) {
     const int32_t port = session->tcpPort != 0 ? session->tcpPort : server->port.load();
     const uint32_t version = static_cast<uint32_t>(server->mainVersion);
-    CLIENT *created = port != 0 ? ConnectByPort(*server, program, version,
-                                                static_cast<uint16_t>(port))
-                                : rpc::CreateClient(server->name, program, version);
+    CLIENT *created = port != 0
+                          ? ConnectByPort(*server, program, version, static_cast<uint16_t>(port))
+                          : rpc::CreateClient(server->name, program, version);
     if (created == nullptr)
-      return ReportCreationFailure(call, *session, *server, index, program, stub, request,
-                                   attempt);
+      return ReportCreationFailure(call, *session, *server, index, program, stub, request, attempt);
     use.Adopt(created);
   }
   CLIENT *client = use.client();
@@ -394,7 +393,9 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
 
 }  // namespace
 
-bool CallServerUnlocked(const ServerCall &call) { return RunServerCall(call, nullptr, nullptr); }
+bool CallServerUnlocked(const ServerCall &call) {
+  return RunServerCall(call, nullptr, nullptr);
+}
 
 bool CallServer(const ServerCall &call, CallLockHold &hold) {
   return RunServerCall(call, &hold, &hold.lock_);

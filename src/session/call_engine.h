@@ -28,14 +28,14 @@ namespace kq {
 // One server call of an exported function.
 struct ServerCall {
   KQControlStruct *control = nullptr;
-  ClientStub stub = nullptr;          // the stub of the newest version
-  int32_t timeout = 0;                // seconds
-  int timeoutMessage = 0;             // 92, 93 or 94: reported on a time-out
-  int queue = 0;                      // 0 administration, 1 fast, 2 list
-  int kind = 1;                       // the server's main program
-  void *requestControl = nullptr;     // receives the request properties; may be null
-  void *request = nullptr;            // the argument record
-  void **reply = nullptr;             // receives the reply record (session-owned)
+  ClientStub stub = nullptr;       // the stub of the newest version
+  int32_t timeout = 0;             // seconds
+  int timeoutMessage = 0;          // 92, 93 or 94: reported on a time-out
+  int queue = 0;                   // 0 administration, 1 fast, 2 list
+  int kind = 1;                    // the server's main program
+  void *requestControl = nullptr;  // receives the request properties; may be null
+  void *request = nullptr;         // the argument record
+  void **reply = nullptr;          // receives the reply record (session-owned)
   KQStatusList *status = nullptr;
 };
 
@@ -71,8 +71,7 @@ struct CallAttempt {
 
 // The engine itself (under the call lock). `stub` and `request` are the
 // ones this attempt starts from.
-bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
-                       CallAttempt attempt);
+bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request, CallAttempt attempt);
 
 }  // namespace kq
 

@@ -38,9 +38,9 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
   {
     // The envelope's bytes are ciphertext.
     SuspendByteConversion suspended(session.wire);
-    status = seams.callEnvelope(client, procedure | kEncryptedProcedureBit, request,
-                                static_cast<int32_t>(login.exchangeNumber), reply,
-                                RPC_CALL_TIMEOUT);
+    status =
+        seams.callEnvelope(client, procedure | kEncryptedProcedureBit, request,
+                           static_cast<int32_t>(login.exchangeNumber), reply, RPC_CALL_TIMEOUT);
   }
   std::free(request.bytes);
   if (status != RPC_SUCCESS) {
@@ -49,7 +49,7 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
   }
   const int decoded = seams.decodeEncryptedReply(session, login, resultFilter, result, reply);
   std::free(reply.bytes);
-    return decoded == 0 ? kCallDone : kCallFailed;
+  return decoded == 0 ? kCallDone : kCallFailed;
 }
 
 }  // namespace
@@ -57,8 +57,12 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
 ScopedCallServer::ScopedCallServer(ServerRecord *server) : previous_(callServer) {
   callServer = server;
 }
-ScopedCallServer::~ScopedCallServer() { callServer = previous_; }
-ServerRecord *CurrentCallServer() { return callServer; }
+ScopedCallServer::~ScopedCallServer() {
+  callServer = previous_;
+}
+ServerRecord *CurrentCallServer() {
+  return callServer;
+}
 
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {

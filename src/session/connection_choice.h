@@ -21,8 +21,7 @@ int ChooseConnection(KQControlStruct *control, uint32_t fixedProgram, const Serv
 // the administration program for 0; for 1 and 2 the session's fixed program
 // when it is not 0 (a fixed program of 0 counts as none, whatever its
 // switch), else the server's, else the fast or list program.
-uint32_t ProgramForConnection(const SessionContext &session, const ServerRecord &server,
-                              int index);
+uint32_t ProgramForConnection(const SessionContext &session, const ServerRecord &server, int index);
 
 }  // namespace kq
 

@@ -20,8 +20,8 @@
 #include "platform/profile.h"
 #include "platform/xdr_runtime.h"
 #include "session/connection_choice.h"
-#include "session/host_address.h"
 #include "session/end_server_sessions.h"
+#include "session/host_address.h"
 #include "session/key_exchange.h"
 #include "session/message_numbers.h"
 #include "session/record_text.h"
@@ -122,7 +122,9 @@ bool SetUpByAnotherThread(const LoginRecord *login) {
   return found != loginsSettingUp.end() && found->second != std::this_thread::get_id();
 }
 
-bool IsEmpty(const char *text) { return text == nullptr || text[0] == '\0'; }
+bool IsEmpty(const char *text) {
+  return text == nullptr || text[0] == '\0';
+}
 
 // A profile language that names English in one of the usual ways counts as
 // no locale: the server's own default then applies.
@@ -195,10 +197,11 @@ void InheritVersions(SessionContext &session, KQControlStruct *control, int inde
 
 // A new login of the connection: key exchange and, for a new server, its
 // information. Returns the result of the set-up (above 1: nothing is left).
-int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control,
-                int index, int kind, bool takeCallLock, KQStatusList *status) {
+int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control, int index,
+                int kind, bool takeCallLock, KQStatusList *status) {
   LoginRecord *login = AddLoginRecord(&session, *control, index);
-  if (login == nullptr) return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (login == nullptr)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   login->mainVersion = kNewestProtocolVersion;
   login->secondVersion = kDefaultSecondProgramVersion;
   login->encrypt = 1;
@@ -224,7 +227,8 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
   if (FindServerInfo(&session, control->server) == nullptr) {
     // Put in place before the load, so that the load's own builds find it.
     ServerInfoRecord *info = AddServerInfo(&session, control->server);
-    if (info == nullptr) return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    if (info == nullptr)
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
     info->twoDigitYearCutoff = -1;
     session.wire.serverCharSet = platform::CharSetCode("");
     const int loaded =
@@ -313,7 +317,9 @@ PreservedControlTexts::~PreservedControlTexts() {
   }
 }
 
-int MapServerCharSet(int code) { return platform::WiderCharSet(code); }
+int MapServerCharSet(int code) {
+  return platform::WiderCharSet(code);
+}
 
 int TranscodePassword(const SessionContext &session, const char *password, char **out) {
   *out = nullptr;
@@ -460,9 +466,8 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
     return KQAddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
   }
   const int32_t version = login != nullptr ? login->mainVersion : kNewestProtocolVersion;
-  const bool protectedOk =
-      ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
-                      control->operationTime, status);
+  const bool protectedOk = ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
+                                           control->operationTime, status);
   releaseTranscoded();
   if (!protectedOk) return FirstStatusType(status);
 
@@ -543,12 +548,11 @@ int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bo
   kq::SessionContext *session = use.get();
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   RPCControlStruct record{};
-  const int result =
-      kq::KQLoadRPCControlStruct(control, 2 /* list queue */, 1, &record, status);
+  const int result = kq::KQLoadRPCControlStruct(control, 2 /* list queue */, 1, &record, status);
   if (result > 1) return result;
   if (name != nullptr)
-    kq::platform::CharSetName(server ? session->wire.serverCharSet : session->wire.clientCharSet, name,
-                              kq::kCharSetNameSize);
+    kq::platform::CharSetName(server ? session->wire.serverCharSet : session->wire.clientCharSet,
+                              name, kq::kCharSetNameSize);
   return result;
 }
 
@@ -563,5 +567,4 @@ KQ_API int KQGetServerCharSet(KQControlStruct *control, char *name, KQStatusList
 KQ_API int KQGetClientCharSet(KQControlStruct *control, char *name, KQStatusList *status) {
   return ReportCharSet(control, name, status, false);
 }
-
 }

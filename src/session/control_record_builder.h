@@ -90,5 +90,4 @@ void FreeRPCControlStruct(RPCControlStruct *record);
 
 }  // namespace kq
 
-
 #endif

@@ -69,7 +69,6 @@ void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
   }
 }
 
-
 }  // namespace
 
 int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
@@ -90,8 +89,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
     const char *client = FormatClientString(control, status);
     args.control.clientString.type = 7;
     args.control.clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
-    args.control.clientString.bytes =
-        reinterpret_cast<unsigned char *>(const_cast<char *>(client));
+    args.control.clientString.bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(client));
     // The password travels in its protected form, never in the clear.
     char password[kProtectedPasswordSize] = {};
     if (ProtectPasswordInto(control->password, kNewestProtocolVersion, control->operationTime,
@@ -127,7 +125,6 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
   FreeKQStatusList(status, 0);
   return 0;
 }
-
 
 void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
   OwnedStatusList status;

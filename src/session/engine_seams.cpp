@@ -6,14 +6,16 @@
 #include "compat/conversion_frame.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
-#include "session/key_exchange.h"
 #include "session/encrypted_envelope.h"
+#include "session/key_exchange.h"
 #include "session/message_numbers.h"
 
 namespace kq {
 namespace {
 
-int NoProperties(KQControlStruct *, void *, KQStatusList *) { return 0; }
+int NoProperties(KQControlStruct *, void *, KQStatusList *) {
+  return 0;
+}
 void NoPropertiesToFree(void *) {}
 
 constexpr EngineSeams kDefaultSeams{
@@ -36,7 +38,9 @@ constinit EngineSeams seamsInForce = kDefaultSeams;
 
 }  // namespace
 
-EngineSeams DefaultEngineSeams() { return kDefaultSeams; }
+EngineSeams DefaultEngineSeams() {
+  return kDefaultSeams;
+}
 
 EngineSeams CurrentEngineSeams() {
   std::lock_guard<std::mutex> hold(seamsMutex);

@@ -14,7 +14,9 @@ platform::LockRecord processLocks[kProcessLockCount];
 platform::ThreadSlot currentSessionSlot;
 std::once_flag globalLocksCreated;
 
-platform::LockRecord &Lock(int number) { return processLocks[number - 1]; }
+platform::LockRecord &Lock(int number) {
+  return processLocks[number - 1];
+}
 
 void CreateGlobalLocks() {
   for (int number = 1; number <= 7; ++number) platform::InitializeLock(&Lock(number));
@@ -24,12 +26,18 @@ void CreateGlobalLocks() {
 }
 
 // Stand-ins for the process attach and detach notifications.
-__attribute__((constructor)) void AttachProcess() { InitGlobalLocks(); }
-__attribute__((destructor)) void DetachProcess() { FreeGlobalLocks(); }
+__attribute__((constructor)) void AttachProcess() {
+  InitGlobalLocks();
+}
+__attribute__((destructor)) void DetachProcess() {
+  FreeGlobalLocks();
+}
 
 }  // namespace
 
-void InitGlobalLocks() { std::call_once(globalLocksCreated, CreateGlobalLocks); }
+void InitGlobalLocks() {
+  std::call_once(globalLocksCreated, CreateGlobalLocks);
+}
 
 void FreeGlobalLocks() {
   platform::DeleteThreadSlot(&currentSessionSlot);

@@ -43,35 +43,55 @@ int Fail(char *buffer, std::size_t size, int code) {
 
 const char *GetAddrInfoErrorText(int code) {
   switch (code) {
-    case 8: return "Memory allocation failure";
-    case 10022: return "Invalid value for ai_flags";
-    case 10044: return "ai_socktype not supported";
-    case 10047: return "ai_family not supported";
-    case 10109: return "SERVICE not supported for ai_socktype";
-    case 11001: return "NAME or SERVICE is unknown";
-    case 11002: return "Temporary failure in name resolution";
-    case 11003: return "Nonrecoverable failure in name resolution";
-    default: return "Unknown error";
+    case 8:
+      return "Memory allocation failure";
+    case 10022:
+      return "Invalid value for ai_flags";
+    case 10044:
+      return "ai_socktype not supported";
+    case 10047:
+      return "ai_family not supported";
+    case 10109:
+      return "SERVICE not supported for ai_socktype";
+    case 11001:
+      return "NAME or SERVICE is unknown";
+    case 11002:
+      return "Temporary failure in name resolution";
+    case 11003:
+      return "Nonrecoverable failure in name resolution";
+    default:
+      return "Unknown error";
   }
 }
 
 int AddressErrorOfGetAddrInfo(int result) {
   switch (result) {
-    case EAI_MEMORY: return kAddressNoMemory;
-    case EAI_BADFLAGS: return 10022;
-    case EAI_SOCKTYPE: return 10044;
-    case EAI_FAMILY: return 10047;
-    case EAI_SERVICE: return 10109;
-    case EAI_NONAME: return kAddressUnknownName;
+    case EAI_MEMORY:
+      return kAddressNoMemory;
+    case EAI_BADFLAGS:
+      return 10022;
+    case EAI_SOCKTYPE:
+      return 10044;
+    case EAI_FAMILY:
+      return 10047;
+    case EAI_SERVICE:
+      return 10109;
+    case EAI_NONAME:
+      return kAddressUnknownName;
 #ifdef EAI_NODATA
-    case EAI_NODATA: return kAddressUnknownName;
+    case EAI_NODATA:
+      return kAddressUnknownName;
 #endif
 #ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY: return kAddressUnknownName;
+    case EAI_ADDRFAMILY:
+      return kAddressUnknownName;
 #endif
-    case EAI_AGAIN: return 11002;
-    case EAI_FAIL: return 11003;
-    default: return -1;
+    case EAI_AGAIN:
+      return 11002;
+    case EAI_FAIL:
+      return 11003;
+    default:
+      return -1;
   }
 }
 
@@ -89,8 +109,8 @@ int ChooseHostAddressText(char *buffer, std::size_t size, const addrinfo *addres
   }
   if (best == nullptr) return Fail(buffer, size, kAddressUnknownName);
   char host[kNumericHostBufferSize];
-  if (FormatNumericAddress(best->ai_addr, best->ai_addrlen, host, sizeof host) != 0 ||
-      size == 0 || std::strlen(host) > size - 1)
+  if (FormatNumericAddress(best->ai_addr, best->ai_addrlen, host, sizeof host) != 0 || size == 0 ||
+      std::strlen(host) > size - 1)
     return Fail(buffer, size, kAddressNoMemory);
   std::memcpy(buffer, host, std::strlen(host) + 1);
   return 0;
@@ -113,8 +133,8 @@ int FormatNumericAddress(const sockaddr *address, socklen_t length, char *buffer
                          std::size_t size) {
   if (address == nullptr || buffer == nullptr || size == 0) return -1;
   char service[32];
-  return getnameinfo(address, length, buffer, static_cast<socklen_t>(size), service,
-                     sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) == 0
+  return getnameinfo(address, length, buffer, static_cast<socklen_t>(size), service, sizeof service,
+                     NI_NUMERICHOST | NI_NUMERICSERV) == 0
              ? 0
              : -1;
 }

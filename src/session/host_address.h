@@ -37,8 +37,7 @@ int GetHostAddressText(char *buffer, std::size_t size, const char *host);
 int ChooseHostAddressText(char *buffer, std::size_t size, const addrinfo *addresses);
 
 // Numeric host text of an address (no port) into buffer; 0 or -1.
-int FormatNumericAddress(const sockaddr *address, socklen_t length, char *buffer,
-                         std::size_t size);
+int FormatNumericAddress(const sockaddr *address, socklen_t length, char *buffer, std::size_t size);
 // Stores the port (host order in, network order stored) in an IPv4 or IPv6
 // address; other families are left alone.
 void SetAddressPort(sockaddr *address, int family, uint16_t port);

@@ -43,7 +43,9 @@ crypto::CryptoContext *ProviderContext(KQControlStruct *control) {
   return static_cast<crypto::CryptoContext *>(session->providerContext);
 }
 
-const char *ServerName(const KQControlStruct &control) { return control.server; }
+const char *ServerName(const KQControlStruct &control) {
+  return control.server;
+}
 
 int AddError(KQStatusList *status, int number, const char *text = nullptr) {
   return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
@@ -94,8 +96,9 @@ void ReadSecurityItems(const KQServerInfoList &items, ServerSecurity &security, 
   if (const KQValueStruct *value = item(0, kSecurityPolicyItem);
       value != nullptr && value->dataType == KQ_DATA_TYPE_INTEGER)
     security.policy = value->u.intVal;
-  if (const KQValueStruct *value = item(1, kPublicKeyItem);
-      value != nullptr && value->dataType == KQ_DATA_TYPE_BYTES && value->u.byteListVal != nullptr) {
+  if (const KQValueStruct *value = item(1, kPublicKeyItem); value != nullptr &&
+                                                            value->dataType == KQ_DATA_TYPE_BYTES &&
+                                                            value->u.byteListVal != nullptr) {
     const KQByteList &bytes = *value->u.byteListVal;
     std::free(security.publicKey.keyBytes);
     security.publicKey = crypto::PPKeyRecord{0, nullptr, 0};
@@ -161,8 +164,9 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   }
   uint8_t *encrypted = nullptr;
   uint32_t encryptedLength = 0;
-  if (const crypto::CryptoStatus e = crypto::ProviderPublicKeyEncrypt(
-          context, &security.publicKey, coded.bytes, sizeof coded.bytes, &encrypted, &encryptedLength);
+  if (const crypto::CryptoStatus e =
+          crypto::ProviderPublicKeyEncrypt(context, &security.publicKey, coded.bytes,
+                                           sizeof coded.bytes, &encrypted, &encryptedLength);
       e != crypto::kCryptoOk) {
     std::free(encrypted);
     return AddError(status, static_cast<int>(e));
@@ -182,9 +186,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   auto *result = static_cast<BufferResult *>(reply);
   struct ReleaseResult {
     BufferResult &result;
-    ~ReleaseResult() {
-      xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &result);
-    }
+    ~ReleaseResult() { xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &result); }
   } releaseResult{*result};
   // The finishing reply is judged by its own statuses: any entry ends it.
   const bool refused = result->status.numItems != 0;
@@ -209,8 +211,8 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   uint8_t *plain = nullptr;
   uint32_t plainLength = 0;
   if (const crypto::CryptoStatus e = crypto::ProviderDecryptData(
-          context, &key, reinterpret_cast<const uint8_t *>(result->data), result->dataLength, &plain,
-          &plainLength);
+          context, &key, reinterpret_cast<const uint8_t *>(result->data), result->dataLength,
+          &plain, &plainLength);
       e != crypto::kCryptoOk) {
     std::free(plain);
     ReleaseSessionKeys(login);
@@ -310,7 +312,8 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
   if (security.policy == crypto::kPolicyOptional) {
     const bool typeSupported =
         crypto::ProviderIsPublicKeyAlgSupported(static_cast<uint32_t>(security.publicKey.keyType));
-    const bool algorithmSupported = crypto::ProviderIsDataEncryptAlgSupported(security.dataAlgorithm);
+    const bool algorithmSupported =
+        crypto::ProviderIsDataEncryptAlgSupported(security.dataAlgorithm);
     if (!typeSupported || !algorithmSupported) {
       login->encrypt = 0;
       if (!crypto::ProviderLibraryLoaded()) return 0;

@@ -93,7 +93,8 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
     return KQ_MESSAGE_ERROR;
   }
   platform::LockGuard hold(session->connectionLock);
-  ServerRecord *record = LookUpUnderConnectionLock(session, server != nullptr ? server : "", status);
+  ServerRecord *record =
+      LookUpUnderConnectionLock(session, server != nullptr ? server : "", status);
   if (record == nullptr) return KQ_MESSAGE_ERROR;
   if (record->port.load() == port && record->fixedProgram.load() == program) return 0;
   if (record->port.load() != port) record->secondClient.Close();

@@ -113,7 +113,8 @@ void ParseServerVersion(const char *text, ServerInfoRecord *record) {
 void ParseDebugQueues(const char *text) {
   uint32_t parsed[kDebugQueueLimit] = {};
   int count = 0;
-  for (const char *element = text; element != nullptr && *element != '\0' && count < kDebugQueueLimit;) {
+  for (const char *element = text;
+       element != nullptr && *element != '\0' && count < kDebugQueueLimit;) {
     long number = 0;
     if (!LeadingNumber(element, number) || number < 0 || number > UINT32_MAX) number = 0;
     parsed[count++] = static_cast<uint32_t>(number);
@@ -151,8 +152,8 @@ int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList *ite
   if (session == nullptr) return KQ_MESSAGE_FATAL;
 
   InfoRequestArgs args{};
-  const int built =
-      KQLoadRPCControlStruct1(control, kFastQueue, kMainProgram, &args.control, takeCallLock, status);
+  const int built = KQLoadRPCControlStruct1(control, kFastQueue, kMainProgram, &args.control,
+                                            takeCallLock, status);
   if (built > 1) return built;
   if (items != nullptr) args.items = *items;
 
@@ -197,10 +198,9 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool take
   if (session == nullptr) return KQ_MESSAGE_ERROR;
 
   // Each retry drops the items an older server may not know.
-  static constexpr uint32_t kItems[] = {kServerLanguageItem,   kLocalizedServerItem,
-                                        kAlertEventsSchemaItem, kServerVersionItem,
-                                        kRequestSizeLimitItem, kDebugQueuesItem,
-                                        kMaximumAttachmentItem};
+  static constexpr uint32_t kItems[] = {
+      kServerLanguageItem,   kLocalizedServerItem, kAlertEventsSchemaItem, kServerVersionItem,
+      kRequestSizeLimitItem, kDebugQueuesItem,     kMaximumAttachmentItem};
   static constexpr uint32_t kCounts[] = {7, 6, 4, 1};
   uint32_t asked[7];
   std::memcpy(asked, kItems, sizeof asked);

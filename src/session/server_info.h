@@ -58,5 +58,4 @@ bool IsDebugQueueProgram(const ServerRecord *server);
 
 }  // namespace kq
 
-
 #endif

@@ -49,7 +49,8 @@ extern "C" KQ_API int KQGetListServer(KQControlStruct *control, KQServerNameList
   uint32_t size = 0;
   platform::ReadConfigList(kServerListName, nullptr, &size);
   // One zero byte more than the list takes, so the scan below always ends.
-  std::unique_ptr<char, FreeDeleter> texts(static_cast<char *>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
+  std::unique_ptr<char, FreeDeleter> texts(
+      static_cast<char *>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
   if (texts == nullptr)
     return finish(KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
   if (size == 0 || platform::ReadConfigList(kServerListName, texts.get(), &size) != 1)

@@ -30,7 +30,8 @@ bool SameText(const char *record, std::size_t limit, const char *control, std::s
 
 bool LoginMatches(const LoginRecord &login, const KQControlStruct &control) {
   return SameText(login.user, kLoginUserLength, control.user, sizeof control.user) &&
-         SameText(login.password, kLoginPasswordLength, control.password, sizeof control.password) &&
+         SameText(login.password, kLoginPasswordLength, control.password,
+                  sizeof control.password) &&
          SameText(login.server, kServerNameLength, control.server, sizeof control.server) &&
          SameText(login.authentication, kLoginAuthenticationLength, control.authString,
                   sizeof control.authString);
@@ -40,10 +41,11 @@ bool ServerIs(const char *recordName, const KQControlStruct &control) {
   return SameText(recordName, kServerNameLength, control.server, sizeof control.server);
 }
 
-
 }  // namespace
 
-LoginRecord::~LoginRecord() { OPENSSL_cleanse(password, sizeof password); }
+LoginRecord::~LoginRecord() {
+  OPENSSL_cleanse(password, sizeof password);
+}
 
 ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent) {
   if (session == nullptr || server == nullptr) return nullptr;
@@ -88,8 +90,7 @@ void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info) {
   bool unlinked = false;
   {
     std::lock_guard<std::mutex> hold(ListMutex());
-    for (ServerInfoRecord **link = &session->serverInfos; *link != nullptr;
-         link = &(*link)->next) {
+    for (ServerInfoRecord **link = &session->serverInfos; *link != nullptr; link = &(*link)->next) {
       if (*link == info) {
         *link = info->next;
         unlinked = true;

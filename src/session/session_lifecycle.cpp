@@ -26,7 +26,9 @@ struct CreationProgress {
   bool providerContext = false;
 };
 
-void WipeControl(KQControlStruct &control) { explicit_bzero(&control, sizeof control); }
+void WipeControl(KQControlStruct &control) {
+  explicit_bzero(&control, sizeof control);
+}
 
 // The last step of a session: runs once no exported call is inside it, so
 // no thread can still wait for its locks.
@@ -75,8 +77,12 @@ void WaitForConnectionSetups(SessionContext &session) {
 
 }  // namespace
 
-void *RpcAllocate(uint32_t size) { return size == 0 ? nullptr : std::malloc(size); }
-void RpcFree(void *pointer) { std::free(pointer); }
+void *RpcAllocate(uint32_t size) {
+  return size == 0 ? nullptr : std::malloc(size);
+}
+void RpcFree(void *pointer) {
+  std::free(pointer);
+}
 
 int CreateSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
                   bool recordInitAndTerm, KQStatusList *status) {
@@ -113,15 +119,18 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 
   SessionSeams seams = CurrentSessionSeams();
   if (int failure = seams.bindEncryptionProvider())
-    return FailCreation(session, progress, control, KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
   if (int failure = seams.initProviderContext(*session))
-    return FailCreation(session, progress, control, KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
   progress.providerContext = true;
 
   GetSessionContext(control, nullptr);
 
   rpc::MakeRuntimeContextCurrent(nullptr);
-  session->runtimeContext = rpc::CreateRuntimeContext(rpc::CurrentRuntimeContext(), RpcAllocate, RpcFree);
+  session->runtimeContext =
+      rpc::CreateRuntimeContext(rpc::CurrentRuntimeContext(), RpcAllocate, RpcFree);
   if (session->runtimeContext == nullptr)
     return FailCreation(session, progress, control,
                         KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_RPC_CONTEXT, nullptr));
@@ -240,7 +249,8 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   WipeControl(privateControl);
   const int result = 0;
 
-  if (recordThis) seams.writeCallResults(*session, RecordedCall::kTermination, result, status, nullptr);
+  if (recordThis)
+    seams.writeCallResults(*session, RecordedCall::kTermination, result, status, nullptr);
 
   if (session->callerManagedSessionIds) {
     platform::ReleaseLock(&session->connectionLock);

@@ -39,7 +39,9 @@ constinit SessionSeams seamsInForce = kDefaultSeams;
 
 }  // namespace
 
-SessionSeams DefaultSessionSeams() { return kDefaultSeams; }
+SessionSeams DefaultSessionSeams() {
+  return kDefaultSeams;
+}
 
 SessionSeams CurrentSessionSeams() {
   std::lock_guard<std::mutex> hold(seamsMutex);

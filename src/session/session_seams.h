@@ -30,8 +30,8 @@ struct SessionSeams {
 
   // Opens the two recording files (NULL names: the default files) and
   // switches recording on; 0, or 2 when a file cannot be opened.
-  int (*startRecording)(KQControlStruct *control, const char *commandFile,
-                        const char *resultsFile, KQStatusList *status);
+  int (*startRecording)(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                        KQStatusList *status);
   // Writes a call to the command file, and its results to the results file.
   void (*recordCall)(SessionContext &session, RecordedCall call);
   void (*writeCallResults)(SessionContext &session, RecordedCall call, int result,

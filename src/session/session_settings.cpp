@@ -37,7 +37,8 @@ constexpr SettingName kTcpPort{87, "KQTCPPORT"};
 const char *SettingValue(const SettingName &name) {
   char variable[kMessageTextSize];
   const char *replacement = KQGetCatalogText(kEnvironmentNameSet, name.catalogNumber);
-  std::snprintf(variable, sizeof variable, "%s", replacement != nullptr ? replacement : name.builtIn);
+  std::snprintf(variable, sizeof variable, "%s",
+                replacement != nullptr ? replacement : name.builtIn);
   return std::getenv(variable);
 }
 
@@ -110,7 +111,8 @@ void ReadOverlayGroups(SessionContext &session) {
   CopyGroup(session.overlayGroup1, std::string_view(text, first));
   if (text[first] == '\0') return;
   const char *second = text + first + 1;
-  CopyGroup(session.overlayGroup2, std::string_view(second, std::strcspn(second, kSettingSeparators)));
+  CopyGroup(session.overlayGroup2,
+            std::string_view(second, std::strcspn(second, kSettingSeparators)));
 }
 
 int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const char *resultsFile,

@@ -27,8 +27,8 @@ void ReadOverlayGroups(SessionContext &session);
 // catalogue set 255 gives them), and the transport kind. Starts recording
 // when asked. Returns the type of the first status (1 after a refused
 // program or port), 3 for an invalid session and 4 without a status list.
-int ReadSessionSettings(KQControlStruct *control, const char *commandFile,
-                        const char *resultsFile, KQStatusList *status);
+int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                        KQStatusList *status);
 
 // The number of sessions that started with recording on; tests reset it.
 void ResetRecordingFileCounter();

@@ -11,8 +11,7 @@ namespace {
 // server record starts.
 int CurrentServerVersion(const wire::WireSessionView *) {
   SessionContext *session = CurrentSessionUnchecked();
-  if (session == nullptr || session->currentServer == nullptr)
-    return kNewestProtocolVersion;
+  if (session == nullptr || session->currentServer == nullptr) return kNewestProtocolVersion;
   return session->currentServer->mainVersion;
 }
 
@@ -27,6 +26,8 @@ void InitSessionWireView(SessionContext *session) {
   session->wire.serverRpcVersion = CurrentServerVersion;
 }
 
-void InstallSessionWireLookup() { wire::SetWireSessionLookup(CurrentSessionView); }
+void InstallSessionWireLookup() {
+  wire::SetWireSessionLookup(CurrentSessionView);
+}
 
 }  // namespace kq

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kLargestPart = 99;
 
-bool InRange(int value, int lowest) { return value >= lowest && value <= kLargestPart; }
+bool InRange(int value, int lowest) {
+  return value >= lowest && value <= kLargestPart;
+}
 
 }  // namespace
 
@@ -32,8 +34,9 @@ extern "C" KQ_API const char *KQFormatVersionString(const char *versionText) {
   // buffer, and the result is cut at its last byte.
   char *buffer = session->versionText;
   const std::size_t size = sizeof session->versionText;
-  int written = secondDot != nullptr ? std::snprintf(buffer, size, "%2d.%02d.%02d", major, minor, patch)
-                                     : std::snprintf(buffer, size, "%2d.%02d", major, minor);
+  int written = secondDot != nullptr
+                    ? std::snprintf(buffer, size, "%2d.%02d.%02d", major, minor, patch)
+                    : std::snprintf(buffer, size, "%2d.%02d", major, minor);
   std::size_t used = static_cast<std::size_t>(written);
 
   const char *rest = versionText + std::strspn(versionText, "0123456789.");

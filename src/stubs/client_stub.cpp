@@ -43,7 +43,9 @@ const StubIndex &Index() {
 
 }  // namespace
 
-void *ConversionErrorStub(void *, CLIENT *) { return nullptr; }
+void *ConversionErrorStub(void *, CLIENT *) {
+  return nullptr;
+}
 
 const StubInfo *StubTable(std::size_t *count) {
   if (count != nullptr) *count = stubs::kGeneratedStubCount;
@@ -66,7 +68,7 @@ const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {
                                   return std::pair{info.version, info.procedure} < key;
                                 });
   return found != end && found->version == version && found->procedure == procedure ? found
-                                                                                      : nullptr;
+                                                                                    : nullptr;
 }
 
 KQStatusList *FindStatusList(ClientStub stub, void *reply) {
@@ -97,18 +99,16 @@ void FreeConvertedArgsV12(ClientStub stub, void *reply) {
 }
 
 void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
-  void *reply =
-      GetResultSlot(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
+  void *reply = GetResultSlot(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
   if (reply == nullptr) return nullptr;
   std::memset(reply, 0, info.resultSize);
-  const int result =
-      info.direct
-          ? (rpc::Call(client, info.procedure, info.argumentFilter, arguments, info.resultFilter,
-                       reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS
-                 ? kCallDone
-                 : kCallFailed)
-          : CallProcedure(client, info.procedure, info.argumentFilter, arguments,
-                          info.resultFilter, reply);
+  const int result = info.direct
+                         ? (rpc::Call(client, info.procedure, info.argumentFilter, arguments,
+                                      info.resultFilter, reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS
+                                ? kCallDone
+                                : kCallFailed)
+                         : CallProcedure(client, info.procedure, info.argumentFilter, arguments,
+                                         info.resultFilter, reply);
   if (result != kCallDone) {
     // Nobody reads a failed reply: release what decoding put into it.
     xdr::FreeDecoded(info.resultFilter, reply);

@@ -39,7 +39,7 @@ enum StubShapeFlags : uint32_t {
   kStatusListNone = 0x08,        // no status list (the encrypted envelope)
   kStatusListAfterControl = 0x10,
   kStatusListBeforeExtra = 0x20,
-  kFilterStatusList = 0x40,      // a filter status list in its place
+  kFilterStatusList = 0x40,  // a filter status list in its place
   kTwoStatusLists = 0x80,
   // The reply has a status list, but FindStatusList gives none for it (the
   // engine copies no server note from it to the API log).
@@ -52,14 +52,14 @@ enum class ControlLayout : uint8_t { kNone, kV7, kV11, kCurrent };
 // What the generated table knows of one stub.
 struct StubInfo {
   ClientStub stub;
-  const char *name;          // "kqgetentry_20"
+  const char *name;  // "kqgetentry_20"
   uint32_t procedure;
   int32_t version;
-  int32_t slot;              // reply slot, consecutive in series order
+  int32_t slot;  // reply slot, consecutive in series order
   const char *argumentRecord;
   const char *resultRecord;
-  uint32_t shape;            // StubShapeFlags
-  bool direct;               // calls the handle itself: never refused or encrypted
+  uint32_t shape;  // StubShapeFlags
+  bool direct;     // calls the handle itself: never refused or encrypted
   xdrproc_t argumentFilter;
   xdrproc_t resultFilter;
   uint32_t resultSize;

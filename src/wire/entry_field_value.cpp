@@ -11,19 +11,19 @@ constexpr KQInternalId kUnconvertedField = 102;
 }  // namespace
 
 bool_t xdr_KQEntryFieldValueStruct(XDR *xdrs, KQEntryFieldValueStruct *objp) {
-    kq::wire::WireSessionView *view = kq::wire::CurrentWireSession();
-    if (view == nullptr) {
-        if (xdrs->x_op != XDR_FREE) {
-            return FALSE;
-        }
-        return xdr_KQValueStruct(xdrs, &objp->value);
-    }
-    kq::wire::ScopedTextCount saved(view, view->textSuspension);
-    if (!xdr_KQInternalId(xdrs, &objp->fieldId)) {
-        return FALSE;
-    }
-    if (xdrs->x_op == XDR_ENCODE && objp->fieldId == kUnconvertedField) {
-        view->textSuspension = 1;
+  kq::wire::WireSessionView *view = kq::wire::CurrentWireSession();
+  if (view == nullptr) {
+    if (xdrs->x_op != XDR_FREE) {
+      return FALSE;
     }
     return xdr_KQValueStruct(xdrs, &objp->value);
+  }
+  kq::wire::ScopedTextCount saved(view, view->textSuspension);
+  if (!xdr_KQInternalId(xdrs, &objp->fieldId)) {
+    return FALSE;
+  }
+  if (xdrs->x_op == XDR_ENCODE && objp->fieldId == kUnconvertedField) {
+    view->textSuspension = 1;
+  }
+  return xdr_KQValueStruct(xdrs, &objp->value);
 }

@@ -11,41 +11,42 @@ namespace {
 constexpr uint32_t kNoCondition = 0;
 
 bool_t CodeQualifierAsOptional(XDR *xdrs, KQQualifierStruct *qualifier) {
-    if (xdrs->x_op == XDR_FREE) {
-        return xdr_KQQualifierStruct(xdrs, qualifier);
+  if (xdrs->x_op == XDR_FREE) {
+    return xdr_KQQualifierStruct(xdrs, qualifier);
+  }
+  uint32_t present = qualifier->operation != kNoCondition ? 1u : 0u;
+  if (!xdr_u_int(xdrs, &present)) {
+    return FALSE;
+  }
+  if (present == 0) {
+    if (xdrs->x_op == XDR_DECODE) {
+      *qualifier = KQQualifierStruct{};
     }
-    uint32_t present = qualifier->operation != kNoCondition ? 1u : 0u;
-    if (!xdr_u_int(xdrs, &present)) {
-        return FALSE;
-    }
-    if (present == 0) {
-        if (xdrs->x_op == XDR_DECODE) {
-            *qualifier = KQQualifierStruct{};
-        }
-        return TRUE;
-    }
-    if (present != 1) {
-        return FALSE;
-    }
-    // The qualifier is a tree: it counts as one level of nesting, as an
-    // object behind a pointer would.
-    kq::xdr::DepthGuard depth(xdrs);
-    return depth.entered() && xdr_KQQualifierStruct(xdrs, qualifier);
+    return TRUE;
+  }
+  if (present != 1) {
+    return FALSE;
+  }
+  // The qualifier is a tree: it counts as one level of nesting, as an
+  // object behind a pointer would.
+  kq::xdr::DepthGuard depth(xdrs);
+  return depth.entered() && xdr_KQQualifierStruct(xdrs, qualifier);
 }
 
 template <typename EnumQuery, typename NameFilter>
 bool_t CodeEnumQuery(XDR *xdrs, EnumQuery *objp, NameFilter codeName) {
-    return codeName(xdrs, objp->schema) && xdr_ConvertedOpaque(xdrs, objp->server, sizeof objp->server) &&
-           CodeQualifierAsOptional(xdrs, &objp->qualifier) && xdr_KQInternalId(xdrs, &objp->nameField) &&
-           xdr_KQInternalId(xdrs, &objp->numberField);
+  return codeName(xdrs, objp->schema) &&
+         xdr_ConvertedOpaque(xdrs, objp->server, sizeof objp->server) &&
+         CodeQualifierAsOptional(xdrs, &objp->qualifier) &&
+         xdr_KQInternalId(xdrs, &objp->nameField) && xdr_KQInternalId(xdrs, &objp->numberField);
 }
 
 }  // namespace
 
 bool_t xdr_KQEnumQueryStruct(XDR *xdrs, KQEnumQueryStruct *objp) {
-    return CodeEnumQuery(xdrs, objp, xdr_KQNameType);
+  return CodeEnumQuery(xdrs, objp, xdr_KQNameType);
 }
 
 bool_t xdr_KQEnumQueryStructV8(XDR *xdrs, KQEnumQueryStructV8 *objp) {
-    return CodeEnumQuery(xdrs, objp, xdr_KQNameTypeV8);
+  return CodeEnumQuery(xdrs, objp, xdr_KQNameTypeV8);
 }

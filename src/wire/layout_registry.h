@@ -11,14 +11,14 @@
 namespace kq::wire {
 
 struct LayoutInfo {
-    const char *name;
-    xdrproc_t filter;
-    size_t size;
-    // Fills a zero-filled object of `size` bytes with a sample value that
-    // the filter can encode; different seeds choose different union arms.
-    // Everything it allocates comes from the C heap and is released by the
-    // filter's free operation.
-    void (*sample)(void *object, uint32_t seed);
+  const char *name;
+  xdrproc_t filter;
+  size_t size;
+  // Fills a zero-filled object of `size` bytes with a sample value that
+  // the filter can encode; different seeds choose different union arms.
+  // Everything it allocates comes from the C heap and is released by the
+  // filter's free operation.
+  void (*sample)(void *object, uint32_t seed);
 };
 
 extern const LayoutInfo kLayouts[];

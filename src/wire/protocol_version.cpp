@@ -15,14 +15,14 @@ constexpr uint32_t kLongAddressLimit = 47;
 }  // namespace
 
 int GetServerRPCVersion() {
-    const kq::wire::WireSessionView *view = kq::wire::CurrentWireSession();
-    if (view == nullptr) {
-        return kVersionWithoutSession;
-    }
-    return view->serverRpcVersion ? view->serverRpcVersion(view) : kNewestVersion;
+  const kq::wire::WireSessionView *view = kq::wire::CurrentWireSession();
+  if (view == nullptr) {
+    return kVersionWithoutSession;
+  }
+  return view->serverRpcVersion ? view->serverRpcVersion(view) : kNewestVersion;
 }
 
 uint32_t GetClientAddressLimit() {
-    return GetServerRPCVersion() >= kFirstVersionWithLongAddress ? kLongAddressLimit
-                                                                 : kShortAddressLimit;
+  return GetServerRPCVersion() >= kFirstVersionWithLongAddress ? kLongAddressLimit
+                                                               : kShortAddressLimit;
 }

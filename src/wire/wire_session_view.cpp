@@ -10,12 +10,12 @@ std::atomic<WireSessionLookup> g_lookup{nullptr};
 }  // namespace
 
 WireSessionLookup SetWireSessionLookup(WireSessionLookup lookup) {
-    return g_lookup.exchange(lookup, std::memory_order_acq_rel);
+  return g_lookup.exchange(lookup, std::memory_order_acq_rel);
 }
 
 WireSessionView *CurrentWireSession() {
-    WireSessionLookup lookup = g_lookup.load(std::memory_order_acquire);
-    return lookup ? lookup() : nullptr;
+  WireSessionLookup lookup = g_lookup.load(std::memory_order_acquire);
+  return lookup ? lookup() : nullptr;
 }
 
 }  // namespace kq::wire

@@ -10,20 +10,20 @@
 namespace kq::wire {
 
 struct WireSessionView {
-    // Character-set codes of the character-set table (65 = UTF-8), set for
-    // every call by the control-record builder.
-    int clientCharSet = 0;
-    int serverCharSet = 0;
-    // While not zero, fixed character arrays, strings and bounded strings are
-    // coded without conversion.
-    uint8_t textSuspension = 0;
-    // While not zero, counted byte texts and character vectors are coded
-    // without conversion.
-    uint8_t byteSuspension = 0;
-    // The negotiated protocol version of the session's current server record,
-    // read on each call; null means the session has no current server and
-    // counts as version 20 (where every server record starts).
-    int (*serverRpcVersion)(const WireSessionView *view) = nullptr;
+  // Character-set codes of the character-set table (65 = UTF-8), set for
+  // every call by the control-record builder.
+  int clientCharSet = 0;
+  int serverCharSet = 0;
+  // While not zero, fixed character arrays, strings and bounded strings are
+  // coded without conversion.
+  uint8_t textSuspension = 0;
+  // While not zero, counted byte texts and character vectors are coded
+  // without conversion.
+  uint8_t byteSuspension = 0;
+  // The negotiated protocol version of the session's current server record,
+  // read on each call; null means the session has no current server and
+  // counts as version 20 (where every server record starts).
+  int (*serverRpcVersion)(const WireSessionView *view) = nullptr;
 };
 
 // Returns the calling thread's current session view, or null when the
@@ -40,16 +40,18 @@ WireSessionView *CurrentWireSession();
 // Holds a view's text (or byte) suspension count at a value for one piece of
 // work and puts the saved value back when it ends.
 class ScopedTextCount {
-public:
-    ScopedTextCount(WireSessionView *view, uint8_t value)
-        : view_(view), saved_(view->textSuspension) { view->textSuspension = value; }
-    ~ScopedTextCount() { view_->textSuspension = saved_; }
-    ScopedTextCount(const ScopedTextCount &) = delete;
-    ScopedTextCount &operator=(const ScopedTextCount &) = delete;
+ public:
+  ScopedTextCount(WireSessionView *view, uint8_t value)
+      : view_(view), saved_(view->textSuspension) {
+    view->textSuspension = value;
+  }
+  ~ScopedTextCount() { view_->textSuspension = saved_; }
+  ScopedTextCount(const ScopedTextCount &) = delete;
+  ScopedTextCount &operator=(const ScopedTextCount &) = delete;
 
-private:
-    WireSessionView *view_;
-    uint8_t saved_;
+ private:
+  WireSessionView *view_;
+  uint8_t saved_;
 };
 
 }  // namespace kq::wire

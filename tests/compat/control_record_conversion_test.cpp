@@ -157,18 +157,19 @@ TEST_F(ControlRecord12To11, EveryAllocationFailureGives300AndLeavesNothing) {
   source.clientString = KQByteList{7, sizeof client, client};
   source.localeInfo.locale = locale;
   source.properties = KQFieldValueList{1, &property};
-  const size_t allocations = test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
-    RPCControlStructV11 target{};
-    const int result = ConvertRPCControlStruct12To11(&source, &target);
-    if (result != 0) {
-      EXPECT_EQ(result, 300);
-      EXPECT_EQ(target.clientString.bytes, nullptr);
-      EXPECT_EQ(target.localeInfo.locale, nullptr);
-      EXPECT_EQ(target.properties.items, nullptr);
-    }
-    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &target);
-    EXPECT_EQ(scope.live(), 0u);
-  });
+  const size_t allocations =
+      test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
+        RPCControlStructV11 target{};
+        const int result = ConvertRPCControlStruct12To11(&source, &target);
+        if (result != 0) {
+          EXPECT_EQ(result, 300);
+          EXPECT_EQ(target.clientString.bytes, nullptr);
+          EXPECT_EQ(target.localeInfo.locale, nullptr);
+          EXPECT_EQ(target.properties.items, nullptr);
+        }
+        xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &target);
+        EXPECT_EQ(scope.live(), 0u);
+      });
   EXPECT_GE(allocations, 4u);  // client bytes, locale, property array, its text
 }
 
@@ -226,9 +227,9 @@ TEST_F(ControlRecord11To12, EveryAllocationFailureLeavesTheReplyAsItWas) {
 TEST(NameCuts, NeverSplitACharacter) {
   const int sjis = platform::CharSetCode("SJIS");
   std::string euros = "a", accents, hiragana = "a", invalid(40, '\xff');
-  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";   // three bytes each
-  for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";     // two bytes each
-  for (int i = 0; i < 20; ++i) hiragana += "\x82\xa0";    // two bytes each in SJIS
+  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";  // three bytes each
+  for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";    // two bytes each
+  for (int i = 0; i < 20; ++i) hiragana += "\x82\xa0";   // two bytes each in SJIS
   struct Case {
     const char *what;
     std::string text;

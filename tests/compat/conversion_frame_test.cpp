@@ -18,26 +18,32 @@ namespace kq::compat {
 namespace {
 
 std::vector<int> released;
-void NoteRelease(void *record) { released.push_back(*static_cast<int *>(record)); }
+void NoteRelease(void *record) {
+  released.push_back(*static_cast<int *>(record));
+}
 
 TEST(ScratchRecords, OnePerProcedureAndDirectionClearedForEachUse) {
   SessionContext session;
   released.clear();
-  auto *first = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+  auto *first =
+      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first[0], 0);
   first[0] = 11;
   first[15] = 99;
   // The next use of the same record releases what the last one held.
-  auto *again = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+  auto *again =
+      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
   EXPECT_EQ(again, first);
   EXPECT_EQ(released, std::vector<int>{11});
   EXPECT_EQ(again[15], 0);
   again[0] = 12;
-  auto *reply = static_cast<int *>(ScratchRecord(session, Direction::kResults, 36, 64, NoteRelease));
+  auto *reply =
+      static_cast<int *>(ScratchRecord(session, Direction::kResults, 36, 64, NoteRelease));
   EXPECT_NE(reply, first);
   reply[0] = 13;
-  auto *other = static_cast<int *>(ScratchRecord(session, Direction::kArguments, 47, 64, NoteRelease));
+  auto *other =
+      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 47, 64, NoteRelease));
   EXPECT_NE(other, first);
   other[0] = 14;
   ReleaseScratchRecords(session);
@@ -76,11 +82,13 @@ void ReleaseLookingForSecret(void *block) {
 TEST(ScratchRecords, ReleasedRecordsKeepNoPassword) {
   SessionContext session;
   rpc::RuntimeContext *previous = rpc::CurrentRuntimeContext();
-  rpc::RuntimeContext *context = rpc::CreateRuntimeContext(nullptr, NoteBlock, ReleaseLookingForSecret);
+  rpc::RuntimeContext *context =
+      rpc::CreateRuntimeContext(nullptr, NoteBlock, ReleaseLookingForSecret);
   ASSERT_NE(context, nullptr);
   rpc::MakeRuntimeContextCurrent(context);
   secretReleased = false;
-  auto *record = static_cast<char *>(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr));
+  auto *record =
+      static_cast<char *>(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr));
   ASSERT_NE(record, nullptr);
   std::memcpy(record + 8, "scrambled pw", 12);
   ReleaseScratchRecords(session);

@@ -70,8 +70,12 @@ TEST_F(Step11Test, EachStubConvertedMappedRefusedOrLeftAlone) {
     void *out = ConvertArgumentsStep(11, context, request);
     EXPECT_EQ(context.currentStub, c.expected);
     switch (c.outcome) {
-      case kConverted: EXPECT_NE(out, static_cast<void *>(request)); break;
-      case kSame: EXPECT_EQ(out, static_cast<void *>(request)); break;
+      case kConverted:
+        EXPECT_NE(out, static_cast<void *>(request));
+        break;
+      case kSame:
+        EXPECT_EQ(out, static_cast<void *>(request));
+        break;
       case kRefused:
         EXPECT_EQ(out, &session_.conversionError);
         EXPECT_EQ(session_.conversionError, 288);
@@ -110,7 +114,7 @@ TEST_F(Step11Test, ConvertedRequestBorrowsListsAndReusesItsRecord) {
 TEST_F(Step11Test, EndSessionUserCutAtACharacter) {
   EndSessionArgs args{};
   std::string user;
-  for (int i = 0; i < 90; ++i) user += "\xe2\x82\xac";  // three bytes each
+  for (int i = 0; i < 90; ++i) user += "\xe2\x82\xac";    // three bytes each
   std::memcpy(args.user, user.data(), sizeof args.user);  // fills the array, no terminator
   args.sessionId = 7003;
   CallContext context{kqendsession_12, &session_};

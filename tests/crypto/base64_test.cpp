@@ -39,8 +39,13 @@ std::string Lines(const Bytes &bytes) {
 
 // RFC 4648 section 10.
 TEST(Base64Test, Rfc4648Vectors) {
-  const char *cases[][2] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                            {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  const char *cases[][2] = {{"", ""},
+                            {"f", "Zg=="},
+                            {"fo", "Zm8="},
+                            {"foo", "Zm9v"},
+                            {"foob", "Zm9vYg=="},
+                            {"fooba", "Zm9vYmE="},
+                            {"foobar", "Zm9vYmFy"}};
   for (auto &c : cases) {
     EXPECT_EQ(Encode(test::ToBytes(c[0])), c[1]);
     EXPECT_EQ(Decode(c[1]), test::ToBytes(c[0]));
@@ -96,15 +101,19 @@ TEST(Base64Test, DecoderPassesOverEverythingOutsideTheAlphabet) {
   std::string noPad = plain;
   noPad.erase(noPad.find('='));
   std::string spaced;
-  for (std::size_t i = 0; i < plain.size(); ++i) spaced += std::string(i % 5 == 0 ? " \t\r\n" : "") + plain[i];
-  for (const std::string &text : {lines, plain, noPad, spaced}) EXPECT_EQ(Decode(text), input) << text;
+  for (std::size_t i = 0; i < plain.size(); ++i)
+    spaced += std::string(i % 5 == 0 ? " \t\r\n" : "") + plain[i];
+  for (const std::string &text : {lines, plain, noPad, spaced})
+    EXPECT_EQ(Decode(text), input) << text;
   // Characters after a "=" are decoded as if it were not there.
   EXPECT_EQ(Decode("Zg==Zm9v"), Decode("ZgZm9v"));
   // 4k alphabet characters give 3k bytes; one more character adds nothing.
   EXPECT_EQ(Decode("QUJD").size(), 3u);
   EXPECT_EQ(Decode("QUJDR"), Decode("QUJD"));
   // The bytes 0x7F and 0xFF are passed over like any other byte outside.
-  EXPECT_EQ(Decode("QU\x7f" "JD\xff"), Decode("QUJD"));
+  EXPECT_EQ(Decode("QU\x7f"
+                   "JD\xff"),
+            Decode("QUJD"));
 }
 
 TEST(Base64Test, EmptyTextGivesOneZeroByte) {

@@ -38,12 +38,15 @@ class CryptoSettingsTest : public testing::Test {
   std::string previousConfig_;
 };
 
-std::string HexOf(const SecretBytes<kSaltIvBytes> &iv) { return test::Hex(iv.bytes, kSaltIvBytes); }
+std::string HexOf(const SecretBytes<kSaltIvBytes> &iv) {
+  return test::Hex(iv.bytes, kSaltIvBytes);
+}
 
 TEST_F(CryptoSettingsTest, DefaultsAreTheBuiltInValues) {
   EXPECT_EQ(HexOf(SaltIv()), "db1eb9a4e6032e83");
   SecretBytes<kPasswordKeyBytes> a = BuiltInPasswordKey(PasswordKeyRole::A);
-  EXPECT_EQ(test::Hex(a.bytes, kPasswordKeyBytes), "c82e4e990c17cf5321469cf1853377e01673f4f97170e575");
+  EXPECT_EQ(test::Hex(a.bytes, kPasswordKeyBytes),
+            "c82e4e990c17cf5321469cf1853377e01673f4f97170e575");
   EXPECT_EQ(std::string(BuiltInKeyText().text).size(), 20u);
   EXPECT_EQ(std::string(ScrambleLabel().text).size(), 25u);
   EXPECT_EQ(EntryScrambleKey(), 911922106u);
@@ -55,7 +58,9 @@ TEST_F(CryptoSettingsTest, DefaultsAreTheBuiltInValues) {
 }
 
 TEST_F(CryptoSettingsTest, ConfigurationThenEnvironmentOverride) {
-  Configure("CryptoSaltIV=0011223344556677\nCryptoEntryScrambleKey=42\nCryptoKeyText=sixteen-or-more-characters\n");
+  Configure(
+      "CryptoSaltIV=0011223344556677\nCryptoEntryScrambleKey=42\nCryptoKeyText=sixteen-or-more-"
+      "characters\n");
   EXPECT_EQ(HexOf(SaltIv()), "0011223344556677");
   EXPECT_EQ(EntryScrambleKey(), 42u);
   EXPECT_STREQ(BuiltInKeyText().text, "sixteen-or-more-characters");
@@ -75,7 +80,8 @@ TEST_F(CryptoSettingsTest, UnparsableValuesFallBack) {
   EXPECT_EQ(EntryScrambleKey(), 911922106u);
   EXPECT_EQ(std::string(BuiltInKeyText().text).size(), 20u);
   SecretBytes<kPasswordKeyBytes> b = BuiltInPasswordKey(PasswordKeyRole::B);
-  EXPECT_EQ(test::Hex(b.bytes, kPasswordKeyBytes), "b083c1c0c7a402200998cad990aedfbd80b8a0515fb49015");
+  EXPECT_EQ(test::Hex(b.bytes, kPasswordKeyBytes),
+            "b083c1c0c7a402200998cad990aedfbd80b8a0515fb49015");
   EXPECT_EQ(ScrambleKeyDerivation().divisor, 7.0);
 }
 

@@ -30,15 +30,20 @@ inline std::string Hex(const std::uint8_t *data, std::size_t count) {
   }
   return text;
 }
-inline std::string Hex(const Bytes &bytes) { return Hex(bytes.data(), bytes.size()); }
+inline std::string Hex(const Bytes &bytes) {
+  return Hex(bytes.data(), bytes.size());
+}
 
 inline Bytes FromHex(const std::string &text) {
   Bytes bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
   return bytes;
 }
 
-inline Bytes ToBytes(const std::string &text) { return Bytes(text.begin(), text.end()); }
+inline Bytes ToBytes(const std::string &text) {
+  return Bytes(text.begin(), text.end());
+}
 
 // Runs a shell command and returns its standard output; the exit status goes
 // to *status.
@@ -78,7 +83,8 @@ inline std::string ScratchPath(const std::string &name) {
 
 inline void WriteFile(const std::string &path, const Bytes &bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes ReadFile(const std::string &path) {
@@ -87,12 +93,14 @@ inline Bytes ReadFile(const std::string &path) {
 }
 
 // DES-CBC with PKCS#5 padding through the openssl command line.
-inline Bytes OpensslDes(bool encrypt, const Bytes &key, const Bytes &iv, const Bytes &input, bool padding = true) {
+inline Bytes OpensslDes(bool encrypt, const Bytes &key, const Bytes &iv, const Bytes &input,
+                        bool padding = true) {
   std::string in = ScratchPath("des.in"), out = ScratchPath("des.out");
   WriteFile(in, input);
   std::string command = "openssl enc " + std::string(encrypt ? "-e" : "-d") +
-                        " -des-cbc -provider legacy -provider default -K " + Hex(key) + " -iv " + Hex(iv) +
-                        (padding ? "" : " -nopad") + " -in " + in + " -out " + out + " 2>&1";
+                        " -des-cbc -provider legacy -provider default -K " + Hex(key) + " -iv " +
+                        Hex(iv) + (padding ? "" : " -nopad") + " -in " + in + " -out " + out +
+                        " 2>&1";
   int status = 0;
   std::string messages = Run(command, &status);
   EXPECT_EQ(status, 0) << messages;
@@ -105,7 +113,8 @@ inline std::string Python(const std::string &program, const std::string &argumen
   std::string script = ScratchPath("script.py");
   WriteFile(script, ToBytes(program));
   int status = 0;
-  std::string output = Run(std::string(KQ_PYTHON) + " " + script + " " + argument + " 2>&1", &status);
+  std::string output =
+      Run(std::string(KQ_PYTHON) + " " + script + " " + argument + " 2>&1", &status);
   EXPECT_EQ(status, 0) << output;
   return output;
 }

@@ -16,8 +16,8 @@
 #include "crypto/password_encryption.h"
 #include "crypto/password_hash.h"
 #include "crypto/text_encryption.h"
-#include "kq/wire_types.h"
 #include "crypto_test_util.h"
+#include "kq/wire_types.h"
 
 namespace kq::crypto {
 namespace {
@@ -33,7 +33,8 @@ std::string ReadText(const std::string &path) {
 class CryptoTraceTest : public testing::Test {
  protected:
   void SetUp() override {
-    path_ = test::ScratchPath(std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".trace");
+    path_ = test::ScratchPath(
+        std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".trace");
     std::remove(path_.c_str());
     ResetCryptoTraceForTesting();
   }
@@ -56,8 +57,10 @@ TEST(CryptoTraceLevelTest, LevelArithmetic) {
   struct Case {
     const char *text;
     std::uint32_t level;
-  } cases[] = {{nullptr, 3}, {"", 3}, {"256", 275}, {"abc", 19}, {"  +512x", 531}, {"0", 19}, {"1", 19}, {"4", 23}};
-  for (const Case &c : cases) EXPECT_EQ(ParseCryptoTraceLevel(c.text), c.level) << (c.text ? c.text : "(none)");
+  } cases[] = {{nullptr, 3},     {"", 3},   {"256", 275}, {"abc", 19},
+               {"  +512x", 531}, {"0", 19}, {"1", 19},    {"4", 23}};
+  for (const Case &c : cases)
+    EXPECT_EQ(ParseCryptoTraceLevel(c.text), c.level) << (c.text ? c.text : "(none)");
 }
 
 TEST(CryptoTraceBufferTest, BufferText) {
@@ -140,7 +143,8 @@ TEST_F(CryptoTraceTest, ThreadsWriteWholeLines) {
   std::regex line(R"(^.* \((\d+):(\d+)\) ([xy])\3{199}$)");
   std::size_t lines = 0, start = text.find(std::string(57, '-') + "\n") + 58;
   std::string threadOfX, threadOfY;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1, ++lines) {
     std::smatch match;
     std::string one = text.substr(start, end - start);
     ASSERT_TRUE(std::regex_match(one, match, line)) << one;
@@ -169,17 +173,20 @@ TEST_F(CryptoTraceTest, PasswordDecryptionLinesInOrder) {
   std::string trace = ReadText(path_);
   std::size_t from = 0;
   for (int run = 0; run < 2; ++run) {
-    std::vector<std::string> order = {") DecryptPasswordEx\n", ") CRYPTLIB_DecryptBuffer\n", ") Decrypt Buffer:"};
+    std::vector<std::string> order = {") DecryptPasswordEx\n", ") CRYPTLIB_DecryptBuffer\n",
+                                      ") Decrypt Buffer:"};
     if (run == 1) order.push_back(") Decrypt Password:[FAILED]\n");
     for (const std::string &line : order) {
       std::size_t at = trace.find(line, from);
-      ASSERT_NE(at, std::string::npos) << "run " << run << ": " << line << " after " << from << "\n" << trace;
+      ASSERT_NE(at, std::string::npos) << "run " << run << ": " << line << " after " << from << "\n"
+                                       << trace;
       from = at + line.size();
     }
   }
 }
 
-std::string ContainsWhich(const std::string &haystack, const std::vector<std::pair<std::string, std::string>> &needles) {
+std::string ContainsWhich(const std::string &haystack,
+                          const std::vector<std::pair<std::string, std::string>> &needles) {
   std::string found;
   for (const auto &[name, needle] : needles)
     if (!needle.empty() && haystack.find(needle) != std::string::npos) found += name + " ";
@@ -190,7 +197,8 @@ TEST_F(CryptoTraceTest, NoSecretReachesTheTrace) {
   Open("65535");
   const char password[] = "Tr4ce-Secret!pw";
   SecretBytes<kPasswordKeyBytes> keyA = BuiltInPasswordKey(PasswordKeyRole::A);
-  KQBufStruct key{static_cast<std::uint32_t>(kPasswordKeyBytes), reinterpret_cast<char *>(keyA.bytes)};
+  KQBufStruct key{static_cast<std::uint32_t>(kPasswordKeyBytes),
+                  reinterpret_cast<char *>(keyA.bytes)};
   Bytes wrongKeyBytes(24, 0x5a);
   KQBufStruct wrongKey{24, reinterpret_cast<char *>(wrongKeyBytes.data())};
 
@@ -232,17 +240,18 @@ TEST_F(CryptoTraceTest, NoSecretReachesTheTrace) {
   std::string keyRaw(reinterpret_cast<char *>(keyA.bytes), kPasswordKeyBytes);
   SecretBytes<kSaltIvBytes> iv = SaltIv();
   std::string firstLine = encryptedText.substr(0, encryptedText.find('\n'));
-  EXPECT_EQ(ContainsWhich(trace, {{"password", password},
-                                  {"password form", formText},
-                                  {"password form bytes", formRaw},
-                                  {"hash form", hashed},
-                                  {"key A", keyRaw},
-                                  {"key A DES key", keyRaw.substr(0, 8)},
-                                  {"key A hex", test::Hex(keyA.bytes, kPasswordKeyBytes)},
-                                  {"key text", keyText.text},
-                                  {"salt IV", std::string(reinterpret_cast<char *>(iv.bytes), kSaltIvBytes)},
-                                  {"clear text", clearText},
-                                  {"text form", firstLine}}),
+  EXPECT_EQ(ContainsWhich(
+                trace, {{"password", password},
+                        {"password form", formText},
+                        {"password form bytes", formRaw},
+                        {"hash form", hashed},
+                        {"key A", keyRaw},
+                        {"key A DES key", keyRaw.substr(0, 8)},
+                        {"key A hex", test::Hex(keyA.bytes, kPasswordKeyBytes)},
+                        {"key text", keyText.text},
+                        {"salt IV", std::string(reinterpret_cast<char *>(iv.bytes), kSaltIvBytes)},
+                        {"clear text", clearText},
+                        {"text form", firstLine}}),
             "");
 }
 

@@ -18,7 +18,8 @@ using test::Hex;
 struct OwnedKey {
   Bytes material;
   CryptoKeyRecord record{};
-  OwnedKey(Bytes bytes, Bytes mac, std::uint32_t algorithm = kDataAlgorithmDes) : material(std::move(bytes)) {
+  OwnedKey(Bytes bytes, Bytes mac, std::uint32_t algorithm = kDataAlgorithmDes)
+      : material(std::move(bytes)) {
     record.keyMaterial = material.data();
     record.keyLength = static_cast<std::uint32_t>(material.size());
     std::memcpy(record.macKey, mac.data(), 8);
@@ -34,7 +35,8 @@ struct Output {
 };
 
 Bytes Slice(const Bytes &bytes, std::size_t from, std::size_t count) {
-  return Bytes(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from + count));
+  return Bytes(bytes.begin() + static_cast<long>(from),
+               bytes.begin() + static_cast<long>(from + count));
 }
 
 TEST(DataCipherTest, DesCbcStepsMatchOpensslCommandLine) {
@@ -44,12 +46,15 @@ TEST(DataCipherTest, DesCbcStepsMatchOpensslCommandLine) {
       Bytes data = test::PatternBytes(length, seed * 31 + static_cast<std::uint32_t>(length));
       Bytes out(length + 8);
       std::size_t written = 0;
-      ASSERT_EQ(RunCipherEncrypt(DesCbcCipher(), key.data(), iv.data(), 0, data.data(), length, out.data(), &written),
+      ASSERT_EQ(RunCipherEncrypt(DesCbcCipher(), key.data(), iv.data(), 0, data.data(), length,
+                                 out.data(), &written),
                 0u);
       out.resize(written);
-      EXPECT_EQ(out, test::OpensslDes(true, key, iv, data)) << "seed " << seed << " length " << length;
+      EXPECT_EQ(out, test::OpensslDes(true, key, iv, data))
+          << "seed " << seed << " length " << length;
       Bytes back(out.size());
-      ASSERT_EQ(RunCipherDecrypt(DesCbcCipher(), key.data(), iv.data(), 0, out.data(), out.size(), back.data(), &written),
+      ASSERT_EQ(RunCipherDecrypt(DesCbcCipher(), key.data(), iv.data(), 0, out.data(), out.size(),
+                                 back.data(), &written),
                 0u);
       back.resize(written);
       EXPECT_EQ(back, data);
@@ -63,7 +68,8 @@ TEST(DataCipherTest, CiphertextLayoutMatchesOutsideTools) {
   for (std::size_t length : {0u, 7u, 8u, 33u}) {
     Bytes data = test::PatternBytes(length, 11);
     Output out;
-    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), static_cast<std::uint32_t>(length), &out.bytes, &out.count),
+    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), static_cast<std::uint32_t>(length),
+                          &out.bytes, &out.count),
               0u);
     std::size_t dataPart = 8 * (length / 8 + 1);
     ASSERT_EQ(out.count, dataPart + 24);
@@ -88,11 +94,14 @@ TEST(DataCipherTest, LengthsAndRoundTrip) {
   for (const Case &c : cases) {
     Bytes data = test::PatternBytes(c.plain, c.plain);
     Output first, second, back;
-    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), c.plain, &first.bytes, &first.count), 0u);
-    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), c.plain, &second.bytes, &second.count), 0u);
+    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), c.plain, &first.bytes, &first.count),
+              0u);
+    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), c.plain, &second.bytes, &second.count),
+              0u);
     EXPECT_EQ(first.count, c.cipher);
     EXPECT_EQ(first.Get(), second.Get());  // no chaining between messages
-    ASSERT_EQ(DecryptData(nullptr, &key.record, first.bytes, first.count, &back.bytes, &back.count), 0u);
+    ASSERT_EQ(DecryptData(nullptr, &key.record, first.bytes, first.count, &back.bytes, &back.count),
+              0u);
     EXPECT_EQ(back.Get(), data);
   }
 }
@@ -117,7 +126,8 @@ TEST(DataCipherTest, DecryptionRefusesShortMissingAndAlteredTexts) {
   for (std::uint32_t i = 0; i < good.count - 8; ++i) {
     Bytes altered = good.Get();
     altered[i] ^= 0x01;
-    EXPECT_EQ(refused(altered.data(), static_cast<std::uint32_t>(altered.size())), 9004u) << "byte " << i;
+    EXPECT_EQ(refused(altered.data(), static_cast<std::uint32_t>(altered.size())), 9004u)
+        << "byte " << i;
   }
 }
 
@@ -128,15 +138,20 @@ TEST(DataCipherTest, ArbitraryRepliesAreRefusedCleanly) {
   for (std::uint32_t length = 0; length < 300; ++length) {
     Bytes garbage = test::PatternBytes(length, length * 13 + 1);
     Output out;
-    EXPECT_EQ(DecryptData(nullptr, &key.record, garbage.data(), length, &out.bytes, &out.count), 9004u) << length;
+    EXPECT_EQ(DecryptData(nullptr, &key.record, garbage.data(), length, &out.bytes, &out.count),
+              9004u)
+        << length;
     EXPECT_EQ(out.bytes, nullptr);
   }
 }
 
 TEST(DataCipherTest, KeyDerivationMatchesIndependentComputation) {
-  Bytes secret = test::PatternBytes(40, 21), server = test::PatternBytes(20, 22), client = test::PatternBytes(20, 23);
+  Bytes secret = test::PatternBytes(40, 21), server = test::PatternBytes(20, 22),
+        client = test::PatternBytes(20, 23);
   CryptoKeyRecord serverKey{}, clientKey{};
-  ASSERT_EQ(GenDataEncryptKeys(nullptr, 1, secret.data(), server.data(), client.data(), &serverKey, &clientKey), 0u);
+  ASSERT_EQ(GenDataEncryptKeys(nullptr, 1, secret.data(), server.data(), client.data(), &serverKey,
+                               &clientKey),
+            0u);
   ASSERT_EQ(serverKey.keyLength, 16u);
   ASSERT_EQ(clientKey.keyLength, 16u);
   // Prefix area of 16 bytes: pass i sets its first (i mod 16) + 1 bytes to
@@ -161,8 +176,12 @@ TEST(DataCipherTest, KeyDerivationMatchesIndependentComputation) {
   // What one direction encrypts, the other direction's key refuses.
   Output sealed, opened;
   ASSERT_EQ(EncryptData(nullptr, &serverKey, secret.data(), 40, &sealed.bytes, &sealed.count), 0u);
-  EXPECT_EQ(DecryptData(nullptr, &clientKey, sealed.bytes, sealed.count, &opened.bytes, &opened.count), 9004u);
-  ASSERT_EQ(DecryptData(nullptr, &serverKey, sealed.bytes, sealed.count, &opened.bytes, &opened.count), 0u);
+  EXPECT_EQ(
+      DecryptData(nullptr, &clientKey, sealed.bytes, sealed.count, &opened.bytes, &opened.count),
+      9004u);
+  ASSERT_EQ(
+      DecryptData(nullptr, &serverKey, sealed.bytes, sealed.count, &opened.bytes, &opened.count),
+      0u);
   EXPECT_EQ(opened.Get(), secret);
   std::free(serverKey.keyMaterial);
   std::free(clientKey.keyMaterial);
@@ -172,7 +191,8 @@ TEST(DataCipherTest, UnservedAlgorithmsAndShortKeysAreRefused) {
   Bytes secret(40, 1), value(20, 2);
   for (std::uint32_t algorithm : {0u, 2u, 6u, 9u, 4000000000u}) {
     CryptoKeyRecord serverKey{}, clientKey{};
-    EXPECT_EQ(GenDataEncryptKeys(nullptr, algorithm, secret.data(), value.data(), value.data(), &serverKey, &clientKey),
+    EXPECT_EQ(GenDataEncryptKeys(nullptr, algorithm, secret.data(), value.data(), value.data(),
+                                 &serverKey, &clientKey),
               9007u);
     EXPECT_EQ(serverKey.keyMaterial, nullptr);
     OwnedKey key(Bytes(16, 3), Bytes(8, 4), algorithm);
@@ -183,8 +203,10 @@ TEST(DataCipherTest, UnservedAlgorithmsAndShortKeysAreRefused) {
   }
   OwnedKey shortKey(Bytes(15, 3), Bytes(8, 4));
   Output out;
-  EXPECT_EQ(EncryptData(nullptr, &shortKey.record, value.data(), 20, &out.bytes, &out.count), 9014u);
-  EXPECT_EQ(DecryptData(nullptr, &shortKey.record, secret.data(), 40, &out.bytes, &out.count), 9014u);
+  EXPECT_EQ(EncryptData(nullptr, &shortKey.record, value.data(), 20, &out.bytes, &out.count),
+            9014u);
+  EXPECT_EQ(DecryptData(nullptr, &shortKey.record, secret.data(), 40, &out.bytes, &out.count),
+            9014u);
 }
 
 }  // namespace

@@ -39,10 +39,14 @@ struct Ciphertext {
   Bytes Get() const { return Bytes(bytes, bytes + length); }
 };
 
-xdrproc_t IdListFilter() { return reinterpret_cast<xdrproc_t>(xdr_KQInternalIdList); }
+xdrproc_t IdListFilter() {
+  return reinterpret_cast<xdrproc_t>(xdr_KQInternalIdList);
+}
 
 // A record with nothing to code.
-bool_t CodesNothing(XDR *, void *) { return TRUE; }
+bool_t CodesNothing(XDR *, void *) {
+  return TRUE;
+}
 
 // Sizes like any filter but refuses to encode into a real buffer.
 bool_t FailingOnEncode(XDR *stream, void *record) {
@@ -66,7 +70,9 @@ TEST_F(EncryptedPayloadTest, RequestPlaintextIsTheRecordsXdrText) {
   KQInternalId ids[] = {1, 2, 0xDEADBEEF};
   KQInternalIdList list{3, ids};
   Ciphertext out;
-  ASSERT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, IdListFilter(), &list, &out.bytes, &out.length), 0u);
+  ASSERT_EQ(
+      EncodeEncryptedRequest(nullptr, &keys.client, IdListFilter(), &list, &out.bytes, &out.length),
+      0u);
   ASSERT_GT(out.length, kMacPartBytes);
   const Bytes whole = out.Get();
   const Bytes body(whole.begin(), whole.end() - kMacPartBytes);
@@ -84,9 +90,13 @@ TEST_F(EncryptedPayloadTest, ReplyDecodedWithTheSameKeyGivesTheRecordBack) {
   KQInternalId ids[] = {7, 8, 9, 10};
   KQInternalIdList list{4, ids};
   Ciphertext out;
-  ASSERT_EQ(EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &out.bytes, &out.length), 0u);
+  ASSERT_EQ(
+      EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &out.bytes, &out.length),
+      0u);
   KQInternalIdList back{};
-  ASSERT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), out.bytes, out.length, &back), 0u);
+  ASSERT_EQ(
+      DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), out.bytes, out.length, &back),
+      0u);
   ASSERT_EQ(back.numItems, 4u);
   EXPECT_EQ(std::memcmp(back.items, ids, sizeof ids), 0);
   xdr::FreeDecoded(IdListFilter(), &back);
@@ -96,18 +106,21 @@ TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {
   KQInternalId ids[] = {5};
   KQInternalIdList list{1, ids};
   Ciphertext good;
-  ASSERT_EQ(EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &good.bytes, &good.length), 0u);
+  ASSERT_EQ(EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &good.bytes,
+                                   &good.length),
+            0u);
 
   // A record that codes to nothing, and one whose filter fails on encoding.
   Ciphertext none;
-  EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing), &list,
-                                   &none.bytes, &none.length),
+  EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing),
+                                   &list, &none.bytes, &none.length),
             static_cast<CryptoStatus>(KQ_ERROR_REQUEST_SIZE));
   EXPECT_EQ(none.bytes, nullptr);
   u_int word = 3;
-  EXPECT_EQ(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(FailingOnEncode), &word,
-                                   &none.bytes, &none.length),
-            static_cast<CryptoStatus>(KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED));
+  EXPECT_EQ(
+      EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(FailingOnEncode),
+                             &word, &none.bytes, &none.length),
+      static_cast<CryptoStatus>(KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED));
 
   struct Case {
     const char *what;
@@ -143,11 +156,12 @@ TEST_F(EncryptedPayloadTest, ReplyThatDoesNotDecodeIsRefusedAndReleased) {
   };
   for (const Bytes &plain : plaintexts) {
     Ciphertext cipher;
-    ASSERT_EQ(EncryptData(nullptr, &keys.server, plain.data(), static_cast<std::uint32_t>(plain.size()),
-                          &cipher.bytes, &cipher.length),
+    ASSERT_EQ(EncryptData(nullptr, &keys.server, plain.data(),
+                          static_cast<std::uint32_t>(plain.size()), &cipher.bytes, &cipher.length),
               0u);
     KQInternalIdList back{};
-    EXPECT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), cipher.bytes, cipher.length, &back),
+    EXPECT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), cipher.bytes,
+                                   cipher.length, &back),
               kDecryptionRefused);
     EXPECT_EQ(back.items, nullptr);
   }
@@ -163,24 +177,26 @@ TEST_F(EncryptedPayloadTest, TraceLinesAreWholeLines) {
   ResetCryptoTraceForTesting();
   std::uint32_t nothing = 0;
   Ciphertext request;
-  EXPECT_NE(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing), &nothing,
-                                   &request.bytes, &request.length),
+  EXPECT_NE(EncodeEncryptedRequest(nullptr, &keys.client, reinterpret_cast<xdrproc_t>(CodesNothing),
+                                   &nothing, &request.bytes, &request.length),
             0u);
   const Bytes plain = {0, 0, 0, 3};
   Ciphertext cipher;
-  ASSERT_EQ(EncryptData(nullptr, &keys.server, plain.data(), static_cast<std::uint32_t>(plain.size()),
-                        &cipher.bytes, &cipher.length),
+  ASSERT_EQ(EncryptData(nullptr, &keys.server, plain.data(),
+                        static_cast<std::uint32_t>(plain.size()), &cipher.bytes, &cipher.length),
             0u);
   KQInternalIdList back{};
-  EXPECT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), cipher.bytes, cipher.length, &back),
+  EXPECT_EQ(DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), cipher.bytes, cipher.length,
+                                 &back),
             kDecryptionRefused);
   unsetenv("KQCRYPTOTRACE");
   unsetenv("KQCRYPTOTRACELEVEL");
   ResetCryptoTraceForTesting();
   const Bytes written = test::ReadFile(path);
   const std::string trace(written.begin(), written.end());
-  for (const char *line : {") EncodeEncryptedRequest\n", ") EncodeEncryptedRequest: the record codes to nothing\n",
-                           ") DecodeEncryptedReply\n", ") DecodeEncryptedReply: the reply does not decode\n"})
+  for (const char *line :
+       {") EncodeEncryptedRequest\n", ") EncodeEncryptedRequest: the record codes to nothing\n",
+        ") DecodeEncryptedReply\n", ") DecodeEncryptedReply: the reply does not decode\n"})
     EXPECT_NE(trace.find(line), std::string::npos) << line << " in:\n" << trace;
 }
 

@@ -21,8 +21,8 @@ TEST(OpensslContextTest, DigestsMatchRfcVectors) {
   } cases[] = {
       {"abc", "900150983cd24fb0d6963f7d28e17f72", "a9993e364706816aba3e25717850c26c9cd0d89d"},
       {"", "d41d8cd98f00b204e9800998ecf8427e", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
-      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "8215ef0796a20bcaaae116d3876c664a",
-       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "8215ef0796a20bcaaae116d3876c664a", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
   };
   for (const Case &c : cases) {
     std::uint8_t md5[16], sha1[20];
@@ -41,7 +41,8 @@ TEST(OpensslContextTest, HmacMd5MatchesRfc2202) {
     const char *mac;
   } cases[] = {
       {Bytes(16, 0x0b), test::ToBytes("Hi There"), "9294727a3638bb1c13f48ef8158bfc9d"},
-      {test::ToBytes("Jefe"), test::ToBytes("what do ya want for nothing?"), "750c783e6ab0b503eaa86e310a5db738"},
+      {test::ToBytes("Jefe"), test::ToBytes("what do ya want for nothing?"),
+       "750c783e6ab0b503eaa86e310a5db738"},
       {Bytes(16, 0xaa), Bytes(50, 0xdd), "56be34521d144c88dbb8c733f0e8b3f6"},
   };
   for (const Case &c : cases) {

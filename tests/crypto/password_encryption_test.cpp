@@ -8,8 +8,8 @@
 
 #include "crypto/base64.h"
 #include "crypto/crypto_settings.h"
-#include "kq/wire_types.h"
 #include "crypto_test_util.h"
+#include "kq/wire_types.h"
 
 namespace kq::crypto {
 namespace {
@@ -19,7 +19,9 @@ using test::Bytes;
 struct Key {
   Bytes bytes;
   KQBufStruct record;
-  explicit Key(Bytes b) : bytes(std::move(b)), record{static_cast<std::uint32_t>(bytes.size()), reinterpret_cast<char *>(bytes.data())} {}
+  explicit Key(Bytes b)
+      : bytes(std::move(b)),
+        record{static_cast<std::uint32_t>(bytes.size()), reinterpret_cast<char *>(bytes.data())} {}
 };
 
 std::string Encrypt(const Key &key, const std::string &password, CryptoStatus *status = nullptr) {
@@ -64,18 +66,21 @@ TEST(PasswordEncryptionTest, TooLongPasswordLeavesOutputUntouched) {
 // carried at the end and the salt IV, and checks the frame and the MAC.
 TEST(PasswordEncryptionTest, LayoutReadableWithOutsideTools) {
   Key key(test::PatternBytes(24, 3));
-  Bytes desKey(key.bytes.begin(), key.bytes.begin() + 8), iv(key.bytes.begin() + 8, key.bytes.begin() + 16);
+  Bytes desKey(key.bytes.begin(), key.bytes.begin() + 8),
+      iv(key.bytes.begin() + 8, key.bytes.begin() + 16);
   SecretBytes<kSaltIvBytes> saltIvSetting = SaltIv();
   Bytes saltIv(saltIvSetting.bytes, saltIvSetting.bytes + 8);
   for (const std::string &password : {std::string(""), std::string("pw"), std::string(30, 'Z')}) {
     std::string form = Encrypt(key, password);
-    Bytes e = test::FromHex(test::Python("import base64, sys\nprint(base64.b64decode(sys.argv[1]).hex())\n", form));
+    Bytes e = test::FromHex(
+        test::Python("import base64, sys\nprint(base64.b64decode(sys.argv[1]).hex())\n", form));
     ASSERT_EQ(e.size(), 88u);
     Bytes s = test::OpensslDes(false, desKey, iv, Bytes(e.begin(), e.begin() + 64));
     ASSERT_EQ(s.size(), 56u);
     Bytes mac = test::OpensslDes(false, desKey, iv, Bytes(e.begin() + 64, e.end()));
     std::string expectedMac = test::Python(
-        "import hmac, hashlib, sys\nprint(hmac.new(bytes(8), bytes.fromhex(sys.argv[1]), hashlib.md5).hexdigest())\n",
+        "import hmac, hashlib, sys\nprint(hmac.new(bytes(8), bytes.fromhex(sys.argv[1]), "
+        "hashlib.md5).hexdigest())\n",
         test::Hex(s));
     EXPECT_EQ(test::Hex(mac) + "\n", expectedMac);
     Bytes saltKey(s.begin() + 48, s.end());
@@ -83,7 +88,8 @@ TEST(PasswordEncryptionTest, LayoutReadableWithOutsideTools) {
     ASSERT_EQ(frame.size(), 40u);
     std::size_t n = password.size();
     EXPECT_EQ(std::string(frame.begin() + static_cast<long>(36 - n), frame.begin() + 36), password);
-    EXPECT_EQ(Bytes(frame.begin() + 36, frame.end()), (Bytes{static_cast<std::uint8_t>(n), 0, 0, 0}));
+    EXPECT_EQ(Bytes(frame.begin() + 36, frame.end()),
+              (Bytes{static_cast<std::uint8_t>(n), 0, 0, 0}));
   }
 }
 

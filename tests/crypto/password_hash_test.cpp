@@ -11,8 +11,13 @@ namespace {
 // Hashes each password and lets Python recompute MD5 over the decoded salt and
 // the password cut at 30 bytes and padded with tabs.
 TEST(PasswordHashTest, FormVerifiedByRecomputation) {
-  const std::string passwords[] = {"", "secret", std::string(29, 'p'), std::string(30, 'q'),
-                                   std::string(31, 'r'), "tab\tand space", std::string(40, 'z')};
+  const std::string passwords[] = {"",
+                                   "secret",
+                                   std::string(29, 'p'),
+                                   std::string(30, 'q'),
+                                   std::string(31, 'r'),
+                                   "tab\tand space",
+                                   std::string(40, 'z')};
   std::string lines;
   for (const std::string &password : passwords) {
     char buffer[64] = {};

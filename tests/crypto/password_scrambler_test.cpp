@@ -57,7 +57,8 @@ TEST(PasswordScramblerTest, ShortTextsRoundTrip) {
     char mark = tables.padTexts[key % 11][0];
     for (std::size_t n = 1; n <= 29; ++n) {
       std::string text;
-      for (std::size_t i = 0; i < n; ++i) text += static_cast<char>(i % 3 == 0 ? mark : 'a' + static_cast<char>((i * 7 + key) % 26));
+      for (std::size_t i = 0; i < n; ++i)
+        text += static_cast<char>(i % 3 == 0 ? mark : 'a' + static_cast<char>((i * 7 + key) % 26));
       std::string scrambled = Scramble(key, text);
       ASSERT_EQ(scrambled.size(), 30u);
       EXPECT_EQ(Unscramble(key, scrambled), text) << key << " " << n;
@@ -86,9 +87,12 @@ TEST(PasswordScramblerTest, RangesArePreserved) {
     std::string scrambled = Scramble(key, text);
     std::multiset<unsigned char> outside, printable, upper;
     for (unsigned char c : scrambled) {
-      if (c >= 32 && c <= 126) printable.insert(c);
-      else if (c >= 160 && c <= 254) upper.insert(c);
-      else outside.insert(c);
+      if (c >= 32 && c <= 126)
+        printable.insert(c);
+      else if (c >= 160 && c <= 254)
+        upper.insert(c);
+      else
+        outside.insert(c);
     }
     EXPECT_EQ(outside, (std::multiset<unsigned char>{0x01, 0x7F, 0x9F}));
     EXPECT_EQ(upper.size(), 2u);

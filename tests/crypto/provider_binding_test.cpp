@@ -13,15 +13,16 @@
 #include "crypto/crypto_trace.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/security_policy.h"
-#include "wire/wire_filters.h"
 #include "platform/xdr_runtime.h"
+#include "wire/wire_filters.h"
 
 namespace kq::crypto {
 namespace {
 
 // The stand-in provider libraries built by tests/support/provider.
 std::string ProviderPath(const char *variant) {
-  return std::string(KQ_TEST_BINARY_DIR) + "/support/provider/" + variant + "/" + kProviderLibraryName;
+  return std::string(KQ_TEST_BINARY_DIR) + "/support/provider/" + variant + "/" +
+         kProviderLibraryName;
 }
 
 class ProviderBindingTest : public ::testing::Test {
@@ -65,7 +66,8 @@ TEST_F(ProviderBindingTest, LibraryLackingAnEntryIsRefusedAndTheBuiltInsServe) {
   unsetenv("KQCRYPTOTRACELEVEL");
   ResetCryptoTraceForTesting();
   std::ifstream written(trace);
-  const std::string lines((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  const std::string lines((std::istreambuf_iterator<char>(written)),
+                          std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find(" missing\n"), std::string::npos) << lines;
   std::filesystem::remove(trace);
   EXPECT_FALSE(ProviderLibraryLoaded());
@@ -74,7 +76,8 @@ TEST_F(ProviderBindingTest, LibraryLackingAnEntryIsRefusedAndTheBuiltInsServe) {
   EXPECT_EQ(dlopen(ProviderPath("incomplete").c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   std::uint8_t bytes[16] = {};
   ASSERT_EQ(ProviderGenRandomBytes(nullptr, sizeof bytes, bytes), 0u);
-  EXPECT_NE(std::string(reinterpret_cast<char *>(bytes), sizeof bytes), std::string(sizeof bytes, '\xA5'));
+  EXPECT_NE(std::string(reinterpret_cast<char *>(bytes), sizeof bytes),
+            std::string(sizeof bytes, '\xA5'));
   // An incomplete library leaves the next session free to try again.
   EXPECT_EQ(LoadEncryptionProviderFrom(ProviderPath("complete").c_str()), 0u);
   EXPECT_TRUE(ProviderLibraryLoaded());

@@ -22,8 +22,11 @@ class PublicKeyTest : public testing::Test {
   static void SetUpTestSuite() {
     pemPath_ = test::ScratchPath("rsa672.pem");
     int status = 0;
-    std::string messages = test::Run("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:672 "
-                                     "-pkeyopt rsa_keygen_pubexp:3 -out " + pemPath_ + " 2>&1", &status);
+    std::string messages = test::Run(
+        "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:672 "
+        "-pkeyopt rsa_keygen_pubexp:3 -out " +
+            pemPath_ + " 2>&1",
+        &status);
     ASSERT_EQ(status, 0) << messages;
     std::string modulus = test::Run("openssl rsa -in " + pemPath_ + " -noout -modulus");
     ASSERT_EQ(modulus.rfind("Modulus=", 0), 0u);
@@ -69,10 +72,12 @@ TEST_F(PublicKeyTest, EncryptionDecryptsWithOpensslPkeyutl) {
   test::WriteFile(test::ScratchPath("oaep.bin"), Bytes(out, out + outLength));
   std::free(out);
   int status = 0;
-  std::string messages = test::Run("openssl pkeyutl -decrypt -inkey " + pemPath_ +
-                                   " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha1 -pkeyopt rsa_mgf1_md:sha1"
-                                   " -in " + test::ScratchPath("oaep.bin") + " -out " + test::ScratchPath("oaep.out") +
-                                   " 2>&1", &status);
+  std::string messages = test::Run(
+      "openssl pkeyutl -decrypt -inkey " + pemPath_ +
+          " -pkeyopt rsa_padding_mode:oaep -pkeyopt rsa_oaep_md:sha1 -pkeyopt rsa_mgf1_md:sha1"
+          " -in " +
+          test::ScratchPath("oaep.bin") + " -out " + test::ScratchPath("oaep.out") + " 2>&1",
+      &status);
   ASSERT_EQ(status, 0) << messages;
   EXPECT_EQ(test::ReadFile(test::ScratchPath("oaep.out")), secret);
 }
@@ -81,22 +86,25 @@ TEST_F(PublicKeyTest, DecryptionReadsWhatOpensslPkeyutlEncrypted) {
   Bytes secret = test::PatternBytes(40, 78);
   test::WriteFile(test::ScratchPath("plain.bin"), secret);
   int status = 0;
-  std::string messages = test::Run("openssl pkeyutl -encrypt -inkey " + pemPath_ +
-                                   " -pkeyopt rsa_padding_mode:oaep -in " + test::ScratchPath("plain.bin") + " -out " +
-                                   test::ScratchPath("sealed.bin") + " 2>&1", &status);
+  std::string messages = test::Run(
+      "openssl pkeyutl -encrypt -inkey " + pemPath_ + " -pkeyopt rsa_padding_mode:oaep -in " +
+          test::ScratchPath("plain.bin") + " -out " + test::ScratchPath("sealed.bin") + " 2>&1",
+      &status);
   ASSERT_EQ(status, 0) << messages;
   Bytes sealed = test::ReadFile(test::ScratchPath("sealed.bin"));
   PPKeyRecord privateKey = PrivateRecord();
   std::uint8_t *out = nullptr;
   std::uint32_t outLength = 0;
-  ASSERT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed.data(), static_cast<std::uint32_t>(sealed.size()), &out,
-                             &outLength), 0u);
+  ASSERT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed.data(),
+                             static_cast<std::uint32_t>(sealed.size()), &out, &outLength),
+            0u);
   EXPECT_EQ(Bytes(out, out + outLength), secret);
   std::free(out);
   // An altered ciphertext fails.
   sealed[10] ^= 1;
-  EXPECT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed.data(), static_cast<std::uint32_t>(sealed.size()), &out,
-                             &outLength), 9005u);
+  EXPECT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed.data(),
+                             static_cast<std::uint32_t>(sealed.size()), &out, &outLength),
+            9005u);
 }
 
 TEST_F(PublicKeyTest, RefusalsAllocateNothing) {
@@ -104,7 +112,8 @@ TEST_F(PublicKeyTest, RefusalsAllocateNothing) {
   std::uint8_t *out = nullptr;
   std::uint32_t outLength = 0;
   PPKeyRecord publicKey = PublicRecord();
-  EXPECT_EQ(PublicKeyEncrypt(nullptr, &publicKey, data.data(), 43, &out, &outLength), 9005u);  // above k - 42
+  EXPECT_EQ(PublicKeyEncrypt(nullptr, &publicKey, data.data(), 43, &out, &outLength),
+            9005u);  // above k - 42
   for (std::int32_t type : {5, 6, 0, -1}) {
     PPKeyRecord wrongPublic = PublicRecord(type), wrongPrivate = PrivateRecord(type);
     EXPECT_EQ(PublicKeyEncrypt(nullptr, &wrongPublic, data.data(), 40, &out, &outLength), 9006u);
@@ -141,13 +150,15 @@ TEST_F(PublicKeyTest, GeneratedPairRoundTrips) {
     if (c == '\n') continue;
     EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << c;
   }
-  EXPECT_EQ(test::FromHex(text.substr(lineFeed + 1)), Bytes(publicKey.keyBytes, publicKey.keyBytes + 84));
+  EXPECT_EQ(test::FromHex(text.substr(lineFeed + 1)),
+            Bytes(publicKey.keyBytes, publicKey.keyBytes + 84));
 
   Bytes secret = test::PatternBytes(40, 1);
   std::uint8_t *sealed = nullptr, *opened = nullptr;
   std::uint32_t sealedLength = 0, openedLength = 0;
   ASSERT_EQ(PublicKeyEncrypt(nullptr, &publicKey, secret.data(), 40, &sealed, &sealedLength), 0u);
-  ASSERT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed, sealedLength, &opened, &openedLength), 0u);
+  ASSERT_EQ(PublicKeyDecrypt(nullptr, &privateKey, sealed, sealedLength, &opened, &openedLength),
+            0u);
   EXPECT_EQ(Bytes(opened, opened + openedLength), secret);
   std::free(sealed);
   std::free(opened);
@@ -163,7 +174,8 @@ TEST_F(PublicKeyTest, GeneratedPairRoundTrips) {
 
 TEST(PublicKeyTypeTest, OnlyRsa512IsServed) {
   EXPECT_TRUE(IsPublicKeyAlgSupported(4));
-  for (std::uint32_t type : {0u, 1u, 3u, 5u, 6u, 7u, 0xFFFFFFFFu}) EXPECT_FALSE(IsPublicKeyAlgSupported(type));
+  for (std::uint32_t type : {0u, 1u, 3u, 5u, 6u, 7u, 0xFFFFFFFFu})
+    EXPECT_FALSE(IsPublicKeyAlgSupported(type));
 }
 
 }  // namespace

@@ -13,14 +13,16 @@ TEST(RandomBytesTest, CountsAreHonouredExactly) {
   EXPECT_EQ(GenRandomBytes(nullptr, 0, buffer.data()), 0u);
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(64, 0xEE));
   ASSERT_EQ(GenRandomBytes(nullptr, 40, buffer.data()), 0u);
-  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 40, buffer.end()), std::vector<std::uint8_t>(24, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 40, buffer.end()),
+            std::vector<std::uint8_t>(24, 0xEE));
 
   std::vector<std::uint8_t> entropy(64, 0xEE);
   EXPECT_EQ(GatherEntropy(nullptr, entropy.data(), 0), 0u);
   EXPECT_EQ(entropy, std::vector<std::uint8_t>(64, 0xEE));
   // 45 bytes take three passes (20, 20 and 5 bytes).
   EXPECT_EQ(GatherEntropy(nullptr, entropy.data(), 45), 0u);
-  EXPECT_EQ(std::vector<std::uint8_t>(entropy.begin() + 45, entropy.end()), std::vector<std::uint8_t>(19, 0xEE));
+  EXPECT_EQ(std::vector<std::uint8_t>(entropy.begin() + 45, entropy.end()),
+            std::vector<std::uint8_t>(19, 0xEE));
   EXPECT_NE(std::memcmp(entropy.data(), entropy.data() + 20, 20), 0);  // even and odd passes differ
 }
 

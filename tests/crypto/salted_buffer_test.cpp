@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "crypto/data_cipher.h"
-#include "kq/wire_types.h"
 #include "crypto_test_util.h"
+#include "kq/wire_types.h"
 
 namespace kq::crypto {
 namespace {
@@ -27,13 +27,16 @@ class SaltedBufferTest : public testing::Test {
   // E of a frame the test builds itself: salted, then the data cipher.
   Bytes Seal(const Bytes &frame) {
     Owned salted, sealed;
-    EXPECT_EQ(SaltEncrypt(nullptr, frame.data(), static_cast<std::uint32_t>(frame.size()), &salted.bytes, &salted.count), 0u);
-    EXPECT_EQ(EncryptData(nullptr, &key_, salted.bytes, salted.count, &sealed.bytes, &sealed.count), 0u);
+    EXPECT_EQ(SaltEncrypt(nullptr, frame.data(), static_cast<std::uint32_t>(frame.size()),
+                          &salted.bytes, &salted.count),
+              0u);
+    EXPECT_EQ(EncryptData(nullptr, &key_, salted.bytes, salted.count, &sealed.bytes, &sealed.count),
+              0u);
     return sealed.Get();
   }
   CryptoStatus Open(const Bytes &sealed, Owned *out) {
-    return DecryptSaltedBuffer(&key_, true, sealed.data(), static_cast<std::uint32_t>(sealed.size()), &out->bytes,
-                               &out->count);
+    return DecryptSaltedBuffer(&key_, true, sealed.data(),
+                               static_cast<std::uint32_t>(sealed.size()), &out->bytes, &out->count);
   }
 };
 
@@ -41,7 +44,8 @@ TEST_F(SaltedBufferTest, LengthsOfEachLayer) {
   for (std::uint32_t n : {0u, 1u, 3u, 4u, 11u, 12u, 100u}) {
     Bytes data = test::PatternBytes(n, n);
     Owned sealed, opened;
-    ASSERT_EQ(EncryptSaltedBuffer(&key_, true, data.data(), n, 0, &sealed.bytes, &sealed.count), 0u);
+    ASSERT_EQ(EncryptSaltedBuffer(&key_, true, data.data(), n, 0, &sealed.bytes, &sealed.count),
+              0u);
     std::uint32_t salted = 8 * ((n + 4) / 8 + 1) + 8;
     EXPECT_EQ(sealed.count, salted + 32) << n;
     ASSERT_EQ(Open(sealed.Get(), &opened), 0u);
@@ -53,9 +57,9 @@ TEST_F(SaltedBufferTest, BadLengthWordsAndShortFramesAreRefused) {
   struct Case {
     Bytes frame;
   } cases[] = {
-      {{1, 2, 3}},                                 // fewer than 4 bytes
-      {{'a', 'b', 5, 0, 0, 0}},                    // n = 5 > 6 - 4
-      {{'a', 'b', 0xff, 0xff, 0xff, 0xff}},        // n + 4 would wrap
+      {{1, 2, 3}},                           // fewer than 4 bytes
+      {{'a', 'b', 5, 0, 0, 0}},              // n = 5 > 6 - 4
+      {{'a', 'b', 0xff, 0xff, 0xff, 0xff}},  // n + 4 would wrap
   };
   for (const Case &c : cases) {
     Owned opened;

@@ -77,7 +77,8 @@ TEST_F(SecurityPolicyTest, PolicyCheckTable) {
 
 TEST_F(SecurityPolicyTest, DisabledPolicyReadsDisabled) {
   ASSERT_EQ(InitializeSecurity(0, 1, -1, 4, -1, 2), 0u);
-  for (int option : {1, 2, 3, 4, 5, 9, 12, 13, 16}) EXPECT_STREQ(GetEncryptConfig(option), "Disabled") << option;
+  for (int option : {1, 2, 3, 4, 5, 9, 12, 13, 16})
+    EXPECT_STREQ(GetEncryptConfig(option), "Disabled") << option;
   for (int option : {13, 16, 20}) EXPECT_EQ(GetEncryptConfigInt(option), 0) << option;
   EXPECT_STREQ(GetEncryptConfig(7), "Disabled");
   EXPECT_STREQ(GetEncryptConfig(6), "Invalid Option");
@@ -141,7 +142,8 @@ TEST_F(SecurityPolicyTest, ConfigurationDecisions) {
   } cases[] = {{1, 1, 1, 1}, {1, 0, 1, 0}, {1, 0, 6, 1}, {1, 0, 9, 1}, {2, 0, 8, 1}, {2, 0, 7, 0},
                {4, 0, 5, 5}, {6, 2, 1, 1}, {6, 0, 7, 1}, {6, 0, 8, 0}, {3, 3, 8, 0}};
   for (const Case &c : cases)
-    EXPECT_EQ(GetEncryptConfigValue(c.kind, c.flags, c.algorithm), c.expected) << c.kind << "," << c.algorithm;
+    EXPECT_EQ(GetEncryptConfigValue(c.kind, c.flags, c.algorithm), c.expected)
+        << c.kind << "," << c.algorithm;
 }
 
 TEST_F(SecurityPolicyTest, DefaultPublicKeyType) {

@@ -21,7 +21,8 @@ std::string Encrypt(std::int32_t digest, const std::string &clear, const char *k
   return text;
 }
 
-CryptoStatus Decrypt(std::int32_t digest, const std::string &text, std::string *clear, const char *key = kKeyText) {
+CryptoStatus Decrypt(std::int32_t digest, const std::string &text, std::string *clear,
+                     const char *key = kKeyText) {
   char *out = nullptr;
   CryptoStatus status = DecryptCharData(digest, text.c_str(), key, &out);
   if (status == 0) {
@@ -73,7 +74,8 @@ TEST(TextEncryptionTest, LineShapesAndRoundTrip) {
       std::int32_t count = 0;
       ASSERT_EQ(KQDecodeBase64(text.c_str(), &bytes, &count), 0u);
       std::free(bytes);
-      EXPECT_EQ(static_cast<std::size_t>(count), (digest ? 16u : 0u) + 8 * ((n + 4) / 8 + 1) + 8 + 32);
+      EXPECT_EQ(static_cast<std::size_t>(count),
+                (digest ? 16u : 0u) + 8 * ((n + 4) / 8 + 1) + 8 + 32);
       std::string back;
       ASSERT_EQ(Decrypt(digest, text, &back), 0u);
       EXPECT_EQ(back, clear);
@@ -82,14 +84,16 @@ TEST(TextEncryptionTest, LineShapesAndRoundTrip) {
 }
 
 TEST(TextEncryptionTest, FreshSaltAndLineFeedsDoNotMatter) {
-  std::string clear = "<entry><field id=\"8\">value</field></entry> and more text to need three lines of base64...";
+  std::string clear =
+      "<entry><field id=\"8\">value</field></entry> and more text to need three lines of base64...";
   std::string a = Encrypt(1, clear), b = Encrypt(1, clear);
   EXPECT_NE(a, b);
   std::string joined;
   for (char c : a)
     if (c != '\n') joined += c;
   std::string broken;
-  for (std::size_t i = 0; i < joined.size(); ++i) broken += joined.substr(i, 1) + (i % 10 == 9 ? "\n" : "");
+  for (std::size_t i = 0; i < joined.size(); ++i)
+    broken += joined.substr(i, 1) + (i % 10 == 9 ? "\n" : "");
   for (const std::string &text : {a, b, joined, broken}) {
     std::string back;
     ASSERT_EQ(Decrypt(1, text, &back), 0u);

@@ -10,11 +10,11 @@
 #include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    kq::fuzz::AllocationMeter meter;
-    kq::fuzz::CompatReplyInput(data, size);
-    if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
-        std::fprintf(stderr, "converting %zu bytes held %zu bytes at once\n", size, meter.peak());
-        std::abort();
-    }
-    return 0;
+  kq::fuzz::AllocationMeter meter;
+  kq::fuzz::CompatReplyInput(data, size);
+  if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
+    std::fprintf(stderr, "converting %zu bytes held %zu bytes at once\n", size, meter.peak());
+    std::abort();
+  }
+  return 0;
 }

@@ -9,11 +9,11 @@
 #include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    kq::fuzz::AllocationMeter meter;
-    kq::fuzz::DecodeLayoutInput(data, size);
-    if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
-        std::fprintf(stderr, "decoding %zu bytes held %zu bytes at once\n", size, meter.peak());
-        std::abort();
-    }
-    return 0;
+  kq::fuzz::AllocationMeter meter;
+  kq::fuzz::DecodeLayoutInput(data, size);
+  if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
+    std::fprintf(stderr, "decoding %zu bytes held %zu bytes at once\n", size, meter.peak());
+    std::abort();
+  }
+  return 0;
 }

@@ -9,12 +9,12 @@
 #include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static const kq::fuzz::FixedServerKey key;
-    kq::fuzz::AllocationMeter meter;
-    kq::fuzz::DecryptReplyInput(key, data, size);
-    if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
-        std::fprintf(stderr, "decrypting %zu bytes held %zu bytes at once\n", size, meter.peak());
-        std::abort();
-    }
-    return 0;
+  static const kq::fuzz::FixedServerKey key;
+  kq::fuzz::AllocationMeter meter;
+  kq::fuzz::DecryptReplyInput(key, data, size);
+  if (meter.peak() > kq::fuzz::AllocationBudget(size)) {
+    std::fprintf(stderr, "decrypting %zu bytes held %zu bytes at once\n", size, meter.peak());
+    std::abort();
+  }
+  return 0;
 }

@@ -25,13 +25,13 @@
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
 #include "crypto/public_key.h"
+#include "kq/crypto.h"
+#include "kq/heap.h"
+#include "kq/wire_types.h"
 #include "platform/charset.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "kq/crypto.h"
-#include "kq/heap.h"
-#include "kq/wire_types.h"
 #include "session/server_info.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
@@ -47,10 +47,10 @@ inline constexpr size_t kLayoutHeaderBytes = 3;
 inline constexpr int kLatin1 = 1;  // ISO-8859-1 in the character-set table
 
 struct SessionChoice {
-    int clientCharSet;
-    int serverCharSet;
-    int serverVersion;
-    bool recordStream;
+  int clientCharSet;
+  int serverCharSet;
+  int serverVersion;
+  bool recordStream;
 };
 
 // The low two bits pick the character sets: both UTF-8, both ISO-8859-1
@@ -60,96 +60,97 @@ struct SessionChoice {
 // record-marked stream as a TCP reply arrives in (where allocations grow as
 // the bytes come).
 inline SessionChoice ChooseSession(uint8_t byte) {
-    static const int kSets[4][2] = {
-        {platform::kCharSetUtf8, platform::kCharSetUtf8},
-        {kLatin1, kLatin1},
-        {platform::kCharSetUtf8, kLatin1},
-        {kLatin1, platform::kCharSetUtf8},
-    };
-    return {kSets[byte & 3][0], kSets[byte & 3][1], 7 + ((byte >> 2) & 31) % 14, (byte & 0x80) != 0};
+  static const int kSets[4][2] = {
+      {platform::kCharSetUtf8, platform::kCharSetUtf8},
+      {kLatin1, kLatin1},
+      {platform::kCharSetUtf8, kLatin1},
+      {kLatin1, platform::kCharSetUtf8},
+  };
+  return {kSets[byte & 3][0], kSets[byte & 3][1], 7 + ((byte >> 2) & 31) % 14, (byte & 0x80) != 0};
 }
 
 // A record-marked stream reading one record (one last fragment) of the
 // given bytes, the way a reply arrives over TCP.
 class RecordStream {
-public:
-    RecordStream(const uint8_t *bytes, size_t length) {
-        const uint32_t mark = 0x80000000u | static_cast<uint32_t>(length);
-        const uint8_t header[4] = {static_cast<uint8_t>(mark >> 24), static_cast<uint8_t>(mark >> 16),
-                                   static_cast<uint8_t>(mark >> 8), static_cast<uint8_t>(mark)};
-        input_.assign(header, header + 4);
-        input_.insert(input_.end(), bytes, bytes + length);
-        xdrrec_create(&stream_, 0, 0, this, &RecordStream::Read, &RecordStream::Write);
-        stream_.x_op = XDR_DECODE;
-        xdrrec_skiprecord(&stream_);
-    }
-    ~RecordStream() { xdr_destroy(&stream_); }
-    RecordStream(const RecordStream &) = delete;
-    RecordStream &operator=(const RecordStream &) = delete;
-    XDR *get() { return &stream_; }
+ public:
+  RecordStream(const uint8_t *bytes, size_t length) {
+    const uint32_t mark = 0x80000000u | static_cast<uint32_t>(length);
+    const uint8_t header[4] = {static_cast<uint8_t>(mark >> 24), static_cast<uint8_t>(mark >> 16),
+                               static_cast<uint8_t>(mark >> 8), static_cast<uint8_t>(mark)};
+    input_.assign(header, header + 4);
+    input_.insert(input_.end(), bytes, bytes + length);
+    xdrrec_create(&stream_, 0, 0, this, &RecordStream::Read, &RecordStream::Write);
+    stream_.x_op = XDR_DECODE;
+    xdrrec_skiprecord(&stream_);
+  }
+  ~RecordStream() { xdr_destroy(&stream_); }
+  RecordStream(const RecordStream &) = delete;
+  RecordStream &operator=(const RecordStream &) = delete;
+  XDR *get() { return &stream_; }
 
-private:
-    static int Read(void *handle, void *buffer, int length) {
-        auto *self = static_cast<RecordStream *>(handle);
-        const size_t left = self->input_.size() - self->position_;
-        if (left == 0) return -1;  // the peer closed the connection
-        const size_t count = std::min(left, static_cast<size_t>(length));
-        std::memcpy(buffer, self->input_.data() + self->position_, count);
-        self->position_ += count;
-        return static_cast<int>(count);
-    }
-    static int Write(void *, void *, int) { return -1; }
+ private:
+  static int Read(void *handle, void *buffer, int length) {
+    auto *self = static_cast<RecordStream *>(handle);
+    const size_t left = self->input_.size() - self->position_;
+    if (left == 0) return -1;  // the peer closed the connection
+    const size_t count = std::min(left, static_cast<size_t>(length));
+    std::memcpy(buffer, self->input_.data() + self->position_, count);
+    self->position_ += count;
+    return static_cast<int>(count);
+  }
+  static int Write(void *, void *, int) { return -1; }
 
-    std::vector<uint8_t> input_;
-    size_t position_ = 0;
-    XDR stream_{};
+  std::vector<uint8_t> input_;
+  size_t position_ = 0;
+  XDR stream_{};
 };
 
 inline const wire::LayoutInfo &ChooseLayout(uint8_t high, uint8_t low) {
-    return wire::kLayouts[((size_t{high} << 8) | low) % wire::kLayoutCount];
+  return wire::kLayouts[((size_t{high} << 8) | low) % wire::kLayoutCount];
 }
 
 // While alive, the decoders' allocations on the calling thread go through a
 // runtime context that records the most memory held at once. One meter at a
 // time per process.
 class AllocationMeter {
-public:
-    AllocationMeter()
-        : previous_(rpc::CurrentRuntimeContext()),
-          context_(rpc::CreateRuntimeContext(nullptr, &AllocationMeter::Allocate, &AllocationMeter::Release)) {
-        live_ = 0;
-        peak_ = 0;
-        if (context_ != nullptr) rpc::MakeRuntimeContextCurrent(context_);
-    }
-    ~AllocationMeter() {
-        rpc::MakeRuntimeContextCurrent(previous_);
-        rpc::DestroyRuntimeContext(context_);
-    }
-    AllocationMeter(const AllocationMeter &) = delete;
-    AllocationMeter &operator=(const AllocationMeter &) = delete;
-    bool ok() const { return context_ != nullptr; }
-    size_t peak() const { return peak_; }
+ public:
+  AllocationMeter()
+      : previous_(rpc::CurrentRuntimeContext()),
+        context_(rpc::CreateRuntimeContext(nullptr, &AllocationMeter::Allocate,
+                                           &AllocationMeter::Release)) {
+    live_ = 0;
+    peak_ = 0;
+    if (context_ != nullptr) rpc::MakeRuntimeContextCurrent(context_);
+  }
+  ~AllocationMeter() {
+    rpc::MakeRuntimeContextCurrent(previous_);
+    rpc::DestroyRuntimeContext(context_);
+  }
+  AllocationMeter(const AllocationMeter &) = delete;
+  AllocationMeter &operator=(const AllocationMeter &) = delete;
+  bool ok() const { return context_ != nullptr; }
+  size_t peak() const { return peak_; }
 
-private:
-    static void *Allocate(uint32_t size) {
-        void *block = std::calloc(size, 1);
-        if (block != nullptr) {
-            const size_t now = live_ += malloc_usable_size(block);
-            size_t before = peak_;
-            while (now > before && !peak_.compare_exchange_weak(before, now)) {
-            }
-        }
-        return block;
+ private:
+  static void *Allocate(uint32_t size) {
+    void *block = std::calloc(size, 1);
+    if (block != nullptr) {
+      const size_t now = live_ += malloc_usable_size(block);
+      size_t before = peak_;
+      while (now > before && !peak_.compare_exchange_weak(before, now)) {
+      }
     }
-    static void Release(void *block) {
-        if (block != nullptr) live_ -= malloc_usable_size(block);
-        std::free(block);
-    }
+    return block;
+  }
+  static void Release(void *block) {
+    if (block != nullptr) live_ -= malloc_usable_size(block);
+    std::free(block);
+  }
 
-    rpc::RuntimeContext *previous_;
-    rpc::RuntimeContext *context_;
-    static inline std::atomic<size_t> live_{0};
-    static inline std::atomic<size_t> peak_{0};
+  rpc::RuntimeContext *previous_;
+  rpc::RuntimeContext *context_;
+  static inline std::atomic<size_t> live_{0};
+  static inline std::atomic<size_t> peak_{0};
 };
 
 // The most a decoder may hold at once for an input of n bytes: a string or
@@ -161,23 +162,24 @@ private:
 // names of the view and vendor arms. A list of them holds three times the
 // elements received at most, while its block doubles (the old block is
 // copied into one twice its size).
-inline constexpr size_t kAllocationPerInputByte = std::max<size_t>(256, 3 * sizeof(KQCompoundSchema) / 4);
+inline constexpr size_t kAllocationPerInputByte =
+    std::max<size_t>(256, 3 * sizeof(KQCompoundSchema) / 4);
 inline size_t AllocationBudget(size_t inputBytes) {
-    return 4 * size_t{limits::kMaxAllocationAhead} + kAllocationPerInputByte * inputBytes;
+  return 4 * size_t{limits::kMaxAllocationAhead} + kAllocationPerInputByte * inputBytes;
 }
 
 // Zero-filled, suitably aligned storage for one record of a layout.
 class Record {
-public:
-    // Cleared with memset: copying a value-initialised max_align_t need not
-    // copy the padding of its long double.
-    explicit Record(size_t size) : words_(size / sizeof(std::max_align_t) + 1) {
-        std::memset(words_.data(), 0, words_.size() * sizeof(std::max_align_t));
-    }
-    void *get() { return words_.data(); }
+ public:
+  // Cleared with memset: copying a value-initialised max_align_t need not
+  // copy the padding of its long double.
+  explicit Record(size_t size) : words_(size / sizeof(std::max_align_t) + 1) {
+    std::memset(words_.data(), 0, words_.size() * sizeof(std::max_align_t));
+  }
+  void *get() { return words_.data(); }
 
-private:
-    std::vector<std::max_align_t> words_;
+ private:
+  std::vector<std::max_align_t> words_;
 };
 
 // Decodes the server bytes of a layout input in the chosen stream under the
@@ -186,30 +188,31 @@ private:
 // Returns whether the bytes decoded; an input shorter than the header does
 // nothing and returns false.
 inline bool DecodeLayoutInput(const uint8_t *data, size_t size) {
-    if (size < kLayoutHeaderBytes) return false;
-    const wire::LayoutInfo &layout = ChooseLayout(data[0], data[1]);
-    const SessionChoice choice = ChooseSession(data[2]);
-    test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
-    Record record(layout.size);
-    bool decoded;
-    if (choice.recordStream) {
-        RecordStream stream(data + kLayoutHeaderBytes, size - kLayoutHeaderBytes);
-        decoded = layout.filter(stream.get(), record.get(), 0) != 0;
-    } else {
-        decoded = test::Decode(layout.filter, record.get(), data + kLayoutHeaderBytes, size - kLayoutHeaderBytes);
-    }
-    if (decoded) (void)xdr::EncodedSize(layout.filter, record.get());
-    xdr::FreeDecoded(layout.filter, record.get());
-    return decoded;
+  if (size < kLayoutHeaderBytes) return false;
+  const wire::LayoutInfo &layout = ChooseLayout(data[0], data[1]);
+  const SessionChoice choice = ChooseSession(data[2]);
+  test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
+  Record record(layout.size);
+  bool decoded;
+  if (choice.recordStream) {
+    RecordStream stream(data + kLayoutHeaderBytes, size - kLayoutHeaderBytes);
+    decoded = layout.filter(stream.get(), record.get(), 0) != 0;
+  } else {
+    decoded = test::Decode(layout.filter, record.get(), data + kLayoutHeaderBytes,
+                           size - kLayoutHeaderBytes);
+  }
+  if (decoded) (void)xdr::EncodedSize(layout.filter, record.get());
+  xdr::FreeDecoded(layout.filter, record.get());
+  return decoded;
 }
 
 // A layout input from its parts.
 inline std::vector<uint8_t> LayoutInput(size_t layoutIndex, uint8_t sessionByte,
                                         const std::vector<uint8_t> &bytes) {
-    std::vector<uint8_t> input{static_cast<uint8_t>(layoutIndex >> 8), static_cast<uint8_t>(layoutIndex),
-                               sessionByte};
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    return input;
+  std::vector<uint8_t> input{static_cast<uint8_t>(layoutIndex >> 8),
+                             static_cast<uint8_t>(layoutIndex), sessionByte};
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  return input;
 }
 
 // A known hostile layout input: a menu (layout KQCharMenuStruct) whose every
@@ -218,51 +221,54 @@ inline std::vector<uint8_t> LayoutInput(size_t layoutIndex, uint8_t sessionByte,
 // as the bytes after it could justify (four bytes an item), otherwise it is
 // 2^31 - 1. It never decodes.
 inline std::vector<uint8_t> NestedMenuLists(int levels, bool countsFromBytesLeft) {
-    constexpr uint32_t kLevelBytes = 20;
-    const uint32_t total = static_cast<uint32_t>(levels) * kLevelBytes + 4;
-    std::vector<uint8_t> bytes;
-    const auto put = [&bytes](uint32_t word) {
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
-    };
-    for (int level = 0; level < levels; ++level) {
-        put(1);  // a list menu
-        const uint32_t left = total - static_cast<uint32_t>(bytes.size()) - 4;
-        put(countsFromBytesLeft ? left / 4 : 0x7FFFFFFFu);
-        put(0);  // empty label
-        put(2);  // the item holds a sub-menu
-        put(1);  // present
-    }
-    put(0);  // no menu
-    return bytes;
+  constexpr uint32_t kLevelBytes = 20;
+  const uint32_t total = static_cast<uint32_t>(levels) * kLevelBytes + 4;
+  std::vector<uint8_t> bytes;
+  const auto put = [&bytes](uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(word >> shift));
+  };
+  for (int level = 0; level < levels; ++level) {
+    put(1);  // a list menu
+    const uint32_t left = total - static_cast<uint32_t>(bytes.size()) - 4;
+    put(countsFromBytesLeft ? left / 4 : 0x7FFFFFFFu);
+    put(0);  // empty label
+    put(2);  // the item holds a sub-menu
+    put(1);  // present
+  }
+  put(0);  // no menu
+  return bytes;
 }
 
 // The server key of a fixed key exchange, with the built-in provider bound.
 class FixedServerKey {
-public:
-    FixedServerKey() {
-        crypto::BindBuiltInEncryption();
-        uint8_t secret[crypto::kSecretBytes];
-        uint8_t serverValue[crypto::kExchangeValueBytes];
-        uint8_t clientValue[crypto::kExchangeValueBytes];
-        for (uint32_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7 + 1);
-        for (uint32_t i = 0; i < sizeof serverValue; ++i) serverValue[i] = static_cast<uint8_t>(i * 5 + 2);
-        for (uint32_t i = 0; i < sizeof clientValue; ++i) clientValue[i] = static_cast<uint8_t>(i * 3 + 3);
-        ok_ = crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
-                                         clientValue, &server_, &client_) == 0;
-    }
-    ~FixedServerKey() {
-        std::free(server_.keyMaterial);
-        std::free(client_.keyMaterial);
-    }
-    FixedServerKey(const FixedServerKey &) = delete;
-    FixedServerKey &operator=(const FixedServerKey &) = delete;
-    bool ok() const { return ok_; }
-    const crypto::CryptoKeyRecord *get() const { return &server_; }
+ public:
+  FixedServerKey() {
+    crypto::BindBuiltInEncryption();
+    uint8_t secret[crypto::kSecretBytes];
+    uint8_t serverValue[crypto::kExchangeValueBytes];
+    uint8_t clientValue[crypto::kExchangeValueBytes];
+    for (uint32_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (uint32_t i = 0; i < sizeof serverValue; ++i)
+      serverValue[i] = static_cast<uint8_t>(i * 5 + 2);
+    for (uint32_t i = 0; i < sizeof clientValue; ++i)
+      clientValue[i] = static_cast<uint8_t>(i * 3 + 3);
+    ok_ = crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
+                                     clientValue, &server_, &client_) == 0;
+  }
+  ~FixedServerKey() {
+    std::free(server_.keyMaterial);
+    std::free(client_.keyMaterial);
+  }
+  FixedServerKey(const FixedServerKey &) = delete;
+  FixedServerKey &operator=(const FixedServerKey &) = delete;
+  bool ok() const { return ok_; }
+  const crypto::CryptoKeyRecord *get() const { return &server_; }
 
-private:
-    crypto::CryptoKeyRecord server_{};
-    crypto::CryptoKeyRecord client_{};
-    bool ok_ = false;
+ private:
+  crypto::CryptoKeyRecord server_{};
+  crypto::CryptoKeyRecord client_{};
+  bool ok_ = false;
 };
 
 // A reply input is one mode byte, then a layout input. In an even mode the
@@ -271,29 +277,30 @@ private:
 // the ciphertext itself. Returns the status of the reply path (-1 for an
 // input too short to mean anything).
 inline int DecryptReplyInput(const FixedServerKey &key, const uint8_t *data, size_t size) {
-    if (size < 1 + kLayoutHeaderBytes || !key.ok()) return -1;
-    const bool encryptFirst = (data[0] & 1) == 0;
-    const uint8_t *header = data + 1;
-    const uint8_t *payload = header + kLayoutHeaderBytes;
-    const uint32_t length = static_cast<uint32_t>(size - 1 - kLayoutHeaderBytes);
-    const wire::LayoutInfo &layout = ChooseLayout(header[0], header[1]);
-    const SessionChoice choice = ChooseSession(header[2]);
-    test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
+  if (size < 1 + kLayoutHeaderBytes || !key.ok()) return -1;
+  const bool encryptFirst = (data[0] & 1) == 0;
+  const uint8_t *header = data + 1;
+  const uint8_t *payload = header + kLayoutHeaderBytes;
+  const uint32_t length = static_cast<uint32_t>(size - 1 - kLayoutHeaderBytes);
+  const wire::LayoutInfo &layout = ChooseLayout(header[0], header[1]);
+  const SessionChoice choice = ChooseSession(header[2]);
+  test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
 
-    uint8_t *ciphertext = nullptr;
-    uint32_t ciphertextLength = 0;
-    if (encryptFirst) {
-        if (crypto::EncryptData(nullptr, key.get(), payload, length, &ciphertext, &ciphertextLength) != 0)
-            return -1;
-    }
-    Record record(layout.size);
-    const uint8_t *reply = encryptFirst ? ciphertext : payload;
-    const uint32_t replyLength = encryptFirst ? ciphertextLength : length;
-    const int status = static_cast<int>(
-        crypto::DecodeEncryptedReply(nullptr, key.get(), layout.filter, reply, replyLength, record.get()));
-    std::free(ciphertext);
-    if (status == 0) xdr::FreeDecoded(layout.filter, record.get());
-    return status;
+  uint8_t *ciphertext = nullptr;
+  uint32_t ciphertextLength = 0;
+  if (encryptFirst) {
+    if (crypto::EncryptData(nullptr, key.get(), payload, length, &ciphertext, &ciphertextLength) !=
+        0)
+      return -1;
+  }
+  Record record(layout.size);
+  const uint8_t *reply = encryptFirst ? ciphertext : payload;
+  const uint32_t replyLength = encryptFirst ? ciphertextLength : length;
+  const int status = static_cast<int>(crypto::DecodeEncryptedReply(
+      nullptr, key.get(), layout.filter, reply, replyLength, record.get()));
+  std::free(ciphertext);
+  if (status == 0) xdr::FreeDecoded(layout.filter, record.get());
+  return status;
 }
 
 // While alive, a session of its own is the calling thread's current one and
@@ -301,65 +308,66 @@ inline int DecryptReplyInput(const FixedServerKey &key, const uint8_t *data, siz
 // character sets, and a current server of the given protocol version. Its
 // scratch records are released when it ends.
 class CurrentSessionScope {
-public:
-    CurrentSessionScope(int clientCharSet, int serverCharSet, int serverVersion)
-        : previous_(CurrentSessionUnchecked()) {
-        InitSessionWireView(&session_);
-        session_.wire.clientCharSet = clientCharSet;
-        session_.wire.serverCharSet = serverCharSet;
-        server_.mainVersion = serverVersion;
-        session_.currentServer = &server_;
-        InstallSessionWireLookup();
-        SetCurrentSession(&session_);
-    }
-    ~CurrentSessionScope() {
-        compat::ReleaseScratchRecords(session_);
-        session_.currentServer = nullptr;
-        SetCurrentSession(previous_);
-    }
-    CurrentSessionScope(const CurrentSessionScope &) = delete;
-    CurrentSessionScope &operator=(const CurrentSessionScope &) = delete;
-    SessionContext &get() { return session_; }
+ public:
+  CurrentSessionScope(int clientCharSet, int serverCharSet, int serverVersion)
+      : previous_(CurrentSessionUnchecked()) {
+    InitSessionWireView(&session_);
+    session_.wire.clientCharSet = clientCharSet;
+    session_.wire.serverCharSet = serverCharSet;
+    server_.mainVersion = serverVersion;
+    session_.currentServer = &server_;
+    InstallSessionWireLookup();
+    SetCurrentSession(&session_);
+  }
+  ~CurrentSessionScope() {
+    compat::ReleaseScratchRecords(session_);
+    session_.currentServer = nullptr;
+    SetCurrentSession(previous_);
+  }
+  CurrentSessionScope(const CurrentSessionScope &) = delete;
+  CurrentSessionScope &operator=(const CurrentSessionScope &) = delete;
+  SessionContext &get() { return session_; }
 
-private:
-    SessionContext *previous_;
-    ServerRecord server_;
-    SessionContext session_;
+ private:
+  SessionContext *previous_;
+  ServerRecord server_;
+  SessionContext session_;
 };
 
 // Decodes server bytes into a zero-filled record in the chosen stream.
 // Whatever was decoded stays in the record for the caller to free.
 inline bool DecodeInStream(xdrproc_t filter, void *record, bool recordStream, const uint8_t *bytes,
                            size_t length) {
-    if (!recordStream) return test::Decode(filter, record, bytes, length);
-    RecordStream stream(bytes, length);
-    return filter(stream.get(), record, 0) != 0;
+  if (!recordStream) return test::Decode(filter, record, bytes, length);
+  RecordStream stream(bytes, length);
+  return filter(stream.get(), record, 0) != 0;
 }
 
 // Decodes a version-11 reply of a procedure the 11/12 step converts and
 // converts it under the session; returns the conversion's status, or -1
 // when the bytes do not decode.
-inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &records, bool recordStream,
-                            const uint8_t *bytes, size_t length) {
-    const wire::LayoutInfo *older = wire::FindLayout(records.result11);
-    const StubInfo *stub = FindStubByProcedure(records.procedure, 11);
-    if (older == nullptr || stub == nullptr) return -1;
-    Record record(older->size);
-    int status = -1;
-    if (DecodeInStream(older->filter, record.get(), recordStream, bytes, length)) {
-        CallContext context{stub->stub, &session};
-        session.conversionError = 0;
-        void *converted = compat::ConvertResultTo12(context, record.get());
-        status = converted == nullptr ? -1 : session.conversionError;
-        const StubInfo *newer = FindStubInfo(context.currentStub);
-        const wire::LayoutInfo *layout = newer != nullptr ? wire::FindLayout(newer->resultRecord) : nullptr;
-        if (status == 0 && converted != record.get() && layout != nullptr)
-            (void)xdr::EncodedSize(layout->filter, converted);
-    }
-    // The converted record borrows the reply's other members: the reply goes
-    // first, the scratch record with the session.
-    xdr::FreeDecoded(older->filter, record.get());
-    return status;
+inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &records,
+                            bool recordStream, const uint8_t *bytes, size_t length) {
+  const wire::LayoutInfo *older = wire::FindLayout(records.result11);
+  const StubInfo *stub = FindStubByProcedure(records.procedure, 11);
+  if (older == nullptr || stub == nullptr) return -1;
+  Record record(older->size);
+  int status = -1;
+  if (DecodeInStream(older->filter, record.get(), recordStream, bytes, length)) {
+    CallContext context{stub->stub, &session};
+    session.conversionError = 0;
+    void *converted = compat::ConvertResultTo12(context, record.get());
+    status = converted == nullptr ? -1 : session.conversionError;
+    const StubInfo *newer = FindStubInfo(context.currentStub);
+    const wire::LayoutInfo *layout =
+        newer != nullptr ? wire::FindLayout(newer->resultRecord) : nullptr;
+    if (status == 0 && converted != record.get() && layout != nullptr)
+      (void)xdr::EncodedSize(layout->filter, converted);
+  }
+  // The converted record borrows the reply's other members: the reply goes
+  // first, the scratch record with the session.
+  xdr::FreeDecoded(older->filter, record.get());
+  return status;
 }
 
 // A reply-conversion input is one byte choosing what is converted, one
@@ -377,82 +385,87 @@ inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &
 inline constexpr size_t kCompatHeaderBytes = 2;
 
 inline int CompatReplyInput(const uint8_t *data, size_t size) {
-    if (size < kCompatHeaderBytes) return -1;
-    size_t count = 0;
-    const compat::StepRecords *procedures = compat::ConvertedAt11(&count);
-    const size_t choice = (data[0] & 0x7F) % (count + 1);
-    const bool twice = (data[0] & 0x80) != 0;
-    const SessionChoice session = ChooseSession(data[1]);
-    const uint8_t *bytes = data + kCompatHeaderBytes;
-    const size_t length = size - kCompatHeaderBytes;
-    CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
+  if (size < kCompatHeaderBytes) return -1;
+  size_t count = 0;
+  const compat::StepRecords *procedures = compat::ConvertedAt11(&count);
+  const size_t choice = (data[0] & 0x7F) % (count + 1);
+  const bool twice = (data[0] & 0x80) != 0;
+  const SessionChoice session = ChooseSession(data[1]);
+  const uint8_t *bytes = data + kCompatHeaderBytes;
+  const size_t length = size - kCompatHeaderBytes;
+  CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
 
-    if (choice < count) {
-        int status = ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
-        if (twice) status = ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
-        return status;
-    }
-    const auto older = reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11);
-    const auto newer = reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct);
-    RPCControlStructV11 source{};
-    RPCControlStruct target{};
-    int status = -1;
-    if (DecodeInStream(older, &source, session.recordStream, bytes, length)) {
-        status = compat::ConvertRPCControlStruct11To12(&source, &target);
-        if (status == 0) (void)xdr::EncodedSize(newer, &target);
-    }
-    xdr::FreeDecoded(older, &source);
-    xdr::FreeDecoded(newer, &target);
+  if (choice < count) {
+    int status =
+        ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
+    if (twice)
+      status =
+          ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
     return status;
+  }
+  const auto older = reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11);
+  const auto newer = reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct);
+  RPCControlStructV11 source{};
+  RPCControlStruct target{};
+  int status = -1;
+  if (DecodeInStream(older, &source, session.recordStream, bytes, length)) {
+    status = compat::ConvertRPCControlStruct11To12(&source, &target);
+    if (status == 0) (void)xdr::EncodedSize(newer, &target);
+  }
+  xdr::FreeDecoded(older, &source);
+  xdr::FreeDecoded(newer, &target);
+  return status;
 }
 
 // A reply-conversion input from its parts.
-inline std::vector<uint8_t> CompatReplyInputOf(uint8_t what, uint8_t sessionByte, const std::vector<uint8_t> &bytes) {
-    std::vector<uint8_t> input{what, sessionByte};
-    input.insert(input.end(), bytes.begin(), bytes.end());
-    return input;
+inline std::vector<uint8_t> CompatReplyInputOf(uint8_t what, uint8_t sessionByte,
+                                               const std::vector<uint8_t> &bytes) {
+  std::vector<uint8_t> input{what, sessionByte};
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  return input;
 }
 
 // A text input is one byte choosing the parser of server text, then the
 // text (cut at its first NUL, as the text arrives as a C string): the
 // server's version text, its debug-queue list, or base64 text.
 inline void ServerTextInput(const uint8_t *data, size_t size) {
-    if (size < 1) return;
-    const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-    switch (data[0] % 3) {
-        case 0: {
-            ServerInfoRecord record;
-            ParseServerVersion(text.c_str(), &record);
-            break;
-        }
-        case 1: {
-            ParseDebugQueues(text.c_str());
-            uint32_t programs[kDebugQueueLimit];
-            CopyDebugQueues(programs);
-            break;
-        }
-        default: {
-            unsigned char *bytes = nullptr;
-            int32_t count = 0;
-            if (KQDecodeBase64(text.c_str(), &bytes, &count) == 0) KQFree(bytes);
-            break;
-        }
+  if (size < 1) return;
+  const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+  switch (data[0] % 3) {
+    case 0: {
+      ServerInfoRecord record;
+      ParseServerVersion(text.c_str(), &record);
+      break;
     }
+    case 1: {
+      ParseDebugQueues(text.c_str());
+      uint32_t programs[kDebugQueueLimit];
+      CopyDebugQueues(programs);
+      break;
+    }
+    default: {
+      unsigned char *bytes = nullptr;
+      int32_t count = 0;
+      if (KQDecodeBase64(text.c_str(), &bytes, &count) == 0) KQFree(bytes);
+      break;
+    }
+  }
 }
 
 // A server's public key (the modulus bytes of the key-exchange reply) used
 // to encrypt the client's secret, as the key exchange does. Returns the
 // status of the encryption.
 inline int ServerPublicKeyInput(const uint8_t *data, size_t size) {
-    crypto::PPKeyRecord key{static_cast<int32_t>(crypto::kPublicKeyRsa512), const_cast<uint8_t *>(data),
-                            static_cast<uint32_t>(size)};
-    uint8_t secret[crypto::kSecretBytes];
-    for (uint32_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i + 1);
-    uint8_t *out = nullptr;
-    uint32_t outLength = 0;
-    const auto status = crypto::PublicKeyEncrypt(nullptr, &key, secret, sizeof secret, &out, &outLength);
-    std::free(out);
-    return static_cast<int>(status);
+  crypto::PPKeyRecord key{static_cast<int32_t>(crypto::kPublicKeyRsa512),
+                          const_cast<uint8_t *>(data), static_cast<uint32_t>(size)};
+  uint8_t secret[crypto::kSecretBytes];
+  for (uint32_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i + 1);
+  uint8_t *out = nullptr;
+  uint32_t outLength = 0;
+  const auto status =
+      crypto::PublicKeyEncrypt(nullptr, &key, secret, sizeof secret, &out, &outLength);
+  std::free(out);
+  return static_cast<int>(status);
 }
 
 }  // namespace kq::fuzz

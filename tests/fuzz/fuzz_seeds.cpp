@@ -19,103 +19,127 @@ constexpr uint32_t kSamplesPerLayout = 6;
 constexpr uint8_t kVersion20 = (20 - 7) << 2;
 
 bool Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path root(argv[1]);
-    const std::filesystem::path layouts = root / "decode_layout";
-    const std::filesystem::path replies = root / "decrypt_reply";
-    const std::filesystem::path texts = root / "server_text";
-    const std::filesystem::path keys = root / "server_key";
-    const std::filesystem::path conversions = root / "compat_reply";
-    for (const auto &directory : {layouts, replies, texts, keys, conversions})
-        std::filesystem::create_directories(directory);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus directory>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path root(argv[1]);
+  const std::filesystem::path layouts = root / "decode_layout";
+  const std::filesystem::path replies = root / "decrypt_reply";
+  const std::filesystem::path texts = root / "server_text";
+  const std::filesystem::path keys = root / "server_key";
+  const std::filesystem::path conversions = root / "compat_reply";
+  for (const auto &directory : {layouts, replies, texts, keys, conversions})
+    std::filesystem::create_directories(directory);
 
-    size_t written = 0;
-    for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
-        const kq::wire::LayoutInfo &layout = kq::wire::kLayouts[index];
-        std::vector<uint8_t> previous;
-        for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
-            const uint8_t sessionByte = static_cast<uint8_t>(kVersion20 | (seed & 3));
-            const kq::fuzz::SessionChoice choice = kq::fuzz::ChooseSession(sessionByte);
-            kq::test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet, choice.serverVersion);
-            kq::fuzz::Record record(layout.size);
-            layout.sample(record.get(), seed);
-            std::vector<uint8_t> bytes;
-            const bool encoded = kq::test::Encode(layout.filter, record.get(), bytes);
-            kq::xdr::FreeDecoded(layout.filter, record.get());
-            if (!encoded || bytes == previous) continue;
-            previous = bytes;
-            const std::vector<uint8_t> input = kq::fuzz::LayoutInput(index, sessionByte, bytes);
-            const std::string name = std::string(layout.name) + "-" + std::to_string(seed);
-            std::vector<uint8_t> reply{0};
-            reply.insert(reply.end(), input.begin(), input.end());
-            // The same bytes arriving on a record-marked stream.
-            std::vector<uint8_t> streamed = input;
-            streamed[2] |= 0x80;
-            if (!Write(layouts / name, input) || !Write(layouts / (name + "-stream"), streamed) ||
-                !Write(replies / name, reply))
-                return 1;
-            ++written;
-        }
+  size_t written = 0;
+  for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
+    const kq::wire::LayoutInfo &layout = kq::wire::kLayouts[index];
+    std::vector<uint8_t> previous;
+    for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
+      const uint8_t sessionByte = static_cast<uint8_t>(kVersion20 | (seed & 3));
+      const kq::fuzz::SessionChoice choice = kq::fuzz::ChooseSession(sessionByte);
+      kq::test::FakeWireSession session(choice.clientCharSet, choice.serverCharSet,
+                                        choice.serverVersion);
+      kq::fuzz::Record record(layout.size);
+      layout.sample(record.get(), seed);
+      std::vector<uint8_t> bytes;
+      const bool encoded = kq::test::Encode(layout.filter, record.get(), bytes);
+      kq::xdr::FreeDecoded(layout.filter, record.get());
+      if (!encoded || bytes == previous) continue;
+      previous = bytes;
+      const std::vector<uint8_t> input = kq::fuzz::LayoutInput(index, sessionByte, bytes);
+      const std::string name = std::string(layout.name) + "-" + std::to_string(seed);
+      std::vector<uint8_t> reply{0};
+      reply.insert(reply.end(), input.begin(), input.end());
+      // The same bytes arriving on a record-marked stream.
+      std::vector<uint8_t> streamed = input;
+      streamed[2] |= 0x80;
+      if (!Write(layouts / name, input) || !Write(layouts / (name + "-stream"), streamed) ||
+          !Write(replies / name, reply))
+        return 1;
+      ++written;
     }
+  }
 
-    const char *const kTexts[] = {
-        "\x00" "9.1.02 Patch 003", "\x00" "20.02.00 patch 1", "\x00" "7.6.04", "\x00" "8.1",
-        "\x01" "390680;390694;",   "\x01" "390680",           "\x01" ";;-1;4294967296;",
-        "\x02" "aGVsbG8gd29ybGQ=", "\x02" "YQ==\nYWI=",        "\x02" "TWFu",
-    };
-    int number = 0;
-    for (const char *text : kTexts) {
-        std::vector<uint8_t> bytes{static_cast<uint8_t>(text[0])};
-        const std::string rest(text + 1);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        if (!Write(texts / ("text-" + std::to_string(number++)), bytes)) return 1;
+  const char *const kTexts[] = {
+      "\x00"
+      "9.1.02 Patch 003",
+      "\x00"
+      "20.02.00 patch 1",
+      "\x00"
+      "7.6.04",
+      "\x00"
+      "8.1",
+      "\x01"
+      "390680;390694;",
+      "\x01"
+      "390680",
+      "\x01"
+      ";;-1;4294967296;",
+      "\x02"
+      "aGVsbG8gd29ybGQ=",
+      "\x02"
+      "YQ==\nYWI=",
+      "\x02"
+      "TWFu",
+  };
+  int number = 0;
+  for (const char *text : kTexts) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(text[0])};
+    const std::string rest(text + 1);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    if (!Write(texts / ("text-" + std::to_string(number++)), bytes)) return 1;
+  }
+  // A modulus of the size servers use, as a key pair of the built-in
+  // provider gives it.
+  kq::crypto::PPKeyRecord publicKey{}, privateKey{};
+  if (kq::crypto::GenPPKeyPair(nullptr, kq::crypto::kPublicKeyRsa512, &publicKey, &privateKey) != 0)
+    return 1;
+  const std::vector<uint8_t> modulus(publicKey.keyBytes, publicKey.keyBytes + publicKey.keyLength);
+  kq::crypto::DestroyPPKeyPair(&publicKey, &privateKey);
+  if (!Write(keys / "modulus", modulus)) return 1;
+
+  // Each converted procedure's version-11 reply, then the control record
+  // alone (the choice after the procedures); also converted twice.
+  size_t procedureCount = 0;
+  const kq::compat::StepRecords *procedures = kq::compat::ConvertedAt11(&procedureCount);
+  size_t conversionSeeds = 0;
+  for (size_t choice = 0; choice <= procedureCount; ++choice) {
+    const char *name =
+        choice < procedureCount ? procedures[choice].result11 : "RPCControlStructV11";
+    const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(name);
+    if (layout == nullptr) return 1;
+    for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
+      // The last seeds arrive on a record-marked stream.
+      const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
+      const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
+      kq::fuzz::CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
+      kq::fuzz::Record record(layout->size);
+      layout->sample(record.get(), seed);
+      std::vector<uint8_t> bytes;
+      const bool encoded = kq::test::Encode(layout->filter, record.get(), bytes);
+      kq::xdr::FreeDecoded(layout->filter, record.get());
+      if (!encoded) continue;
+      const uint8_t what = static_cast<uint8_t>(choice | (seed == 1 ? 0x80 : 0));
+      const std::string file =
+          std::string(name) + "-" + std::to_string(choice) + "-" + std::to_string(seed);
+      if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes)))
+        return 1;
+      ++conversionSeeds;
     }
-    // A modulus of the size servers use, as a key pair of the built-in
-    // provider gives it.
-    kq::crypto::PPKeyRecord publicKey{}, privateKey{};
-    if (kq::crypto::GenPPKeyPair(nullptr, kq::crypto::kPublicKeyRsa512, &publicKey, &privateKey) != 0) return 1;
-    const std::vector<uint8_t> modulus(publicKey.keyBytes, publicKey.keyBytes + publicKey.keyLength);
-    kq::crypto::DestroyPPKeyPair(&publicKey, &privateKey);
-    if (!Write(keys / "modulus", modulus)) return 1;
+  }
 
-    // Each converted procedure's version-11 reply, then the control record
-    // alone (the choice after the procedures); also converted twice.
-    size_t procedureCount = 0;
-    const kq::compat::StepRecords *procedures = kq::compat::ConvertedAt11(&procedureCount);
-    size_t conversionSeeds = 0;
-    for (size_t choice = 0; choice <= procedureCount; ++choice) {
-        const char *name = choice < procedureCount ? procedures[choice].result11 : "RPCControlStructV11";
-        const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(name);
-        if (layout == nullptr) return 1;
-        for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
-            // The last seeds arrive on a record-marked stream.
-            const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
-            const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
-            kq::fuzz::CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
-            kq::fuzz::Record record(layout->size);
-            layout->sample(record.get(), seed);
-            std::vector<uint8_t> bytes;
-            const bool encoded = kq::test::Encode(layout->filter, record.get(), bytes);
-            kq::xdr::FreeDecoded(layout->filter, record.get());
-            if (!encoded) continue;
-            const uint8_t what = static_cast<uint8_t>(choice | (seed == 1 ? 0x80 : 0));
-            const std::string file = std::string(name) + "-" + std::to_string(choice) + "-" + std::to_string(seed);
-            if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes))) return 1;
-            ++conversionSeeds;
-        }
-    }
-
-    std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds\n", written, number, conversionSeeds);
-    return 0;
+  std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds\n", written, number,
+              conversionSeeds);
+  return 0;
 }

@@ -6,6 +6,6 @@
 #include "fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    kq::fuzz::ServerTextInput(data, size);
-    return 0;
+  kq::fuzz::ServerTextInput(data, size);
+  return 0;
 }

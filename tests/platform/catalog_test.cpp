@@ -14,7 +14,7 @@ namespace kq::platform {
 namespace {
 
 struct FreeText {
-  void operator()(char* text) const { std::free(text); }
+  void operator()(char *text) const { std::free(text); }
 };
 using Text = std::unique_ptr<char, FreeText>;
 
@@ -41,7 +41,7 @@ class Catalog : public ::testing::Test {
     catalogPath_ = folder_ + "/" + kCatalogFileName;
     std::string command = "gencat '" + catalogPath_ + "' '" + folder_ + "/messages.msg'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const char* config = std::getenv("KQCONFIG");
+    const char *config = std::getenv("KQCONFIG");
     savedConfig_ = config != nullptr ? config : "";
     hadConfig_ = config != nullptr;
     setenv("KQCONFIG", (folder_ + "/kqapi.conf").c_str(), 1);
@@ -67,18 +67,18 @@ TEST_F(Catalog, ReadsSetsOneTwentyAndTwoHundredFiftyFive) {
   struct Case {
     int set;
     int number;
-    const char* expected;
+    const char *expected;
   } cases[] = {
       {1, 1, "Message not in catalog; Message number = "},
       {1, 154, "Out of memory"},
       {20, 1001, "Text of set twenty"},
       {255, 84, "KQ_RENAMED_TIMEOUTS"},
-      {1, 2, "default"},     // no such number
-      {2, 1, "default"},     // no such set
-      {0, 1, "default"},     // sets and numbers start at 1
+      {1, 2, "default"},  // no such number
+      {2, 1, "default"},  // no such set
+      {0, 1, "default"},  // sets and numbers start at 1
       {255, -84, "default"},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     Text text(GetCatalogText(catalog, c.set, c.number, "default"));
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text.get(), c.expected) << c.set << "," << c.number;
@@ -96,7 +96,7 @@ TEST_F(Catalog, ReadsSetsOneTwentyAndTwoHundredFiftyFive) {
 }
 
 TEST_F(Catalog, FoundThroughNlspathOrTheFolderSetting) {
-  const char* saved = std::getenv("NLSPATH");
+  const char *saved = std::getenv("NLSPATH");
   std::string savedValue = saved != nullptr ? saved : "";
   setenv("NLSPATH", "/nonexistent/%N", 1);
   EXPECT_EQ(OpenCatalog(kCatalogFileName), -1);

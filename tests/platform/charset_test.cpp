@@ -18,8 +18,8 @@ namespace {
 
 struct Row {
   int code;
-  const char* name;
-  const char* aliases;
+  const char *name;
+  const char *aliases;
   int wider;
 };
 const Row kRows[] = {
@@ -29,16 +29,19 @@ const Row kRows[] = {
 };
 
 // What the iconv command makes of `input`; nothing when it refuses.
-std::optional<std::string> IconvCommand(const std::string& input, const char* from, const char* to) {
+std::optional<std::string> IconvCommand(const std::string &input, const char *from,
+                                        const char *to) {
   char path[] = "/tmp/kq_iconv_XXXXXX";
   int descriptor = mkstemp(path);
   if (descriptor < 0) return std::nullopt;
-  bool written = write(descriptor, input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  bool written =
+      write(descriptor, input.data(), input.size()) == static_cast<ssize_t>(input.size());
   close(descriptor);
   std::optional<std::string> result;
   if (written) {
-    std::string command = std::string("iconv -f ") + from + " -t " + to + " " + path + " 2>/dev/null";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
+    std::string command =
+        std::string("iconv -f ") + from + " -t " + to + " " + path + " 2>/dev/null";
+    if (FILE *pipe = popen(command.c_str(), "r")) {
       std::string output;
       char chunk[256];
       std::size_t got;
@@ -51,7 +54,7 @@ std::optional<std::string> IconvCommand(const std::string& input, const char* fr
   return result;
 }
 
-std::optional<std::string> Convert(const std::string& text, int from, int to) {
+std::optional<std::string> Convert(const std::string &text, int from, int to) {
   std::vector<char> buffer(ConversionBufferSize(text.size()));
   std::size_t length = 99;
   if (!ConvertText(text.data(), text.size(), from, to, buffer.data(), buffer.size(), &length)) {
@@ -65,27 +68,17 @@ std::optional<std::string> Convert(const std::string& text, int from, int to) {
 
 TEST(CharSet, ConversionsAgreeWithTheIconvCommand) {
   struct Case {
-    const char* utf8;
-    const char* set;
+    const char *utf8;
+    const char *set;
     int expectedLength;  // -1: the set cannot hold the text
   } cases[] = {
-      {"日本語", "SHIFT_JIS", 6},
-      {"日本語", "EUC-JP", 6},
-      {"日本語", "UTF-8", 9},
-      {"é€", "WINDOWS-1252", 2},
-      {"€", "ISO-8859-1", -1},
-      {"Grüße", "ISO-8859-1", 5},
-      {"Привет", "KOI8-R", 6},
-      {"中文", "GB2312", 4},
-      {"한국어", "EUC-KR", 6},
-      {"ğış", "ISO-8859-9", 3},
-      {"שלום", "ISO-8859-8", 4},
-      {"ไทย", "TIS-620", 3},
-      {"Ä", "GB18030", 4},
-      {"plain", "US-ASCII", 5},
-      {"é", "US-ASCII", -1},
+      {"日本語", "SHIFT_JIS", 6}, {"日本語", "EUC-JP", 6},   {"日本語", "UTF-8", 9},
+      {"é€", "WINDOWS-1252", 2},  {"€", "ISO-8859-1", -1},   {"Grüße", "ISO-8859-1", 5},
+      {"Привет", "KOI8-R", 6},    {"中文", "GB2312", 4},     {"한국어", "EUC-KR", 6},
+      {"ğış", "ISO-8859-9", 3},   {"שלום", "ISO-8859-8", 4}, {"ไทย", "TIS-620", 3},
+      {"Ä", "GB18030", 4},        {"plain", "US-ASCII", 5},  {"é", "US-ASCII", -1},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.utf8) + " -> " + c.set);
     int code = CharSetCode(c.set);
     ASSERT_GE(code, 0);
@@ -134,21 +127,16 @@ TEST(CharSet, ConversionFailsRatherThanCut) {
 TEST(CharSet, Validation) {
   struct Case {
     std::string text;
-    const char* set;
+    const char *set;
     bool valid;
   } cases[] = {
-      {"ascii", "UTF-8", true},
-      {"h\xC3\xA9", "UTF-8", true},
-      {"\xC3(", "UTF-8", false},
-      {"\xFF", "UTF-8", false},
-      {"\xED\xA0\x80", "UTF-8", false},  // an encoded surrogate
-      {"\xFF", "WINDOWS-1252", true},
-      {"\x81", "WINDOWS-1252", false},  // unassigned
-      {"\x93\xfa", "SJIS", true},
-      {"\x93", "SJIS", false},  // lead byte without its trail byte
+      {"ascii", "UTF-8", true},       {"h\xC3\xA9", "UTF-8", true},     {"\xC3(", "UTF-8", false},
+      {"\xFF", "UTF-8", false},       {"\xED\xA0\x80", "UTF-8", false},  // an encoded surrogate
+      {"\xFF", "WINDOWS-1252", true}, {"\x81", "WINDOWS-1252", false},   // unassigned
+      {"\x93\xfa", "SJIS", true},     {"\x93", "SJIS", false},  // lead byte without its trail byte
       {"", "EUC-JP", true},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(IsValidText(c.text.c_str(), CharSetCode(c.set)), c.valid)
         << ::testing::PrintToString(c.text) << " in " << c.set;
   }
@@ -174,16 +162,20 @@ TEST(CharSet, NamesAndCodes) {
   // A server names its set as a locale text ("en_US.ascii" when nothing was
   // read from it): such a text has the code of its codeset.
   const struct {
-    const char* name;
-    const char* set;  // null: not in the table
+    const char *name;
+    const char *set;  // null: not in the table
   } locales[] = {
-      {"en_US.ascii", "US-ASCII"},           {"ja_JP.eucJP", "EUC-JP"},
-      {"en_US.utf8", "UTF-8"},               {"ko_KR.eucKR", "EUC-KR"},
-      {"de_DE.ISO-8859-15@euro", "ISO-8859-15"}, {"zh_CN.GB2312", "GB2312"},
-      {"ja_JP", nullptr},                    {"xx_YY.nonsense", nullptr},
+      {"en_US.ascii", "US-ASCII"},
+      {"ja_JP.eucJP", "EUC-JP"},
+      {"en_US.utf8", "UTF-8"},
+      {"ko_KR.eucKR", "EUC-KR"},
+      {"de_DE.ISO-8859-15@euro", "ISO-8859-15"},
+      {"zh_CN.GB2312", "GB2312"},
+      {"ja_JP", nullptr},
+      {"xx_YY.nonsense", nullptr},
       {"en_US.", nullptr},
   };
-  for (const auto& locale : locales) {
+  for (const auto &locale : locales) {
     if (locale.set == nullptr) {
       EXPECT_LT(CharSetCode(locale.name), 0) << locale.name;
     } else {
@@ -203,7 +195,7 @@ TEST(CharSet, NamesAndCodes) {
 // set, and the wider relatives obey the numbering rules of the table.
 TEST(CharSet, TableIsConsistent) {
   std::set<int> codes;
-  for (const Row& row : kRows) {
+  for (const Row &row : kRows) {
     SCOPED_TRACE(row.name);
     EXPECT_TRUE(codes.insert(row.code).second) << "code used twice";
     EXPECT_EQ(CharSetCode(row.name), row.code);
@@ -239,25 +231,26 @@ TEST(CharSet, TableIsConsistent) {
 }
 
 // Decodes one byte sequence of `set` into UTF-8 with glibc, or nothing.
-std::optional<std::string> DecodeWithIconv(iconv_t descriptor, const std::string& bytes) {
+std::optional<std::string> DecodeWithIconv(iconv_t descriptor, const std::string &bytes) {
   iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
   char output[32];
-  char* in = const_cast<char*>(bytes.data());
+  char *in = const_cast<char *>(bytes.data());
   std::size_t inLeft = bytes.size();
-  char* out = output;
+  char *out = output;
   std::size_t outLeft = sizeof output;
-  if (iconv(descriptor, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+  if (iconv(descriptor, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1) ||
+      inLeft != 0) {
     return std::nullopt;
   }
   return std::string(output, sizeof output - outLeft);
 }
 
 // Every character of one and two bytes in `set` (C1 controls left out).
-std::vector<std::string> CharactersOf(const char* set) {
+std::vector<std::string> CharactersOf(const char *set) {
   std::vector<std::string> characters;
   iconv_t descriptor = iconv_open("UTF-8", set);
   if (descriptor == reinterpret_cast<iconv_t>(-1)) return characters;
-  auto keep = [&](const std::string& bytes) {
+  auto keep = [&](const std::string &bytes) {
     std::optional<std::string> utf8 = DecodeWithIconv(descriptor, bytes);
     if (!utf8) return;
     unsigned char first = static_cast<unsigned char>((*utf8)[0]);
@@ -284,16 +277,16 @@ std::vector<std::string> CharactersOf(const char* set) {
 // ones listed beside the table.
 TEST(CharSet, WiderRelativesKeepTheBytesOfTheNarrowerSet) {
   const std::set<std::string> known = {
-      "GB2312:\xA1\xA4", "GB2312:\xA1\xAA", "EUC-KR:\xA2\xE8",
-      "ISO-8859-8:\xA4", "ISO-8859-8:\xDF", "GBK:\x80",
-      "KOI8-U:\x93", "KOI8-U:\x96", "KOI8-U:\x97", "KOI8-U:\x98", "KOI8-U:\x99", "KOI8-U:\x9B",
-      "KOI8-U:\x9C", "KOI8-U:\x9D", "KOI8-U:\x9F", "KOI8-U:\xAE", "KOI8-U:\xBE",
+      "GB2312:\xA1\xA4", "GB2312:\xA1\xAA", "EUC-KR:\xA2\xE8", "ISO-8859-8:\xA4", "ISO-8859-8:\xDF",
+      "GBK:\x80",        "KOI8-U:\x93",     "KOI8-U:\x96",     "KOI8-U:\x97",     "KOI8-U:\x98",
+      "KOI8-U:\x99",     "KOI8-U:\x9B",     "KOI8-U:\x9C",     "KOI8-U:\x9D",     "KOI8-U:\x9F",
+      "KOI8-U:\xAE",     "KOI8-U:\xBE",
   };
-  for (const Row& row : kRows) {
+  for (const Row &row : kRows) {
     if (row.wider == row.code) continue;
     SCOPED_TRACE(std::string(row.name) + " -> wider " + std::to_string(row.wider));
     std::size_t checked = 0;
-    for (const std::string& bytes : CharactersOf(row.name)) {
+    for (const std::string &bytes : CharactersOf(row.name)) {
       std::optional<std::string> utf8 = Convert(bytes, row.code, kCharSetUtf8);
       ASSERT_TRUE(utf8.has_value());
       std::optional<std::string> wider = Convert(*utf8, kCharSetUtf8, row.wider);
@@ -315,17 +308,17 @@ TEST(CharSet, ThreeBytesPerSourceByteSuffice) {
   // Bytes each set needs for each character of the Basic Multilingual
   // Plane, 0 when it has none.
   std::vector<std::vector<unsigned char>> widths;
-  for (const Row& row : kRows) {
-    std::vector<unsigned char>& width = widths.emplace_back(0x10000, 0);
+  for (const Row &row : kRows) {
+    std::vector<unsigned char> &width = widths.emplace_back(0x10000, 0);
     iconv_t descriptor = iconv_open(row.name, "UTF-32LE");
     ASSERT_NE(descriptor, reinterpret_cast<iconv_t>(-1)) << row.name;
     for (uint32_t c = 1; c < 0x10000; ++c) {
       if (c >= 0xD800 && c < 0xE000) continue;
       iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
       char out[16];
-      char* in = reinterpret_cast<char*>(&c);
+      char *in = reinterpret_cast<char *>(&c);
       std::size_t inLeft = 4;
-      char* o = out;
+      char *o = out;
       std::size_t outLeft = sizeof out;
       if (iconv(descriptor, &in, &inLeft, &o, &outLeft) != static_cast<std::size_t>(-1)) {
         width[c] = static_cast<unsigned char>(sizeof out - outLeft);
@@ -360,21 +353,18 @@ TEST(CharSet, ThreeBytesPerSourceByteSuffice) {
 
 TEST(CharSet, NameFromLocale) {
   struct Case {
-    const char* locale;
-    const char* environment;  // LC_ALL
-    const char* expected;
+    const char *locale;
+    const char *environment;  // LC_ALL
+    const char *expected;
   } cases[] = {
-      {"ja_JP.eucJP", "", "EUC-JP"},
-      {"de_DE.ISO-8859-1@euro", "", "ISO-8859-1"},
-      {"ja_JP.SJIS", "", "SHIFT_JIS"},
-      {"fr_FR", "ru_RU.KOI8-R", "KOI8-R"},
-      {"", "zh_CN.GB18030", "GB18030"},
-      {nullptr, "en_US.UTF-8", "UTF-8"},
+      {"ja_JP.eucJP", "", "EUC-JP"},    {"de_DE.ISO-8859-1@euro", "", "ISO-8859-1"},
+      {"ja_JP.SJIS", "", "SHIFT_JIS"},  {"fr_FR", "ru_RU.KOI8-R", "KOI8-R"},
+      {"", "zh_CN.GB18030", "GB18030"}, {nullptr, "en_US.UTF-8", "UTF-8"},
       {"xx.nonsense", "C", "UTF-8"},
   };
-  const char* saved = std::getenv("LC_ALL");
+  const char *saved = std::getenv("LC_ALL");
   std::string savedValue = saved ? saved : "";
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     setenv("LC_ALL", c.environment, 1);
     char buffer[32];
     ASSERT_TRUE(CharSetNameFromLocale(c.locale, buffer, sizeof buffer))

@@ -20,10 +20,10 @@ TEST(Clock, TimeOfDayIsTheWallClock) {
 }
 
 TEST(Clock, LocalTimeFollowsTheTimeZone) {
-  const char* saved = std::getenv("TZ");
+  const char *saved = std::getenv("TZ");
   std::string savedValue = saved != nullptr ? saved : "";
   struct Case {
-    const char* zone;
+    const char *zone;
     std::time_t time;
     int year, month, day, hour, minute, second, daylight;
   } cases[] = {
@@ -34,7 +34,7 @@ TEST(Clock, LocalTimeFollowsTheTimeZone) {
       {"UTC0", -1, 1969, 12, 31, 23, 59, 59, 0},
       {"UTC0", 2147483647, 2038, 1, 19, 3, 14, 7, 0},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     setenv("TZ", c.zone, 1);
     tzset();
     std::tm local{};

@@ -17,8 +17,8 @@ namespace {
 // Keeps one environment variable as it was before the test.
 class SavedVariable {
  public:
-  explicit SavedVariable(const char* name) : name_(name) {
-    const char* value = std::getenv(name);
+  explicit SavedVariable(const char *name) : name_(name) {
+    const char *value = std::getenv(name);
     if (value != nullptr) saved_ = value;
     had_ = value != nullptr;
   }
@@ -31,7 +31,7 @@ class SavedVariable {
   }
 
  private:
-  const char* name_;
+  const char *name_;
   std::string saved_;
   bool had_ = false;
 };
@@ -62,10 +62,18 @@ class ConfigStore : public ::testing::Test {
 
 TEST_F(ConfigStore, ValuesRoundTripWhateverBytesTheyHold) {
   const std::string values[] = {
-      "plain", "", "two\nlines", "back\\slash\\n", std::string("nul\0inside", 10),
-      "carriage\r\n", "a=b=c", "  spaces kept  ", "\\", "ends with backslash\\",
+      "plain",
+      "",
+      "two\nlines",
+      "back\\slash\\n",
+      std::string("nul\0inside", 10),
+      "carriage\r\n",
+      "a=b=c",
+      "  spaces kept  ",
+      "\\",
+      "ends with backslash\\",
   };
-  for (const std::string& value : values) {
+  for (const std::string &value : values) {
     ASSERT_TRUE(WriteConfigValue("item", value));
     EXPECT_EQ(ReadConfigValue("item"), value) << ::testing::PrintToString(value);
   }
@@ -103,7 +111,7 @@ TEST_F(ConfigStore, FixedBufferRead) {
 }
 
 // The reader's side of a list: ask the size, then read into size + 1 bytes.
-std::vector<std::string> ReadList(const char* name, int* result) {
+std::vector<std::string> ReadList(const char *name, int *result) {
   uint32_t size = 12345;
   *result = ReadConfigList(name, nullptr, &size);
   std::vector<char> buffer(size + 1, '\0');
@@ -112,7 +120,7 @@ std::vector<std::string> ReadList(const char* name, int* result) {
   std::vector<std::string> texts;
   if (*result != 1) return texts;
   EXPECT_EQ(capacity, size);
-  for (const char* text = buffer.data(); *text != '\0'; text += std::strlen(text) + 1) {
+  for (const char *text = buffer.data(); *text != '\0'; text += std::strlen(text) + 1) {
     texts.emplace_back(text);
   }
   return texts;
@@ -121,7 +129,7 @@ std::vector<std::string> ReadList(const char* name, int* result) {
 TEST_F(ConfigStore, ServerListRoundTripsAlsoEmpty) {
   const std::vector<std::vector<std::string>> lists = {
       {"alpha", "beta.example.com", "gamma:2000"}, {"only"}, {}};
-  for (const std::vector<std::string>& list : lists) {
+  for (const std::vector<std::string> &list : lists) {
     ASSERT_TRUE(WriteConfigList("ServerList", list));
     int result = 0;
     EXPECT_EQ(ReadList("ServerList", &result), list);
@@ -188,7 +196,7 @@ TEST_F(ConfigStore, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 TEST_F(ConfigStore, BadNamesAndUnwritablePlaces) {
-  for (const char* name : {"", "a=b", "#comment", "two\nlines"}) {
+  for (const char *name : {"", "a=b", "#comment", "two\nlines"}) {
     EXPECT_FALSE(WriteConfigValue(name, "x")) << name;
     EXPECT_EQ(ReadConfigValue(std::string_view(name)), std::nullopt);
   }
@@ -204,10 +212,10 @@ TEST_F(ConfigStore, BadNamesAndUnwritablePlaces) {
 TEST(ConfigStorePath, FollowsTheEnvironment) {
   SavedVariable config("KQCONFIG"), xdg("XDG_CONFIG_HOME"), home("HOME");
   struct Case {
-    const char* kqconfig;
-    const char* xdgConfigHome;
-    const char* home;
-    const char* expected;
+    const char *kqconfig;
+    const char *xdgConfigHome;
+    const char *home;
+    const char *expected;
   } cases[] = {
       {"/etc/kq.conf", "/x", "/h", "/etc/kq.conf"},
       {"", "/x", "/h", "/x/kqapi/kqapi.conf"},
@@ -215,8 +223,8 @@ TEST(ConfigStorePath, FollowsTheEnvironment) {
       {nullptr, "", "/h", "/h/.config/kqapi/kqapi.conf"},
       {nullptr, "relative", "/h", "/h/.config/kqapi/kqapi.conf"},
   };
-  for (const Case& c : cases) {
-    auto put = [](const char* name, const char* value) {
+  for (const Case &c : cases) {
+    auto put = [](const char *name, const char *value) {
       if (value == nullptr) {
         unsetenv(name);
       } else {

@@ -29,9 +29,9 @@ TEST(DynamicLibrary, OwnDirectoryIsTheFolderOfTheLoadedFile) {
 }
 
 TEST(DynamicLibrary, OpensLooksUpAndCloses) {
-  void* library = OpenLibrary("libz.so.1");
+  void *library = OpenLibrary("libz.so.1");
   ASSERT_NE(library, nullptr) << LastLibraryError();
-  using VersionCall = const char* (*)();
+  using VersionCall = const char *(*)();
   auto version = reinterpret_cast<VersionCall>(FindSymbol(library, "zlibVersion"));
   ASSERT_NE(version, nullptr);
   EXPECT_STREQ(version(), zlibVersion());

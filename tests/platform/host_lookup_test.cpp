@@ -10,7 +10,7 @@
 namespace kq::platform {
 namespace {
 
-std::string Python(const std::string& script) {
+std::string Python(const std::string &script) {
   std::string output;
   EXPECT_EQ(test::RunPython(KQ_PYTHON, script, output), 0) << script;
   while (!output.empty() && output.back() == '\n') output.pop_back();
@@ -22,7 +22,7 @@ TEST(HostLookup, AgreesWithPythonsSocketModule) {
   ASSERT_EQ(LocalHostName(name, sizeof name), 0);
   EXPECT_EQ(name, Python("import socket\nprint(socket.gethostname())"));
 
-  for (const std::string& host : {std::string(name), std::string("localhost")}) {
+  for (const std::string &host : {std::string(name), std::string("localhost")}) {
     HostEntry entry{};
     char buffer[kHostEntryBufferSize];
     ASSERT_EQ(LookupHostEntry(host.c_str(), &entry, buffer, sizeof buffer), &entry) << host;

@@ -36,7 +36,7 @@ TEST(Locks, GuardsACounterAcrossThreads) {
   ASSERT_TRUE(InitializeLock(&lock));
   long counter = 0;
   std::thread workers[4];
-  for (std::thread& worker : workers) {
+  for (std::thread &worker : workers) {
     worker = std::thread([&] {
       for (int i = 0; i < 20000; ++i) {
         LockGuard outer(lock);
@@ -46,7 +46,7 @@ TEST(Locks, GuardsACounterAcrossThreads) {
       }
     });
   }
-  for (std::thread& worker : workers) worker.join();
+  for (std::thread &worker : workers) worker.join();
   EXPECT_EQ(counter, 4 * 20000);
   DeleteLock(&lock);
 }

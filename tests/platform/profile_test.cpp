@@ -12,11 +12,11 @@ namespace kq::platform {
 namespace {
 
 TEST(ProfileLanguage, SettingThenEnvironmentThenDefault) {
-  const char* names[] = {"KQCONFIG", "LC_ALL", "LC_MESSAGES", "LANG"};
+  const char *names[] = {"KQCONFIG", "LC_ALL", "LC_MESSAGES", "LANG"};
   std::string saved[4];
   bool had[4];
   for (int i = 0; i < 4; ++i) {
-    const char* value = std::getenv(names[i]);
+    const char *value = std::getenv(names[i]);
     had[i] = value != nullptr;
     if (had[i]) saved[i] = value;
   }
@@ -25,11 +25,11 @@ TEST(ProfileLanguage, SettingThenEnvironmentThenDefault) {
   setenv("KQCONFIG", (std::string(folder) + "/kqapi.conf").c_str(), 1);
 
   struct Case {
-    const char* setting;  // null: no configuration value
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
-    const char* expected;
+    const char *setting;  // null: no configuration value
+    const char *lcAll;
+    const char *lcMessages;
+    const char *lang;
+    const char *expected;
   } cases[] = {
       {"fra", "de_DE.UTF-8", "it_IT", "es_ES", "fra"},
       {nullptr, "de_DE.UTF-8", "it_IT", "es_ES", "de_DE"},
@@ -42,13 +42,13 @@ TEST(ProfileLanguage, SettingThenEnvironmentThenDefault) {
       {nullptr, nullptr, "", "", "fallback"},
       {"", "de_DE", nullptr, nullptr, ""},  // an empty setting still overrides
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     if (c.setting != nullptr) {
       ASSERT_TRUE(WriteConfigValue(kProfileLanguageSetting, c.setting));
     } else {
       ASSERT_TRUE(RemoveConfigValue(kProfileLanguageSetting));
     }
-    const char* values[] = {c.lcAll, c.lcMessages, c.lang};
+    const char *values[] = {c.lcAll, c.lcMessages, c.lang};
     for (int i = 0; i < 3; ++i) {
       if (values[i] == nullptr) {
         unsetenv(names[i + 1]);

@@ -10,9 +10,9 @@
 namespace kq::platform {
 namespace {
 
-std::vector<std::string> Tokens(const char* text, const char* separators) {
+std::vector<std::string> Tokens(const char *text, const char *separators) {
   std::vector<std::string> tokens;
-  const char* cursor = text;
+  const char *cursor = text;
   std::string_view token;
   while (NextToken(&cursor, separators, &token)) tokens.emplace_back(token);
   EXPECT_TRUE(token.empty());
@@ -21,7 +21,7 @@ std::vector<std::string> Tokens(const char* text, const char* separators) {
 
 TEST(NextToken, KeepsEveryPosition) {
   struct Case {
-    const char* text;
+    const char *text;
     std::vector<std::string> tokens;
   } cases[] = {
       {"0:400", {"0", "400"}},
@@ -32,7 +32,7 @@ TEST(NextToken, KeepsEveryPosition) {
       {"abc", {"abc"}},
       {"", {""}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(Tokens(c.text, ":;"), c.tokens) << c.text;
   }
 }
@@ -43,7 +43,7 @@ TEST(NextToken, NeverWritesIntoTheText) {
   std::memcpy(copy, text, sizeof text);
   Tokens(copy, ":;");
   EXPECT_EQ(std::memcmp(copy, text, sizeof text), 0);
-  const char* cursor = nullptr;
+  const char *cursor = nullptr;
   std::string_view token = "x";
   EXPECT_FALSE(NextToken(&cursor, ":", &token));
   EXPECT_TRUE(token.empty());
@@ -53,20 +53,17 @@ TEST(NextToken, NeverWritesIntoTheText) {
 // non-positive number keeps the default at its place.
 TEST(NextToken, TimeoutSettingKeepsDefaultsInPlace) {
   struct Case {
-    const char* setting;
+    const char *setting;
     int32_t expected[3];
   } cases[] = {
-      {"0:400", {120, 400, 1800}},
-      {":400", {120, 400, 1800}},
-      {"60;0;3600", {60, 300, 3600}},
-      {"-5:abc:7", {120, 300, 7}},
-      {"90", {90, 300, 1800}},
+      {"0:400", {120, 400, 1800}}, {":400", {120, 400, 1800}}, {"60;0;3600", {60, 300, 3600}},
+      {"-5:abc:7", {120, 300, 7}}, {"90", {90, 300, 1800}},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     int32_t timeouts[3] = {120, 300, 1800};
-    const char* cursor = c.setting;
+    const char *cursor = c.setting;
     std::string_view token;
-    for (int32_t& timeout : timeouts) {
+    for (int32_t &timeout : timeouts) {
       if (!NextToken(&cursor, ":;", &token)) break;
       int32_t value = TextToLong(token);
       if (value > 0) timeout = value;
@@ -79,7 +76,7 @@ TEST(NextToken, TimeoutSettingKeepsDefaultsInPlace) {
 
 TEST(TextToLong, ReadsLikeThe32BitConversion) {
   struct Case {
-    const char* text;
+    const char *text;
     int32_t value;
   } cases[] = {
       {"42", 42},
@@ -99,15 +96,15 @@ TEST(TextToLong, ReadsLikeThe32BitConversion) {
       {"99999999999999999999999999", INT32_MAX},
       {"000000000000000000000012", 12},
   };
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     EXPECT_EQ(TextToLong(c.text), c.value) << '"' << c.text << '"';
   }
-  EXPECT_EQ(TextToLong(static_cast<const char*>(nullptr)), 0);
+  EXPECT_EQ(TextToLong(static_cast<const char *>(nullptr)), 0);
   EXPECT_EQ(TextToLong(std::string_view("123", 2)), 12);
 }
 
 TEST(TextHelpers, SearchAndSpan) {
-  const char* text = "1.2.3 Patch 4";
+  const char *text = "1.2.3 Patch 4";
   EXPECT_EQ(FindChar(text, '.'), text + 1);
   EXPECT_EQ(FindLastChar(text, '.'), text + 3);
   EXPECT_EQ(FindChar(text, 'x'), nullptr);

@@ -23,62 +23,62 @@
 namespace kq::test {
 
 struct ServerPlay {
-    int32_t policy = 1;                  // 0 optional, 1 required, 2 disabled
-    bool hasSecurityInfo = true;         // false: procedure 97 is unavailable
-    uint32_t dataAlgorithm = 1;
-    uint32_t publicKeyType = 4;
-    std::string versionText = "20.1.00 Patch 001";
-    std::string language = "en_US.UTF-8";  // item 55
-    int32_t requestSizeLimit = 0;          // item 246
-    int32_t maxAttachmentSize = 1000000;   // item 333
-    std::string debugQueues;               // item 305 (not answered when empty)
-    std::vector<uint32_t> unknownItems;    // asking any of these gives error 123
-    uint32_t firstSessionId = 7000;
-    bool noteInFinishingReply = false;   // a note (type 0) in the reply of 96
-    // Hostile plays: a proof of the wrong number, and a public key of the
-    // server's choosing in place of its own.
-    int32_t proofOffset = 0;
-    std::vector<uint8_t> publicKeyOverride;
+  int32_t policy = 1;           // 0 optional, 1 required, 2 disabled
+  bool hasSecurityInfo = true;  // false: procedure 97 is unavailable
+  uint32_t dataAlgorithm = 1;
+  uint32_t publicKeyType = 4;
+  std::string versionText = "20.1.00 Patch 001";
+  std::string language = "en_US.UTF-8";  // item 55
+  int32_t requestSizeLimit = 0;          // item 246
+  int32_t maxAttachmentSize = 1000000;   // item 333
+  std::string debugQueues;               // item 305 (not answered when empty)
+  std::vector<uint32_t> unknownItems;    // asking any of these gives error 123
+  uint32_t firstSessionId = 7000;
+  bool noteInFinishingReply = false;  // a note (type 0) in the reply of 96
+  // Hostile plays: a proof of the wrong number, and a public key of the
+  // server's choosing in place of its own.
+  int32_t proofOffset = 0;
+  std::vector<uint8_t> publicKeyOverride;
 };
 
 // One call as the server understood it.
 struct SeenCall {
-    uint32_t procedure = 0;  // without the encryption bit
-    uint32_t version = 0;
-    bool encrypted = false;
-    std::string user;
-    std::string password;  // the protected form as sent
-    int32_t sessionId = 0;
+  uint32_t procedure = 0;  // without the encryption bit
+  uint32_t version = 0;
+  bool encrypted = false;
+  std::string user;
+  std::string password;  // the protected form as sent
+  int32_t sessionId = 0;
 };
 
 class FirstContactServer {
-public:
-    using Inner = std::function<accept_stat(const ReceivedCall &call, std::vector<uint8_t> &results)>;
+ public:
+  using Inner = std::function<accept_stat(const ReceivedCall &call, std::vector<uint8_t> &results)>;
 
-    FirstContactServer(LoopbackServer &server, const ServerPlay &play);
-    ~FirstContactServer();
-    FirstContactServer(const FirstContactServer &) = delete;
-    FirstContactServer &operator=(const FirstContactServer &) = delete;
+  FirstContactServer(LoopbackServer &server, const ServerPlay &play);
+  ~FirstContactServer();
+  FirstContactServer(const FirstContactServer &) = delete;
+  FirstContactServer &operator=(const FirstContactServer &) = delete;
 
-    // Serves a procedure of the test's own in the clear and encrypted.
-    void Serve(uint32_t procedure, Inner inner);
+  // Serves a procedure of the test's own in the clear and encrypted.
+  void Serve(uint32_t procedure, Inner inner);
 
-    std::vector<SeenCall> Seen() const;
-    // The end-session calls received: user and session id.
-    std::vector<std::pair<std::string, int32_t>> EndedSessions() const;
-    // The last encrypted secret of a finishing request and what the server
-    // made of it; the private key as PEM text for outside tools.
-    std::vector<uint8_t> LastEncryptedSecret() const;
-    std::vector<uint8_t> LastSecretCoding() const;
-    std::string PrivateKeyPem() const;
-    // Exchanges finished successfully.
-    int Exchanges() const;
+  std::vector<SeenCall> Seen() const;
+  // The end-session calls received: user and session id.
+  std::vector<std::pair<std::string, int32_t>> EndedSessions() const;
+  // The last encrypted secret of a finishing request and what the server
+  // made of it; the private key as PEM text for outside tools.
+  std::vector<uint8_t> LastEncryptedSecret() const;
+  std::vector<uint8_t> LastSecretCoding() const;
+  std::string PrivateKeyPem() const;
+  // Exchanges finished successfully.
+  int Exchanges() const;
 
-    struct State;  // the server's side of the protocol (first_contact_server.cpp)
+  struct State;  // the server's side of the protocol (first_contact_server.cpp)
 
-private:
-    LoopbackServer *server_;
-    std::shared_ptr<State> state_;
+ private:
+  LoopbackServer *server_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kq::test

@@ -24,13 +24,13 @@ inline constexpr uint32_t kHighestVersion = 20;
 
 // One call as the server received it.
 struct ReceivedCall {
-    uint32_t xid = 0;
-    uint32_t program = 0;
-    uint32_t version = 0;
-    uint32_t procedure = 0;
-    uint32_t credential_flavor = 0;
-    std::vector<uint8_t> arguments;  // the XDR bytes after the call header
-    std::vector<uint8_t> record;     // the whole call message, record marks removed
+  uint32_t xid = 0;
+  uint32_t program = 0;
+  uint32_t version = 0;
+  uint32_t procedure = 0;
+  uint32_t credential_flavor = 0;
+  std::vector<uint8_t> arguments;  // the XDR bytes after the call header
+  std::vector<uint8_t> record;     // the whole call message, record marks removed
 };
 
 // Answers one call: writes the XDR result bytes and returns SUCCESS, or
@@ -47,14 +47,14 @@ Handler TypedHandler(xdrproc_t args_filter, xdrproc_t result_filter,
                      std::function<void(const ReceivedCall &, const Args &, Result &)> answer);
 
 enum class FaultKind {
-    ProgramUnavailable,  // accepted, PROG_UNAVAIL
-    VersionMismatch,     // accepted, PROG_MISMATCH with the served range
-    AuthError,           // denied, AUTH_ERROR with auth_reason
-    Delay,               // the normal reply, sent after delay_ms
-    DropConnection,      // the connection is closed instead of a reply
-    GarbageReply,        // a success header followed by `payload` as the results
-    TruncatedReply,      // the normal reply cut to half its length, then the
-                         // connection is closed
+  ProgramUnavailable,  // accepted, PROG_UNAVAIL
+  VersionMismatch,     // accepted, PROG_MISMATCH with the served range
+  AuthError,           // denied, AUTH_ERROR with auth_reason
+  Delay,               // the normal reply, sent after delay_ms
+  DropConnection,      // the connection is closed instead of a reply
+  GarbageReply,        // a success header followed by `payload` as the results
+  TruncatedReply,      // the normal reply cut to half its length, then the
+                       // connection is closed
 };
 
 inline constexpr uint32_t kAnyProcedure = 0xFFFFFFFFu;
@@ -62,49 +62,49 @@ inline constexpr uint32_t kAnyProcedure = 0xFFFFFFFFu;
 // A fault applies to the next `times` calls of `procedure` (any procedure
 // with kAnyProcedure), in the order the faults were scripted.
 struct Fault {
-    FaultKind kind;
-    uint32_t procedure = kAnyProcedure;
-    uint32_t times = 1;
-    auth_stat auth_reason = AUTH_BADCRED;
-    uint32_t delay_ms = 0;
-    std::vector<uint8_t> payload{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF};
+  FaultKind kind;
+  uint32_t procedure = kAnyProcedure;
+  uint32_t times = 1;
+  auth_stat auth_reason = AUTH_BADCRED;
+  uint32_t delay_ms = 0;
+  std::vector<uint8_t> payload{0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF};
 };
 
 struct ServerOptions {
-    std::vector<uint32_t> programs{kAdminProgram, kFastProgram, kListProgram};
-    uint32_t highest_version = kHighestVersion;
-    // Register every program and version with rpcbind for "tcp" and "tcp6"
-    // (removed again on Stop).
-    bool register_with_rpcbind = false;
+  std::vector<uint32_t> programs{kAdminProgram, kFastProgram, kListProgram};
+  uint32_t highest_version = kHighestVersion;
+  // Register every program and version with rpcbind for "tcp" and "tcp6"
+  // (removed again on Stop).
+  bool register_with_rpcbind = false;
 };
 
 class LoopbackServer {
-public:
-    LoopbackServer();
-    ~LoopbackServer();  // stops the server
-    LoopbackServer(const LoopbackServer &) = delete;
-    LoopbackServer &operator=(const LoopbackServer &) = delete;
+ public:
+  LoopbackServer();
+  ~LoopbackServer();  // stops the server
+  LoopbackServer(const LoopbackServer &) = delete;
+  LoopbackServer &operator=(const LoopbackServer &) = delete;
 
-    // Listens on a free port of 127.0.0.1 (and ::1 when the host has IPv6)
-    // and starts serving. False with error() set when it cannot.
-    bool Start(const ServerOptions &options = {});
-    void Stop();
+  // Listens on a free port of 127.0.0.1 (and ::1 when the host has IPv6)
+  // and starts serving. False with error() set when it cannot.
+  bool Start(const ServerOptions &options = {});
+  void Stop();
 
-    uint16_t port() const;
-    bool serves_ipv6() const;
-    const std::string &error() const;
+  uint16_t port() const;
+  bool serves_ipv6() const;
+  const std::string &error() const;
 
-    void SetHandler(uint32_t procedure, Handler handler);
-    void ScriptFault(const Fault &fault);
-    void ClearFaults();
+  void SetHandler(uint32_t procedure, Handler handler);
+  void ScriptFault(const Fault &fault);
+  void ClearFaults();
 
-    // The calls received so far, oldest first.
-    std::vector<ReceivedCall> Calls() const;
-    void ClearCalls();
+  // The calls received so far, oldest first.
+  std::vector<ReceivedCall> Calls() const;
+  void ClearCalls();
 
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // Encodes a record with its filter into bytes; false when encoding fails.
@@ -115,20 +115,19 @@ bool DecodeRecord(const std::vector<uint8_t> &bytes, xdrproc_t filter, void *rec
 
 template <class Args, class Result>
 Handler TypedHandler(xdrproc_t args_filter, xdrproc_t result_filter,
-                     std::function<void(const ReceivedCall &, const Args &, Result &)> answer)
-{
-    return [=](const ReceivedCall &call, std::vector<uint8_t> &results) {
-        Args args{};
-        const bool decoded = DecodeRecord(call.arguments, args_filter, &args);
-        accept_stat status = GARBAGE_ARGS;
-        if (decoded) {
-            Result result{};
-            answer(call, args, result);
-            status = EncodeRecord(result_filter, &result, results) ? SUCCESS : SYSTEM_ERR;
-        }
-        xdr_free(args_filter, reinterpret_cast<char *>(&args));
-        return status;
-    };
+                     std::function<void(const ReceivedCall &, const Args &, Result &)> answer) {
+  return [=](const ReceivedCall &call, std::vector<uint8_t> &results) {
+    Args args{};
+    const bool decoded = DecodeRecord(call.arguments, args_filter, &args);
+    accept_stat status = GARBAGE_ARGS;
+    if (decoded) {
+      Result result{};
+      answer(call, args, result);
+      status = EncodeRecord(result_filter, &result, results) ? SUCCESS : SYSTEM_ERR;
+    }
+    xdr_free(args_filter, reinterpret_cast<char *>(&args));
+    return status;
+  };
 }
 
 }  // namespace kq::test

@@ -16,68 +16,67 @@
 
 namespace {
 
-int Usage()
-{
-    std::fprintf(stderr, "usage: kqloopbackd [--port-file FILE] [--highest-version N] [--register]\n");
-    return 2;
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kqloopbackd [--port-file FILE] [--highest-version N] [--register]\n");
+  return 2;
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    kq::test::ServerOptions options;
-    const char *port_file = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--port-file") == 0 && i + 1 < argc) {
-            port_file = argv[++i];
-        } else if (std::strcmp(argv[i], "--highest-version") == 0 && i + 1 < argc) {
-            char *end = nullptr;
-            const unsigned long version = std::strtoul(argv[++i], &end, 10);
-            if (*end != '\0' || version < kq::test::kLowestVersion || version > kq::test::kHighestVersion)
-                return Usage();
-            options.highest_version = static_cast<uint32_t>(version);
-        } else if (std::strcmp(argv[i], "--register") == 0) {
-            options.register_with_rpcbind = true;
-        } else {
-            return Usage();
-        }
+int main(int argc, char **argv) {
+  kq::test::ServerOptions options;
+  const char *port_file = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--port-file") == 0 && i + 1 < argc) {
+      port_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--highest-version") == 0 && i + 1 < argc) {
+      char *end = nullptr;
+      const unsigned long version = std::strtoul(argv[++i], &end, 10);
+      if (*end != '\0' || version < kq::test::kLowestVersion || version > kq::test::kHighestVersion)
+        return Usage();
+      options.highest_version = static_cast<uint32_t>(version);
+    } else if (std::strcmp(argv[i], "--register") == 0) {
+      options.register_with_rpcbind = true;
+    } else {
+      return Usage();
     }
+  }
 
-    // Wait for the stop signals synchronously: block them before the server's
-    // threads start, so that every thread inherits the mask.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // Wait for the stop signals synchronously: block them before the server's
+  // threads start, so that every thread inherits the mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    kq::test::LoopbackServer server;
-    if (!server.Start(options)) {
-        std::fprintf(stderr, "kqloopbackd: %s\n", server.error().c_str());
-        return 1;
+  kq::test::LoopbackServer server;
+  if (!server.Start(options)) {
+    std::fprintf(stderr, "kqloopbackd: %s\n", server.error().c_str());
+    return 1;
+  }
+  kq::test::FirstContactServer first_contact(server, kq::test::ServerPlay{});
+  if (port_file != nullptr) {
+    // Written to a temporary name and renamed, so that a reader polling the
+    // file never sees a partial number.
+    const std::string temporary = std::string(port_file) + ".tmp";
+    FILE *file = std::fopen(temporary.c_str(), "w");
+    if (file == nullptr || std::fprintf(file, "%u\n", server.port()) < 0 ||
+        std::fclose(file) != 0 || std::rename(temporary.c_str(), port_file) != 0) {
+      std::fprintf(stderr, "kqloopbackd: cannot write %s\n", port_file);
+      return 1;
     }
-    kq::test::FirstContactServer first_contact(server, kq::test::ServerPlay{});
-    if (port_file != nullptr) {
-        // Written to a temporary name and renamed, so that a reader polling the
-        // file never sees a partial number.
-        const std::string temporary = std::string(port_file) + ".tmp";
-        FILE *file = std::fopen(temporary.c_str(), "w");
-        if (file == nullptr || std::fprintf(file, "%u\n", server.port()) < 0 || std::fclose(file) != 0 ||
-            std::rename(temporary.c_str(), port_file) != 0) {
-            std::fprintf(stderr, "kqloopbackd: cannot write %s\n", port_file);
-            return 1;
-        }
-    }
-    std::printf("kqloopbackd: serving on 127.0.0.1%s port %u\n", server.serves_ipv6() ? " and ::1" : "",
-                server.port());
-    std::fflush(stdout);
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    for (const kq::test::SeenCall &call : first_contact.Seen())
-        std::printf("kqloopbackd: served procedure %u in protocol version %u, %s\n", call.procedure,
-                    call.version, call.encrypted ? "encrypted" : "in the clear");
-    std::fflush(stdout);
-    server.Stop();
-    return 0;
+  }
+  std::printf("kqloopbackd: serving on 127.0.0.1%s port %u\n",
+              server.serves_ipv6() ? " and ::1" : "", server.port());
+  std::fflush(stdout);
+  int received = 0;
+  sigwait(&stop_signals, &received);
+  for (const kq::test::SeenCall &call : first_contact.Seen())
+    std::printf("kqloopbackd: served procedure %u in protocol version %u, %s\n", call.procedure,
+                call.version, call.encrypted ? "encrypted" : "in the clear");
+  std::fflush(stdout);
+  server.Stop();
+  return 0;
 }

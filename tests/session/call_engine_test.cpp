@@ -21,7 +21,8 @@ namespace {
 // "prog vers proc" of every call record, read by the Python reader of
 // record-marked call headers (tests/support/rpc_wire.py).
 std::vector<std::string> WireHeaders(const std::vector<ReceivedCall> &calls) {
-  std::string script = "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR "/support')\n"
+  std::string script = "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR
+                       "/support')\n"
                        "import rpc_wire\n";
   for (const ReceivedCall &call : calls)
     script += "h, _ = rpc_wire.parse_call(bytes.fromhex('" +
@@ -183,9 +184,9 @@ class AdapterEngineTest : public EngineTest {
     // The adapters carried the reply up unchanged: it is in the layout of
     // the version it was received in.
     if (reply_ != nullptr)
-      xdr::FreeDecoded(Server()->mainVersion <= 10 ? (xdrproc_t)xdr_StatusResultV7
-                                                   : (xdrproc_t)xdr_StatusResult,
-                       reply_);
+      xdr::FreeDecoded(
+          Server()->mainVersion <= 10 ? (xdrproc_t)xdr_StatusResultV7 : (xdrproc_t)xdr_StatusResult,
+          reply_);
     return done;
   }
 };
@@ -275,14 +276,25 @@ TEST_F(CallEngineTest, FailuresAndRepeats) {
       {"receive error twice", {{FaultKind::DropConnection, KQCANCEL, 2}}, 30, false, {{2, 91}}, 2},
       {"garbage twice", {{FaultKind::GarbageReply, KQCANCEL, 2}}, 30, false, {{2, 91}}, 2},
       {"truncated reply once", {{FaultKind::TruncatedReply, KQCANCEL, 1}}, 30, true, {}, 2},
-      {"garbage, then a truncated reply", {{FaultKind::GarbageReply, KQCANCEL, 1},
-                                       {FaultKind::TruncatedReply, KQCANCEL, 1}},
-       30, false, {{2, 91}}, 2},
+      {"garbage, then a truncated reply",
+       {{FaultKind::GarbageReply, KQCANCEL, 1}, {FaultKind::TruncatedReply, KQCANCEL, 1}},
+       30,
+       false,
+       {{2, 91}},
+       2},
       {"timed out", {{FaultKind::Delay, KQCANCEL, 1, AUTH_OK, 2500}}, 1, false, {{2, 93}}, 1},
       {"bad credentials twice",
-       {{FaultKind::AuthError, KQCANCEL, 2, AUTH_BADCRED}}, 30, false, {{2, 9002}}, 2},
+       {{FaultKind::AuthError, KQCANCEL, 2, AUTH_BADCRED}},
+       30,
+       false,
+       {{2, 9002}},
+       2},
       {"too weak without the provider library",
-       {{FaultKind::AuthError, KQCANCEL, 1, AUTH_TOOWEAK}}, 30, false, {{2, 9010}, {2, 9001}}, 1},
+       {{FaultKind::AuthError, KQCANCEL, 1, AUTH_TOOWEAK}},
+       30,
+       false,
+       {{2, 9010}, {2, 9001}},
+       1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +324,9 @@ int CountingRenewal(KQControlStruct *, LoginRecord *login, bool takeCallLock, KQ
   }
   return 0;
 }
-bool ProviderLoaded() { return true; }
+bool ProviderLoaded() {
+  return true;
+}
 
 TEST_F(CallEngineTest, RejectedCredentialsRenewTheKeyOnce) {
   EngineSeams seams = DefaultEngineSeams();
@@ -408,8 +422,8 @@ TEST_F(EncryptedEngineTest, EncryptionSwitchesAndTheirRepeat) {
   EXPECT_EQ(Procedures(), (std::vector<uint32_t>{KQCANCEL, encrypted}));
 
   // Reason 1 or 5 on the repeat: 9002, no third attempt.
-  for (auto [first, second] : {std::pair{AUTH_BADCRED, AUTH_TOOWEAK},
-                               std::pair{AUTH_TOOWEAK, AUTH_BADCRED}}) {
+  for (auto [first, second] :
+       {std::pair{AUTH_BADCRED, AUTH_TOOWEAK}, std::pair{AUTH_TOOWEAK, AUTH_BADCRED}}) {
     server_.ClearCalls();
     server_.ScriptFault({FaultKind::AuthError, kAnyProcedure, 1, first});
     server_.ScriptFault({FaultKind::AuthError, kAnyProcedure, 1, second});
@@ -464,12 +478,13 @@ TEST_F(CallEngineTest, ApiLogLinesAndServerNotes) {
   std::rewind(log);
   std::string written;
   char buffer[512];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, log)) > 0;) written.append(buffer, got);
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, log)) > 0;)
+    written.append(buffer, got);
   std::fclose(log);
   const std::string line = R"(<CLAT> /\* \w{3} \w{3} \d{2} \d{4} \d{2}:\d{2}:\d{2}\.\d{4} \*/)";
   const std::regex expected(line + R"(\+API call\n)" + "server says hello\n" + line +
-                            R"(-API call\n)" + line + R"(\+API call\n)" +
-                            "server says hello\n" + line + R"(-API call\n)");
+                            R"(-API call\n)" + line + R"(\+API call\n)" + "server says hello\n" +
+                            line + R"(-API call\n)");
   EXPECT_TRUE(std::regex_match(written, expected)) << written;
 }
 
@@ -487,7 +502,9 @@ TEST(ApiLogLine, DateMatchesPythonsLocalTime) {
 
 // A stub that is not in the generated table: the engine knows nothing of
 // its record, so it must leave the request alone.
-void *UnlistedStub(void *arguments, CLIENT *client) { return kqcancel_20(arguments, client); }
+void *UnlistedStub(void *arguments, CLIENT *client) {
+  return kqcancel_20(arguments, client);
+}
 
 TEST_F(CallEngineTest, TimeoutWrittenOnlyIntoRecordsWithAControlRecord) {
   OwnedStatus status;

@@ -64,12 +64,11 @@ TEST_F(CallProcedureTest, ResultsByOutcome) {
   };
   const Case cases[] = {
       {"plain call", false, false, 0, PlainEncode, PlainDecode, 0, true, false, false},
-      {"request above the size limit", false, false, 1, PlainEncode, PlainDecode, 2, false,
-       true, false},
+      {"request above the size limit", false, false, 1, PlainEncode, PlainDecode, 2, false, true,
+       false},
       {"encrypted call", true, true, 0, PlainEncode, PlainDecode, 0, true, false, false},
       {"no key yet", true, false, 0, PlainEncode, PlainDecode, 2, false, false, true},
-      {"request not encrypted", true, true, 0, FailingEncode, PlainDecode, 2, false, false,
-       false},
+      {"request not encrypted", true, true, 0, FailingEncode, PlainDecode, 2, false, false, false},
       {"reply not decrypted", true, true, 0, PlainEncode, RefusingDecode, 1, true, false, false},
   };
   ServerInfoRecord *info = AddServerInfo(session_, "127.0.0.1");

@@ -27,13 +27,20 @@ TEST_F(ConnectionTest, SetServerPortChecksProgramAndPort) {
     const char *appended;
   };
   const Case cases[] = {
-      {0, 390603, {{2, 8201}}, "390603"}, {0, 390670, {{2, 8201}}, "390670"},
-      {0, 390679, {{2, 8201}}, "390679"}, {0, 390695, {{2, 8201}}, "390695"},
-      {0, 390618, {{2, 8201}}, "390618"}, {0, -5, {{2, 8201}}, "-5"},
-      {65536, 0, {{2, 8202}}, "65536"},   {-1, 0, {{2, 8202}}, "-1"},
-      {0, 0, {}, nullptr},                {65535, 390600, {}, nullptr},
-      {7, 390619, {}, nullptr},           {7, 390669, {}, nullptr},
-      {7, 390680, {}, nullptr},           {7, 390694, {}, nullptr},
+      {0, 390603, {{2, 8201}}, "390603"},
+      {0, 390670, {{2, 8201}}, "390670"},
+      {0, 390679, {{2, 8201}}, "390679"},
+      {0, 390695, {{2, 8201}}, "390695"},
+      {0, 390618, {{2, 8201}}, "390618"},
+      {0, -5, {{2, 8201}}, "-5"},
+      {65536, 0, {{2, 8202}}, "65536"},
+      {-1, 0, {{2, 8202}}, "-1"},
+      {0, 0, {}, nullptr},
+      {65535, 390600, {}, nullptr},
+      {7, 390619, {}, nullptr},
+      {7, 390669, {}, nullptr},
+      {7, 390680, {}, nullptr},
+      {7, 390694, {}, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.port) + " " + std::to_string(c.program));
@@ -166,10 +173,10 @@ TEST_F(ConnectionTest, ChooseConnection) {
     int expected;
   };
   const Case cases[] = {
-      {390620, nullptr, 0, 0}, {390620, nullptr, 1, 1},  {390620, nullptr, 2, 1},
-      {390600, nullptr, 1, 0}, {390600, nullptr, 2, 0},  {0, fixedFast, 0, 0},
-      {0, fixedFast, 1, 1},    {0, fixedFast, 2, 1},     {0, fixedAdmin, 1, 0},
-      {0, fixedAdmin, 2, 0},   {0, plain, 0, 0},         {0, plain, 1, 1},
+      {390620, nullptr, 0, 0}, {390620, nullptr, 1, 1}, {390620, nullptr, 2, 1},
+      {390600, nullptr, 1, 0}, {390600, nullptr, 2, 0}, {0, fixedFast, 0, 0},
+      {0, fixedFast, 1, 1},    {0, fixedFast, 2, 1},    {0, fixedAdmin, 1, 0},
+      {0, fixedAdmin, 2, 0},   {0, plain, 0, 0},        {0, plain, 1, 1},
       {0, nullptr, 1, 1},
   };
   for (const Case &c : cases) {
@@ -210,9 +217,9 @@ TEST_F(ConnectionTest, ProgramOfAConnection) {
     uint32_t expected;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 390600},      {0, 0, 0, 1, 390620},      {0, 0, 0, 2, 390635},
-      {390650, 0, 0, 1, 390650}, {390650, 1, 390660, 2, 390650},
-      {0, 0, 390660, 1, 390660}, {0, 1, 390660, 2, 390660},  // a fixed 0 names no program
+      {0, 0, 0, 0, 390600},      {0, 0, 0, 1, 390620},           {0, 0, 0, 2, 390635},
+      {390650, 0, 0, 1, 390650}, {390650, 1, 390660, 2, 390650}, {0, 0, 390660, 1, 390660},
+      {0, 1, 390660, 2, 390660},  // a fixed 0 names no program
       {390650, 1, 0, 0, 390600},
   };
   for (const Case &c : cases) {
@@ -258,9 +265,8 @@ class AddressList {
       entry.storage.ss_family = AF_INET;
       entry.info.ai_addrlen = sizeof(sockaddr_in);
     } else {
-      ASSERT_EQ(inet_pton(AF_INET6, text,
-                          &reinterpret_cast<sockaddr_in6 &>(entry.storage).sin6_addr),
-                1);
+      ASSERT_EQ(
+          inet_pton(AF_INET6, text, &reinterpret_cast<sockaddr_in6 &>(entry.storage).sin6_addr), 1);
       entry.storage.ss_family = AF_INET6;
       entry.info.ai_addrlen = sizeof(sockaddr_in6);
     }

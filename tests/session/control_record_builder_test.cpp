@@ -38,8 +38,8 @@ TEST_F(ControlRecordBuilderTest, UserNameFromTheCallbackOrError149) {
     EXPECT_TRUE(loopback_.Calls().empty());
   }
   OwnedStatus callbackStatus;
-  ASSERT_EQ(KQSetUserNameSource(&control_, [](char *user) { std::strcpy(user, "FromCallback"); },
-                                &callbackStatus),
+  ASSERT_EQ(KQSetUserNameSource(
+                &control_, [](char *user) { std::strcpy(user, "FromCallback"); }, &callbackStatus),
             0);
   OwnedStatus status;
   EXPECT_EQ(Build(out, status), 0);
@@ -58,10 +58,18 @@ TEST_F(ControlRecordBuilderTest, LocaleFromTheProfileLanguage) {
     const char *locale;
   };
   const Case cases[] = {
-      {"ENU", ""}, {"enu", ""}, {"c", ""}, {"C", ""}, {"English_United States.1252", ""},
-      {"en_US.UTF-8", ""}, {"fra", "fra"}, {"de_DE", "de_DE"},
+      {"ENU", ""},
+      {"enu", ""},
+      {"c", ""},
+      {"C", ""},
+      {"English_United States.1252", ""},
+      {"en_US.UTF-8", ""},
+      {"fra", "fra"},
+      {"de_DE", "de_DE"},
       // The usual locales of a Linux machine without a chosen language.
-      {"C.UTF-8", ""}, {"POSIX", ""}, {"de_DE.UTF-8", "de_DE"},
+      {"C.UTF-8", ""},
+      {"POSIX", ""},
+      {"de_DE.UTF-8", "de_DE"},
   };
   for (const Case &c : cases) {
     ScopedEnv language("LC_ALL", c.language);
@@ -82,7 +90,7 @@ TEST_F(ControlRecordBuilderTest, LocaleFromTheProfileLanguage) {
 }
 
 TEST(MapServerCharSetTest, UnicodeClientsReadWiderSets) {
-  const std::pair<int, int> cases[] = {{16, 29}, {13, 13}, {40, 40}, {1, 0}, {2, 0},
+  const std::pair<int, int> cases[] = {{16, 29}, {13, 13}, {40, 40}, {1, 0},   {2, 0},
                                        {8, 7},   {10, 9},  {31, 40}, {14, 23}, {35, 35}};
   for (const auto &[code, expected] : cases) EXPECT_EQ(MapServerCharSet(code), expected) << code;
 }
@@ -138,7 +146,8 @@ TEST_F(ControlRecordBuilderTest, MembersOfTheBuiltRecord) {
     ASSERT_EQ(Build(out, status), 0);
     EXPECT_EQ(out.sessionId, c.sessionId);
     EXPECT_EQ(static_cast<uint32_t>(out.operationTime), control_.operationTime);
-    EXPECT_NEAR(static_cast<double>(out.operationTime), static_cast<double>(std::time(nullptr)), 5.0);
+    EXPECT_NEAR(static_cast<double>(out.operationTime), static_cast<double>(std::time(nullptr)),
+                5.0);
     EXPECT_EQ(out.user, control_.user);
     ASSERT_NE(out.password, nullptr);
     EXPECT_EQ(std::strlen(out.password), 120u);

@@ -16,15 +16,15 @@
 #include "platform/xdr_runtime.h"
 #include "server/loopback_server.h"
 #include "session/call_engine.h"
+#include "session/call_procedure.h"
 #include "session/engine_seams.h"
 #include "session/server_records.h"
 #include "session/session_context.h"
 #include "session_fixture.h"
-#include "session/call_procedure.h"
 #include "stubs/client_stubs.h"
-#include "wire/wire_session_view.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
+#include "wire/wire_session_view.h"
 
 namespace kq::test {
 
@@ -75,8 +75,7 @@ inline accept_stat EmptyStatusInEnvelope(const ReceivedCall &call, std::vector<u
   EncryptedCallResult answer{};
   answer.dataLength = static_cast<uint32_t>(inner.size());
   answer.data = reinterpret_cast<char *>(inner.data());
-  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS
-                                                                            : SYSTEM_ERR;
+  return EncodeRecord((xdrproc_t)xdr_EncryptedCallResult, &answer, results) ? SUCCESS : SYSTEM_ERR;
 }
 
 // The filters' view of a session: the thread's current session's own view;

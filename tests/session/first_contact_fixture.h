@@ -68,7 +68,9 @@ class FirstContactTest : public PrivateEnvironment {
                          "/support')\nimport rpc_wire\nfor record in [";
     for (const ReceivedCall &call : loopback_.Calls())
       script += "'" + ToHex(call.record.data(), call.record.size()) + "',";
-    script += "]:\n    header, _ = rpc_wire.parse_call(bytes.fromhex(record))\n    print(header['proc'])\n";
+    script +=
+        "]:\n    header, _ = rpc_wire.parse_call(bytes.fromhex(record))\n    "
+        "print(header['proc'])\n";
     std::string output;
     EXPECT_EQ(RunPython(KQ_PYTHON, script, output), 0) << output;
     std::vector<uint32_t> procedures;
@@ -81,14 +83,17 @@ class FirstContactTest : public PrivateEnvironment {
   // the raw call record by the independent reader and xdrlib (the whole
   // envelope must be consumed: counted bytes, then the number).
   std::vector<int32_t> EnvelopeExchangeNumbers() {
-    std::string script = "import sys, warnings\nwarnings.simplefilter('ignore')\nimport xdrlib\n"
-                         "sys.path.insert(0, '" + std::string(KQ_TEST_SOURCE_DIR) +
-                         "/support')\nimport rpc_wire\nfor record in [";
+    std::string script =
+        "import sys, warnings\nwarnings.simplefilter('ignore')\nimport xdrlib\n"
+        "sys.path.insert(0, '" +
+        std::string(KQ_TEST_SOURCE_DIR) + "/support')\nimport rpc_wire\nfor record in [";
     for (const ReceivedCall &call : loopback_.Calls())
-      if (call.procedure & kEncryptedCall) script += "'" + ToHex(call.record.data(), call.record.size()) + "',";
-    script += "]:\n    _, arguments = rpc_wire.parse_call(bytes.fromhex(record))\n"
-              "    u = xdrlib.Unpacker(arguments)\n    u.unpack_bytes()\n    number = u.unpack_int()\n"
-              "    u.done()\n    print(number)\n";
+      if (call.procedure & kEncryptedCall)
+        script += "'" + ToHex(call.record.data(), call.record.size()) + "',";
+    script +=
+        "]:\n    _, arguments = rpc_wire.parse_call(bytes.fromhex(record))\n"
+        "    u = xdrlib.Unpacker(arguments)\n    u.unpack_bytes()\n    number = u.unpack_int()\n"
+        "    u.done()\n    print(number)\n";
     std::string output;
     EXPECT_EQ(RunPython(KQ_PYTHON, script, output), 0) << output;
     std::vector<int32_t> numbers;
@@ -111,7 +116,8 @@ class FirstContactTest : public PrivateEnvironment {
               (status.items[i].appendedText ? status.items[i].appendedText : "") + "; ";
     text += "wire:";
     for (const ReceivedCall &call : loopback_.Calls())
-      text += " " + std::to_string(call.procedure) + "/" + std::to_string(call.version) + ":" + ToHex(call.arguments.data(), call.arguments.size());
+      text += " " + std::to_string(call.procedure) + "/" + std::to_string(call.version) + ":" +
+              ToHex(call.arguments.data(), call.arguments.size());
     return text;
   }
 

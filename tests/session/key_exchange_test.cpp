@@ -16,8 +16,8 @@
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "crypto/provider_binding.h"
-#include "session/control_record_builder.h"
 #include "first_contact_fixture.h"
+#include "session/control_record_builder.h"
 #include "session/server_records.h"
 
 namespace kq::test {
@@ -36,7 +36,8 @@ TEST_F(FirstContactTest, ExchangeInTheClearThenEveryCallEncrypted) {
   std::vector<uint32_t> clear;
   for (uint32_t procedure : procedures)
     if ((procedure & kEncryptedCall) == 0) clear.push_back(procedure);
-  for (uint32_t procedure : clear) EXPECT_TRUE(procedure == 95 || procedure == 96 || procedure == 97) << procedure;
+  for (uint32_t procedure : clear)
+    EXPECT_TRUE(procedure == 95 || procedure == 96 || procedure == 97) << procedure;
   EXPECT_EQ(procedures.front(), 97u);
   const auto firstEncrypted = std::find_if(procedures.begin(), procedures.end(),
                                            [](uint32_t p) { return (p & kEncryptedCall) != 0; });
@@ -76,13 +77,16 @@ TEST_F(FirstContactTest, SecretReadableWithOpensslPkeyutl) {
   const std::string in = (folder_ / "secret.bin").string();
   const std::string out = (folder_ / "plain.bin").string();
   std::ofstream(key) << server_->PrivateKeyPem();
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(secret.data()),
-                                            static_cast<std::streamsize>(secret.size()));
+  std::ofstream(in, std::ios::binary)
+      .write(reinterpret_cast<const char *>(secret.data()),
+             static_cast<std::streamsize>(secret.size()));
   const std::string command = "openssl pkeyutl -decrypt -inkey " + key +
-                              " -pkeyopt rsa_padding_mode:oaep -in " + in + " -out " + out + " 2>&1";
+                              " -pkeyopt rsa_padding_mode:oaep -in " + in + " -out " + out +
+                              " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream plainFile(out, std::ios::binary);
-  const std::vector<uint8_t> plain((std::istreambuf_iterator<char>(plainFile)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> plain((std::istreambuf_iterator<char>(plainFile)),
+                                   std::istreambuf_iterator<char>());
   EXPECT_EQ(plain.size(), 40u);
   EXPECT_EQ(plain, server_->LastSecretCoding());
 }
@@ -185,8 +189,10 @@ TEST_F(FirstContactTest, RejectedKeysAreRenewedAndTheCallRepeatedAsTheCaller) {
   ASSERT_FALSE(info.empty());
   EXPECT_EQ(info.back().user, "Demo");
   char password[kProtectedPasswordSize] = {};
-  std::memcpy(password, info.back().password.c_str(), std::min(info.back().password.size(), sizeof password - 1));
-  crypto::SecretBytes<crypto::kPasswordKeyBytes> key = crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+  std::memcpy(password, info.back().password.c_str(),
+              std::min(info.back().password.size(), sizeof password - 1));
+  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
   KQBufStruct keyBuffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
   ASSERT_EQ(crypto::DecryptCharPasswordEx(&keyBuffer, password), 0u);
   EXPECT_STREQ(password, "secret pw");
@@ -312,8 +318,7 @@ TEST_F(FirstContactTest, OlderServersGetTheirLayoutAndPasswordForm) {
     uint32_t version;
     std::size_t passwordLength;
   };
-  for (const Case &c : {Case{19, 120}, Case{15, 120}, Case{12, 120},
-                        Case{11, 30}}) {
+  for (const Case &c : {Case{19, 120}, Case{15, 120}, Case{12, 120}, Case{11, 30}}) {
     SCOPED_TRACE(c.version);
     Start(ServerPlay{}, c.version);
     OwnedStatus status;

@@ -89,9 +89,10 @@ TEST_F(MessageCatalogTest, CatalogTextNeedsASessionAndAText) {
 }
 
 TEST(SpecialMessageNumberTest, MarksTheTwoRanges) {
-  const std::pair<int, bool> cases[] = {{49, false},  {50, true},   {89, true},  {90, false},
+  const std::pair<int, bool> cases[] = {{49, false},   {50, true},   {89, true},   {90, false},
                                         {8030, false}, {8031, true}, {8200, true}, {8201, false}};
-  for (auto [number, special] : cases) EXPECT_EQ(KQIsSpecialMessageNumber(number) != 0, special) << number;
+  for (auto [number, special] : cases)
+    EXPECT_EQ(KQIsSpecialMessageNumber(number) != 0, special) << number;
 }
 
 }  // namespace

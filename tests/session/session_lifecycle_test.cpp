@@ -103,9 +103,13 @@ TEST_F(SessionLifecycleTest, TerminationWithoutAControlRecordEndsNothing) {
   EXPECT_EQ(control.session, nullptr);
 }
 
-void UserName(char *user) { std::strcpy(user, "from callback"); }
+void UserName(char *user) {
+  std::strcpy(user, "from callback");
+}
 void AuthString(char *) {}
-int NativeAuthentication(int, char **) { return 0; }
+int NativeAuthentication(int, char **) {
+  return 0;
+}
 
 TEST_F(SessionLifecycleTest, StoresTheCallbacksWithoutTouchingTheStatusList) {
   KQControlStruct control{};
@@ -128,9 +132,15 @@ TEST_F(SessionLifecycleTest, StoresTheCallbacksWithoutTouchingTheStatusList) {
 
 int refusedProvider = 0;
 int releasedProviderContexts = 0;
-int RefuseBinding() { return refusedProvider; }
-int RefuseContext(SessionContext &) { return 9011; }
-void CountRelease(SessionContext &) { ++releasedProviderContexts; }
+int RefuseBinding() {
+  return refusedProvider;
+}
+int RefuseContext(SessionContext &) {
+  return 9011;
+}
+void CountRelease(SessionContext &) {
+  ++releasedProviderContexts;
+}
 
 TEST_F(SessionLifecycleTest, AProviderFailureLeavesNoSession) {
   struct Case {

@@ -21,7 +21,8 @@ class SessionSettingsTest : public PrivateEnvironment {
  protected:
   void SetUp() override {
     PrivateEnvironment::SetUp();
-    for (const char *name : kVariables) cleared_.emplace_back(std::make_unique<ScopedEnv>(name, nullptr));
+    for (const char *name : kVariables)
+      cleared_.emplace_back(std::make_unique<ScopedEnv>(name, nullptr));
   }
 
   // Starts a session with one variable set and keeps it for the checks.
@@ -56,9 +57,9 @@ TEST_F(SessionSettingsTest, ReadsTheThreeTimeouts) {
     int normal, longer, extraLong;
   };
   const Case cases[] = {
-      {nullptr, 120, 300, 1800},     {"60", 60, 300, 1800},        {"0:400", 120, 400, 1800},
-      {"a;b;c;50", 120, 300, 1800},  {"10;20:30", 10, 20, 30},     {"-5:7", 120, 7, 1800},
-      {":400", 120, 400, 1800},      {" 45x;9", 45, 9, 1800},      {"1:2:3:4", 1, 2, 3},
+      {nullptr, 120, 300, 1800},    {"60", 60, 300, 1800},    {"0:400", 120, 400, 1800},
+      {"a;b;c;50", 120, 300, 1800}, {"10;20:30", 10, 20, 30}, {"-5:7", 120, 7, 1800},
+      {":400", 120, 400, 1800},     {" 45x;9", 45, 9, 1800},  {"1:2:3:4", 1, 2, 3},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(Start("KQAPITIMEOUTS", c.value), 0);
@@ -76,12 +77,9 @@ TEST_F(SessionSettingsTest, ReadsTwoOverlayGroups) {
     std::string first, second;
   };
   const Case cases[] = {
-      {nullptr, "", ""},
-      {"one:two;three", "one", "two"},
-      {"solo", "solo", ""},
-      {"one;", "one", ""},
-      {";two", "", "two"},
-      {longGroup.c_str(), std::string(254, 'g'), ""},
+      {nullptr, "", ""},    {"one:two;three", "one", "two"},
+      {"solo", "solo", ""}, {"one;", "one", ""},
+      {";two", "", "two"},  {longGroup.c_str(), std::string(254, 'g'), ""},
   };
   for (const Case &c : cases) {
     ASSERT_EQ(Start("KQOVERLAYGROUPS", c.value), 0);
@@ -93,8 +91,8 @@ TEST_F(SessionSettingsTest, ReadsTwoOverlayGroups) {
 
 TEST_F(SessionSettingsTest, KeepsAResponseSizeWithinItsBounds) {
   const std::pair<const char *, int> cases[] = {
-      {nullptr, 500000}, {"4095", 500000},     {"4096", 4096},   {"10000000", 10000000},
-      {"10000001", 500000}, {"abc", 500000}, {"-4096", 500000},
+      {nullptr, 500000},    {"4095", 500000}, {"4096", 4096},    {"10000000", 10000000},
+      {"10000001", 500000}, {"abc", 500000},  {"-4096", 500000},
   };
   for (auto [value, expected] : cases) {
     ASSERT_EQ(Start("KQRPC_RESPONSE_SIZE", value), 0);
@@ -111,12 +109,10 @@ TEST_F(SessionSettingsTest, AcceptsOnlyTheKnownPrograms) {
     uint32_t fixed;
   };
   const Case cases[] = {
-      {nullptr, 0, 0, 0},           {"0", 0, 0, 1},
-      {"390600", 0, 390600, 1},     {"390603", 0, 390603, 1},
-      {"390619", 0, 390619, 1},     {"390669", 0, 390669, 1},
-      {"390680", 0, 390680, 1},     {"390694", 0, 390694, 1},
-      {"390670", 1, 0, 0},          {"390618", 1, 0, 0},
-      {"390695", 1, 0, 0},          {"390601", 1, 0, 0},
+      {nullptr, 0, 0, 0},       {"0", 0, 0, 1},           {"390600", 0, 390600, 1},
+      {"390603", 0, 390603, 1}, {"390619", 0, 390619, 1}, {"390669", 0, 390669, 1},
+      {"390680", 0, 390680, 1}, {"390694", 0, 390694, 1}, {"390670", 1, 0, 0},
+      {"390618", 1, 0, 0},      {"390695", 1, 0, 0},      {"390601", 1, 0, 0},
       {"-1", 1, 0, 0},
   };
   for (const Case &c : cases) {
@@ -126,7 +122,8 @@ TEST_F(SessionSettingsTest, AcceptsOnlyTheKnownPrograms) {
     EXPECT_EQ(session_->fixedProgram, c.program) << shown;
     EXPECT_EQ(session_->programFixed, c.fixed) << shown;
     if (c.result == 1) {
-      ASSERT_EQ(Entries(status_), (std::vector<std::pair<unsigned, int>>{{1, KQ_WARN_RPC_PROGRAM_REFUSED}}));
+      ASSERT_EQ(Entries(status_),
+                (std::vector<std::pair<unsigned, int>>{{1, KQ_WARN_RPC_PROGRAM_REFUSED}}));
       EXPECT_STREQ(status_.items[0].appendedText, c.value);
     }
     End();
@@ -160,8 +157,10 @@ TEST_F(SessionSettingsTest, ReadsTheNamesTheCatalogueGivesTheVariables) {
 // The recording seam: notes the file names each session asks for.
 std::vector<std::pair<std::string, std::string>> recordingRequests;
 
-int NoteRecording(KQControlStruct *, const char *commandFile, const char *resultsFile, KQStatusList *) {
-  recordingRequests.emplace_back(commandFile ? commandFile : "(default)", resultsFile ? resultsFile : "(default)");
+int NoteRecording(KQControlStruct *, const char *commandFile, const char *resultsFile,
+                  KQStatusList *) {
+  recordingRequests.emplace_back(commandFile ? commandFile : "(default)",
+                                 resultsFile ? resultsFile : "(default)");
   return 0;
 }
 

@@ -62,7 +62,9 @@ TEST_F(StatusListTest, AddsANumberAsTheAppendedText) {
   EXPECT_STREQ(status.items[0].appendedText, "4294967295");
 }
 
-TEST_F(StatusListTest, WithoutAListReturnsError) { EXPECT_EQ(KQAddStatus(nullptr, 0, 10, nullptr), 2); }
+TEST_F(StatusListTest, WithoutAListReturnsError) {
+  EXPECT_EQ(KQAddStatus(nullptr, 0, 10, nullptr), 2);
+}
 
 TEST_F(StatusListTest, ACountOfZeroIgnoresAStaleArrayPointer) {
   KQStatusStruct stale{};

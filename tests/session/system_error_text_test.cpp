@@ -12,8 +12,8 @@ namespace {
 
 // Python's texts for 1 to 133 (the C library's), one per line.
 std::vector<std::string> PythonErrorTexts() {
-  std::string command = std::string(KQ_PYTHON) +
-                        " -c \"import os\nfor n in range(1, 134): print(os.strerror(n))\"";
+  std::string command =
+      std::string(KQ_PYTHON) + " -c \"import os\nfor n in range(1, 134): print(os.strerror(n))\"";
   std::vector<std::string> texts;
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return texts;

@@ -30,13 +30,14 @@ struct ExpectedStub {
 // Every stub of the series, as the procedure table's own derivation gives it.
 std::map<std::string, ExpectedStub> SeriesFromTheTable() {
   std::string output;
-  EXPECT_EQ(RunPython(KQ_PYTHON,
-                      "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR "/../tools/procedures')\n"
-                      "import stub_series\n"
-                      "for s in stub_series.stubs():\n"
-                      "    print(s.name, s.slot, s.number, s.version, s.args, s.result, int(s.direct))\n",
-                      output),
-            0)
+  EXPECT_EQ(
+      RunPython(KQ_PYTHON,
+                "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR "/../tools/procedures')\n"
+                "import stub_series\n"
+                "for s in stub_series.stubs():\n"
+                "    print(s.name, s.slot, s.number, s.version, s.args, s.result, int(s.direct))\n",
+                output),
+      0)
       << output;
   std::map<std::string, ExpectedStub> series;
   std::istringstream lines(output);
@@ -84,9 +85,9 @@ TEST(StubTable, FollowsTheVersionSeries) {
     // without one (procedures 90 to 93 among them) never get it.
     EXPECT_EQ(info.timeoutOffset >= 0, (info.shape & kArgumentsHaveControl) != 0);
     EXPECT_EQ(info.resultControl != ControlLayout::kNone, (info.shape & kResultHasControl) != 0);
-    EXPECT_EQ(info.releaseReplyControl != nullptr,
-              info.resultControl == ControlLayout::kV11 ||
-                  info.resultControl == ControlLayout::kCurrent);
+    EXPECT_EQ(
+        info.releaseReplyControl != nullptr,
+        info.resultControl == ControlLayout::kV11 || info.resultControl == ControlLayout::kCurrent);
   }
   EXPECT_EQ(FindStubInfo(ConversionErrorStub), nullptr);
   EXPECT_EQ(FindStubByProcedure(26, 10), nullptr);  // not in version 10's series
@@ -105,7 +106,9 @@ void FillTexts(RPCControlStruct &control) {
   control.name = strdup("spare");
   FillTexts(control.localeInfo);
 }
-void FillTexts(RPCControlStructV11 &control) { FillTexts(control.localeInfo); }
+void FillTexts(RPCControlStructV11 &control) {
+  FillTexts(control.localeInfo);
+}
 
 bool Released(const RPCControlLocaleInfo &locale) {
   return locale.locale == nullptr && locale.charSet == nullptr;
@@ -114,7 +117,9 @@ bool Released(const RPCControlStruct &control) {
   return control.user == nullptr && control.password == nullptr && control.name == nullptr &&
          Released(control.localeInfo);
 }
-bool Released(const RPCControlStructV11 &control) { return Released(control.localeInfo); }
+bool Released(const RPCControlStructV11 &control) {
+  return Released(control.localeInfo);
+}
 
 template <class Result, class Return>
 void CheckBulkReplyRelease(ClientStub stub, void (*release)(ClientStub, void *)) {
@@ -174,8 +179,7 @@ TEST(StubTable, StatusListPlaces) {
       {"create group 7, the reply itself", kqcreategroup_7, place(0)},
       {"ids by name", kqgetentryidlistbyname_12, place(offsetof(EntryIdListResult, status))},
       {"ids by name, second number", kqgetentryidlistbyname2_12, nullptr},
-      {"client transaction 15, a filter status list", kqbeginclientmanagedtransaction_15,
-       nullptr},
+      {"client transaction 15, a filter status list", kqbeginclientmanagedtransaction_15, nullptr},
       {"client transaction 18", kqbeginclientmanagedtransaction_18,
        place(offsetof(XMLEntryResult, status))},
       {"multi-form list 17", kqgetlistentrywithmultischemafields_17, nullptr},

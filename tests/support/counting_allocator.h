@@ -11,19 +11,19 @@ namespace kq::test {
 // (the previous current context comes back on destruction). One scope at a
 // time per process.
 class CountingAllocatorScope {
-public:
-    CountingAllocatorScope();
-    ~CountingAllocatorScope();
-    CountingAllocatorScope(const CountingAllocatorScope &) = delete;
-    CountingAllocatorScope &operator=(const CountingAllocatorScope &) = delete;
+ public:
+  CountingAllocatorScope();
+  ~CountingAllocatorScope();
+  CountingAllocatorScope(const CountingAllocatorScope &) = delete;
+  CountingAllocatorScope &operator=(const CountingAllocatorScope &) = delete;
 
-    size_t allocations() const;  // made since the scope began
-    size_t largest() const;      // largest single request, in bytes
-    size_t live() const;         // allocated and not yet released
+  size_t allocations() const;  // made since the scope began
+  size_t largest() const;      // largest single request, in bytes
+  size_t live() const;         // allocated and not yet released
 
-    // The allocation with this index (0 = the next one) fails; no further
-    // allocation fails.
-    void FailAllocation(size_t index);
+  // The allocation with this index (0 = the next one) fails; no further
+  // allocation fails.
+  void FailAllocation(size_t index);
 };
 
 // Runs body once to count its allocations, then once more per allocation with

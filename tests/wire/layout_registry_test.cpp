@@ -23,52 +23,53 @@ using kq::wire::LayoutInfo;
 constexpr uint32_t kSeeds = 24;
 
 void ExpectNoPrefixDecodes(const LayoutInfo &layout, const std::vector<uint8_t> &bytes) {
-    // Every length up to 256 bytes; beyond that a sample of lengths, and the last few.
-    for (size_t length = 0; length < bytes.size(); ++length) {
-        const bool sampled = length < 256 || length % 37 == 0 || bytes.size() - length <= 8;
-        if (!sampled) {
-            continue;
-        }
-        Object partial(layout.size);
-        EXPECT_FALSE(kq::test::Decode(layout.filter, partial.get(), bytes.data(), length))
-            << layout.name << ": a prefix of " << length << " of " << bytes.size() << " bytes decoded";
-        kq::xdr::FreeDecoded(layout.filter, partial.get());
+  // Every length up to 256 bytes; beyond that a sample of lengths, and the last few.
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    const bool sampled = length < 256 || length % 37 == 0 || bytes.size() - length <= 8;
+    if (!sampled) {
+      continue;
     }
+    Object partial(layout.size);
+    EXPECT_FALSE(kq::test::Decode(layout.filter, partial.get(), bytes.data(), length))
+        << layout.name << ": a prefix of " << length << " of " << bytes.size() << " bytes decoded";
+    kq::xdr::FreeDecoded(layout.filter, partial.get());
+  }
 }
 
 TEST(LayoutRegistry, EveryLayoutRoundTripsAndRefusesEveryPrefix) {
-    kq::test::FakeWireSession session(65, 65);
-    ASSERT_GT(kLayoutCount, 0u);
-    for (size_t i = 0; i < kLayoutCount; ++i) {
-        const LayoutInfo &layout = kLayouts[i];
-        std::set<std::vector<uint8_t>> seen;
-        for (uint32_t seed = 0; seed < kSeeds; ++seed) {
-            Object original(layout.size);
-            layout.sample(original.get(), seed);
-            std::vector<uint8_t> bytes;
-            ASSERT_TRUE(kq::test::Encode(layout.filter, original.get(), bytes)) << layout.name << " seed " << seed;
-            if (seen.insert(bytes).second) {
-                Object decoded(layout.size);
-                EXPECT_TRUE(kq::test::Decode(layout.filter, decoded.get(), bytes.data(), bytes.size()))
-                    << layout.name;
-                std::vector<uint8_t> again;
-                EXPECT_TRUE(kq::test::Encode(layout.filter, decoded.get(), again)) << layout.name;
-                EXPECT_EQ(bytes, again) << layout.name << " seed " << seed;
-                kq::xdr::FreeDecoded(layout.filter, decoded.get());
-                ExpectNoPrefixDecodes(layout, bytes);
-            }
-            kq::xdr::FreeDecoded(layout.filter, original.get());
-        }
+  kq::test::FakeWireSession session(65, 65);
+  ASSERT_GT(kLayoutCount, 0u);
+  for (size_t i = 0; i < kLayoutCount; ++i) {
+    const LayoutInfo &layout = kLayouts[i];
+    std::set<std::vector<uint8_t>> seen;
+    for (uint32_t seed = 0; seed < kSeeds; ++seed) {
+      Object original(layout.size);
+      layout.sample(original.get(), seed);
+      std::vector<uint8_t> bytes;
+      ASSERT_TRUE(kq::test::Encode(layout.filter, original.get(), bytes))
+          << layout.name << " seed " << seed;
+      if (seen.insert(bytes).second) {
+        Object decoded(layout.size);
+        EXPECT_TRUE(kq::test::Decode(layout.filter, decoded.get(), bytes.data(), bytes.size()))
+            << layout.name;
+        std::vector<uint8_t> again;
+        EXPECT_TRUE(kq::test::Encode(layout.filter, decoded.get(), again)) << layout.name;
+        EXPECT_EQ(bytes, again) << layout.name << " seed " << seed;
+        kq::xdr::FreeDecoded(layout.filter, decoded.get());
+        ExpectNoPrefixDecodes(layout, bytes);
+      }
+      kq::xdr::FreeDecoded(layout.filter, original.get());
     }
+  }
 }
 
 TEST(LayoutRegistry, NamesAreUniqueAndFindable) {
-    std::set<std::string> names;
-    for (size_t i = 0; i < kLayoutCount; ++i) {
-        EXPECT_TRUE(names.insert(kLayouts[i].name).second) << kLayouts[i].name;
-        EXPECT_EQ(kq::wire::FindLayout(kLayouts[i].name), &kLayouts[i]);
-    }
-    EXPECT_EQ(kq::wire::FindLayout("NoSuchLayout"), nullptr);
+  std::set<std::string> names;
+  for (size_t i = 0; i < kLayoutCount; ++i) {
+    EXPECT_TRUE(names.insert(kLayouts[i].name).second) << kLayouts[i].name;
+    EXPECT_EQ(kq::wire::FindLayout(kLayouts[i].name), &kLayouts[i]);
+  }
+  EXPECT_EQ(kq::wire::FindLayout("NoSuchLayout"), nullptr);
 }
 
 }  // namespace

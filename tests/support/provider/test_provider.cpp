@@ -59,7 +59,8 @@ std::uint32_t Transform(const KeyRecord *key, const std::uint8_t *data, std::uin
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_1(Context *, std::int32_t count,
+__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_1(Context *,
+                                                                         std::int32_t count,
                                                                          std::uint8_t *out) {
   if (count < 0) return kFailed;
   std::memset(out, kRandomPattern, static_cast<std::size_t>(count));
@@ -88,9 +89,11 @@ __attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_6(
     std::uint32_t *) {
   return kFailed;
 }
-__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_7(
-    Context *, std::uint32_t, const std::uint8_t *, const std::uint8_t *, const std::uint8_t *,
-    KeyRecord *, KeyRecord *) {
+__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_7(Context *, std::uint32_t,
+                                                                         const std::uint8_t *,
+                                                                         const std::uint8_t *,
+                                                                         const std::uint8_t *,
+                                                                         KeyRecord *, KeyRecord *) {
   return kFailed;
 }
 __attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_8(
@@ -104,21 +107,27 @@ __attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_9(
   return Transform(key, data, length, out, outLength, false);
 }
 #ifndef KQ_TEST_PROVIDER_INCOMPLETE
-__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_12(std::uint32_t *type,
-                                                                          std::uint32_t *algorithm) {
+__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_12(
+    std::uint32_t *type, std::uint32_t *algorithm) {
   *type = 4;
   *algorithm = 1;
   return 0;
 }
 #endif
-__attribute__((visibility("default"))) bool kqencrypt_ordinal_14(std::uint32_t type) { return type == 4; }
+__attribute__((visibility("default"))) bool kqencrypt_ordinal_14(std::uint32_t type) {
+  return type == 4;
+}
 __attribute__((visibility("default"))) bool kqencrypt_ordinal_15(std::uint32_t algorithm) {
   return algorithm == 1;
 }
 #ifdef KQ_TEST_PROVIDER_LAST_ERROR
 // A provider with no error to report answers -1.
-__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_27() { return 0xFFFFFFFFu; }
+__attribute__((visibility("default"))) std::uint32_t kqencrypt_ordinal_27() {
+  return 0xFFFFFFFFu;
+}
 #endif
 // Not an ordinal: lets the tests see that the data operations ran here.
-__attribute__((visibility("default"))) int kqtest_provider_data_calls() { return dataCalls; }
+__attribute__((visibility("default"))) int kqtest_provider_data_calls() {
+  return dataCalls;
+}
 }
