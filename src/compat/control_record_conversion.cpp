@@ -11,7 +11,7 @@
 #include "platform/charset.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/message_numbers.h"
+#include "session/status/message_numbers.h"
 #include "wire/record_copy.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_session_view.h"

@@ -8,9 +8,9 @@
 
 #include "compat/step_11_12.h"
 #include "platform/rpc_runtime.h"
-#include "session/message_numbers.h"
-#include "session/session_context.h"
-#include "session/session_seams.h"
+#include "session/core/session_context.h"
+#include "session/core/session_seams.h"
+#include "session/status/message_numbers.h"
 
 namespace kq {
 

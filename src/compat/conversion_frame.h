@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "session/engine_seams.h"
+#include "session/engine/engine_seams.h"
 #include "stubs/client_stub.h"
 
 namespace kq {

@@ -6,7 +6,7 @@
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "platform/xdr_runtime.h"
-#include "session/message_numbers.h"
+#include "session/status/message_numbers.h"
 #include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 

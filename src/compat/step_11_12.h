@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "session/engine_seams.h"
+#include "session/engine/engine_seams.h"
 #include "wire/wire_records.h"
 
 namespace kq::compat {

@@ -10,10 +10,10 @@
 #include "crypto/provider_binding.h"
 #include "crypto/secret_memory.h"
 #include "platform/xdr_runtime.h"
-#include "session/engine_seams.h"
-#include "session/server_records.h"
-#include "session/session_context.h"
-#include "session/session_key_view.h"
+#include "session/connections/server_records.h"
+#include "session/core/session_context.h"
+#include "session/engine/engine_seams.h"
+#include "session/engine/session_key_view.h"
 
 namespace kq::crypto {
 namespace {

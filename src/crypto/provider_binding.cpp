@@ -13,10 +13,10 @@
 #include "crypto/security_policy.h"
 #include "platform/dynamic_library.h"
 #include "platform/locks.h"
-#include "session/end_server_sessions.h"
-#include "session/global_locks.h"
-#include "session/session_context.h"
-#include "session/session_seams.h"
+#include "session/core/global_locks.h"
+#include "session/core/session_context.h"
+#include "session/core/session_seams.h"
+#include "session/first_contact/end_server_sessions.h"
 
 namespace kq::crypto {
 namespace {

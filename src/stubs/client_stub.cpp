@@ -7,8 +7,8 @@
 
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/call_procedure.h"
-#include "session/result_slots.h"
+#include "session/engine/call_procedure.h"
+#include "session/engine/result_slots.h"
 
 namespace kq {
 namespace stubs {

@@ -11,7 +11,7 @@
 #include "platform/charset.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/control_record_builder.h"
+#include "session/first_contact/control_record_builder.h"
 #include "support/counting_allocator.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_session_view.h"

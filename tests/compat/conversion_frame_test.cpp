@@ -10,7 +10,7 @@
 
 #include "compat/conversion_frame.h"
 #include "platform/rpc_runtime.h"
-#include "session/session_context.h"
+#include "session/core/session_context.h"
 #include "stubs/client_stubs.h"
 #include "support/counting_allocator.h"
 

@@ -9,8 +9,8 @@
 #include "compat/conversion_frame.h"
 #include "compat/step_11_12.h"
 #include "platform/xdr_runtime.h"
+#include "session/core/session_context.h"
 #include "session/engine_fixture.h"
-#include "session/session_context.h"
 #include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kqapi.h"
-#include "session/session_context.h"
+#include "session/core/session_context.h"
 
 namespace kq::test {
 

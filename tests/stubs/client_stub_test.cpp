@@ -11,7 +11,7 @@
 
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/call_procedure.h"
+#include "session/engine/call_procedure.h"
 #include "session/engine_fixture.h"
 #include "stubs/client_stub.h"
 #include "support/python_runner.h"

@@ -1,0 +1,93 @@
+#include "session/connections/client_slot.h"
+
+#include <sys/socket.h>
+
+#include "platform/rpc_runtime.h"
+
+namespace kq {
+
+ClientSlot::~ClientSlot() {
+  rpc::DestroyClient(client_);
+  if (closing_ != client_) rpc::DestroyClient(closing_);
+}
+
+CLIENT *ClientSlot::Begin() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  if (client_ != nullptr) inUse_ = true;
+  return client_;
+}
+
+void ClientSlot::StoreInUse(CLIENT *client) {
+  int socket = -1;
+  // Read the socket now, while nobody else can use the handle: asking a
+  // handle in use for it would wait for the call to end.
+  if (client != nullptr && !clnt_control(client, CLGET_FD, reinterpret_cast<char *>(&socket)))
+    socket = -1;
+  std::lock_guard<std::mutex> hold(mutex_);
+  client_ = client;
+  socket_ = socket;
+  inUse_ = client != nullptr;
+  lastTimeout_ = 0;
+}
+
+bool ClientSlot::End(CLIENT *client) {
+  if (client == nullptr) return false;
+  std::unique_lock<std::mutex> hold(mutex_);
+  if (client_ == client) {
+    inUse_ = false;
+    return true;
+  }
+  if (closing_ == client) closing_ = nullptr;
+  hold.unlock();
+  rpc::DestroyClient(client);
+  return false;
+}
+
+void ClientSlot::Discard(CLIENT *client) {
+  if (client == nullptr) return;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (client_ == client) {
+      client_ = nullptr;
+      socket_ = -1;
+      inUse_ = false;
+    }
+    if (closing_ == client) closing_ = nullptr;
+  }
+  rpc::DestroyClient(client);
+}
+
+bool ClientSlot::WasClosed(CLIENT *client) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return client_ != client;
+}
+
+void ClientSlot::Close() {
+  CLIENT *idle = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (client_ == nullptr) return;
+    if (inUse_) {
+      if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
+      closing_ = client_;
+    } else {
+      idle = client_;
+    }
+    client_ = nullptr;
+    socket_ = -1;
+    inUse_ = false;
+  }
+  rpc::DestroyClient(idle);
+}
+
+bool ClientSlot::Empty() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return client_ == nullptr;
+}
+
+bool ClientSlot::Holds(const CLIENT *client) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return client != nullptr && client_ == client;
+}
+
+}  // namespace kq

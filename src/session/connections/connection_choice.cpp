@@ -1,0 +1,37 @@
+#include "session/connections/connection_choice.h"
+
+#include "session/connections/server_records.h"
+#include "session/core/session_context.h"
+
+namespace kq {
+
+int ChooseConnection(KQControlStruct *control, uint32_t fixedProgram, const ServerRecord *server,
+                     int queue, int kind, uint8_t *unknownVersion) {
+  if (fixedProgram != 0 && queue != 0) return fixedProgram != kAdminProgram ? 1 : 0;
+  if (server != nullptr) {
+    const int32_t serverProgram = server->fixedProgram.load();
+    if (serverProgram != 0) {
+      if (queue == 0) return 0;
+      return static_cast<uint32_t>(serverProgram) != kAdminProgram ? 1 : 0;
+    }
+  }
+  if (queue == 0) return 0;
+  if (queue == 1) return 1;
+  uint8_t known = 0;
+  const int32_t version = GetServerVersion(control, kind, &known);
+  if (known) return kind == 2 || version >= kOldestProtocolVersion ? 1 : queue;
+  if (unknownVersion != nullptr) *unknownVersion = 1;
+  return queue;
+}
+
+uint32_t ProgramForConnection(const SessionContext &session, const ServerRecord &server,
+                              int index) {
+  if (index == 0) return kAdminProgram;
+  // A fixed program of 0 keeps its switch but names no program.
+  if (session.fixedProgram != 0) return session.fixedProgram;
+  const int32_t serverProgram = server.fixedProgram.load();
+  if (serverProgram != 0) return static_cast<uint32_t>(serverProgram);
+  return index == 1 ? kFastProgram : kListProgram;
+}
+
+}  // namespace kq

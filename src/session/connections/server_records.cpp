@@ -1,0 +1,228 @@
+#include "session/connections/server_records.h"
+
+#include <openssl/crypto.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "session/core/record_text.h"
+#include "session/core/session_context.h"
+#include "session/core/session_seams.h"
+
+namespace kq {
+namespace {
+
+// Serialises walks and insertions of every session's record lists: the
+// exported connection calls reach the lists without a session lock.
+std::mutex &ListMutex() {
+  static std::mutex *mutex = new std::mutex;  // outlives exit-time users
+  return *mutex;
+}
+
+bool SameText(const char *record, std::size_t limit, const char *control, std::size_t size) {
+  // The control record's member may lack a terminator within its size.
+  std::size_t length = strnlen(control, size);
+  return length <= limit && std::strlen(record) == length &&
+         std::memcmp(record, control, length) == 0;
+}
+
+bool LoginMatches(const LoginRecord &login, const KQControlStruct &control) {
+  return SameText(login.user, kLoginUserLength, control.user, sizeof control.user) &&
+         SameText(login.password, kLoginPasswordLength, control.password,
+                  sizeof control.password) &&
+         SameText(login.server, kServerNameLength, control.server, sizeof control.server) &&
+         SameText(login.authentication, kLoginAuthenticationLength, control.authString,
+                  sizeof control.authString);
+}
+
+bool ServerIs(const char *recordName, const KQControlStruct &control) {
+  return SameText(recordName, kServerNameLength, control.server, sizeof control.server);
+}
+
+}  // namespace
+
+LoginRecord::~LoginRecord() {
+  OPENSSL_cleanse(password, sizeof password);
+}
+
+ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent) {
+  if (session == nullptr || server == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(ListMutex());
+  // The key is the name as kept: its first 64 characters.
+  const std::size_t length = strnlen(server, kServerNameLength);
+  for (ServerRecord *record = session->servers; record != nullptr; record = record->next)
+    if (std::strlen(record->name) == length && std::memcmp(record->name, server, length) == 0) {
+      if (makeCurrent && session->currentServer != record) session->currentServer = record;
+      return record;
+    }
+  auto *record = new (std::nothrow) ServerRecord;
+  if (record == nullptr) return nullptr;
+  CopyText(record->name, kServerNameLength, server);
+  record->next = session->servers;
+  session->servers = record;
+  if (makeCurrent) session->currentServer = record;
+  return record;
+}
+
+ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server) {
+  if (session == nullptr || server == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(ListMutex());
+  for (ServerInfoRecord *record = session->serverInfos; record != nullptr; record = record->next)
+    if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) return record;
+  return nullptr;
+}
+
+ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {
+  if (session == nullptr || server == nullptr) return nullptr;
+  auto *record = new (std::nothrow) ServerInfoRecord;
+  if (record == nullptr) return nullptr;
+  CopyText(record->name, kServerNameLength, server);
+  std::lock_guard<std::mutex> hold(ListMutex());
+  record->next = session->serverInfos;
+  session->serverInfos = record;
+  return record;
+}
+
+void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info) {
+  if (session == nullptr || info == nullptr) return;
+  bool unlinked = false;
+  {
+    std::lock_guard<std::mutex> hold(ListMutex());
+    for (ServerInfoRecord **link = &session->serverInfos; *link != nullptr; link = &(*link)->next) {
+      if (*link == info) {
+        *link = info->next;
+        unlinked = true;
+        break;
+      }
+    }
+  }
+  // A record no longer in the list was freed with the others.
+  if (unlinked) delete info;
+}
+
+LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr || control == nullptr || index < 0 || index >= kConnectionCount)
+    return nullptr;
+  std::lock_guard<std::mutex> hold(ListMutex());
+  LoginRecord *current = session->currentLogin[index];
+  if (current != nullptr && LoginMatches(*current, *control)) return current;
+  for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
+    if (LoginMatches(*login, *control)) return login;
+  return nullptr;
+}
+
+LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &control, int index) {
+  if (session == nullptr || index < 0 || index >= kConnectionCount) return nullptr;
+  auto *login = new (std::nothrow) LoginRecord;
+  if (login == nullptr) return nullptr;
+  CopyText(login->user, kLoginUserLength, control.user);
+  CopyText(login->password, kLoginPasswordLength, control.password);
+  CopyText(login->authentication, kLoginAuthenticationLength, control.authString);
+  CopyText(login->server, kServerNameLength, control.server);
+  std::lock_guard<std::mutex> hold(ListMutex());
+  login->next = session->logins[index];
+  session->logins[index] = login;
+  return login;
+}
+
+void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login) {
+  if (session == nullptr || login == nullptr || index < 0 || index >= kConnectionCount) return;
+  {
+    std::lock_guard<std::mutex> hold(ListMutex());
+    for (LoginRecord **link = &session->logins[index]; *link != nullptr; link = &(*link)->next) {
+      if (*link == login) {
+        *link = login->next;
+        break;
+      }
+    }
+    if (session->currentLogin[index] == login) session->currentLogin[index] = nullptr;
+  }
+  ReleaseSessionKeys(*login);
+  delete login;
+}
+
+int32_t GetServerVersion(KQControlStruct *control, int kind, uint8_t *known) {
+  auto pick = [kind](const LoginRecord &login) {
+    return kind == 2 ? login.secondVersion : login.mainVersion;
+  };
+  if (known != nullptr) *known = 0;
+  SessionContext *session = control != nullptr ? GetSessionContext(control, nullptr) : nullptr;
+  if (session != nullptr) {
+    std::lock_guard<std::mutex> hold(ListMutex());
+    const LoginRecord *candidates[] = {session->currentLogin[1], session->currentLogin[0]};
+    for (const LoginRecord *login : candidates) {
+      if (login != nullptr && ServerIs(login->server, *control)) {
+        if (known != nullptr) *known = 1;
+        return pick(*login);
+      }
+    }
+    for (int index : {1, 0}) {
+      for (const LoginRecord *login = session->logins[index]; login != nullptr;
+           login = login->next) {
+        if (ServerIs(login->server, *control)) {
+          if (known != nullptr) *known = 1;
+          return pick(*login);
+        }
+      }
+    }
+  }
+  return kind == 2 ? kDefaultSecondProgramVersion : kNewestProtocolVersion;
+}
+
+ClientSlot &SelectClientSlot(ServerRecord &server, int kind) {
+  return kind == 2 ? server.secondClient : server.mainClient;
+}
+
+void ReleaseSessionKeys(LoginRecord &login) {
+  for (SessionKey *key : {&login.serverKey, &login.clientKey}) {
+    if (key->keyMaterial != nullptr) {
+      // The key must not outlive its use in freed memory.
+      volatile uint8_t *bytes = key->keyMaterial;
+      for (uint32_t i = 0; i < key->keyLength; ++i) bytes[i] = 0;
+      std::free(key->keyMaterial);
+    }
+    *key = SessionKey{};
+  }
+}
+
+void ReleaseConnectionRecords(SessionContext &session) {
+  ServerRecord *servers;
+  ServerInfoRecord *infos;
+  LoginRecord *logins[kConnectionCount];
+  {
+    std::lock_guard<std::mutex> hold(ListMutex());
+    servers = session.servers;
+    infos = session.serverInfos;
+    session.servers = nullptr;
+    session.currentServer = nullptr;
+    session.serverInfos = nullptr;
+    for (int index = 0; index < kConnectionCount; ++index) {
+      logins[index] = session.logins[index];
+      session.logins[index] = nullptr;
+      session.currentLogin[index] = nullptr;
+    }
+  }
+  while (servers != nullptr) {
+    ServerRecord *next = servers->next;
+    delete servers;
+    servers = next;
+  }
+  while (infos != nullptr) {
+    ServerInfoRecord *next = infos->next;
+    delete infos;
+    infos = next;
+  }
+  for (LoginRecord *login : logins) {
+    while (login != nullptr) {
+      LoginRecord *next = login->next;
+      ReleaseSessionKeys(*login);
+      delete login;
+      login = next;
+    }
+  }
+}
+
+}  // namespace kq

@@ -1,0 +1,148 @@
+// The session's records of the servers it talks to: where and how to
+// connect (ServerRecord), what each server reported about itself
+// (ServerInfoRecord) and, per connection index, the logins (LoginRecord:
+// server session id, encryption state, session keys).
+//
+// Ownership: the session owns every record; ReleaseConnectionRecords frees
+// them (with their handles and keys) at termination. Lookups return
+// pointers into the session that stay valid until then.
+//
+// Thread rules: the lists are changed by the control-record builder under
+// the connection lock and by the call engine under the call lock; the
+// exported connection calls take neither, so list walks and insertions are
+// serialised by a lock of their own, and the members those calls change
+// (port, fixed program, connection state) are atomic.
+#ifndef KQ_SESSION_SERVER_RECORDS_H
+#define KQ_SESSION_SERVER_RECORDS_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "kq/session.h"
+#include "session/connections/client_slot.h"
+
+namespace kq {
+
+struct SessionContext;
+
+inline constexpr int32_t kNewestProtocolVersion = 20;
+inline constexpr int32_t kOldestProtocolVersion = 7;
+inline constexpr int32_t kDefaultSecondProgramVersion = 5;
+
+inline constexpr uint32_t kAdminProgram = 390600;
+inline constexpr uint32_t kFastProgram = 390620;
+inline constexpr uint32_t kListProgram = 390635;
+inline constexpr uint32_t kSecondProgram = 390696;
+
+inline constexpr std::size_t kServerNameLength = 64;
+inline constexpr std::size_t kLoginUserLength = 254;
+inline constexpr std::size_t kLoginPasswordLength = 30;
+inline constexpr std::size_t kLoginAuthenticationLength = 2047;
+inline constexpr std::size_t kServerLanguageLength = 32;
+inline constexpr std::size_t kAlertSchemaLength = 254;
+inline constexpr std::size_t kTransactionHandleLength = 128;
+// Private list programs 390635 + k (k = 0..34) and program 390600.
+inline constexpr int kListProgramSessionIds = 36;
+
+struct ServerRecord {
+  ServerRecord *next = nullptr;
+  char name[kServerNameLength + 1] = {};
+  std::atomic<int32_t> port{0};
+  int32_t mainVersion = kNewestProtocolVersion;
+  int32_t secondVersion = kDefaultSecondProgramVersion;
+  ClientSlot mainClient;
+  ClientSlot secondClient;
+  std::atomic<int32_t> fixedProgram{0};
+  int32_t secondProgram = 0;  // 0 means kSecondProgram
+  std::atomic<int32_t> connectionState{0};
+};
+
+struct ServerInfoRecord {
+  ServerInfoRecord *next = nullptr;
+  char name[kServerNameLength + 1] = {};
+  char language[kServerLanguageLength + 1] = "en_US.ascii";
+  char alertEventsSchema[kAlertSchemaLength + 1] = {};
+  uint8_t localizedServer = 0;
+  int32_t twoDigitYearCutoff = -1;
+  int32_t serverVersion[4] = {};
+  int32_t requestSizeLimit = 0;  // 0: no limit
+  int32_t maxAttachmentSize = 0;
+  uint8_t version7OrLater = 0;
+  char clientManagedTransaction[kTransactionHandleLength + 1] = {};
+};
+
+// A session key: key material on the C heap (owned by the login record) and
+// what the encryption library keeps beside it.
+struct SessionKey {
+  uint8_t *keyMaterial = nullptr;
+  uint32_t keyLength = 0;
+  uint8_t macKey[8] = {};
+  uint32_t algorithm = 0;
+};
+
+struct LoginRecord {
+  LoginRecord *next = nullptr;
+  char user[kLoginUserLength + 1] = {};
+  char password[kLoginPasswordLength + 1] = {};
+  char authentication[kLoginAuthenticationLength + 1] = {};
+  char server[kServerNameLength + 1] = {};
+  int32_t mainVersion = kNewestProtocolVersion;
+  int32_t secondVersion = kDefaultSecondProgramVersion;
+  uint32_t sessionId = 0;
+  uint8_t encrypt = 1;
+  SessionKey serverKey;
+  SessionKey clientKey;
+  uint32_t exchangeNumber = 0;
+  int32_t listSessionIds[kListProgramSessionIds];  // index 2 only; -1: none
+  LoginRecord() {
+    for (int32_t &id : listSessionIds) id = -1;
+  }
+  // Wipes the caller's password the record kept, so it does not stay in
+  // freed memory.
+  ~LoginRecord();
+  LoginRecord(const LoginRecord &) = delete;
+  LoginRecord &operator=(const LoginRecord &) = delete;
+};
+
+// The record of a server name (at most 64 characters are kept), created
+// when missing with version 20; it becomes the session's current server
+// record, whose version the wire filters code for. Null only when memory
+// runs out or no name.
+ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent = true);
+// The information record of a server name, or null.
+ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
+// Adds an information record (the control-record builder fills it); null
+// when memory runs out.
+ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server);
+// Unlinks and frees an information record of the session's list (a first
+// load that failed); a record not in the list is left alone.
+void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info);
+// The login of the connection index whose user, password, server name and
+// authentication string equal the control record's (exact bytes), or null,
+// also without a valid session.
+LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *status);
+// Adds a login record for the control record on the connection index;
+// null when memory runs out or the index is out of range.
+LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &control, int index);
+// Unlinks and frees a login record (a first contact that failed).
+void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login);
+
+// The protocol version known for the control record's server: the second-
+// program version for kind 2, else the main one; *known is 1 when a login
+// record of connection 0 or 1 supplied it.
+int32_t GetServerVersion(KQControlStruct *control, int kind, uint8_t *known);
+
+// The handle place of a server for a program kind: the second program's for
+// kind 2, else the main one.
+ClientSlot &SelectClientSlot(ServerRecord &server, int kind);
+
+// Frees every server, information and login record of the session with the
+// handles and keys they hold.
+void ReleaseConnectionRecords(SessionContext &session);
+
+// Releases a login's two session keys.
+void ReleaseSessionKeys(LoginRecord &login);
+
+}  // namespace kq
+
+#endif

@@ -1,0 +1,283 @@
+#include "session/core/session_lifecycle.h"
+
+#include "session/core/session_wire_view.h"
+
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/clock.h"
+#include "platform/rpc_runtime.h"
+#include "session/core/session_context.h"
+#include "session/core/session_seams.h"
+#include "session/core/session_settings.h"
+#include "session/engine/result_slots.h"
+#include "session/status/message_numbers.h"
+#include "session/status/status_list.h"
+
+namespace kq {
+namespace {
+
+// What creation has made so far, so a failure undoes exactly that.
+struct CreationProgress {
+  bool locks = false;
+  bool providerContext = false;
+};
+
+void WipeControl(KQControlStruct &control) {
+  explicit_bzero(&control, sizeof control);
+}
+
+// The last step of a session: runs once no exported call is inside it, so
+// no thread can still wait for its locks.
+void FreeContext(SessionContext *session) {
+  platform::DeleteLock(&session->callLock);
+  platform::DeleteLock(&session->connectionLock);
+  std::free(session->clientString);
+  std::free(session->sourceIdentifier);
+  explicit_bzero(session, sizeof *session);
+  delete session;
+}
+
+int FailCreation(SessionContext *session, const CreationProgress &progress,
+                 KQControlStruct *control, int result) {
+  SessionSeams seams = CurrentSessionSeams();
+  if (session->recordingOn) seams.closeRecording(*session);
+  if (session->runtimeContext != nullptr) {
+    rpc::DestroyRuntimeContext(session->runtimeContext);
+    rpc::MakeRuntimeContextCurrent(nullptr);
+  }
+  if (progress.providerContext) seams.releaseProviderContext(*session);
+  ReleaseSessionContext(session, FreeContext);
+  control->session = nullptr;
+  SetCurrentSession(nullptr);
+  return result;
+}
+
+// Lets connection set-ups of other threads finish: waits while any is in
+// progress, one second at a time. A set-up works on the login and server
+// records without the locks, so the records must not go before it ends; it
+// ends by itself, since each of its calls has a time-out. Both locks are let
+// go during each wait (so a set-up can take them back) and are held again on
+// return.
+void WaitForConnectionSetups(SessionContext &session) {
+  int32_t waits = 0;
+  while (session.connectionSetupsInProgress > 0) {
+    platform::ReleaseLock(&session.connectionLock);
+    platform::ReleaseLock(&session.callLock);
+    platform::SleepSeconds(1);
+    platform::AcquireLock(&session.callLock);
+    platform::AcquireLock(&session.connectionLock);
+    ++waits;
+  }
+  if (waits > 0) platform::SleepSeconds(kSettleAfterSetupWait);
+}
+
+}  // namespace
+
+void *RpcAllocate(uint32_t size) {
+  return size == 0 ? nullptr : std::malloc(size);
+}
+void RpcFree(void *pointer) {
+  std::free(pointer);
+}
+
+int CreateSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                  bool recordInitAndTerm, KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  EmptyStatusList(status);
+  if (control == nullptr)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+
+  auto *session = new (std::nothrow) SessionContext{};
+  if (session == nullptr)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  session->magic = kSessionContextMagic;
+  InitSessionWireView(session);
+  if (!RegisterSession(session)) {
+    delete session;
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  }
+  control->session = session;
+  CreationProgress progress;
+
+  ReadApiTimeouts(*session);
+  ReadOverlayGroups(*session);
+  session->serverInfoRetry = true;
+  session->exportSwitch = true;
+  session->recordInitAndTerm = recordInitAndTerm;
+  session->serverTextCharSetOverride = -1;
+  if (!platform::InitializeLock(&session->callLock) ||
+      !platform::InitializeLock(&session->connectionLock)) {
+    platform::DeleteLock(&session->callLock);
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
+  }
+  progress.locks = true;
+
+  SessionSeams seams = CurrentSessionSeams();
+  if (int failure = seams.bindEncryptionProvider())
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+  if (int failure = seams.initProviderContext(*session))
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+  progress.providerContext = true;
+
+  GetSessionContext(control, nullptr);
+
+  rpc::MakeRuntimeContextCurrent(nullptr);
+  session->runtimeContext =
+      rpc::CreateRuntimeContext(rpc::CurrentRuntimeContext(), RpcAllocate, RpcFree);
+  if (session->runtimeContext == nullptr)
+    return FailCreation(session, progress, control,
+                        KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_RPC_CONTEXT, nullptr));
+  rpc::MakeRuntimeContextCurrent(session->runtimeContext);
+
+  int result = ReadSessionSettings(control, commandFile, resultsFile, status);
+  if (result >= KQ_MESSAGE_ERROR) return FailCreation(session, progress, control, result);
+
+  if (session->recordingOn) {
+    session->recordedControl = control;
+    gettimeofday(&session->callStart, nullptr);
+    if (session->recordInitAndTerm) {
+      seams.recordCall(*session, RecordedCall::kInitialization);
+      seams.writeCallResults(*session, RecordedCall::kInitialization, result, status, nullptr);
+    }
+  }
+  return result;
+}
+
+}  // namespace kq
+
+using namespace kq;
+
+extern "C" {
+
+KQ_API int KQInitialization(KQControlStruct *control, KQStatusList *status) {
+  return CreateSession(control, nullptr, nullptr, true, status);
+}
+
+KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *commandFile,
+                                    const char *resultsFile, KQBoolean recordInitAndTerm,
+                                    KQStatusList *status) {
+  // A session still attached keeps running; only its client address is
+  // carried over into the new one.
+  char oldClientAddress[kClientAddressSize];
+  bool hadSession = false;
+  if (control != nullptr && control->session != nullptr) {
+    // Held while it is read: another thread may end that session meanwhile.
+    SessionUse old(control, nullptr);
+    if (old.get() != nullptr) {
+      std::memcpy(oldClientAddress, old.get()->clientAddress, sizeof oldClientAddress);
+      hadSession = true;
+    }
+  }
+  if (control != nullptr) control->session = nullptr;
+  int result = CreateSession(control, commandFile, resultsFile, recordInitAndTerm != 0, status);
+  if (result < KQ_MESSAGE_ERROR && hadSession)
+    std::memcpy(static_cast<SessionContext *>(control->session)->clientAddress, oldClientAddress,
+                sizeof oldClientAddress);
+  return result;
+}
+
+KQ_API int KQSetUserNameSource(KQControlStruct *control, KQUserNameSource source,
+                               KQStatusList *status) {
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  session->userNameSource = source;
+  return 0;
+}
+
+KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource source,
+                                 KQStatusList *status) {
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  session->authStringSource = source;
+  return 0;
+}
+
+KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
+                                           KQNativeAuthenticationSource source,
+                                           KQStatusList *status) {
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  session->nativeAuthenticationSource = source;
+  return 0;
+}
+
+KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
+  if (status == nullptr) return 0;
+  EmptyStatusList(status);
+  // Without a control record there is no record to detach (and none to end
+  // the server sessions through): nothing is ended, as for an invalid session.
+  if (control == nullptr) return 0;
+  SessionUse use(control, status);
+  SessionContext *session = use.get();
+  if (session == nullptr) {
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+  SessionSeams seams = CurrentSessionSeams();
+  bool recordThis = session->recordingOn && session->recordInitAndTerm;
+  if (recordThis) seams.recordCall(*session, RecordedCall::kTermination);
+
+  // The call lock first, as on every other path: a server call of another
+  // thread finishes before the session's records go.
+  platform::AcquireLock(&session->callLock);
+  platform::AcquireLock(&session->connectionLock);
+  WaitForConnectionSetups(*session);
+  // A termination of another thread may have ended the session while this
+  // one waited for the locks (or for set-ups): its records are gone already.
+  if (IsSessionRetired(session)) {
+    platform::ReleaseLock(&session->connectionLock);
+    platform::ReleaseLock(&session->callLock);
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+
+  // The server sessions are ended under other logins' identities; they are
+  // put into a private record, never into the caller's.
+  rpc::MakeRuntimeContextCurrent(session->runtimeContext);
+  KQControlStruct privateControl = *control;
+  seams.endServerSessions(*session, &privateControl);
+  WipeControl(privateControl);
+  const int result = 0;
+
+  if (recordThis)
+    seams.writeCallResults(*session, RecordedCall::kTermination, result, status, nullptr);
+
+  if (session->callerManagedSessionIds) {
+    platform::ReleaseLock(&session->connectionLock);
+    platform::ReleaseLock(&session->callLock);
+    return result;
+  }
+
+  RetireSession(session);
+  seams.closeRecording(*session);
+  session->userNameSource = nullptr;
+  session->authStringSource = nullptr;
+  session->nativeAuthenticationSource = nullptr;
+  ReleaseResultSlots(*session);
+  seams.releaseProviderContext(*session);
+  seams.releaseXmlParserHandle(*session);
+  seams.releaseCompatScratch(*session);
+  rpc::DestroyRuntimeContext(session->runtimeContext);
+  rpc::MakeRuntimeContextCurrent(nullptr);
+  platform::ReleaseLock(&session->connectionLock);
+  platform::ReleaseLock(&session->callLock);
+  // Freed when this call's own use ends, or later by the last call of
+  // another thread still inside the session.
+  ReleaseSessionContext(session, FreeContext);
+
+  control->session = nullptr;
+  SetCurrentSession(nullptr);
+  return result;
+}
+
+}  // extern "C"

@@ -1,0 +1,58 @@
+#include "session/core/session_seams.h"
+
+#include <mutex>
+
+#include "compat/conversion_frame.h"
+#include "crypto/provider_binding.h"
+#include "session/core/session_context.h"
+#include "session/first_contact/end_server_sessions.h"
+
+namespace kq {
+namespace {
+
+void NoSessionWork(SessionContext &) {}
+int NoRecording(KQControlStruct *, const char *, const char *, KQStatusList *) {
+  return KQ_MESSAGE_ERROR;
+}
+void NoCallRecorded(SessionContext &, RecordedCall) {}
+void NoResultsWritten(SessionContext &, RecordedCall, int, const KQStatusList *,
+                      const KQServerNameList *) {}
+
+// The subsystems that are built serve their entries; the others have
+// nothing to do.
+constexpr SessionSeams kDefaultSeams{
+    .bindEncryptionProvider = BindProvider,
+    .initProviderContext = InitSessionProviderContext,
+    .releaseProviderContext = ReleaseSessionProviderContext,
+    .startRecording = NoRecording,
+    .recordCall = NoCallRecorded,
+    .writeCallResults = NoResultsWritten,
+    .closeRecording = NoSessionWork,
+    .releaseXmlParserHandle = NoSessionWork,
+    .endServerSessions = EndSessionsAtTermination,
+    .releaseCompatScratch = compat::ReleaseScratchRecords,
+};
+
+// Constant-initialised, so the table is in force before any code runs.
+std::mutex seamsMutex;
+constinit SessionSeams seamsInForce = kDefaultSeams;
+
+}  // namespace
+
+SessionSeams DefaultSessionSeams() {
+  return kDefaultSeams;
+}
+
+SessionSeams CurrentSessionSeams() {
+  std::lock_guard<std::mutex> hold(seamsMutex);
+  return seamsInForce;
+}
+
+SessionSeams ReplaceSessionSeams(const SessionSeams &seams) {
+  std::lock_guard<std::mutex> hold(seamsMutex);
+  SessionSeams previous = seamsInForce;
+  seamsInForce = seams;
+  return previous;
+}
+
+}  // namespace kq

@@ -1,0 +1,32 @@
+#include "session/engine/result_slots.h"
+
+#include <cstdlib>
+
+#include "session/core/session_context.h"
+
+namespace kq {
+
+void *GetResultSlot(int32_t size, int32_t slot, uint32_t count) {
+  SessionContext *session = CurrentSession();
+  if (session == nullptr) return nullptr;
+  if (session->resultSlots == nullptr) {
+    if (count > UINT32_MAX - kExtraResultSlots) return nullptr;
+    uint32_t length = count + kExtraResultSlots;
+    session->resultSlots = static_cast<void **>(std::calloc(length, sizeof(void *)));
+    if (session->resultSlots == nullptr) return nullptr;
+    session->resultSlotCount = length;
+  }
+  if (slot < 0 || static_cast<uint32_t>(slot) >= session->resultSlotCount) return nullptr;
+  void *&buffer = session->resultSlots[slot];
+  if (buffer == nullptr && size > 0) buffer = std::malloc(static_cast<std::size_t>(size));
+  return buffer;
+}
+
+void ReleaseResultSlots(SessionContext &session) {
+  for (uint32_t i = 0; i < session.resultSlotCount; ++i) std::free(session.resultSlots[i]);
+  std::free(session.resultSlots);
+  session.resultSlots = nullptr;
+  session.resultSlotCount = 0;
+}
+
+}  // namespace kq

@@ -1,0 +1,134 @@
+#include "session/first_contact/end_server_sessions.h"
+
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/xdr_runtime.h"
+#include "session/connections/network_connections.h"
+#include "session/connections/server_records.h"
+#include "session/core/record_text.h"
+#include "session/core/session_context.h"
+#include "session/core/session_seams.h"
+#include "session/engine/call_engine.h"
+#include "session/first_contact/control_record_builder.h"
+#include "session/status/message_numbers.h"
+#include "session/status/status_list.h"
+#include "stubs/client_stubs.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_records.h"
+
+namespace kq {
+namespace {
+
+constexpr int kListConnection = 2;
+
+// Sends one end-session call for the id on the queue; its outcome is not
+// looked at.
+void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, uint32_t sessionId) {
+  args.sessionId = static_cast<int32_t>(sessionId);
+  OwnedStatusList status;
+  ServerCall call;
+  call.control = control;
+  call.stub = kqendsession_20;
+  call.timeout = kEndSessionTimeout;
+  call.timeoutMessage = KQ_ERROR_CHANGE_TIMEOUT;
+  call.queue = queue;
+  call.kind = 1;
+  call.request = &args;
+  void *reply = nullptr;
+  call.reply = &reply;
+  call.status = &status.list;
+  CallLockHold hold;
+  if (CallServer(call, hold) && reply != nullptr)
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_StatusResult), reply);
+}
+
+void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
+  control->sessionId = login.sessionId;
+  CopyText(control->user, sizeof control->user - 1, login.user);
+  CopyText(control->password, sizeof control->password - 1, login.password);
+  CopyText(control->server, sizeof control->server - 1, login.server);
+  CopyText(control->authString, sizeof control->authString - 1, login.authentication);
+
+  EndSessionArgs args{};
+  OwnedStatusList status;
+  KQLoadRPCControlStruct(control, index, 1, &args.control, &status.list);
+  CopyText(args.user, sizeof args.user - 1, control->user);
+  if (index != kListConnection) {
+    if (login.sessionId != 0) SendEndSession(control, args, index, login.sessionId);
+    return;
+  }
+  for (int32_t id : login.listSessionIds) {
+    if (id == -1) continue;
+    if (id != 0) SendEndSession(control, args, index, static_cast<uint32_t>(id));
+    CloseQueueClient(control, kListConnection);
+  }
+}
+
+}  // namespace
+
+int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
+  if (status == nullptr) return 0;
+  EmptyStatusList(status);
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) {
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+  if (session->callerManagedSessionIds) {
+    // The caller keeps the session ids; only the one it names ends.
+    if (control->sessionId == 0) return 0;
+    EndSessionArgs args{};
+    args.control.sessionId = static_cast<int32_t>(control->sessionId);
+    args.control.user = control->user;
+    args.control.clientKind = static_cast<uint32_t>(session->clientKind);
+    const char *client = FormatClientString(control, status);
+    args.control.clientString.type = 7;
+    args.control.clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
+    args.control.clientString.bytes = reinterpret_cast<unsigned char *>(const_cast<char *>(client));
+    // The password travels in its protected form, never in the clear.
+    char password[kProtectedPasswordSize] = {};
+    if (ProtectPasswordInto(control->password, kNewestProtocolVersion, control->operationTime,
+                            password, status))
+      args.control.password = password;
+    CopyText(args.user, sizeof args.user - 1, control->user);
+    SendEndSession(control, args, 1, control->sessionId);
+    OPENSSL_cleanse(password, sizeof password);
+    FreeKQStatusList(status, 0);
+    return 0;
+  }
+
+  for (int index = 0; index < kConnectionCount; ++index) {
+    // The logins as they stand: a login the builds below may add is not
+    // ended, only released with the rest.
+    std::vector<LoginRecord *> logins;
+    try {
+      for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
+        logins.push_back(login);
+    } catch (const std::bad_alloc &) {
+      // Without memory for the list the logins are only released below.
+      logins.clear();
+    }
+    for (LoginRecord *login : logins) {
+      EndLoginSessions(control, index, *login);
+      // Unlinks it (and clears the queue's current login when it is this one).
+      RemoveLoginRecord(session, index, login);
+    }
+    session->currentLogin[index] = nullptr;
+    DestroyQueueClient(session, index);
+  }
+  ReleaseConnectionRecords(*session);
+  FreeKQStatusList(status, 0);
+  return 0;
+}
+
+void EndSessionsAtTermination(SessionContext &, KQControlStruct *control) {
+  OwnedStatusList status;
+  EndServerSessions(control, &status.list);
+}
+
+}  // namespace kq
