@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# CI: installs the Release library into a temporary prefix, checks the
+# installed files, then builds the installed example out of tree against the
+# installed package, once through CMake and once through pkg-config, and runs
+# both against the loopback server. Reuses build/release (tools/example.sh's
+# build) and builds only the library and the server there.
+# KQ_JOBS sets the number of parallel build jobs (default: all processors).
+set -eu
+cd "$(dirname "$0")/.."
+. tools/loopback.sh
+bash tools/install-deps.sh
+jobs=${KQ_JOBS:-$(nproc)}
+work=$(mktemp -d)
+trap 'stop_loopback; rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j "$jobs" --target kqapi kqloopbackd
+cmake --install build/release --prefix "$prefix" >/dev/null
+
+fail() { echo "check-install: $*" >&2; exit 1; }
+library=$(find "$prefix" -name libkqapi.so)
+[ -n "$library" ] || fail "libkqapi.so is not installed"
+libdir=$(dirname "$library")
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/release/CMakeCache.txt)
+[ "$(readlink "$libdir/libkqapi.so")" = "libkqapi.so.${version%%.*}" ] &&
+  [ "$(readlink "$libdir/libkqapi.so.${version%%.*}")" = "libkqapi.so.$version" ] &&
+  [ -f "$libdir/libkqapi.so.$version" ] || fail "the version links are not libkqapi.so -> .so.${version%%.*} -> .so.$version"
+objdump -p "$library" | grep -Eq "SONAME +libkqapi\.so\.${version%%.*}\$" || fail "no SONAME libkqapi.so.${version%%.*}"
+bash tests/support/check_exports.sh "$library"
+# Every public header is installed, the generated ones too, and the header
+# compiles as C and as C++ with nothing but the installed folder.
+includes=$prefix/include
+(cd include && find . -name '*.h') | while read -r header; do
+  [ -f "$includes/$header" ] || fail "$header is not installed"
+done
+[ -f "$includes/kq/wire_types.h" ] || fail "the generated kq/wire_types.h is not installed"
+echo '#include <kqapi.h>' | cc -std=c11 -Wall -Werror -fsyntax-only -I"$includes" -x c - ||
+  fail "kqapi.h does not compile as C"
+echo '#include <kqapi.h>' | c++ -std=c++17 -Wall -Werror -fsyntax-only -I"$includes" -x c++ - ||
+  fail "kqapi.h does not compile as C++"
+examples=$(dirname "$(find "$prefix" -path '*/examples/example.c')")
+[ -f "$examples/CMakeLists.txt" ] || fail "the example and its project file are not installed"
+
+# Through CMake: the installed project file of the examples.
+cmake -S "$examples" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/cmake" -j "$jobs" >/dev/null
+# Through pkg-config, with only what it gives.
+PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists kqapi || fail "pkg-config does not find kqapi"
+# shellcheck disable=SC2046
+cc -std=c11 -o "$work/example-pkgconfig" "$examples/example.c" \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kqapi)
+
+start_loopback build/release/tests/kqloopbackd
+# CMake records where the imported library is; pkg-config leaves finding it
+# at run time to the caller.
+echo "== built through CMake"
+KQTCPPORT=$LOOPBACK_PORT "$work/cmake/example" || fail "the example built through CMake failed"
+echo "== built through pkg-config"
+KQTCPPORT=$LOOPBACK_PORT LD_LIBRARY_PATH=$libdir "$work/example-pkgconfig" ||
+  fail "the example built through pkg-config failed"
+stop_loopback
+echo "check-install: installed library, CMake package and pkg-config file work"
