@@ -1,10 +1,64 @@
 /* kqapi: client library of the workflow and request-tracking server.
  *
- * The one public header. Usable from C and C++. Every call that reaches a
- * server takes the caller's KQControlStruct first and a KQStatusList last and
- * returns the message type of the first status (0 success, 1 warning,
- * 2 error, 3 fatal, 4 no status list). Structures a call returns belong to
- * the caller, who releases them with the FreeKQ... functions. */
+ * The one public header, usable from C and C++. Link with -lkqapi (CMake:
+ * find_package(kqapi CONFIG) and the target kqapi::kqapi; pkg-config: kqapi).
+ * The headers under kq/ declare the calls, a file per family, each call with
+ * what is its own; the blocks below state what holds for a whole family.
+ *
+ * Memory, for every call: what a call hands to the caller lives on the
+ * library's heap (KQMalloc, KQFree) and belongs to the caller from then on.
+ *
+ * Calls on a session (KQInitialization, KQInitializationWithLogs,
+ * KQTermination, KQSet...Source, KQGetListServer, KQGetServerInfo,
+ * KQGetServerCharSet, KQGetClientCharSet) take the caller's control record
+ * first and a status list last.
+ * - Return: the message type of the first status of the list: 0 success (or
+ *   notes only), 1 warning, 2 error, 3 fatal, which is also what a control
+ *   record naming no live session gives (status 161; KQTermination then
+ *   returns 0 with an empty list); 4 when no status list was given, and then
+ *   nothing is done. The list is filled whatever the result: release it with
+ *   FreeKQStatusList after every call.
+ * - Ownership: a call clears its result structures and its status list when
+ *   it starts, without releasing what they held, so release them before
+ *   passing them again. A KQServerInfoList is released with
+ *   FreeKQServerInfoList, the array of a KQServerNameList with KQFree. The
+ *   session itself is the library's, from KQInitialization to KQTermination.
+ * - Threads: a session may be used from several threads. Each server call
+ *   holds the session's call lock from choosing its connection until it has
+ *   taken the reply, so the server calls of one session run one at a time;
+ *   threads that must call in parallel open a session each. Calls write into
+ *   the control record (session id, operation time, the members the
+ *   callbacks fill), so each thread passes its own copy of it, made after
+ *   KQInitialization: every copy names the same session. KQTermination waits
+ *   for a server call in progress; after it, every copy names no live
+ *   session. The status list and the structures passed to a call belong to
+ *   the calling thread for the length of the call.
+ *
+ * Connections (KQSetServerPort, KQCloseNetworkConnections): the return values
+ * of the calls on a session. They do not wait for the call lock:
+ * KQCloseNetworkConnections may run while another thread's server call in the
+ * same session is in progress; that call then fails and the next one opens
+ * new connections.
+ *
+ * Status lists and message texts (KQAddStatus, KQAddStatusNumber,
+ * KQMergeStatusLists, KQGetMessageText, KQGetCatalogText, KQReopenCatalog,
+ * KQGetSystemErrorText, KQGetErrnoText, KQFormatVersionString) need no server.
+ * A status list owns its texts (FreeKQStatusList) and is used by one thread
+ * at a time. A text returned as a pointer belongs to the calling thread's
+ * current session, which all threads of the session share: it stays valid
+ * until the next call of the same function in that session and is never
+ * released by the caller. The catalogue may be reopened from any thread.
+ *
+ * Heap and release functions (KQMalloc, KQCalloc, KQRealloc, KQFree,
+ * FreeKQ...) may be called from any thread. FreeKQ<Type> releases a KQ<Type>
+ * and everything it owns; with its flag true also the structure itself, else
+ * it leaves the structure empty. NULL does nothing. Whatever a release
+ * function is to free must come from this heap.
+ *
+ * Base64 (KQEncodeBase64Lines, KQDecodeBase64) needs no session and may be
+ * called from any thread. It returns a message number, not a type: 0, 300
+ * when memory runs out, 9015 for a missing argument; the caller releases the
+ * buffer it returns with KQFree. */
 #ifndef KQAPI_H
 #define KQAPI_H
 
