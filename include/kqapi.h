@@ -65,6 +65,7 @@
 #include "kq/connections.h"
 #include "kq/core_types.h"
 #include "kq/crypto.h"
+#include "kq/dates.h"
 #include "kq/export.h"
 #include "kq/heap.h"
 #include "kq/release.h"

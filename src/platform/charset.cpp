@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace kq::platform {
@@ -198,13 +199,16 @@ bool CharSetNameFromLocale(const char *locale, char *buffer, std::size_t size) {
   return WriteName(row->name, buffer, size);
 }
 
-bool IsValidText(const char *text, std::size_t length, int code) {
-  const CharSetRow *row = RowOfCode(code);
-  if (row == nullptr || (text == nullptr && length > 0)) return false;
-  if (length == 0) return true;
+namespace {
+
+// How many of the `length` bytes of set `row` decode before a sequence that
+// is invalid (EILSEQ) or cut off at the end (EINVAL): all of them for valid
+// text. Nothing when iconv knows no decoder of the set.
+std::optional<std::size_t> DecodableLength(const CharSetRow &row, const char *text,
+                                           std::size_t length) {
+  const iconv_t converter = CachedConverter(kValidationSet, row.name);
+  if (converter == kNoConverter) return std::nullopt;
   // Decoding into UCS-4 checks every sequence; the output is thrown away.
-  const iconv_t converter = CachedConverter(kValidationSet, row->name);
-  if (converter == kNoConverter) return false;
   char *input = const_cast<char *>(text);
   std::size_t inputLeft = length;
   char scratch[1024];
@@ -214,10 +218,28 @@ bool IsValidText(const char *text, std::size_t length, int code) {
     if (iconv(converter, &input, &inputLeft, &output, &outputLeft) ==
             static_cast<std::size_t>(-1) &&
         errno != E2BIG) {
-      return false;  // EILSEQ: invalid sequence; EINVAL: cut-off sequence at the end
+      break;
     }
   }
-  return true;
+  return length - inputLeft;
+}
+
+}  // namespace
+
+bool IsValidText(const char *text, std::size_t length, int code) {
+  const CharSetRow *row = RowOfCode(code);
+  if (row == nullptr || (text == nullptr && length > 0)) return false;
+  if (length == 0) return true;
+  return DecodableLength(*row, text, length) == length;
+}
+
+std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size_t limit,
+                                 int code) {
+  const std::size_t span = length < limit ? length : limit;
+  const CharSetRow *row = RowOfCode(code);
+  if (text == nullptr || span == 0) return 0;
+  if (row == nullptr) return span;
+  return DecodableLength(*row, text, span).value_or(span);
 }
 
 bool IsValidText(const char *text, int code) {

@@ -42,6 +42,12 @@ bool CharSetNameFromLocale(const char *locale, char *buffer, std::size_t size);
 bool IsValidText(const char *text, int code);
 bool IsValidText(const char *text, std::size_t length, int code);
 
+// Length of the longest prefix of `text` (of `length` bytes) that holds at
+// most `limit` bytes and ends at a whole character of set `code`: a
+// character cut by the limit, and whatever follows the first invalid
+// sequence, are left out. A code not in the table counts single bytes.
+std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size_t limit, int code);
+
 // Size a caller gives a conversion buffer: three bytes per source byte plus
 // the terminating NUL. Every pair of sets in the table fits in it.
 constexpr std::size_t ConversionBufferSize(std::size_t sourceLength) {

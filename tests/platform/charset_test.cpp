@@ -150,6 +150,34 @@ TEST(CharSet, Validation) {
   EXPECT_FALSE(IsValidText(longText.c_str(), kCharSetUtf8));
 }
 
+TEST(CharSet, WholeCharacterPrefixes) {
+  struct Case {
+    std::string text;
+    const char *set;
+    std::vector<size_t> byLimit;  // the prefix for limits 0, 1, 2 ...
+  } cases[] = {
+      {"a\xC3\xA9\xE2\x82\xAC", "UTF-8", {0, 1, 1, 3, 3, 3, 6, 6}},  // "aé€"
+      {"a\x82\xA0"
+       "b",
+       "SJIS",
+       {0, 1, 1, 3, 4}},                // "aあb"
+      {"\x82\x61", "SJIS", {0, 0, 2}},  // a trail byte that looks like "a"
+      {"a\xFF"
+       "b",
+       "UTF-8",
+       {0, 1, 1, 1}},  // nothing after an invalid byte
+      {"abc", "no such set", {0, 1, 2, 3}},
+  };
+  for (const Case &c : cases) {
+    for (size_t limit = 0; limit < c.byLimit.size(); ++limit) {
+      EXPECT_EQ(WholeCharacterPrefix(c.text.data(), c.text.size(), limit, CharSetCode(c.set)),
+                c.byLimit[limit])
+          << ::testing::PrintToString(c.text) << " in " << c.set << ", limit " << limit;
+    }
+  }
+  EXPECT_EQ(WholeCharacterPrefix(nullptr, 4, 4, kCharSetUtf8), 0u);
+}
+
 TEST(CharSet, NamesAndCodes) {
   EXPECT_EQ(CharSetCode("UTF-8"), kCharSetUtf8);
   EXPECT_EQ(CharSetCode("utf8"), kCharSetUtf8);
