@@ -68,6 +68,7 @@
 #include "kq/dates.h"
 #include "kq/export.h"
 #include "kq/heap.h"
+#include "kq/recording.h"
 #include "kq/release.h"
 #include "kq/server_info.h"
 #include "kq/session.h"

@@ -74,9 +74,14 @@ struct SessionContext {
   std::FILE *resultsFile = nullptr;
   char *commandFileName = nullptr;
   char *resultsFileName = nullptr;
-  const char *recordedCallName = nullptr;
+  const char *recordedCallName = nullptr;  // a static text: the call's name
   KQControlStruct *recordedControl = nullptr;
   timeval callStart = {};
+  timeval nestedCallStart = {};
+  timeval previousCallEnd = {};
+  bool nestedCall = false;
+  bool recordedCallOpen = false;
+  const char *outerCallName = nullptr;
 
   // The API log set by the caller.
   uint32_t logTypeMask = 0;

@@ -141,7 +141,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 
   if (session->recordingOn) {
     session->recordedControl = control;
-    gettimeofday(&session->callStart, nullptr);
+    gettimeofday(&session->previousCallEnd, nullptr);
     if (session->recordInitAndTerm) {
       seams.recordCall(*session, RecordedCall::kInitialization);
       seams.writeCallResults(*session, RecordedCall::kInitialization, result, status, nullptr);

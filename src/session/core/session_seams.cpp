@@ -4,6 +4,8 @@
 
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
+#include "recording/recording_files.h"
+#include "recording/session_recording.h"
 #include "session/core/session_context.h"
 #include "session/first_contact/end_server_sessions.h"
 
@@ -11,12 +13,6 @@ namespace kq {
 namespace {
 
 void NoSessionWork(SessionContext &) {}
-int NoRecording(KQControlStruct *, const char *, const char *, KQStatusList *) {
-  return KQ_MESSAGE_ERROR;
-}
-void NoCallRecorded(SessionContext &, RecordedCall) {}
-void NoResultsWritten(SessionContext &, RecordedCall, int, const KQStatusList *,
-                      const KQServerNameList *) {}
 
 // The subsystems that are built serve their entries; the others have
 // nothing to do.
@@ -24,10 +20,10 @@ constexpr SessionSeams kDefaultSeams{
     .bindEncryptionProvider = BindProvider,
     .initProviderContext = InitSessionProviderContext,
     .releaseProviderContext = ReleaseSessionProviderContext,
-    .startRecording = NoRecording,
-    .recordCall = NoCallRecorded,
-    .writeCallResults = NoResultsWritten,
-    .closeRecording = NoSessionWork,
+    .startRecording = recording::StartRecording,
+    .recordCall = recording::RecordSessionCall,
+    .writeCallResults = recording::WriteSessionCallResults,
+    .closeRecording = recording::CloseRecording,
     .releaseXmlParserHandle = NoSessionWork,
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,

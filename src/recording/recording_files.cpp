@@ -1,0 +1,119 @@
+#include "recording/recording_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kq/recording.h"
+#include "recording/recording_flags.h"
+#include "session/core/session_context.h"
+#include "session/status/status_list.h"
+
+namespace kq::recording {
+namespace {
+
+constexpr char kDefaultCommandFile[] = "kqapicmd.log";
+constexpr char kDefaultResultsFile[] = "kqapires.log";
+
+// The files hold entry data, SQL texts and definitions: readable and
+// writable by their owner only. Every write goes to the end of the file.
+std::FILE *OpenForAppending(const char *name, bool buffered) {
+  int descriptor = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) return nullptr;
+  std::FILE *file = fdopen(descriptor, "a");
+  if (file == nullptr) {
+    close(descriptor);
+    return nullptr;
+  }
+  if (!buffered) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+void CloseFile(std::FILE *&file, char *&name) {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+  std::free(name);
+  name = nullptr;
+}
+
+// Opens `name` (or the default) into the session's file and keeps a copy of
+// the name. Returns false, with nothing kept, when either fails.
+bool OpenRecordingFile(const char *name, const char *fallback, bool buffered, std::FILE *&file,
+                       char *&keptName) {
+  const char *chosen = name != nullptr ? name : fallback;
+  keptName = strdup(chosen);
+  if (keptName != nullptr) file = OpenForAppending(chosen, buffered);
+  if (file != nullptr) return true;
+  std::free(keptName);
+  keptName = nullptr;
+  return false;
+}
+
+}  // namespace
+
+int StartRecording(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                   KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  EmptyStatusList(status);
+  SessionContext *session = GetSessionContext(control, nullptr);
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+
+  const bool buffered = (session->recordingFlags & APILOG_BUFFERED) != 0;
+  const bool singleFile = (session->recordingFlags & APILOG_SINGLE_FILE) != 0;
+  bool opened = true;
+  if (session->commandFile == nullptr && !singleFile)
+    opened = OpenRecordingFile(commandFile, kDefaultCommandFile, buffered, session->commandFile,
+                               session->commandFileName);
+  if (opened && session->resultsFile == nullptr)
+    opened = OpenRecordingFile(resultsFile, kDefaultResultsFile, buffered, session->resultsFile,
+                               session->resultsFileName);
+  if (!opened) {
+    CloseRecording(*session);
+    return KQ_MESSAGE_ERROR;
+  }
+  session->recordingOn = true;
+  return 0;
+}
+
+void CloseRecording(SessionContext &session) {
+  session.recordingOn = false;
+  CloseFile(session.commandFile, session.commandFileName);
+  CloseFile(session.resultsFile, session.resultsFileName);
+}
+
+std::FILE *CommandTarget(const SessionContext &session) {
+  if (!session.recordingOn) return nullptr;
+  return (session.recordingFlags & APILOG_SINGLE_FILE) != 0 ? session.resultsFile
+                                                            : session.commandFile;
+}
+
+std::FILE *ResultsTarget(const SessionContext &session) {
+  return session.recordingOn ? session.resultsFile : nullptr;
+}
+
+}  // namespace kq::recording
+
+using namespace kq;
+
+extern "C" {
+
+KQ_API int KQStartRecording(KQControlStruct *control, const char *commandFile,
+                            const char *resultsFile, KQStatusList *status) {
+  SessionUse use(control, nullptr);
+  return recording::StartRecording(control, commandFile, resultsFile, status);
+}
+
+KQ_API int KQStopRecording(KQControlStruct *control, KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  EmptyStatusList(status);
+  SessionUse use(control, nullptr);
+  SessionContext *session = use.get();
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  recording::CloseRecording(*session);
+  session->recordingFlags = 0;
+  return 0;
+}
+
+}  // extern "C"
