@@ -160,9 +160,8 @@ void SettleLocale(KQControlStruct &control) {
   CopyText(control.locale, kLocaleLength, language);
 }
 
-// The code of a server's language text: a Japanese server names SJIS in it,
-// a Unicode server UTF-8; otherwise the text is taken as a set name. A text
-// that names no known set counts as the empty name.
+}  // namespace
+
 int ServerCharSetCode(const ServerInfoRecord *info) {
   if (info == nullptr) return platform::CharSetCode("");
   int code;
@@ -174,6 +173,8 @@ int ServerCharSetCode(const ServerInfoRecord *info) {
     code = platform::CharSetCode(info->language);
   return code >= 0 ? code : platform::CharSetCode("");
 }
+
+namespace {
 
 // The versions a new login starts from: those of another login of the same
 // server on the connection, or what the session knows of the server.

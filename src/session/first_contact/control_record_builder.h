@@ -28,6 +28,7 @@
 namespace kq {
 
 struct SessionContext;
+struct ServerInfoRecord;
 
 // Room of the protected password: the 120-character encrypted form or the
 // 30-character scrambled form, terminated.
@@ -51,6 +52,11 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
 // frees it), else stays null. Returns 0, 154, or 559 when the converted
 // password is longer than 30 bytes.
 int TranscodePassword(const SessionContext &session, const char *password, char **out);
+// The character-set code of a server's language text: a Japanese server
+// names SJIS in it, a Unicode server UTF-8; otherwise the text is taken as a
+// set name. No record, or a text that names no known set, gives the code of
+// the empty name.
+int ServerCharSetCode(const ServerInfoRecord *info);
 // The set used for a server's code when the client works in UTF-8.
 int MapServerCharSet(int code);
 // Writes "<length>:<authentication string>:<client address>" into the

@@ -1,0 +1,91 @@
+// What every argument check shares: how a fault is reported, how a text is
+// measured, and how a missing optional text is filled in.
+//
+// A check returns 0 when its object passes. On a fault it adds one error
+// status to the caller's list (its message number, sometimes a number or a
+// word as appended text) and returns what the status list reports: the type
+// of its first entry, 2 on the emptied list of an exported call, 3 when the
+// entry could not be stored. A null status list takes no entry and gives 2.
+// An exported call stops at the first result above 1 and returns it.
+//
+// Thread rules: the checks take no lock. Some fill in members of the
+// caller's structures (each check says which), so those structures must not
+// be used by another thread during the call.
+#ifndef KQ_CHECKS_CHECK_SUPPORT_H
+#define KQ_CHECKS_CHECK_SUPPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "kq/core_types.h"
+#include "session/status/message_numbers.h"
+
+namespace kq::checks {
+
+// A result at which an exported call stops.
+inline bool Stops(int result) {
+  return result > KQ_MESSAGE_WARNING;
+}
+
+// Adds error `number` with no appended text.
+int Fail(KQStatusList *status, int number);
+// Adds error `number` with `text` appended.
+int FailWithText(KQStatusList *status, int number, const char *text);
+// Adds error `number` with `value` appended as "%u".
+int FailWithNumber(KQStatusList *status, int number, std::uint32_t value);
+
+// The character sets a call's texts travel between: lengths are limits on
+// the text as the server receives it. Equal sets measure plain bytes.
+struct TextMeasure {
+  int clientSet = 0;
+  int serverSet = 0;
+};
+
+// The length in bytes of `text` once converted from the client's set to the
+// server's, but never less than its length as given: a text that grows is
+// measured grown, one that shrinks as given. A text that does not convert
+// measures as given. The measure of the caller's passwords goes through a
+// buffer that is wiped.
+std::size_t GetServerTextLength(std::string_view text, const TextMeasure &measure);
+// True when the measure of `text` is at most `limit`.
+bool FitsServerText(std::string_view text, std::size_t limit, const TextMeasure &measure);
+
+// Views of the caller's texts. A C text (null counts as empty) up to its
+// NUL; a fixed array up to its first NUL or its end, so an array the caller
+// left unterminated is never read past (and measures too long for its own
+// limit).
+inline std::string_view Text(const char *text) {
+  return text != nullptr ? std::string_view(text) : std::string_view();
+}
+template <std::size_t N>
+std::string_view Fixed(const char (&text)[N]) {
+  return std::string_view(text, strnlen(text, N));
+}
+
+inline bool IsEmpty(const char *text) {
+  return text == nullptr || text[0] == '\0';
+}
+
+// Replaces a missing optional text with a new empty text on the C heap,
+// which the caller's structure then owns (its release function frees it).
+// Returns 0, or error 154 when memory runs out.
+int FillMissingText(char **text, KQStatusList *status);
+
+// Opens the check of a counted list of the caller's: nothing when the list
+// has items to check; otherwise the check's result. A null list or a count
+// of 0 passes when empty is allowed and fails with `emptyNumber` when not; a
+// count without an array fails with 165.
+template <class List>
+std::optional<int> OpenList(const List *list, bool allowEmpty, int emptyNumber,
+                            KQStatusList *status) {
+  if (list == nullptr || list->numItems == 0) return allowEmpty ? 0 : Fail(status, emptyNumber);
+  if (list->items == nullptr) return Fail(status, KQ_ERROR_LIST_ARRAY_MISSING);
+  return std::nullopt;
+}
+
+}  // namespace kq::checks
+
+#endif
