@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "entry_list_inputs.h"
 #include "fuzz_inputs.h"
 
 namespace {
@@ -139,7 +140,14 @@ int main(int argc, char **argv) {
     }
   }
 
-  std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds\n", written, number,
-              conversionSeeds);
+  const std::filesystem::path entryLists = root / "entry_list";
+  std::filesystem::create_directories(entryLists);
+  int entryListSeeds = 0;
+  for (const std::vector<uint8_t> &seed : kq::fuzz::EntryListSeeds()) {
+    if (!Write(entryLists / ("entry-list-" + std::to_string(entryListSeeds++)), seed)) return 1;
+  }
+
+  std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds\n",
+              written, number, conversionSeeds, entryListSeeds);
   return 0;
 }

@@ -234,4 +234,12 @@ TYPES = [
     _NESTED, _NESTED_FUNC, _RECURSIVE, _RECURSIVE_FUNC, _VALUE_SET, _VALUE_SET_FUNC,
 
     _ARGS, _ARGS_V14,
+
+    # The rows of a multi-form list as the client hands them over: each
+    # value beside the description of the field it belongs to. (Servers send
+    # the rows as entry-list text, not in this layout.)
+    struct('KQMultiSchemaFieldFuncValueStruct', [ref('fieldFunc', 'KQMultiSchemaFieldFuncStruct'),
+                                                 ref('value', 'KQValueStruct')]),
+    list_of('KQMultiSchemaFieldFuncValueList', 'KQMultiSchemaFieldFuncValueStruct'),
+    list_of('KQMultiSchemaFieldFuncValueListList', 'KQMultiSchemaFieldFuncValueList'),
 ]

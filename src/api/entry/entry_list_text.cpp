@@ -1,0 +1,432 @@
+#include "api/entry/entry_list_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kq/crypto.h"
+#include "kq/heap.h"
+#include "platform/byte_cursor.h"
+#include "platform/charset.h"
+#include "platform/rpc_runtime.h"
+#include "platform/text.h"
+#include "platform/xdr_runtime.h"
+#include "session/status/message_numbers.h"
+#include "wire/charset_conversion.h"
+#include "wire/wire_filters.h"
+
+namespace kq::entry {
+
+namespace {
+
+using platform::ByteCursor;
+
+constexpr char kLineEnd = '\n';
+constexpr char kSeparator = '\\';
+constexpr char kIdPartSeparator = '|';
+constexpr char kAttachmentSeparator = ';';
+constexpr uint32_t kEntryIdField = 1;
+constexpr std::size_t kEntryIdPartLength = sizeof(KQEntryIdType) - 1;
+constexpr std::size_t kAliasLength = sizeof(KQNameType) - 1;
+constexpr std::size_t kXdrDoubleBytes = 8;
+// The fewest bytes a value takes in the text ("2\0\" and, but for the last
+// value, the byte passed over); a field line takes at least a digit and its
+// line end.
+constexpr uint64_t kMinValueBytes = 4;
+constexpr uint64_t kMinFieldLineBytes = 2;
+// From this protocol version on, a multi-form field line carries the
+// function code.
+constexpr int kFirstVersionWithFunctionCodes = 17;
+// A real travels as base64 of its XDR form; longer texts are copied to the
+// heap to be terminated.
+constexpr std::size_t kShortRealText = 64;
+
+constexpr int kMalformed = KQ_ERROR_MALFORMED_TEXT;
+constexpr int kNoMemory = KQ_ERROR_OUT_OF_MEMORY;
+
+template <class T>
+T *NewZeroed(std::size_t count) {
+  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
+}
+
+// Releases what a decoder built when it is not handed over.
+template <class Record>
+class Building {
+ public:
+  Building(xdrproc_t filter, Record *record) : filter_(filter), record_(record) {}
+  ~Building() {
+    if (record_ != nullptr) xdr::FreeDecoded(filter_, record_);
+  }
+  void Keep() { record_ = nullptr; }
+
+ private:
+  xdrproc_t filter_;
+  Record *record_;
+};
+
+int CopyPlainText(std::string_view bytes, char **text) {
+  char *copy = static_cast<char *>(rpc::AllocateZeroed(bytes.size() + 1));
+  if (copy == nullptr) return kNoMemory;
+  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  *text = copy;
+  return 0;
+}
+
+int32_t NumberOf(std::string_view bytes) {
+  return platform::TextToLong(bytes);
+}
+
+double DecodeRealText(std::string_view bytes, int *error) {
+  char shortCopy[kShortRealText];
+  char *text = shortCopy;
+  if (bytes.size() >= sizeof shortCopy) {
+    if (int failed = CopyPlainText(bytes, &text)) {
+      *error = failed;
+      return 0;
+    }
+  } else {
+    std::memcpy(shortCopy, bytes.data(), bytes.size());
+    shortCopy[bytes.size()] = '\0';
+  }
+  unsigned char *decoded = nullptr;
+  int32_t count = 0;
+  double value = 0;
+  if (KQDecodeBase64(text, &decoded, &count) == 0 &&
+      !DecodeXdrDouble(decoded, static_cast<std::size_t>(count), &value))
+    value = 0;
+  KQFree(decoded);
+  if (text != shortCopy) rpc::Release(text);
+  return value;
+}
+
+// Byte-list type "\" size N "\" and N raw bytes. A missing separator leaves
+// the members after it at 0.
+int DecodeByteList(std::string_view bytes, KQByteList **out) {
+  KQByteList *list = NewZeroed<KQByteList>(1);
+  if (list == nullptr) return kNoMemory;
+  *out = list;
+  ByteCursor cursor(bytes.data(), bytes.size());
+  int32_t type = 0;
+  if (!cursor.ReadNumber(kSeparator, &type)) return 0;
+  list->type = static_cast<uint32_t>(type);
+  std::string_view sizeField;
+  if (!cursor.TakeUntil(kSeparator, &sizeField)) return 0;
+  const int32_t size = NumberOf(sizeField);
+  if (size < 0) return kMalformed;
+  const auto count = static_cast<uint32_t>(size);
+  std::string_view content;
+  if (!cursor.Take(count, &content)) return kMalformed;
+  if (count == 0) return 0;
+  list->bytes = NewZeroed<unsigned char>(count);
+  if (list->bytes == nullptr) return kNoMemory;
+  std::memcpy(list->bytes, content.data(), count);
+  list->numItems = count;
+  return 0;
+}
+
+// Original size ";" compressed size ";" name: the sizes and name of an
+// attachment without its contents.
+int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes,
+                     KQAttachStruct **out) {
+  KQAttachStruct *attachment = NewZeroed<KQAttachStruct>(1);
+  if (attachment == nullptr) return kNoMemory;
+  *out = attachment;
+  attachment->loc.locType = KQ_LOC_NULL;
+  ByteCursor cursor(bytes.data(), bytes.size());
+  std::string_view field;
+  if (!cursor.TakeUntil(kAttachmentSeparator, &field)) return 0;
+  attachment->origSize = NumberOf(field);
+  if (!cursor.TakeUntil(kAttachmentSeparator, &field)) return 0;
+  attachment->compSize = NumberOf(field);
+  std::string_view name;
+  cursor.Take(cursor.remaining(), &name);
+  return CopyServerText(context, name, &attachment->name);
+}
+
+int DecodeCurrency(const EntryListTextContext &context, std::string_view bytes,
+                   KQCurrencyStruct **out) {
+  if (context.decodeCurrency == nullptr) return kMalformed;
+  char *text = nullptr;
+  if (int failed = CopyPlainText(bytes, &text)) return failed;
+  KQCurrencyStruct *currency = NewZeroed<KQCurrencyStruct>(1);
+  int result = currency == nullptr ? kNoMemory : context.decodeCurrency(text, currency);
+  rpc::Release(text);
+  if (result != 0) {
+    rpc::Release(currency);
+    return result;
+  }
+  *out = currency;
+  return 0;
+}
+
+// The L bytes of a value, stored by its data type.
+int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes,
+                     KQValueStruct *value) {
+  switch (value->dataType) {
+    case KQ_DATA_TYPE_KEYWORD:
+      value->u.keyNum = static_cast<uint32_t>(NumberOf(bytes));
+      return 0;
+    case KQ_DATA_TYPE_DATE:
+      value->u.dateVal = NumberOf(bytes);
+      return 0;
+    case KQ_DATA_TYPE_INTEGER:
+      value->u.intVal = NumberOf(bytes);
+      return 0;
+    case KQ_DATA_TYPE_ENUM:
+      value->u.enumVal = static_cast<uint32_t>(NumberOf(bytes));
+      return 0;
+    case KQ_DATA_TYPE_TIME:
+      value->u.timeVal = NumberOf(bytes);
+      return 0;
+    case KQ_DATA_TYPE_BITMASK:
+      value->u.maskVal = static_cast<uint32_t>(NumberOf(bytes));
+      return 0;
+    case KQ_DATA_TYPE_TIME_OF_DAY:
+      value->u.timeOfDayVal = NumberOf(bytes);
+      return 0;
+    case KQ_DATA_TYPE_REAL: {
+      int error = 0;
+      value->u.realVal = DecodeRealText(bytes, &error);
+      return error;
+    }
+    case KQ_DATA_TYPE_CHAR:
+    case KQ_DATA_TYPE_DIARY:
+    case KQ_DATA_TYPE_DECIMAL:
+    case KQ_DATA_TYPE_VIEW:
+    case KQ_DATA_TYPE_DISPLAY:
+      return CopyServerText(context, bytes, &value->u.charVal);
+    case KQ_DATA_TYPE_BYTES:
+      return DecodeByteList(bytes, &value->u.byteListVal);
+    case KQ_DATA_TYPE_ATTACH:
+      return DecodeAttachment(context, bytes, &value->u.attachVal);
+    case KQ_DATA_TYPE_CURRENCY:
+      return DecodeCurrency(context, bytes, &value->u.currencyVal);
+    default:
+      // Other types keep the type read and no value.
+      return 0;
+  }
+}
+
+// Data type "\" length L "\", L bytes, and one byte passed over (the last
+// value of a text may end without it).
+int ReadValue(const EntryListTextContext &context, ByteCursor &cursor, KQValueStruct *value) {
+  uint32_t dataType = 0;
+  uint32_t length = 0;
+  std::string_view bytes;
+  if (!cursor.ReadCount(kSeparator, &dataType) || !cursor.ReadCount(kSeparator, &length) ||
+      !cursor.Take(length, &bytes))
+    return kMalformed;
+  cursor.Skip(std::min<std::size_t>(1, cursor.remaining()));
+  value->dataType = dataType;
+  return DecodeValueBytes(context, bytes, value);
+}
+
+struct Counts {
+  uint32_t items = 0;
+  uint32_t matches = 0;
+  uint32_t fields = 0;
+};
+
+bool ReadCounts(ByteCursor &cursor, Counts *counts) {
+  return cursor.ReadCount(kLineEnd, &counts->items) &&
+         cursor.ReadCount(kLineEnd, &counts->matches) &&
+         cursor.ReadCount(kLineEnd, &counts->fields) &&
+         counts->fields <= cursor.remaining() / kMinFieldLineBytes;
+}
+
+// The field ids of a list of one form, on the heap of the decoders.
+struct FieldIds {
+  uint32_t *ids = nullptr;
+  ~FieldIds() { rpc::Release(ids); }
+};
+
+int DecodeEntry(const EntryListTextContext &context, ByteCursor &cursor, const uint32_t *fieldIds,
+                uint32_t fieldCount, KQEntryListFieldValueStruct *entry) {
+  KQFieldValueList *values = NewZeroed<KQFieldValueList>(1);
+  if (values == nullptr) return kNoMemory;
+  entry->entryValues = values;
+  if (fieldCount != 0) {
+    values->items = NewZeroed<KQFieldValueStruct>(fieldCount);
+    if (values->items == nullptr) return kNoMemory;
+    values->numItems = fieldCount;
+  }
+  std::string_view idLine;
+  if (!cursor.TakeUntil(kLineEnd, &idLine)) return kMalformed;
+  char *idText = nullptr;
+  if (int failed = CopyServerText(context, idLine, &idText)) return failed;
+  int result = SplitEntryId(idText, &entry->entryId);
+  for (uint32_t j = 0; result == 0 && j < fieldCount; ++j) {
+    KQFieldValueStruct &item = values->items[j];
+    item.fieldId = fieldIds[j];
+    if (item.fieldId == kEntryIdField) {
+      // The entry id itself, as its text; it takes no bytes of the list.
+      item.value.dataType = KQ_DATA_TYPE_CHAR;
+      result = CopyPlainText(idText, &item.value.u.charVal);
+    } else {
+      result = ReadValue(context, cursor, &item.value);
+    }
+  }
+  rpc::Release(idText);
+  return result;
+}
+
+int DecodeFieldLine(ByteCursor &cursor, bool withFunctionCode,
+                    KQMultiSchemaFieldFuncStruct *field) {
+  std::string_view line;
+  if (!cursor.TakeUntil(kLineEnd, &line)) return kMalformed;
+  ByteCursor fields(line.data(), line.size());
+  int32_t number = 0;
+  if (!fields.ReadNumber(kSeparator, &number)) return kMalformed;
+  field->fieldId = static_cast<uint32_t>(number);
+  if (withFunctionCode && !fields.ReadNumber(kSeparator, &field->funcId)) return kMalformed;
+  std::string_view alias;
+  fields.Take(std::min(fields.remaining(), kAliasLength), &alias);
+  std::memcpy(field->queryFromAlias, alias.data(), alias.size());
+  field->queryFromAlias[alias.size()] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+int CopyServerText(const EntryListTextContext &context, std::string_view bytes, char **text) {
+  *text = nullptr;
+  if (context.clientCharSet == context.serverCharSet) return CopyPlainText(bytes, text);
+  const std::size_t room = platform::ConversionBufferSize(bytes.size());
+  char *converted = static_cast<char *>(rpc::AllocateZeroed(room));
+  if (converted == nullptr) return kNoMemory;
+  std::size_t length = 0;
+  wire::ConvertForClient(bytes.data(), bytes.size(), converted, room, &length,
+                         context.serverCharSet, context.clientCharSet);
+  // Keep only what the text needs: a list holds many of them.
+  int result = CopyPlainText(std::string_view(converted, length), text);
+  rpc::Release(converted);
+  return result;
+}
+
+int SplitEntryId(std::string_view text, KQEntryIdList *parts) {
+  parts->numItems = 0;
+  parts->items = nullptr;
+  const auto count =
+      static_cast<uint32_t>(std::count(text.begin(), text.end(), kIdPartSeparator)) + 1;
+  KQEntryIdType *items = NewZeroed<KQEntryIdType>(count);
+  if (items == nullptr) return kNoMemory;
+  for (uint32_t i = 0; i < count; ++i) {
+    const std::size_t end = std::min(text.find(kIdPartSeparator), text.size());
+    const std::size_t kept = std::min(end, kEntryIdPartLength);
+    std::memcpy(items[i], text.data(), kept);
+    items[i][kept] = '\0';
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  parts->numItems = count;
+  parts->items = items;
+  return 0;
+}
+
+bool EqualEntryIdLists(const KQEntryIdList *a, const KQEntryIdList *b) {
+  if (a == nullptr || b == nullptr || a->numItems != b->numItems) return false;
+  for (uint32_t i = 0; i < a->numItems; ++i) {
+    if (std::strncmp(a->items[i], b->items[i], sizeof(KQEntryIdType)) != 0) return false;
+  }
+  return true;
+}
+
+bool DecodeXdrDouble(const unsigned char *bytes, std::size_t length, double *value) {
+  if (bytes == nullptr || length < kXdrDoubleBytes) return false;
+  unsigned char copy[kXdrDoubleBytes];
+  std::memcpy(copy, bytes, sizeof copy);
+  xdr::MemoryStream stream(copy, sizeof copy, XDR_DECODE);
+  return xdr_double(stream.get(), value) != 0;
+}
+
+int DecodeEntryListText(const EntryListTextContext &context, const char *text, std::size_t length,
+                        KQEntryListFieldValueList *entries, uint32_t *matches) {
+  entries->numItems = 0;
+  entries->items = nullptr;
+  ByteCursor cursor(text, length);
+  Counts counts;
+  if (!ReadCounts(cursor, &counts)) return kMalformed;
+  if (matches != nullptr) *matches = counts.matches;
+  FieldIds fields;
+  if (counts.fields != 0) {
+    fields.ids = NewZeroed<uint32_t>(counts.fields);
+    if (fields.ids == nullptr) return kNoMemory;
+  }
+  uint64_t idFields = 0;
+  for (uint32_t j = 0; j < counts.fields; ++j) {
+    int32_t id = 0;
+    if (!cursor.ReadNumber(kLineEnd, &id)) return kMalformed;
+    fields.ids[j] = static_cast<uint32_t>(id);
+    if (fields.ids[j] == kEntryIdField) ++idFields;
+  }
+  // Every entry takes at least its id line's end and the minimum of each
+  // value read from the text; the entry-id fields, which take no bytes,
+  // are held to one per byte too.
+  const uint64_t left = cursor.remaining();
+  const uint64_t items = counts.items;
+  const uint64_t valueFields = counts.fields - idFields;
+  if (items > left || items * idFields > left || items * valueFields * kMinValueBytes > left)
+    return kMalformed;
+  if (items == 0) return 0;
+
+  KQEntryListFieldValueList built{counts.items, NewZeroed<KQEntryListFieldValueStruct>(items)};
+  if (built.items == nullptr) return kNoMemory;
+  Building<KQEntryListFieldValueList> guard(
+      reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), &built);
+  for (uint32_t i = 0; i < counts.items; ++i) {
+    if (int failed = DecodeEntry(context, cursor, fields.ids, counts.fields, &built.items[i]))
+      return failed;
+  }
+  guard.Keep();
+  *entries = built;
+  return 0;
+}
+
+int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const char *text,
+                                   std::size_t length, KQMultiSchemaFieldFuncValueListList *rows,
+                                   uint32_t *matches) {
+  rows->numItems = 0;
+  rows->items = nullptr;
+  ByteCursor cursor(text, length);
+  Counts counts;
+  if (!ReadCounts(cursor, &counts)) return kMalformed;
+  if (matches != nullptr) *matches = counts.matches;
+  // The descriptions are copied into every row, so they are read into a
+  // row-shaped list first.
+  KQMultiSchemaFieldFuncValueList fields{counts.fields, nullptr};
+  if (counts.fields != 0) {
+    fields.items = NewZeroed<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
+    if (fields.items == nullptr) return kNoMemory;
+  }
+  Building<KQMultiSchemaFieldFuncValueList> fieldsGuard(
+      reinterpret_cast<xdrproc_t>(xdr_KQMultiSchemaFieldFuncValueList), &fields);
+  const bool withFunctionCodes = context.serverVersion >= kFirstVersionWithFunctionCodes;
+  for (uint32_t j = 0; j < counts.fields; ++j) {
+    if (int failed = DecodeFieldLine(cursor, withFunctionCodes, &fields.items[j].fieldFunc))
+      return failed;
+  }
+  const uint64_t left = cursor.remaining();
+  const uint64_t items = counts.items;
+  if (items > left || items * counts.fields * kMinValueBytes > left) return kMalformed;
+  if (items == 0) return 0;
+
+  KQMultiSchemaFieldFuncValueListList built{counts.items,
+                                            NewZeroed<KQMultiSchemaFieldFuncValueList>(items)};
+  if (built.items == nullptr) return kNoMemory;
+  Building<KQMultiSchemaFieldFuncValueListList> guard(
+      reinterpret_cast<xdrproc_t>(xdr_KQMultiSchemaFieldFuncValueListList), &built);
+  for (uint32_t i = 0; i < counts.items; ++i) {
+    KQMultiSchemaFieldFuncValueList &row = built.items[i];
+    if (counts.fields == 0) continue;
+    row.items = NewZeroed<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
+    if (row.items == nullptr) return kNoMemory;
+    row.numItems = counts.fields;
+    for (uint32_t j = 0; j < counts.fields; ++j) {
+      row.items[j].fieldFunc = fields.items[j].fieldFunc;
+      if (int failed = ReadValue(context, cursor, &row.items[j].value)) return failed;
+    }
+  }
+  guard.Keep();
+  *rows = built;
+  return 0;
+}
+
+}  // namespace kq::entry
