@@ -36,9 +36,36 @@ void PrintText(Out &out, const char *label, const char *text) {
   out.Append("\n");
 }
 
-void PrintPrefixedText(Out &out, const char *prefix, const char *label, const char *text) {
+void PrintFixedText(Out &out, const char *label, const char *text, std::size_t size) {
+  out.Append(label);
+  out.Append(" ");
+  out.Append(FixedText(text, size));
+  out.Append("\n");
+}
+
+void PrefixedText(Out &out, const char *prefix, const char *label, const char *text) {
   out.Append(prefix);
   PrintText(out, label, text);
+}
+
+void PrefixedInteger(Out &out, const char *prefix, const char *label, int32_t value) {
+  out.Append(prefix);
+  PrintInteger(out, label, value);
+}
+
+void PrefixedUnsigned(Out &out, const char *prefix, const char *label, uint32_t value) {
+  out.Append(prefix);
+  PrintUnsigned(out, label, value);
+}
+
+void PrefixedBoolean(Out &out, const char *prefix, const char *label, bool value) {
+  out.Append(prefix);
+  PrintBoolean(out, label, value);
+}
+
+void PrefixedReal(Out &out, const char *prefix, const char *label, double value) {
+  out.Append(prefix);
+  PrintReal(out, label, value);
 }
 
 std::string ChildPrefix(const char *prefix, std::size_t limit, const char *extra) {
@@ -68,12 +95,14 @@ void WrappedList::Add(std::string_view text) {
   if (!open_) return;
   if (!first_) line_.append(", ");
   first_ = false;
-  if (line_.size() + text.size() >= width_ + 1) {
+  // A broken line keeps the comma after its last element: the element goes
+  // on this line only when the line then stays within the width with it.
+  if (line_.size() + text.size() >= width_) {
     line_.back() = '\n';
     out_.Append(line_);
     line_ = continuation_;
   }
-  std::size_t room = line_.size() < width_ ? width_ - line_.size() : 0;
+  std::size_t room = line_.size() + 1 < width_ ? width_ - 1 - line_.size() : 0;
   line_.append(text.substr(0, room));
 }
 
@@ -88,7 +117,7 @@ WrappedList::~WrappedList() {
 template <typename List, typename TextOf>
 void PrintWrapped(Out &out, std::size_t width, const char *label, const char *continuation,
                   const List *list, TextOf textOf) {
-  const uint32_t count = list != nullptr && list->items != nullptr ? list->numItems : 0;
+  const uint32_t count = CountOf(list);
   WrappedList lines(out, width, label, continuation, count);
   for (uint32_t i = 0; i < count && lines.open(); ++i) lines.Add(textOf(list->items[i]));
 }
@@ -105,9 +134,9 @@ void PrintInternalIdList(Out &out, const char *label, const char *continuation,
 }
 
 void PrintAccessNameList(Out &out, const char *label, const char *continuation,
-                         const KQAccessNameList *list) {
+                         const KQNameList *list) {
   PrintWrapped(out, kShortListWidth, label, continuation, list,
-               [](const KQAccessNameType &name) { return NameOf(name); });
+               [](const KQNameType &name) { return NameOf(name); });
 }
 
 void PrintServerNameList(Out &out, const char *label, const char *continuation,

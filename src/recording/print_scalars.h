@@ -25,9 +25,38 @@ void PrintUnsigned(Out &out, const char *label, uint32_t value);  // "%s %u"
 void PrintReal(Out &out, const char *label, double value);        // "%s %f"
 // "%s %s", or the label alone for NULL.
 void PrintText(Out &out, const char *label, const char *text);
-// PrintText after a prefix of its own: the prefix, the label, a blank and
-// the text.
-void PrintPrefixedText(Out &out, const char *prefix, const char *label, const char *text);
+// A text held in a fixed-size member: up to its first NUL.
+void PrintFixedText(Out &out, const char *label, const char *text, std::size_t size);
+template <std::size_t N>
+void PrintText(Out &out, const char *label, const char (&text)[N]) {
+  PrintFixedText(out, label, text, N);
+}
+
+// The labelled lines after a prefix of their own: the prefix, the label, a
+// blank and the value.
+void PrefixedText(Out &out, const char *prefix, const char *label, const char *text);
+template <std::size_t N>
+void PrefixedText(Out &out, const char *prefix, const char *label, const char (&text)[N]) {
+  out.Append(prefix);
+  PrintFixedText(out, label, text, N);
+}
+void PrefixedInteger(Out &out, const char *prefix, const char *label, int32_t value);
+void PrefixedUnsigned(Out &out, const char *prefix, const char *label, uint32_t value);
+void PrefixedBoolean(Out &out, const char *prefix, const char *label, bool value);
+void PrefixedReal(Out &out, const char *prefix, const char *label, double value);
+
+// The element count of a list that may be absent or have no array.
+template <typename List>
+uint32_t CountOf(const List *list) {
+  return list != nullptr && list->items != nullptr ? list->numItems : 0;
+}
+
+// The word of a code from a table indexed by the code, or null for a code
+// the table does not name.
+template <std::size_t N>
+const char *WordOf(const char *const (&words)[N], uint32_t code) {
+  return code < N ? words[code] : nullptr;
+}
 
 // The child prefix of a printer: its prefix and `extra` when the prefix is
 // shorter than `limit` characters, else empty (no indentation from there on).
@@ -39,8 +68,9 @@ inline constexpr std::size_t kNameListWidth = 270;
 
 void PrintInternalIdList(Out &out, const char *label, const char *continuation,
                          const KQInternalIdList *list);
+// Names of 255 bytes in the narrow width (group names, alert users).
 void PrintAccessNameList(Out &out, const char *label, const char *continuation,
-                         const KQAccessNameList *list);
+                         const KQNameList *list);
 void PrintServerNameList(Out &out, const char *label, const char *continuation,
                          const KQServerNameList *list);
 void PrintNameList(Out &out, const char *label, const char *continuation, const KQNameList *list);

@@ -1,0 +1,508 @@
+// Filter, escalation and active-link actions, and the sort and property
+// lists, in the results file.
+#include <cstring>
+#include <string>
+
+#include "recording/print_values.h"
+#include "recording/print_workflow.h"
+
+namespace kq::recording {
+namespace {
+
+constexpr std::size_t kActionDepthLimit = 50;
+
+std::string Child(const char *prefix) {
+  return ChildPrefix(prefix, kActionDepthLimit);
+}
+
+void PrintMessageType(Out &out, const char *prefix, uint32_t type, const char *const *words,
+                      std::size_t wordCount) {
+  out.Format("%s   Message type: ", prefix);
+  if (type < wordCount && words[type] != nullptr)
+    out.Format("%s\n", words[type]);
+  else
+    out.Format("<unknown type = %u>\n", type);
+}
+
+}  // namespace
+
+void PrintFieldAssignList(Out &out, const char *prefix, const KQFieldAssignList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sField Assign List: %u items\n", prefix, count);
+  const std::string child = Child(prefix);
+  for (uint32_t i = 0; i < count; ++i) PrintFieldAssignStruct(out, child.c_str(), &list->items[i]);
+}
+
+void PrintFieldAssignStruct(Out &out, const char *prefix, const KQFieldAssignStruct *field) {
+  out.Format("%sField Assign Struct:\n", prefix);
+  if (field == nullptr) return;
+  PrefixedUnsigned(out, prefix, "   Field Id:", field->fieldId);
+  PrintAssignStruct(out, Child(prefix).c_str(), &field->assignment);
+}
+
+void PrintPushFieldsList(Out &out, const char *prefix, const KQPushFieldsList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sPush Fields List: %u items\n", prefix, count);
+  const std::string child = Child(prefix);
+  for (uint32_t i = 0; i < count; ++i) PrintPushFieldsStruct(out, child.c_str(), &list->items[i]);
+}
+
+void PrintPushFieldsStruct(Out &out, const char *prefix, const KQPushFieldsStruct *push) {
+  out.Format("%sPush Fields Struct:\n", prefix);
+  if (push == nullptr) return;
+  const std::string child = Child(prefix);
+  PrintAssignFieldStruct(out, child.c_str(), &push->field);
+  PrintAssignStruct(out, child.c_str(), &push->assign);
+}
+
+void PrintSetFieldsActionStruct(Out &out, const char *prefix,
+                                const KQSetFieldsActionStruct *action) {
+  const std::string child = Child(prefix);
+  PrintFieldAssignList(out, child.c_str(), action != nullptr ? &action->fieldList : nullptr);
+  if (action == nullptr) return;
+  PrefixedText(out, child.c_str(), "   Sample Server:", action->sampleServer);
+  PrefixedText(out, child.c_str(), "   Sample Schema:", action->sampleSchema);
+}
+
+void PrintPushFieldsActionStruct(Out &out, const char *prefix,
+                                 const KQPushFieldsActionStruct *action) {
+  const std::string child = Child(prefix);
+  PrintPushFieldsList(out, child.c_str(), action != nullptr ? &action->pushFieldsList : nullptr);
+  if (action == nullptr) return;
+  PrefixedText(out, child.c_str(), "   Sample Server:", action->sampleServer);
+  PrefixedText(out, child.c_str(), "   Sample Schema:", action->sampleSchema);
+}
+
+void PrintFilterActionList(Out &out, const char *prefix, const char *listName,
+                           const KQFilterActionList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%s%s Action List: %u items\n", prefix, listName, count);
+  for (uint32_t i = 0; i < count; ++i) PrintFilterActionStruct(out, prefix, &list->items[i]);
+}
+
+void PrintActiveLinkActionList(Out &out, const char *prefix, const char *listName,
+                               const KQActiveLinkActionList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sActive Link %s Action List: %u items\n", prefix, listName, count);
+  const std::string child = Child(prefix);
+  for (uint32_t i = 0; i < count; ++i)
+    PrintActiveLinkActionStruct(out, child.c_str(), &list->items[i]);
+}
+
+void PrintFilterActionStruct(Out &out, const char *prefix, const KQFilterActionStruct *action) {
+  out.Format("%sFilter Action Struct: ", prefix);
+  if (action == nullptr) {
+    out.Append("\n");
+    return;
+  }
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  const auto &u = action->u;
+  switch (action->action) {
+    case 1:
+      out.Append("NOTIFY\n");
+      PrintFilterActionNotify(out, q, &u.notify);
+      break;
+    case 2:
+      out.Append("MESSAGE\n");
+      PrintFilterStatusStruct(out, q, &u.message);
+      break;
+    case 3:
+      out.Append("LOG FILE\n");
+      PrefixedText(out, prefix, "   Filename:", u.logFile);
+      break;
+    case 4:
+      out.Append("SET FIELDS\n");
+      PrintSetFieldsActionStruct(out, q, &u.setFields);
+      break;
+    case 5:
+      out.Append("PROCESS\n");
+      PrefixedText(out, prefix, "   Filename:", u.process);
+      break;
+    case 6:
+      out.Append("PUSH FIELDS\n");
+      PrintPushFieldsActionStruct(out, q, &u.pushFields);
+      break;
+    case 7:
+      out.Append("DIRECT SQL\n");
+      PrintSQLStruct(out, q, &u.sqlCommand);
+      break;
+    case 8:
+      out.Append("GOTO\n");
+      PrintGotoActionStruct(out, q, &u.gotoAction);
+      break;
+    case 9:
+      out.Append("CALL GUIDE\n");
+      PrintCallGuideStruct(out, q, &u.callGuide);
+      break;
+    case 10:
+      out.Append("EXIT GUIDE\n");
+      PrintExitGuideStruct(out, q, &u.exitGuide);
+      break;
+    case 11:
+      out.Append("GOTO GUIDE LABEL\n");
+      PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
+      break;
+    case 12:
+      out.Append("SERVICE\n");
+      PrintSvcActionStruct(out, q, &u.serviceAction);
+      break;
+    default:
+      out.Format("<undefined action = %u>\n", action->action);
+      break;
+  }
+}
+
+void PrintActiveLinkActionStruct(Out &out, const char *prefix,
+                                 const KQActiveLinkActionStruct *action) {
+  out.Format("%sActive Link Action Struct: ", prefix);
+  if (action == nullptr) {
+    out.Append("\n");
+    return;
+  }
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  const auto &u = action->u;
+  switch (action->action) {
+    case 1:
+      out.Append("MACRO\n");
+      PrintActiveLinkMacroStruct(out, q, &u.macro);
+      break;
+    case 2:
+      out.Append("FIELDS\n");
+      PrintSetFieldsActionStruct(out, q, &u.setFields);
+      break;
+    case 3:
+      out.Append("PROCESS\n");
+      PrefixedText(out, prefix, "   Process:", u.process);
+      break;
+    case 4:
+      out.Append("MESSAGE\n");
+      PrintMessageStruct(out, q, &u.message);
+      break;
+    case 5:
+      out.Append("SET FIELD CHARACTERISTICS\n");
+      PrintFieldCharacteristicsStruct(out, q, &u.characteristics);
+      break;
+    case 6:
+      out.Append("DDE\n");
+      PrintDDEStruct(out, q, &u.dde);
+      break;
+    case 7:
+      out.Append("PUSH FIELDS\n");
+      PrintPushFieldsActionStruct(out, q, &u.pushFields);
+      break;
+    case 8:
+      out.Append("DIRECT SQL\n");
+      PrintSQLStruct(out, q, &u.sqlCommand);
+      break;
+    case 9:
+      out.Append("AUTOMATION\n");
+      PrintAutomationStruct(out, q, &u.automation);
+      break;
+    case 10:
+      out.Append("OPEN WINDOW\n");
+      PrintOpenDialogStruct(out, q, &u.openDialog);
+      break;
+    case 11:
+      out.Append("COMMIT CHANGES\n");
+      break;
+    case 12:
+      out.Append("CLOSE WINDOW\n");
+      PrintCloseWindowStruct(out, q, &u.closeWindow);
+      break;
+    case 13:
+      out.Append("CALL GUIDE\n");
+      PrintCallGuideStruct(out, q, &u.callGuide);
+      break;
+    case 14:
+      out.Append("EXIT GUIDE\n");
+      PrintExitGuideStruct(out, q, &u.exitGuide);
+      break;
+    case 15:
+      out.Append("GOTO GUIDE LABEL\n");
+      PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
+      break;
+    case 16:
+      out.Append("WAIT\n");
+      PrintWaitStruct(out, q, &u.waitAction);
+      break;
+    case 17:
+      out.Append("GOTO\n");
+      PrintGotoActionStruct(out, q, &u.gotoAction);
+      break;
+    case 18:
+      out.Append("SERVICE\n");
+      PrintSvcActionStruct(out, q, &u.serviceAction);
+      break;
+    default:
+      out.Format("<undefined action = %u>\n", action->action);
+      break;
+  }
+}
+
+void PrintFilterActionNotify(Out &out, const char *prefix, const KQFilterActionNotify *notify) {
+  out.Format("%sNotify Struct:\n", prefix);
+  if (notify == nullptr) return;
+  const char *p = prefix;
+  PrefixedText(out, p, "   User:", notify->user);
+  PrefixedText(out, p, "   Text:", notify->notifyText);
+  PrefixedInteger(out, p, "   Priority:", static_cast<int32_t>(notify->notifyPriority));
+  PrefixedText(out, p, "   Subject:", notify->subjectText);
+  PrefixedInteger(out, p, "   Behavior:", static_cast<int32_t>(notify->notifyBehavior));
+  PrefixedInteger(out, p, "   Permission:", static_cast<int32_t>(notify->notifyPermission));
+  out.Format("%s   Mechanism: ", p);
+  switch (notify->notifyMechanism) {
+    case 1:
+      out.Append("ALERT\n");
+      break;
+    case 2:
+      out.Append("E-MAIL\n");
+      break;
+    case 3:
+      out.Append("DEFAULT\n");
+      break;
+    case 99:
+      out.Append("CROSS-REFERENCE\n");
+      out.Format("%s      Cross reference field id: %d\n", p,
+                 static_cast<int32_t>(notify->notifyMechanismXRef));
+      break;
+    default:
+      out.Format("%u\n", notify->notifyMechanism);
+      break;
+  }
+  if (const KQFilterActionNotifyAdvanced *more = notify->notifyAdvanced) {
+    PrefixedText(out, p, "   From user:", more->from);
+    PrefixedText(out, p, "   Reply To:", more->replyTo);
+    PrefixedText(out, p, "   Cc user:", more->cc);
+    PrefixedText(out, p, "   Bcc user:", more->bcc);
+    PrefixedText(out, p, "   Organization:", more->organization);
+    PrefixedText(out, p, "   Mailbox name:", more->mailboxName);
+    PrefixedText(out, p, "   Header template:", more->headerTemplate);
+    PrefixedText(out, p, "   Footer template:", more->footerTemplate);
+    PrefixedText(out, p, "   Content template:", more->contentTemplate);
+  }
+  out.Format("%s   Field Id List: ", p);
+  switch (notify->fieldIdListType) {
+    case 0:
+      out.Append("NONE\n");
+      break;
+    case 1:
+      out.Append("ALL\n");
+      break;
+    case 3:
+      out.Append("CHANGED\n");
+      break;
+    case 2: {
+      out.Append("LIST\n");
+      out.Append(p);
+      const std::string continuation = ChildPrefix(p, 45, "         ");
+      PrintInternalIdList(out, "      Field List:", continuation.c_str(), &notify->fieldIdList);
+      break;
+    }
+    default:
+      out.Format("<undefined type = %u>\n", notify->fieldIdListType);
+      break;
+  }
+}
+
+void PrintFilterStatusStruct(Out &out, const char *prefix, const KQFilterStatusStruct *status) {
+  out.Format("%sFilter Status Struct:\n", prefix);
+  if (status == nullptr) return;
+  static constexpr const char *kTypes[] = {"NOTE", "WARNING", "ERROR"};
+  PrintMessageType(out, prefix, status->messageType, kTypes, 3);
+  PrefixedInteger(out, prefix, "   Message number:", status->messageNum);
+  PrefixedText(out, prefix, "   Message:", status->messageText);
+}
+
+void PrintMessageStruct(Out &out, const char *prefix, const KQMessageStruct *message) {
+  out.Format("%sMessage Struct:\n", prefix);
+  if (message == nullptr) return;
+  static constexpr const char *kTypes[] = {"NOTE",  "WARNING", "ERROR",      nullptr,
+                                           nullptr, "PROMPT",  "ACCESSIBLE", "TOOLTIP"};
+  PrintMessageType(out, prefix, message->messageType, kTypes, 8);
+  PrefixedInteger(out, prefix, "   Message number:", message->messageNum);
+  PrefixedText(out, prefix, "   Message:", message->messageText);
+  PrefixedBoolean(out, prefix, "   Use Prompting Pane?:", message->usePromptingPane != 0);
+}
+
+void PrintSQLStruct(Out &out, const char *prefix, const KQSQLStruct *sql) {
+  out.Format("%sSQL Struct:\n", prefix);
+  if (sql == nullptr) return;
+  PrefixedText(out, prefix, "   Server:", sql->server);
+  if (sql->command != nullptr)
+    PrefixedText(out, prefix, "   SQL Command:", sql->command);
+  else
+    out.Format("%s   SQL Command: NULL\n", prefix);
+}
+
+void PrintGotoActionStruct(Out &out, const char *prefix, const KQGotoActionStruct *action) {
+  out.Format("%sGoto Action Struct:\n", prefix);
+  if (action == nullptr) return;
+  static constexpr const char *kTags[] = {nullptr, "FIELD XREF", "ABSOLUTE ORDER", "OFFSET FORWARD",
+                                          "OFFSET BACKWARD"};
+  static constexpr const char *kLabels[] = {
+      nullptr, "   Field Id:", "   Execution Order:", "   Execution Order Advance By:",
+      "   Execution Order Backup By:"};
+  const char *tag = WordOf(kTags, action->tag);
+  if (tag == nullptr) {
+    out.Format("%s   Tag: <unknown tag = %u>\n", prefix, action->tag);
+    return;
+  }
+  out.Format("%s   Tag: %s\n", prefix, tag);
+  PrefixedInteger(out, prefix, kLabels[action->tag], static_cast<int32_t>(action->fieldIdOrValue));
+}
+
+void PrintCallGuideStruct(Out &out, const char *prefix, const KQCallGuideStruct *guide) {
+  out.Format("%sCall Guide Struct:\n", prefix);
+  if (guide == nullptr) return;
+  PrefixedText(out, prefix, "   Server Name:", guide->serverName);
+  PrefixedText(out, prefix, "   Guide Name:", guide->guideName);
+  PrefixedInteger(out, prefix, "   Guide Mode:", static_cast<int32_t>(guide->guideMode));
+  PrefixedInteger(out, prefix, "   Guide Table Id:", static_cast<int32_t>(guide->guideTableId));
+  PrefixedText(out, prefix, "   Sample Server Name:", guide->sampleServer);
+  PrefixedText(out, prefix, "   Sample Guide Name:", guide->sampleGuide);
+}
+
+void PrintExitGuideStruct(Out &out, const char *prefix, const KQExitGuideStruct *exit) {
+  out.Format("%sExit Guide Struct:\n", prefix);
+  if (exit != nullptr) PrefixedBoolean(out, prefix, "   Close All Windows:", exit->closeAll != 0);
+}
+
+void PrintCloseWindowStruct(Out &out, const char *prefix, const KQExitGuideStruct *close) {
+  out.Format("%sClose Window Struct:\n", prefix);
+  if (close != nullptr) PrefixedBoolean(out, prefix, "   Close All Windows:", close->closeAll != 0);
+}
+
+void PrintGotoGuideLabelStruct(Out &out, const char *prefix, const KQGotoGuideLabelStruct *label) {
+  out.Format("%sGoto Guide Label Struct:\n", prefix);
+  if (label != nullptr) PrefixedText(out, prefix, "   Label:", label->label);
+}
+
+void PrintWaitStruct(Out &out, const char *prefix, const KQWaitStruct *wait) {
+  out.Format("%sWait Struct:\n", prefix);
+  if (wait != nullptr)
+    PrefixedText(out, prefix, "   Continue Button Title:", wait->continueButtonTitle);
+}
+
+void PrintDDEStruct(Out &out, const char *prefix, const KQDDEStruct *dde) {
+  out.Format("%sDDE Struct:\n", prefix);
+  if (dde == nullptr) return;
+  PrefixedText(out, prefix, "   Service name:", dde->serviceName);
+  PrefixedText(out, prefix, "   Topic:", dde->topic);
+  PrefixedInteger(out, prefix, "   Action:", static_cast<int32_t>(dde->action));
+  PrefixedText(out, prefix, "   Path to Program:", dde->pathToProgram);
+  PrefixedText(out, prefix, "   Command:", dde->command);
+  if (dde->item != nullptr) PrefixedText(out, prefix, "   Item:", dde->item);
+}
+
+void PrintAutomationStruct(Out &out, const char *prefix, const KQAutomationStruct *automation) {
+  out.Format("%sOutbound Automation Struct:\n", prefix);
+  if (automation == nullptr) return;
+  PrefixedText(out, prefix, "   Auto Server Name:", automation->autoServerName);
+  PrefixedBoolean(out, prefix, "   Automation Server Showing Flag:", automation->isVisible != 0);
+  PrefixedText(out, prefix, "   Class Id:", automation->clsId);
+  PrefixedText(out, prefix, "   Automation Action:", automation->action);
+}
+
+void PrintActiveLinkMacroStruct(Out &out, const char *prefix,
+                                const KQActiveLinkMacroStruct *macro) {
+  out.Format("%sActive Link Macro Struct:\n", prefix);
+  if (macro == nullptr) return;
+  PrefixedText(out, prefix, "   Macro Name:", macro->macroName);
+  PrefixedText(out, prefix, "   Macro Text:", macro->macroText);
+  const uint32_t count = CountOf(&macro->macroParms);
+  out.Format("%s   Macro Parms: %u\n", prefix, macro->macroParms.numItems);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQMacroParmStruct &parameter = macro->macroParms.items[i];
+    out.Format("%s      Macro parm (%d): %.*s", prefix, static_cast<int>(i + 1),
+               static_cast<int>(strnlen(parameter.name, sizeof parameter.name)), parameter.name);
+    if (parameter.value != nullptr)
+      out.Format(" =  %s\n", parameter.value);
+    else
+      out.Append("\n");
+  }
+}
+
+void PrintFieldCharacteristicsStruct(Out &out, const char *prefix,
+                                     const KQFieldCharacteristicsStruct *characteristics) {
+  out.Format("%sField Characteristics Struct:\n", prefix);
+  if (characteristics == nullptr) return;
+  PrefixedInteger(out, prefix, "   Field Id:", static_cast<int32_t>(characteristics->fieldId));
+  if (characteristics->charMenu != nullptr)
+    PrefixedText(out, prefix, "   Char Menu:", characteristics->charMenu);
+  else
+    out.Format("%s   Char Menu: NULL\n", prefix);
+  PrintPropList(out, Child(prefix).c_str(), &characteristics->props);
+  PrefixedInteger(out, prefix, "   Reset Focus:", static_cast<int32_t>(characteristics->focus));
+  PrefixedInteger(out, prefix,
+                  "   Access option:", static_cast<int32_t>(characteristics->accessOption));
+}
+
+void PrintOpenDialogStruct(Out &out, const char *prefix, const KQOpenDialogStruct *dialog) {
+  out.Format("%sOpen Dialog Struct:\n", prefix);
+  if (dialog == nullptr) return;
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  PrefixedText(out, prefix, "   Server Name:", dialog->serverName);
+  PrefixedText(out, prefix, "   Schema Name:", dialog->schemaName);
+  PrefixedText(out, prefix, "   VUI Label:", dialog->vuiLabel);
+  PrefixedBoolean(out, prefix, "   Close Box Showing Flag:", dialog->closeBox != 0);
+  out.Format("%s   Input Values:\n", prefix);
+  PrintFieldAssignList(out, q, &dialog->inputValueFieldPairs);
+  out.Format("%s   Output Values:\n", prefix);
+  PrintFieldAssignList(out, q, &dialog->outputValueFieldPairs);
+  PrefixedInteger(out, prefix, "   Window Mode:", dialog->windowMode);
+  PrefixedText(out, prefix, "   Target Location:", dialog->targetLocation);
+  PrefixedBoolean(out, prefix, "   No Match Continue:", dialog->noMatchContinue != 0);
+  PrefixedInteger(out, prefix, "   Polling Interval:", dialog->pollingInterval);
+  PrintQualifierStruct(out, q, &dialog->query);
+  PrintMessageStruct(out, q, &dialog->msg);
+  PrefixedText(out, prefix, "   Report String:", dialog->reportString);
+  PrintSortList(out, q, &dialog->sortOrderList);
+  PrefixedBoolean(out, prefix, "   Suppress Empty List:", dialog->suppressEmptyList != 0);
+}
+
+void PrintSvcActionStruct(Out &out, const char *prefix, const KQSvcActionStruct *service) {
+  out.Format("%sSvc Action Struct:\n", prefix);
+  if (service == nullptr) return;
+  PrefixedText(out, prefix, "          Server:", service->serverName);
+  PrefixedText(out, prefix, "          Schema:", service->serviceSchema);
+  PrefixedInteger(out, prefix, "  request Id Map:", static_cast<int32_t>(service->requestIdMap));
+  out.Append(prefix);
+  PrintFieldAssignList(out, prefix, &service->inputFieldMapping);
+  out.Append(prefix);
+  PrintFieldAssignList(out, prefix, &service->outputFieldMapping);
+  PrefixedText(out, prefix, "   Sample Server:", service->sampleServer);
+  PrefixedText(out, prefix, "   Sample Schema:", service->sampleSchema);
+}
+
+void PrintSortList(Out &out, const char *prefix, const KQSortList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sSort List: %u items\n", prefix, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQPermissionStruct &sort = list->items[i];  // field id and sort order
+    out.Format("%s   Sort Struct:\n", prefix);
+    PrefixedInteger(out, prefix, "      Field Id:", static_cast<int32_t>(sort.groupId));
+    out.Format("%s      Sort Order: ", prefix);
+    if (sort.permissions == 1)
+      out.Append("ASCENDING\n");
+    else if (sort.permissions == 2)
+      out.Append("DESCENDING\n");
+    else
+      out.Format("<undefined sort order = %u>\n", sort.permissions);
+  }
+}
+
+void PrintPropList(Out &out, const char *prefix, const KQPropList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sProperty List: %u items\n", prefix, count);
+  const std::string valuePrefix = ChildPrefix(prefix, 45, "      Property ");
+  for (uint32_t i = 0; i < count; ++i) {
+    out.Format("%s   Property Struct:\n%s      ", prefix, prefix);
+    PrintInteger(out, "Property Tag:", static_cast<int32_t>(list->items[i].fieldId));
+    PrintValueStruct(out, valuePrefix.c_str(), &list->items[i].value);
+  }
+}
+
+}  // namespace kq::recording

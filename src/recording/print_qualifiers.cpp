@@ -1,0 +1,409 @@
+// Qualifiers and assignments in the results file.
+#include <cstring>
+#include <string>
+
+#include "recording/print_values.h"
+#include "recording/print_workflow.h"
+
+namespace kq::recording {
+namespace {
+
+// Child prefixes of the qualifier and assignment printers.
+constexpr std::size_t kExpressionDepthLimit = 40;
+
+std::string Child(const char *prefix) {
+  return ChildPrefix(prefix, kExpressionDepthLimit);
+}
+
+constexpr const char *kRelationWords[] = {nullptr, "EQUAL",      "GREATER",   "GREATER_EQUAL",
+                                          "LESS",  "LESS_EQUAL", "NOT_EQUAL", "LIKE",
+                                          "IN",    "NOT_IN"};
+constexpr const char *kArithmeticWords[] = {
+    nullptr, "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "MODULO", "NEGATE (unary minus)"};
+constexpr uint32_t kNegate = 6;
+
+void PrintOperation(Out &out, const char *prefix, const char *word, uint32_t code) {
+  if (word != nullptr)
+    out.Format("%s   Operation: %s\n", prefix, word);
+  else
+    out.Format("%s   Operation: <undefined operation = %u>\n", prefix, code);
+}
+
+// "%s" and one of the words (by code), or the undefined form.
+void PrintChoice(Out &out, const char *word, const char *undefined, uint32_t code) {
+  if (word != nullptr)
+    out.Format("%s\n", word);
+  else
+    out.Format("<%s = %u>\n", undefined, code);
+}
+
+constexpr const char *kUserOrTime[] = {nullptr, "USER", "TIME"};
+
+void PrintCurrencyPart(Out &out, const char *prefix, const char *fieldLabel, const char *partLabel,
+                       const char *codeLine, const KQCurrencyPartStruct *part) {
+  if (part == nullptr) return;
+  PrefixedUnsigned(out, prefix, fieldLabel, part->fieldId);
+  PrefixedInteger(out, prefix, partLabel, static_cast<int32_t>(part->partTag));
+  if (part->partTag == 4)
+    out.Format(codeLine, prefix, static_cast<int>(sizeof part->currencyCode), part->currencyCode);
+}
+
+}  // namespace
+
+void PrintQualifierStruct(Out &out, const char *prefix, const KQQualifierStruct *qualifier) {
+  out.Format("%sQualifier Struct:\n%s   Operation: ", prefix, prefix);
+  const uint32_t operation = qualifier != nullptr ? qualifier->operation : 0;
+  const std::string child = Child(prefix);
+  switch (operation) {
+    case 0:
+      out.Append("<none>\n");
+      break;
+    case 1:
+    case 2:
+      out.Append(operation == 1 ? "AND\n" : "OR\n");
+      PrintQualifierStruct(out, child.c_str(), qualifier->u.andor.left);
+      PrintQualifierStruct(out, child.c_str(), qualifier->u.andor.right);
+      break;
+    case 3:
+      out.Append("NOT\n");
+      PrintQualifierStruct(out, child.c_str(), qualifier->u.notQual);
+      break;
+    case 4:
+      out.Append("RELATIONAL OPERATION\n");
+      PrintRelOpStruct(out, child.c_str(), qualifier->u.relOp);
+      break;
+    default:
+      out.Format("<undefined operation = %u>\n", operation);
+      break;
+  }
+}
+
+void PrintRelOpStruct(Out &out, const char *prefix, const KQRelOpStruct *relation) {
+  out.Format("%sRelational Operation:\n", prefix);
+  if (relation == nullptr) return;
+  PrintOperation(out, prefix, WordOf(kRelationWords, relation->operation), relation->operation);
+  const std::string child = Child(prefix);
+  PrintFieldValueOrArithStruct(out, child.c_str(), &relation->left);
+  PrintFieldValueOrArithStruct(out, child.c_str(), &relation->right);
+}
+
+void PrintArithOpStruct(Out &out, const char *prefix, const KQArithOpStruct *arithmetic) {
+  out.Format("%sArithmetic Operation:\n", prefix);
+  if (arithmetic == nullptr) return;
+  PrintOperation(out, prefix, WordOf(kArithmeticWords, arithmetic->operation),
+                 arithmetic->operation);
+  const std::string child = Child(prefix);
+  if (arithmetic->operation != kNegate)
+    PrintFieldValueOrArithStruct(out, child.c_str(), &arithmetic->left);
+  PrintFieldValueOrArithStruct(out, child.c_str(), &arithmetic->right);
+}
+
+void PrintFieldValueOrArithStruct(Out &out, const char *prefix,
+                                  const KQFieldValueOrArithStruct *operand) {
+  out.Format("%sField, Value, or Arithmetic Struct:\n", prefix);
+  if (operand == nullptr) return;
+  const std::string child = Child(prefix);
+  const auto &u = operand->u;
+  const char *fieldTag = nullptr;
+  const char *currencyTag = nullptr;
+  switch (operand->tag) {
+    case 1:
+      fieldTag = "FIELD";
+      break;
+    case 50:
+      fieldTag = "FIELD TRAN";
+      break;
+    case 51:
+      fieldTag = "FIELD DB";
+      break;
+    case 99:
+      fieldTag = "FIELD (current screen)";
+      break;
+    case 6:
+      currencyTag = "CURRENCY FIELD";
+      break;
+    case 54:
+      currencyTag = "CURRENCY FIELD TRAN";
+      break;
+    case 55:
+      currencyTag = "CURRENCY FIELD DB";
+      break;
+    case 56:
+      currencyTag = "CURRENCY FIELD (current screen)";
+      break;
+    default:
+      break;
+  }
+  if (fieldTag != nullptr) {
+    out.Format("%s   Tag: %s\n", prefix, fieldTag);
+    PrefixedUnsigned(out, prefix, "   Field Id:", u.fieldId);
+    return;
+  }
+  if (currencyTag != nullptr) {
+    out.Format("%s   Tag: %s\n", prefix, currencyTag);
+    PrintCurrencyPart(out, prefix,
+                      "   Field Id:", "   Currency part tag:", "%s   Currency Code: %.*s\n",
+                      u.currencyField);
+    return;
+  }
+  switch (operand->tag) {
+    case 2:
+      out.Format("%s   Tag: VALUE\n", prefix);
+      PrintValueStruct(out, child.c_str(), &u.value);
+      break;
+    case 3:
+      out.Format("%s   Tag: ARITHMETIC\n", prefix);
+      PrintArithOpStruct(out, child.c_str(), u.arithOp);
+      break;
+    case 4: {
+      out.Format("%s   Tag: STAT HISTORY\n", prefix);
+      PrefixedInteger(out, prefix,
+                      "   Enumerated value index:", static_cast<int32_t>(u.statHistory.enumVal));
+      const char *word = WordOf(kUserOrTime, u.statHistory.userOrTime);
+      if (word != nullptr)
+        out.Format("%s   User or Time: %s\n", prefix, word);
+      else
+        out.Format("%s   User or Time: %s%u>\n", prefix,
+                   "<undefined value = ", u.statHistory.userOrTime);
+      break;
+    }
+    case 5:
+      out.Format("%s   Tag: VALUE SET\n", prefix);
+      PrintValueList(out, child.c_str(), &u.valueSet);
+      break;
+    case 52:
+      out.Format("%s   Tag: LOCAL VARIABLE\n", prefix);
+      PrefixedInteger(out, prefix, "   Local Variable number:", static_cast<int32_t>(u.variable));
+      break;
+    case 53: {
+      out.Format("%s   Tag: QUERY\n", prefix);
+      const KQQueryValueStruct *query = u.queryValue;
+      if (query == nullptr) break;
+      PrefixedText(out, prefix, "   Schema:", query->formName);
+      PrefixedText(out, prefix, "   Server:", query->server);
+      PrintQualifierStruct(out, child.c_str(), query->qualifier);
+      PrefixedInteger(out, prefix, "   Value Field Id:", static_cast<int32_t>(query->valueField));
+      static constexpr const char *kMultiMatch[] = {nullptr, "ERROR", "FIRST", "SET"};
+      out.Format("%s   Multi Value Code:", prefix);
+      PrintChoice(out, WordOf(kMultiMatch, query->multiMatch), "undefined multi-match value",
+                  query->multiMatch);
+      break;
+    }
+    default:
+      out.Format("%s   Tag: <undefined tag value = %u>\n", prefix, operand->tag);
+      break;
+  }
+}
+
+void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assign) {
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  out.Format("%sAssign Value: ", q);
+  const uint32_t type = assign != nullptr ? assign->assignType : 0;
+  switch (type) {
+    case 0:
+      out.Append("NONE\n");
+      break;
+    case 1:
+      out.Append("VALUE\n");
+      PrintValueStruct(out, q, &assign->u.value);
+      break;
+    case 2:
+      out.Append("FIELD\n");
+      PrintAssignFieldStruct(out, q, assign->u.field);
+      break;
+    case 3:
+      out.Append("PROCESS\n");
+      PrefixedText(out, q, "Process:", assign->u.process);
+      break;
+    case 4:
+      out.Append("ARITH\n");
+      PrintArithOpAssignStruct(out, q, assign->u.arithOp);
+      break;
+    case 5:
+      out.Append("FUNCTION\n");
+      PrintFunctionAssignStruct(out, q, assign->u.function);
+      break;
+    case 6:
+      out.Append("DDE\n");
+      PrintDDEStruct(out, q, assign->u.dde);
+      break;
+    case 7:
+      out.Append("SQL\n");
+      PrintAssignSQLStruct(out, q, assign->u.sql);
+      break;
+    case 8:
+      out.Append("FILTER API\n");
+      PrintAssignFilterApiStruct(out, q, assign->u.filterApi);
+      break;
+    default:
+      out.Format("<undefined assign type tag = %u>\n", type);
+      break;
+  }
+}
+
+void PrintAssignFieldStruct(Out &out, const char *prefix, const KQAssignFieldStruct *field) {
+  if (field == nullptr) return;
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  PrefixedText(out, q, "Server:", field->server);
+  PrefixedText(out, q, "Schema:", field->schema);
+  out.Format("%sTag: ", q);
+  const KQAssignFieldDataStruct &data = field->dataField;
+  switch (data.tag) {
+    case 1:
+      out.Append("FIELD\n");
+      PrefixedUnsigned(out, q, "Field Id:", data.u.fieldId);
+      break;
+    case 4:
+      out.Append("STAT_HISTORY\n");
+      PrefixedInteger(out, q,
+                      "Enumerated value index:", static_cast<int32_t>(data.u.statHistory.enumVal));
+      out.Format("%sUser or Time: ", q);
+      PrintChoice(out, WordOf(kUserOrTime, data.u.statHistory.userOrTime), "undefined value",
+                  data.u.statHistory.userOrTime);
+      break;
+    case 6:
+      out.Append("CURRENCY FIELD\n");
+      PrintCurrencyPart(out, q, "Field Id:", "Currency part tag:", "%sCurrency Code: %.*s\n",
+                        data.u.currencyField);
+      break;
+    default:
+      out.Format("<undefined tag = %u>\n", data.tag);
+      break;
+  }
+  PrintQualifierStruct(out, prefix, &field->qualifier);
+}
+
+void PrintArithOpAssignStruct(Out &out, const char *prefix, const KQArithOpAssignStruct *arith) {
+  out.Format("%sArithmetic Operation:\n%s   Operation: ", prefix, prefix);
+  if (arith == nullptr) {
+    out.Append("\n");
+    return;
+  }
+  PrintChoice(out, WordOf(kArithmeticWords, arith->operation), "undefined operation",
+              arith->operation);
+  const std::string child = Child(prefix);
+  if (arith->operation != kNegate) {
+    out.Format("%sLeft operand:\n", child.c_str());
+    PrintAssignStruct(out, child.c_str(), &arith->operandLeft);
+  }
+  out.Format("%sRight operand:\n", child.c_str());
+  PrintAssignStruct(out, child.c_str(), &arith->operandRight);
+}
+
+namespace {
+
+// The function codes' words by code; the gaps have none.
+constexpr const char *kFunctionWords[] = {nullptr,
+                                          "DATE",
+                                          "TIME",
+                                          "MONTH",
+                                          "DAY",
+                                          "YEAR",
+                                          "WEEKDAY",
+                                          "HOUR",
+                                          "MINUTE",
+                                          "SECOND",
+                                          "TRUNC",
+                                          "ROUND",
+                                          "CONVERT",
+                                          "LENGTH",
+                                          "UPPER",
+                                          "LOWER",
+                                          "SUBSTR",
+                                          "LEFT",
+                                          "RIGHT",
+                                          "LTRIM",
+                                          "RTRIM",
+                                          "LPAD",
+                                          "RPAD",
+                                          "REPLACE",
+                                          "STRSTR",
+                                          "MIN",
+                                          "MAX",
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          nullptr,
+                                          "DATEADD",
+                                          "DATEDIFF",
+                                          "DATENAME",
+                                          "DATENUM",
+                                          "CURRCONVERT",
+                                          "CURRSETDATE",
+                                          "CURRSETTYPE",
+                                          "CURRSETVALUE",
+                                          "LENGTHC",
+                                          "LEFTC",
+                                          "RIGHTC",
+                                          "LPADC",
+                                          "RPADC",
+                                          "STRSTRC",
+                                          "SUBSTRC",
+                                          "ENCRYPT",
+                                          "DECRYPT",
+                                          "HOVER",
+                                          "TEMPLATE",
+                                          nullptr,
+                                          "DROPPEDROWINDEX",
+                                          "DROPPEDCOLUMNINDEX",
+                                          "MAPGET",
+                                          "LISTGET",
+                                          "LISTSIZE",
+                                          "STRIPHTML",
+                                          "VISIBLEROWS"};
+
+}  // namespace
+
+void PrintFunctionAssignStruct(Out &out, const char *prefix,
+                               const KQFunctionAssignStruct *function) {
+  out.Format("%sFunction:\n%s   Function code: ", prefix, prefix);
+  if (function == nullptr) {
+    out.Append("\n");
+    return;
+  }
+  PrintChoice(out, WordOf(kFunctionWords, function->functionCode), "undefined function",
+              function->functionCode);
+  const KQAssignList &arguments = function->parameterList;
+  out.Format("%s   Function arguments: %u items\n", prefix, arguments.numItems);
+  const std::string child = Child(prefix);
+  for (uint32_t i = 0; i < CountOf(&arguments); ++i)
+    PrintAssignStruct(out, child.c_str(), &arguments.items[i]);
+}
+
+void PrintAssignSQLStruct(Out &out, const char *prefix, const KQAssignSQLStruct *sql) {
+  if (sql == nullptr) return;
+  const std::string child = Child(prefix);
+  const char *q = child.c_str();
+  PrefixedText(out, q, "Server:", sql->server);
+  if (sql->sqlCommand != nullptr)
+    PrefixedText(out, q, "SQL Command:", sql->sqlCommand);
+  else
+    out.Format("%sSQL Command: NULL\n", q);
+  PrefixedInteger(out, q, "Value Index:", static_cast<int32_t>(sql->valueIndex));
+  static constexpr const char *kNoMatch[] = {nullptr, "ERROR", "NULL"};
+  static constexpr const char *kMultiMatch[] = {nullptr, "ERROR", "NULL", "FIRST", "PICKLIST"};
+  out.Format("%sNo Match Option: ", q);
+  PrintChoice(out, WordOf(kNoMatch, sql->noMatchOption), "undefined value", sql->noMatchOption);
+  out.Format("%sMulti Match Option: ", q);
+  PrintChoice(out, WordOf(kMultiMatch, sql->multiMatchOption), "undefined value",
+              sql->multiMatchOption);
+}
+
+void PrintAssignFilterApiStruct(Out &out, const char *prefix,
+                                const KQAssignFilterApiStruct *filterApi) {
+  out.Format("%s   Assign Filter Api Struct\n", prefix);
+  if (filterApi == nullptr) return;
+  const std::string child = ChildPrefix(prefix, 47, "      ");
+  const char *q = child.c_str();
+  PrefixedText(out, q, "Service Name:", filterApi->serviceName);
+  out.Format("%sInput Values List:\n", q);
+  out.Format("%sAssign List: %u items\n", q, filterApi->inputValues.numItems);
+  for (uint32_t i = 0; i < CountOf(&filterApi->inputValues); ++i)
+    PrintAssignStruct(out, q, &filterApi->inputValues.items[i]);
+  out.Format("%sValue Index: %d\n", q, static_cast<int32_t>(filterApi->valueIndex));
+}
+
+}  // namespace kq::recording

@@ -1,0 +1,275 @@
+#include "recording/print_values.h"
+
+#include <cstring>
+#include <string>
+
+namespace kq::recording {
+namespace {
+
+std::string Blanks(std::size_t count) {
+  return std::string(count, ' ');
+}
+
+// The indentation of the member lines of coordinates and attachments.
+std::string MemberIndent(std::size_t indent) {
+  return indent + 3 >= 50 ? std::string() : Blanks(indent + 3);
+}
+
+void PrintEntryIds(Out &out, const char *lead, const KQEntryIdList &ids) {
+  out.Append(lead);
+  for (uint32_t i = 0; i < ids.numItems; ++i) {
+    if (i > 0) out.Append("|");
+    out.Append(std::string_view(ids.items[i], strnlen(ids.items[i], sizeof ids.items[i])));
+  }
+  out.Append("\n");
+}
+
+}  // namespace
+
+void PrintValueStruct(Out &out, const char *prefix, const KQValueStruct *value) {
+  out.Format("%sValue: ", prefix);
+  if (value == nullptr) {
+    out.Append("NULL\n");
+    return;
+  }
+  const auto &u = value->u;
+  switch (value->dataType) {
+    case KQ_DATA_TYPE_NULL:
+      out.Append("NULL\n");
+      break;
+    case KQ_DATA_TYPE_KEYWORD:
+      PrintInteger(out, "(keyword)", static_cast<int32_t>(u.keyNum));
+      break;
+    case KQ_DATA_TYPE_INTEGER:
+      PrintInteger(out, "(integer)", u.intVal);
+      break;
+    case KQ_DATA_TYPE_REAL:
+      PrintReal(out, "(real)", u.realVal);
+      break;
+    case KQ_DATA_TYPE_CHAR:
+      PrintText(out, "(char)", u.charVal);
+      break;
+    case KQ_DATA_TYPE_DIARY:
+      PrintDiaryValue(out, "(diary)", u.diaryVal);
+      break;
+    case KQ_DATA_TYPE_ENUM:
+      PrintInteger(out, "(enumerated)", static_cast<int32_t>(u.enumVal));
+      break;
+    case KQ_DATA_TYPE_TIME:
+      PrintInteger(out, "(timestamp)", u.timeVal);
+      break;
+    case KQ_DATA_TYPE_BITMASK:
+      PrintInteger(out, "(bitmask)", static_cast<int32_t>(u.maskVal));
+      break;
+    case KQ_DATA_TYPE_BYTES:
+      PrintByteList(out, "(bytelist)", "         ", u.byteListVal);
+      break;
+    case KQ_DATA_TYPE_DECIMAL:
+      PrintText(out, "(decimal)", u.decimalVal);
+      break;
+    case KQ_DATA_TYPE_ATTACH:
+      PrintAttachStruct(out, "(attachment)", std::strlen(prefix) + 7, u.attachVal);
+      break;
+    case KQ_DATA_TYPE_CURRENCY:
+      PrintCurrencyStruct(out, "(currency)", u.currencyVal);
+      break;
+    case KQ_DATA_TYPE_DATE:
+      PrintInteger(out, "(date)", u.dateVal);
+      break;
+    case KQ_DATA_TYPE_TIME_OF_DAY:
+      PrintInteger(out, "(timeofday)", u.timeOfDayVal);
+      break;
+    case KQ_DATA_TYPE_JOIN:
+      out.Append("(join)\n");
+      break;
+    case KQ_DATA_TYPE_TRIM:
+      out.Append("(trim)\n");
+      break;
+    case KQ_DATA_TYPE_CONTROL:
+      out.Append("(control)\n");
+      break;
+    case 35:
+      out.Append("(page)\n");
+      break;
+    case 36:
+      out.Append("(pageholder)\n");
+      break;
+    case 37:
+      out.Append("(attachmentpool)\n");
+      break;
+    case KQ_DATA_TYPE_ULONG:
+      PrintInteger(out, "(ulong)", static_cast<int32_t>(u.ulongVal));
+      break;
+    case KQ_DATA_TYPE_COORDS:
+      PrintCoordList(out, "(coordlist)", std::strlen(prefix) + 7, u.coordListVal);
+      break;
+    case KQ_DATA_TYPE_VIEW:
+      PrintText(out, "(view)", u.viewVal);
+      break;
+    case KQ_DATA_TYPE_DISPLAY:
+      PrintText(out, "(display)", u.displayVal);
+      break;
+    default:
+      out.Format("<undefined data type tag = %u>\n", value->dataType);
+      break;
+  }
+}
+
+void PrintByteList(Out &out, const char *label, const char *linePrefix, const KQByteList *bytes) {
+  if (bytes == nullptr) {
+    out.Format("%s\n", label);
+    return;
+  }
+  const uint32_t length = bytes->bytes != nullptr ? bytes->numItems : 0;
+  out.Format("%s type - %u with %u bytes", label, bytes->type, length);
+  const std::size_t prefixLength = std::strlen(linePrefix);
+  const uint32_t perLine = prefixLength < 78 ? static_cast<uint32_t>((80 - prefixLength) / 2) : 1;
+  for (uint32_t i = 0; i < length; ++i) {
+    if (i % perLine == 0) {
+      out.Append("\n");
+      out.Append(linePrefix);
+    }
+    out.Format("%02X", bytes->bytes[i]);
+  }
+  out.Append("\n");
+}
+
+void PrintCoordList(Out &out, const char *label, std::size_t indent, const KQCoordList *coords) {
+  if (coords == nullptr) {
+    out.Format("%s\n", label);
+    return;
+  }
+  const std::string lead = MemberIndent(indent);
+  const uint32_t count = CountOf(coords);
+  out.Format("%s  %u items\n", label, count);
+  for (uint32_t i = 0; i < count; ++i)
+    out.Format("%sx: %d, y: %d\n", lead.c_str(), coords->items[i].x, coords->items[i].y);
+}
+
+void PrintAttachStruct(Out &out, const char *label, std::size_t indent,
+                       const KQAttachStruct *attach) {
+  out.Format("%s\n", label);
+  if (attach == nullptr) return;
+  const std::string lead = MemberIndent(indent);
+  out.Format("%sOriginal Size: %d\n", lead.c_str(), attach->origSize);
+  out.Format("%sCompressed Size: %d\n", lead.c_str(), attach->compSize);
+  out.Format("%sName: %s\n", lead.c_str(), attach->name != nullptr ? attach->name : "");
+}
+
+void PrintCurrencyStruct(Out &out, const char *label, const KQCurrencyStruct *currency) {
+  out.Format("%s\n", label);
+  if (currency == nullptr) return;
+  auto valueText = [](const char *text) {
+    return text != nullptr && text[0] != '\0' ? text : "<null>";
+  };
+  out.Format("      Value          : %s\n", valueText(currency->value));
+  out.Format("      Currency Code  : %.*s\n", static_cast<int>(sizeof currency->currencyCode),
+             currency->currencyCode);
+  out.Format("      Conversion Date: %d\n", currency->conversionDate);
+  const uint32_t count = CountOf(&currency->funcList);
+  out.Format("      Functional Currency List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQFuncCurrencyStruct &func = currency->funcList.items[i];
+    out.Append("      Functional Currency Struct:\n");
+    out.Format("         Value          : %s\n", valueText(func.value));
+    out.Format("         Currency Code  : %.*s\n", static_cast<int>(sizeof func.currencyCode),
+               func.currencyCode);
+  }
+}
+
+void PrintValueList(Out &out, const char *prefix, const KQValueList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sValue List: %u items\n", prefix, count);
+  const std::string child = ChildPrefix(prefix, 40);
+  for (uint32_t i = 0; i < count; ++i) PrintValueStruct(out, child.c_str(), &list->items[i]);
+}
+
+void PrintValueListList(Out &out, const KQValueListList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("Value List List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) PrintValueList(out, "   ", &list->items[i]);
+}
+
+void PrintStatusHistoryValue(Out &out, const char *label, const char *text) {
+  PrintText(out, label, text);
+}
+
+void PrintDiaryValue(Out &out, const char *label, const char *text) {
+  PrintText(out, label, text);
+}
+
+void PrintFieldValueStruct(Out &out, const char *prefix, const KQFieldValueStruct *fieldValue) {
+  out.Format("%sField Value Struct:\n", prefix);
+  if (fieldValue == nullptr) return;
+  const std::string child = ChildPrefix(prefix, 50);
+  out.Append(child);
+  PrintUnsigned(out, "Field Id:", fieldValue->fieldId);
+  const KQValueStruct &value = fieldValue->value;
+  if (IsPasswordField(fieldValue->fieldId)) {
+    out.Format("%sValue: (char) %s\n", child.c_str(), kMaskedSecret);
+  } else if (fieldValue->fieldId == 15 && value.dataType == KQ_DATA_TYPE_CHAR) {
+    PrintStatusHistoryValue(out, (child + "Value:").c_str(), value.u.charVal);
+  } else {
+    PrintValueStruct(out, child.c_str(), &value);
+  }
+}
+
+void PrintFieldValueList(Out &out, const char *prefix, const KQFieldValueList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sField Value List: %u items\n", prefix, count);
+  const std::string child = ChildPrefix(prefix, 50);
+  for (uint32_t i = 0; i < count; ++i) PrintFieldValueStruct(out, child.c_str(), &list->items[i]);
+}
+
+void PrintFieldValueListList(Out &out, const KQFieldValueListList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("Field Value List List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) PrintFieldValueList(out, "   ", &list->items[i]);
+}
+
+void PrintEntryListList(Out &out, const KQEntryListList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("Entry List List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQEntryListStruct &entry = list->items[i];
+    out.Append("   Entry List Struct:\n");
+    if (CountOf(&entry.entryId) == 0) continue;
+    PrintEntryIds(out, "      Entry Id: ", entry.entryId);
+    PrintText(out, "      Short Description:", entry.shortDesc);
+  }
+}
+
+void PrintEntryListFieldValueList(Out &out, const KQEntryListFieldValueList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("Entry List Field Value List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQEntryListFieldValueStruct &entry = list->items[i];
+    out.Append("Entry List Struct:\n");
+    if (CountOf(&entry.entryId) == 0) continue;
+    PrintEntryIds(out, "   Entry Id: ", entry.entryId);
+    out.Append("   Entry Field/Value List:\n");
+    if (entry.entryValues != nullptr) PrintFieldValueList(out, "   ", entry.entryValues);
+  }
+}
+
+void PrintStatisticsResultStruct(Out &out, const char *prefix,
+                                 const KQStatisticsResultStruct *result) {
+  if (result == nullptr) return;
+  const bool indented = std::strlen(prefix) < 40;
+  const std::string base = indented ? prefix : "";
+  const uint32_t count = CountOf(&result->groupByValues);
+  for (uint32_t i = 0; i < count; ++i)
+    PrintValueStruct(out, (base + (i == 0 ? "Grouped by " : " then by ")).c_str(),
+                     &result->groupByValues.items[i]);
+  PrintValueStruct(out, (base + "   Stat ").c_str(), &result->result);
+}
+
+void PrintStatisticsResultList(Out &out, const char *prefix, const KQStatisticsResultList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sStatistics Result List: %u items\n", prefix, count);
+  const std::string child = ChildPrefix(prefix, 40);
+  for (uint32_t i = 0; i < count; ++i)
+    PrintStatisticsResultStruct(out, child.c_str(), &list->items[i]);
+}
+
+}  // namespace kq::recording

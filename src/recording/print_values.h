@@ -1,0 +1,39 @@
+// Printers of values, field values, entry lists and statistics results in
+// the results file. Each takes its prefix (or label) first and the structure
+// last, writes only to `out` and reads the structure without changing it; a
+// missing structure writes its heading alone.
+#ifndef KQ_RECORDING_PRINT_VALUES_H
+#define KQ_RECORDING_PRINT_VALUES_H
+
+#include "kqapi.h"
+#include "recording/print_scalars.h"
+#include "recording/secrets.h"
+
+namespace kq::recording {
+
+void PrintValueStruct(Out &out, const char *prefix, const KQValueStruct *value);
+void PrintValueList(Out &out, const char *prefix, const KQValueList *list);
+void PrintValueListList(Out &out, const KQValueListList *list);
+void PrintCurrencyStruct(Out &out, const char *label, const KQCurrencyStruct *currency);
+void PrintByteList(Out &out, const char *label, const char *linePrefix, const KQByteList *bytes);
+void PrintCoordList(Out &out, const char *label, std::size_t indent, const KQCoordList *coords);
+void PrintAttachStruct(Out &out, const char *label, std::size_t indent,
+                       const KQAttachStruct *attach);
+
+// A stored status history or diary text under its label. The text is shown
+// as stored: its decoded form belongs to the text codecs.
+void PrintStatusHistoryValue(Out &out, const char *label, const char *text);
+void PrintDiaryValue(Out &out, const char *label, const char *text);
+
+void PrintFieldValueStruct(Out &out, const char *prefix, const KQFieldValueStruct *fieldValue);
+void PrintFieldValueList(Out &out, const char *prefix, const KQFieldValueList *list);
+void PrintFieldValueListList(Out &out, const KQFieldValueListList *list);
+void PrintEntryListList(Out &out, const KQEntryListList *list);
+void PrintEntryListFieldValueList(Out &out, const KQEntryListFieldValueList *list);
+void PrintStatisticsResultStruct(Out &out, const char *prefix,
+                                 const KQStatisticsResultStruct *result);
+void PrintStatisticsResultList(Out &out, const char *prefix, const KQStatisticsResultList *list);
+
+}  // namespace kq::recording
+
+#endif

@@ -1,0 +1,67 @@
+// Printers of search conditions (qualifiers), assignments, the actions of
+// filters, escalations and active links, and the sort and property lists
+// that actions and definitions share. Each takes its prefix first and the
+// structure last; nested parts are printed three blanks deeper until the
+// prefix grows too long, after which they start at the line's beginning.
+#ifndef KQ_RECORDING_PRINT_WORKFLOW_H
+#define KQ_RECORDING_PRINT_WORKFLOW_H
+
+#include "kqapi.h"
+#include "recording/print_scalars.h"
+
+namespace kq::recording {
+
+void PrintQualifierStruct(Out &out, const char *prefix, const KQQualifierStruct *qualifier);
+void PrintRelOpStruct(Out &out, const char *prefix, const KQRelOpStruct *relation);
+void PrintArithOpStruct(Out &out, const char *prefix, const KQArithOpStruct *arithmetic);
+void PrintFieldValueOrArithStruct(Out &out, const char *prefix,
+                                  const KQFieldValueOrArithStruct *operand);
+
+void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assign);
+void PrintAssignFieldStruct(Out &out, const char *prefix, const KQAssignFieldStruct *field);
+void PrintArithOpAssignStruct(Out &out, const char *prefix, const KQArithOpAssignStruct *arith);
+void PrintFunctionAssignStruct(Out &out, const char *prefix,
+                               const KQFunctionAssignStruct *function);
+void PrintAssignSQLStruct(Out &out, const char *prefix, const KQAssignSQLStruct *sql);
+void PrintAssignFilterApiStruct(Out &out, const char *prefix,
+                                const KQAssignFilterApiStruct *filterApi);
+void PrintFieldAssignList(Out &out, const char *prefix, const KQFieldAssignList *list);
+void PrintFieldAssignStruct(Out &out, const char *prefix, const KQFieldAssignStruct *field);
+void PrintPushFieldsList(Out &out, const char *prefix, const KQPushFieldsList *list);
+void PrintPushFieldsStruct(Out &out, const char *prefix, const KQPushFieldsStruct *push);
+void PrintSetFieldsActionStruct(Out &out, const char *prefix,
+                                const KQSetFieldsActionStruct *action);
+void PrintPushFieldsActionStruct(Out &out, const char *prefix,
+                                 const KQPushFieldsActionStruct *action);
+
+void PrintFilterActionList(Out &out, const char *prefix, const char *listName,
+                           const KQFilterActionList *list);
+void PrintActiveLinkActionList(Out &out, const char *prefix, const char *listName,
+                               const KQActiveLinkActionList *list);
+void PrintFilterActionStruct(Out &out, const char *prefix, const KQFilterActionStruct *action);
+void PrintActiveLinkActionStruct(Out &out, const char *prefix,
+                                 const KQActiveLinkActionStruct *action);
+void PrintFilterActionNotify(Out &out, const char *prefix, const KQFilterActionNotify *notify);
+void PrintFilterStatusStruct(Out &out, const char *prefix, const KQFilterStatusStruct *status);
+void PrintMessageStruct(Out &out, const char *prefix, const KQMessageStruct *message);
+void PrintSQLStruct(Out &out, const char *prefix, const KQSQLStruct *sql);
+void PrintGotoActionStruct(Out &out, const char *prefix, const KQGotoActionStruct *action);
+void PrintCallGuideStruct(Out &out, const char *prefix, const KQCallGuideStruct *guide);
+void PrintExitGuideStruct(Out &out, const char *prefix, const KQExitGuideStruct *exit);
+void PrintCloseWindowStruct(Out &out, const char *prefix, const KQExitGuideStruct *close);
+void PrintGotoGuideLabelStruct(Out &out, const char *prefix, const KQGotoGuideLabelStruct *label);
+void PrintWaitStruct(Out &out, const char *prefix, const KQWaitStruct *wait);
+void PrintDDEStruct(Out &out, const char *prefix, const KQDDEStruct *dde);
+void PrintAutomationStruct(Out &out, const char *prefix, const KQAutomationStruct *automation);
+void PrintActiveLinkMacroStruct(Out &out, const char *prefix, const KQActiveLinkMacroStruct *macro);
+void PrintFieldCharacteristicsStruct(Out &out, const char *prefix,
+                                     const KQFieldCharacteristicsStruct *characteristics);
+void PrintOpenDialogStruct(Out &out, const char *prefix, const KQOpenDialogStruct *dialog);
+void PrintSvcActionStruct(Out &out, const char *prefix, const KQSvcActionStruct *service);
+
+void PrintSortList(Out &out, const char *prefix, const KQSortList *list);
+void PrintPropList(Out &out, const char *prefix, const KQPropList *list);
+
+}  // namespace kq::recording
+
+#endif
