@@ -62,7 +62,7 @@ void EngineRoundTrip(benchmark::State &state) {
     call.stub = kqcancel_20;
     call.timeout = 30;
     call.timeoutMessage = 93;
-    call.queue = 1;
+    call.queue = Queue::kFast;
     call.request = &args;
     call.reply = &reply;
     call.status = &status;

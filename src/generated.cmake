@@ -24,3 +24,4 @@ list(APPEND KQ_GENERATED_SOURCES
 # the static library, not into the shared one.
 list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/wire_registry.cpp)
 include(${PROJECT_SOURCE_DIR}/tools/stubs/stubs.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/tools/procedures/call_table.cmake OPTIONAL)

@@ -66,6 +66,30 @@ KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource so
 KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
                                            KQNativeAuthenticationSource source,
                                            KQStatusList *status);
+/* The record that leads every request on the wire, built from a control
+ * record for one call; its layout is the library's own. */
+typedef struct RPCControlStruct RPCControlStruct;
+
+/* The queues of a session's connections to a server. */
+#define KQ_QUEUE_ADMIN 0
+#define KQ_QUEUE_FAST 1
+#define KQ_QUEUE_LIST 2
+
+/* Builds the record that leads a request on the queue to the server's main
+ * program (kind 1) or its second program (kind 2), connecting and logging in
+ * on the first call of the control record's user, password, authentication
+ * string and server on that queue. The texts the record refers to belong to
+ * the control record and to the calling thread (valid until its next build).
+ * Returns the message type of the first status; 4 without a status list.
+ * KQLoadRPCControlStruct1 is the same call: the session's call lock is taken
+ * whatever takeCallLock says, since only the library's own calls run under
+ * it. */
+KQ_API int KQLoadRPCControlStruct(KQControlStruct *control, int queue, int kind,
+                                  RPCControlStruct *out, KQStatusList *status);
+KQ_API int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind,
+                                   RPCControlStruct *out, KQBoolean takeCallLock,
+                                   KQStatusList *status);
+
 /* The server names of the "ServerList" configuration value. */
 KQ_API int KQGetListServer(KQControlStruct *control, KQServerNameList *servers,
                            KQStatusList *status);

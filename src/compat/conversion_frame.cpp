@@ -77,10 +77,9 @@ void ReleaseScratchRecords(SessionContext &session) {
 }
 
 void *SetConversionError(CallContext &context, int32_t status) {
-  if (context.session == nullptr) return nullptr;
-  context.session->conversionError = status;
+  context.conversionError = status;
   context.currentStub = ConversionErrorStub;
-  return &context.session->conversionError;
+  return &context.conversionError;
 }
 
 bool SameRecords(const StubInfo &a, const StubInfo &b) {

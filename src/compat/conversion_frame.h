@@ -46,9 +46,9 @@ void *ScratchRecord(SessionContext &session, Direction direction, uint32_t proce
 // Releases every scratch record of the session (at its termination).
 void ReleaseScratchRecords(SessionContext &session);
 
-// Refuses the call: stores the number in the session's conversion-error
-// cell, puts ConversionErrorStub in the stub cell and returns the cell's
-// address as the call's record.
+// Refuses the call: stores the number in the call's conversion-error cell,
+// puts ConversionErrorStub in the stub cell and returns the cell's address
+// as the call's record.
 void *SetConversionError(CallContext &context, int32_t status);
 
 // The engine's seams: one step from version + 1 down to version, one step

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "calls/call_table.h"
 #include "recording/command_lines.h"
 #include "recording/print_scalars.h"
 #include "recording/recording_files.h"
@@ -11,42 +12,50 @@
 namespace kq::recording {
 namespace {
 
-struct SessionCallRow {
-  const char *name;
+// The command word of each call recorded so far.
+struct CommandOfCall {
+  const CallRow *call;
   const char *command;
 };
 
-constexpr SessionCallRow RowOf(RecordedCall call) {
-  switch (call) {
-    case RecordedCall::kInitialization:
-      return {"KQInitialization", "init"};
-    case RecordedCall::kTermination:
-      return {"KQTermination", "term"};
-    case RecordedCall::kListServer:
-      return {"KQGetListServer", "svr"};
-  }
-  return {"", ""};
+constexpr CommandOfCall kCommands[] = {
+    {&calls::KQInitialization::kRow, "init"},
+    {&calls::KQTermination::kRow, "term"},
+    {&calls::KQGetListServer::kRow, "svr"},
+};
+
+const char *CommandOf(const CallRow &call) {
+  for (const CommandOfCall &entry : kCommands)
+    if (entry.call == &call) return entry.command;
+  return nullptr;
 }
 
 }  // namespace
 
-void RecordSessionCall(SessionContext &session, RecordedCall call) {
-  if (!session.recordingOn) return;
+void RecordSessionCall(SessionContext &session, const CallRow &call, const RecordedValue *,
+                       std::size_t) {
+  const char *command = CommandOf(call);
+  if (!session.recordingOn || command == nullptr) return;
   try {
     RecordingOutput out(CommandTarget(session));
-    SessionCallRow row = RowOf(call);
-    WriteCommandHeader(session, out, row.name, row.command);
+    WriteCommandHeader(session, out, call.name, command);
   } catch (const std::bad_alloc &) {
   }
 }
 
-void WriteSessionCallResults(SessionContext &session, RecordedCall call, int result,
-                             const KQStatusList *status, const KQServerNameList *servers) {
+void WriteSessionCallResults(SessionContext &session, const CallRow &, int result,
+                             const KQStatusList *status, const RecordedValue *outputs,
+                             std::size_t count) {
   if (!session.recordingOn) return;
   try {
     ResultsSection section(session, result);
-    if (call == RecordedCall::kListServer && servers != nullptr && section.WantsStructures())
-      PrintServerNameList(section.out(), "Server List:", "   ", servers);
+    for (std::size_t i = 0; i < count; ++i) {
+      const RecordedValue &output = outputs[i];
+      if (output.type == TypeTag<KQServerNameList>() && output.value != nullptr &&
+          section.WantsStructures())
+        PrintServerNameList(section.out(), output.label, "   ",
+                            static_cast<const KQServerNameList *>(output.value));
+    }
     section.Close(status);
   } catch (const std::bad_alloc &) {
   }

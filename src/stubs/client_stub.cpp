@@ -71,21 +71,31 @@ const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {
                                                                                     : nullptr;
 }
 
+KQStatusList *ReplyStatusList(const StubInfo &info, void *reply) {
+  if (reply == nullptr || info.statusListOffset < 0) return nullptr;
+  return reinterpret_cast<KQStatusList *>(static_cast<char *>(reply) + info.statusListOffset);
+}
+
+KQStatusList *LocateStatusList(const StubInfo &info, void *reply) {
+  return (info.shape & kStatusListUnlocated) != 0 ? nullptr : ReplyStatusList(info, reply);
+}
+
 KQStatusList *FindStatusList(ClientStub stub, void *reply) {
   const StubInfo *info = FindStubInfo(stub);
-  if (info == nullptr || reply == nullptr || info->statusListOffset < 0 ||
-      (info->shape & kStatusListUnlocated) != 0)
-    return nullptr;
-  return reinterpret_cast<KQStatusList *>(static_cast<char *>(reply) + info->statusListOffset);
+  return info != nullptr ? LocateStatusList(*info, reply) : nullptr;
+}
+
+void ReleaseReplyControlTexts(const StubInfo &info, void *reply) {
+  if (reply != nullptr && info.releaseReplyControl != nullptr &&
+      (info.resultControl == ControlLayout::kV11 || info.resultControl == ControlLayout::kCurrent))
+    info.releaseReplyControl(reply);
 }
 
 namespace {
 
 void ReleaseReplyControl(ClientStub stub, void *reply, ControlLayout layout) {
   const StubInfo *info = FindStubInfo(stub);
-  if (info != nullptr && reply != nullptr && info->resultControl == layout &&
-      info->releaseReplyControl != nullptr)
-    info->releaseReplyControl(reply);
+  if (info != nullptr && info->resultControl == layout) ReleaseReplyControlTexts(*info, reply);
 }
 
 }  // namespace

@@ -95,6 +95,16 @@ const StubInfo *StubTable(std::size_t *count);
 // none, or the stub is one whose status list is not looked into
 // (kStatusListUnlocated).
 KQStatusList *FindStatusList(ClientStub stub, void *reply);
+KQStatusList *LocateStatusList(const StubInfo &info, void *reply);
+
+// The server's (first) status list of a reply record, whether or not the
+// engine looks into it; null when the record holds none.
+KQStatusList *ReplyStatusList(const StubInfo &info, void *reply);
+
+// Releases the texts that decoding put into the control record(s) of a
+// reply that no caller takes over (replies of the version-11 and the current
+// layout; nothing for others).
+void ReleaseReplyControlTexts(const StubInfo &info, void *reply);
 
 // Release the texts that decoding put into the control record(s) of a
 // stub's reply that no caller takes over: for replies in the version-11

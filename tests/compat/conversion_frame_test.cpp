@@ -100,9 +100,9 @@ TEST(ScratchRecords, ReleasedRecordsKeepNoPassword) {
 TEST(ConversionFrame, RefusalLeavesTheErrorStubAndItsNumber) {
   SessionContext session;
   CallContext context{kqgetentry_12, &session};
-  EXPECT_EQ(SetConversionError(context, 288), &session.conversionError);
+  EXPECT_EQ(SetConversionError(context, 288), &context.conversionError);
   EXPECT_EQ(context.currentStub, ConversionErrorStub);
-  EXPECT_EQ(session.conversionError, 288);
+  EXPECT_EQ(context.conversionError, 288);
   // A refused call passes every later step untouched.
   int record = 0;
   for (int32_t version = 10; version >= 7; --version)
@@ -138,15 +138,14 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    session.conversionError = 0;
     CallContext context{c.stub, &session};
     int record = 0;
     void *out = c.arguments ? ConvertArgumentsStep(c.step, context, &record)
                             : ConvertResultStep(c.step, context, &record);
     EXPECT_EQ(context.currentStub, c.expected);
     if (c.expected == ConversionErrorStub) {
-      EXPECT_EQ(out, &session.conversionError);
-      EXPECT_EQ(session.conversionError, 288);
+      EXPECT_EQ(out, &context.conversionError);
+      EXPECT_EQ(context.conversionError, 288);
     } else {
       EXPECT_EQ(out, &record);
     }

@@ -65,7 +65,6 @@ TEST_F(Step11Test, EachStubConvertedMappedRefusedOrLeftAlone) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     alignas(std::max_align_t) unsigned char request[1024] = {};
-    session_.conversionError = 0;
     CallContext context{c.stub, &session_};
     void *out = ConvertArgumentsStep(11, context, request);
     EXPECT_EQ(context.currentStub, c.expected);
@@ -77,8 +76,8 @@ TEST_F(Step11Test, EachStubConvertedMappedRefusedOrLeftAlone) {
         EXPECT_EQ(out, static_cast<void *>(request));
         break;
       case kRefused:
-        EXPECT_EQ(out, &session_.conversionError);
-        EXPECT_EQ(session_.conversionError, 288);
+        EXPECT_EQ(out, &context.conversionError);
+        EXPECT_EQ(context.conversionError, 288);
         break;
     }
   }

@@ -355,9 +355,8 @@ inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &
   int status = -1;
   if (DecodeInStream(older->filter, record.get(), recordStream, bytes, length)) {
     CallContext context{stub->stub, &session};
-    session.conversionError = 0;
     void *converted = compat::ConvertResultTo12(context, record.get());
-    status = converted == nullptr ? -1 : session.conversionError;
+    status = converted == nullptr ? -1 : context.conversionError;
     const StubInfo *newer = FindStubInfo(context.currentStub);
     const wire::LayoutInfo *layout =
         newer != nullptr ? wire::FindLayout(newer->resultRecord) : nullptr;

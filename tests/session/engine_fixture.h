@@ -109,7 +109,7 @@ class EngineTest : public PrivateEnvironment {
   // A call of the stub with the request on the session, its reply into
   // reply_; a time-out is reported as 93.
   ServerCall MakeCall(ClientStub stub, void *request, KQStatusList &status, int32_t timeout = 30,
-                      int queue = 1) {
+                      Queue queue = Queue::kFast) {
     ServerCall call;
     call.control = &control_;
     call.stub = stub;
@@ -123,7 +123,7 @@ class EngineTest : public PrivateEnvironment {
   }
 
   // Runs the cancel call through CallServer with the newest stub.
-  bool Cancel(KQStatusList &status, int32_t timeout = 30, int queue = 1,
+  bool Cancel(KQStatusList &status, int32_t timeout = 30, Queue queue = Queue::kFast,
               ClientStub stub = kqcancel_20) {
     args_ = ControlArgs{};
     const ServerCall call = MakeCall(stub, &args_, status, timeout, queue);

@@ -255,17 +255,19 @@ TEST_F(StubTest, DirectStubsAreNeverRefusedOrEncrypted) {
   info->requestSizeLimit = 1;
   LoginRecord *login = AddLoginRecord(session_, control_, 1);
   ASSERT_NE(login, nullptr);
-  session_->currentLogin[1] = login;
-  session_->currentConnection = 1;
   login->encrypt = 1;
   login->serverKey.keyMaterial = static_cast<uint8_t *>(std::malloc(1));
   login->serverKey.keyLength = 1;
-  ScopedCallServer target(server);
+  CallAttemptState attempt;
+  attempt.session = session_;
+  attempt.server = server;
+  attempt.info = info;
+  attempt.login = login;
+  ScopedCallAttempt running(attempt);
 
   ControlArgs args{};
-  session_->requestTooLarge = false;
   EXPECT_EQ(kqcancel_20(&args, client_), nullptr);
-  EXPECT_TRUE(session_->requestTooLarge);
+  EXPECT_TRUE(attempt.requestTooLarge);
   EXPECT_TRUE(server_.Calls().empty());
 
   InfoRequestArgs request{};

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Check the procedure table against the figures published with it.
+"""Check the procedure table against the figures published with it, and the
+call table against the procedure table.
 
 Usage: python3 tools/procedures/check_procedures.py [--records]
 
@@ -15,6 +16,7 @@ from collections import Counter, defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import call_table  # noqa: E402
 import procedure_table as table  # noqa: E402
 import stub_series  # noqa: E402
 
@@ -188,6 +190,66 @@ def check_records(stubs, problems):
             problems.append("%s: with and without a control record" % record)
 
 
+# The procedures whose calls may be queued in a bulk entry transaction, with
+# the record type each is queued under.
+BULK_RECORD_TYPES = {"KQCREATEENTRY": 1, "KQSETENTRY": 2, "KQDELETEENTRY": 3,
+                     "KQMERGEENTRY": 4, "KQXMLCREATEENTRY": 5, "KQXMLSETENTRY": 6,
+                     "KQXMLDELETEENTRY": 7}
+# Calls that share another call's recorder.
+SHARED_RECORDERS = {"KQVerifyUser2": "LogVerifyUser", "KQExportToFile": "LogExport",
+                    "LoadServerInfo": "LogGetServerInfo"}
+
+
+def check_calls(problems):
+    """The call table agrees with the procedure table: every caller has its
+    row, every row names a caller of its procedure, and the records of the
+    stub a row passes are the newest layouts the typed frame works with."""
+    by_constant = {p.constant: p for p in table.PROCEDURES}
+    names = Counter(row.name for row in call_table.CALLS)
+    problems += ["call %s has %d rows" % item for item in names.items() if item[1] > 1]
+    rows = {(row.caller, row.procedure) for row in call_table.CALLS if row.procedure}
+    for p in table.PROCEDURES:
+        for caller in p.callers:
+            if (caller, p.constant) not in rows:
+                problems.append("%s calls %d but has no row" % (caller, p.number))
+    for row in call_table.CALLS:
+        where = "call %s" % row.name
+        if row.procedure is not None:
+            p = by_constant.get(row.procedure)
+            if p is None or row.caller not in p.callers:
+                problems.append("%s: %s does not name it as a caller" % (where, row.procedure))
+                continue
+            version = p.entry_version
+            for record in (stub_series.args_record(p, version),
+                           stub_series.result_record(p, version)):
+                if _SUFFIX.search(record):
+                    problems.append("%s: its stub codes %s, an older layout" % (where, record))
+            if row.timeout not in call_table.TIMEOUTS and not (
+                    isinstance(row.timeout, int) and row.timeout > 0):
+                problems.append("%s: time-out %r" % (where, row.timeout))
+            if row.message not in (92, 93, 94):
+                problems.append("%s: time-out message %r" % (where, row.message))
+        elif row.timeout is not None or row.message is not None or row.bulk:
+            problems.append("%s sends nothing but has a time-out or bulk type" % where)
+        for queue in (row.queue, row.control_queue):
+            if queue not in call_table.QUEUES and not (row.procedure is None and queue is None):
+                problems.append("%s: queue %r" % (where, queue))
+        if row.save_queue not in call_table.QUEUES + (None,):
+            problems.append("%s: session id queue %r" % (where, row.save_queue))
+        expected = BULK_RECORD_TYPES.get(row.procedure, 0) if row.name.startswith("KQ") else 0
+        if row.name == "KQCreateAlertEvent":
+            expected = 0  # alert events are never queued
+        if row.bulk != expected:
+            problems.append("%s: bulk record type %d, expected %d" % (where, row.bulk, expected))
+        recorder = SHARED_RECORDERS.get(row.name)
+        if recorder is None and row.name.startswith("KQ"):
+            recorder = "Log" + row.name[2:]
+        if row.recorder is not None and row.recorder != recorder:
+            problems.append("%s: recorder %s" % (where, row.recorder))
+        if row.recorder is not None and not row.results:
+            problems.append("%s is recorded without a results section" % where)
+
+
 def main(argv):
     problems = []
     check_rows(problems)
@@ -199,11 +261,12 @@ def main(argv):
     totals = check_families(stubs, problems)
     check_callers(stubs, problems)
     check_records(stubs, problems)
+    check_calls(problems)
     records = stub_series.record_names()
 
     per_version = Counter(stub.version for stub in stubs)
-    print("procedures: %d, stubs: %d, distinct records: %d" % (
-        len(table.PROCEDURES), len(stubs), len(records)))
+    print("procedures: %d, stubs: %d, distinct records: %d, calls: %d" % (
+        len(table.PROCEDURES), len(stubs), len(records), len(call_table.CALLS)))
     print("stubs per version: " + " ".join(
         "%d:%d" % (version, per_version[version])
         for version in stub_series.VERSIONS))

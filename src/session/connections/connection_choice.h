@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kq/session.h"
+#include "session/connections/queue.h"
 
 namespace kq {
 
@@ -15,7 +16,7 @@ struct SessionContext;
 // session's fixed program (0 for none); server may be null. *unknownVersion
 // (may be null) becomes 1 when the answer rests on a version not yet known.
 int ChooseConnection(KQControlStruct *control, uint32_t fixedProgram, const ServerRecord *server,
-                     int queue, int kind, uint8_t *unknownVersion);
+                     Queue queue, ProgramKind kind, uint8_t *unknownVersion);
 
 // The program a call on a connection index uses when it creates the handle:
 // the administration program for 0; for 1 and 2 the session's fixed program

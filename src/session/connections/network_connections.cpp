@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "kq/connections.h"
 #include "platform/rpc_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
@@ -52,10 +51,6 @@ void CloseQueueClient(KQControlStruct *control, int index) {
   DestroyQueueClient(GetSessionContext(control, nullptr), index);
 }
 
-}  // namespace kq
-
-using namespace kq;
-
 namespace {
 
 // The exported connection calls take no call lock (they must be able to
@@ -77,13 +72,8 @@ ServerRecord *LookUpUnderConnectionLock(SessionContext *session, const char *ser
 
 }  // namespace
 
-KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int port, int program,
-                           KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
+int SetServerPort(SessionContext &session, const char *server, int port, int program,
+                  KQStatusList *status) {
   if (!ProgramAllowed(program)) {
     AddNumberStatus(status, KQ_ERROR_RPC_PROGRAM_NOT_ALLOWED, program);
     return KQ_MESSAGE_ERROR;
@@ -92,9 +82,9 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
     AddNumberStatus(status, KQ_ERROR_PORT_OUT_OF_RANGE, port);
     return KQ_MESSAGE_ERROR;
   }
-  platform::LockGuard hold(session->connectionLock);
+  platform::LockGuard hold(session.connectionLock);
   ServerRecord *record =
-      LookUpUnderConnectionLock(session, server != nullptr ? server : "", status);
+      LookUpUnderConnectionLock(&session, server != nullptr ? server : "", status);
   if (record == nullptr) return KQ_MESSAGE_ERROR;
   if (record->port.load() == port && record->fixedProgram.load() == program) return 0;
   if (record->port.load() != port) record->secondClient.Close();
@@ -105,20 +95,18 @@ KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int por
   return 0;
 }
 
-KQ_API int KQCloseNetworkConnections(KQControlStruct *control, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  platform::LockGuard hold(session->connectionLock);
-  ServerRecord *record = LookUpUnderConnectionLock(session, control->server, status);
+int CloseNetworkConnections(SessionContext &session, const KQControlStruct &control,
+                            KQStatusList *status) {
+  platform::LockGuard hold(session.connectionLock);
+  ServerRecord *record = LookUpUnderConnectionLock(&session, control.server, status);
   if (record == nullptr) return KQ_MESSAGE_ERROR;
-  rpc::MakeRuntimeContextCurrent(session->runtimeContext);
+  rpc::MakeRuntimeContextCurrent(session.runtimeContext);
   // A call of another thread may be running: it reads the mark after its
   // handle failed and then gives up instead of reconnecting.
-  std::atomic_ref<bool>(session->connectionsClosed).store(true);
+  std::atomic_ref<bool>(session.connectionsClosed).store(true);
   record->mainClient.Close();
   record->secondClient.Close();
   return 0;
 }
+
+}  // namespace kq

@@ -28,13 +28,16 @@ bool SameText(const char *record, std::size_t limit, const char *control, std::s
          std::memcmp(record, control, length) == 0;
 }
 
-bool LoginMatches(const LoginRecord &login, const KQControlStruct &control) {
+bool UserMatches(const LoginRecord &login, const KQControlStruct &control) {
   return SameText(login.user, kLoginUserLength, control.user, sizeof control.user) &&
          SameText(login.password, kLoginPasswordLength, control.password,
                   sizeof control.password) &&
-         SameText(login.server, kServerNameLength, control.server, sizeof control.server) &&
-         SameText(login.authentication, kLoginAuthenticationLength, control.authString,
-                  sizeof control.authString);
+         SameText(login.server, kServerNameLength, control.server, sizeof control.server);
+}
+
+bool LoginMatches(const LoginRecord &login, const KQControlStruct &control) {
+  return UserMatches(login, control) && SameText(login.authentication, kLoginAuthenticationLength,
+                                                 control.authString, sizeof control.authString);
 }
 
 bool ServerIs(const char *recordName, const KQControlStruct &control) {
@@ -144,9 +147,9 @@ void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login) {
   delete login;
 }
 
-int32_t GetServerVersion(KQControlStruct *control, int kind, uint8_t *known) {
+int32_t GetServerVersion(KQControlStruct *control, ProgramKind kind, uint8_t *known) {
   auto pick = [kind](const LoginRecord &login) {
-    return kind == 2 ? login.secondVersion : login.mainVersion;
+    return kind == ProgramKind::kSecond ? login.secondVersion : login.mainVersion;
   };
   if (known != nullptr) *known = 0;
   SessionContext *session = control != nullptr ? GetSessionContext(control, nullptr) : nullptr;
@@ -169,11 +172,44 @@ int32_t GetServerVersion(KQControlStruct *control, int kind, uint8_t *known) {
       }
     }
   }
-  return kind == 2 ? kDefaultSecondProgramVersion : kNewestProtocolVersion;
+  return kind == ProgramKind::kSecond ? kDefaultSecondProgramVersion : kNewestProtocolVersion;
 }
 
-ClientSlot &SelectClientSlot(ServerRecord &server, int kind) {
-  return kind == 2 ? server.secondClient : server.mainClient;
+ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind) {
+  return kind == ProgramKind::kSecond ? server.secondClient : server.mainClient;
+}
+
+void SaveSessionId(KQControlStruct *control, Queue queue) {
+  SessionContext *session = GetSessionContext(control, nullptr);
+  if (session == nullptr || session->callerManagedSessionIds) return;
+  int index = QueueNumber(queue);
+  if (index != 0) {
+    // A fixed program serves the fast and list queues on one connection.
+    uint32_t program = session->fixedProgram;
+    if (program == 0) {
+      std::lock_guard<std::mutex> hold(ListMutex());
+      for (const ServerRecord *server = session->servers; server != nullptr; server = server->next)
+        if (ServerIs(server->name, *control)) program = server->fixedProgram.load();
+    }
+    if (program != 0) index = program != kAdminProgram ? 1 : 0;
+  }
+  std::lock_guard<std::mutex> hold(ListMutex());
+  LoginRecord *login = session->currentLogin[index];
+  if (login == nullptr || !UserMatches(*login, *control)) {
+    login = nullptr;
+    for (LoginRecord *candidate = session->logins[index]; candidate != nullptr;
+         candidate = candidate->next)
+      if (LoginMatches(*candidate, *control)) {
+        login = candidate;
+        session->currentLogin[index] = login;
+        break;
+      }
+  }
+  if (login == nullptr) return;
+  login->sessionId = control->sessionId;
+  // The list queue keeps it for program 390600 too, the last of its slots.
+  if (index == 2)
+    login->listSessionIds[kListProgramSessionIds - 1] = static_cast<int32_t>(control->sessionId);
 }
 
 void ReleaseSessionKeys(LoginRecord &login) {

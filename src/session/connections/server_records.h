@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "kq/session.h"
 #include "session/connections/client_slot.h"
+#include "session/connections/queue.h"
 
 namespace kq {
 
@@ -94,6 +96,9 @@ struct LoginRecord {
   SessionKey clientKey;
   uint32_t exchangeNumber = 0;
   int32_t listSessionIds[kListProgramSessionIds];  // index 2 only; -1: none
+  // The thread running the login's first contact (key exchange, server
+  // information), under the connection lock; none once it ended.
+  std::thread::id setUpBy;
   LoginRecord() {
     for (int32_t &id : listSessionIds) id = -1;
   }
@@ -130,11 +135,18 @@ void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login);
 // The protocol version known for the control record's server: the second-
 // program version for kind 2, else the main one; *known is 1 when a login
 // record of connection 0 or 1 supplied it.
-int32_t GetServerVersion(KQControlStruct *control, int kind, uint8_t *known);
+int32_t GetServerVersion(KQControlStruct *control, ProgramKind kind, uint8_t *known);
 
 // The handle place of a server for a program kind: the second program's for
 // kind 2, else the main one.
-ClientSlot &SelectClientSlot(ServerRecord &server, int kind);
+ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind);
+
+// Records the control record's session id (just copied from a reply) as the
+// one to send on the queue's next requests: in the queue's login record of
+// the control record's user, password and server (the connection of a
+// server's fixed program for a queue other than the administration queue).
+// Nothing while the session holds a caller-supplied session id.
+void SaveSessionId(KQControlStruct *control, Queue queue);
 
 // Frees every server, information and login record of the session with the
 // handles and keys they hold.

@@ -1,13 +1,10 @@
-// KQGetListServer: the server names kept in the "ServerList" configuration
-// value.
+#include "session/core/server_list.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "kq/session.h"
 #include "platform/config_store.h"
-#include "session/core/session_context.h"
-#include "session/core/session_seams.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
@@ -22,53 +19,33 @@ struct FreeDeleter {
 
 }  // namespace
 
-using namespace kq;
+namespace kq {
 
-extern "C" KQ_API int KQGetListServer(KQControlStruct *control, KQServerNameList *servers,
-                                      KQStatusList *status) {
-  if (servers != nullptr) {
-    servers->numItems = 0;
-    servers->items = nullptr;
-  }
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  if (servers == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-
-  SessionSeams seams = CurrentSessionSeams();
-  auto finish = [&](int result) {
-    if (session->recordingOn)
-      seams.writeCallResults(*session, RecordedCall::kListServer, result, status, servers);
-    return result;
-  };
-  if (session->recordingOn) seams.recordCall(*session, RecordedCall::kListServer);
-
+int ReadServerList(KQServerNameList &servers, KQStatusList *status) {
   uint32_t size = 0;
   platform::ReadConfigList(kServerListName, nullptr, &size);
   // One zero byte more than the list takes, so the scan below always ends.
   std::unique_ptr<char, FreeDeleter> texts(
       static_cast<char *>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
   if (texts == nullptr)
-    return finish(KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
-  if (size == 0 || platform::ReadConfigList(kServerListName, texts.get(), &size) != 1)
-    return finish(0);
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (size == 0 || platform::ReadConfigList(kServerListName, texts.get(), &size) != 1) return 0;
 
   const char *end = texts.get() + size;
   unsigned count = 0;
   for (const char *text = texts.get(); text < end && *text != '\0'; text += std::strlen(text) + 1)
     ++count;
-  if (count == 0) return finish(0);
+  if (count == 0) return 0;
 
   auto *names = static_cast<KQServerNameType *>(std::calloc(count, sizeof(KQServerNameType)));
   if (names == nullptr)
-    return finish(KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   const char *text = texts.get();
   for (unsigned i = 0; i < count; ++i, text += std::strlen(text) + 1)
     std::memcpy(names[i], text, strnlen(text, kServerNameLimit));
-  servers->numItems = count;
-  servers->items = names;
-  return finish(FirstStatusType(status));
+  servers.numItems = count;
+  servers.items = names;
+  return FirstStatusType(status);
 }
+
+}  // namespace kq

@@ -10,8 +10,10 @@
 
 #include <sys/time.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 #include "kq/session.h"
 #include "platform/locks.h"
@@ -95,6 +97,11 @@ struct SessionContext {
   platform::LockRecord connectionLock = {};
   // Raised and lowered under the connection lock around a connection set-up.
   int32_t connectionSetupsInProgress = 0;
+  // Counts the set-ups that ended, under setUpMutex; a thread waiting for
+  // another thread's set-up waits on setUpEnded for the count to move.
+  std::mutex setUpMutex;
+  std::condition_variable setUpEnded;
+  uint64_t setUpsEnded = 0;
 
   // Servers, their information, logins and impersonations.
   ServerRecord *servers = nullptr;
@@ -102,15 +109,12 @@ struct SessionContext {
   LoginRecord *logins[kConnectionCount] = {};
   LoginRecord *currentLogin[kConnectionCount] = {};
   void *spareClient[kConnectionCount] = {};
-  int32_t currentConnection = 0;
   ImpersonationRecord *impersonations = nullptr;
   bool serverInfoRetry = false;
 
-  // Call engine state.
-  uint32_t lastHandleTimeout = 0;
-  bool requestTooLarge = false;
+  // Call engine state. connectionsClosed is set by another thread's
+  // KQCloseNetworkConnections (read and written atomically).
   bool connectionsClosed = false;
-  bool renewKey = false;
   bool skipReplyStep10To11 = false;
   bool callerManagedSessionIds = false;
 
@@ -118,9 +122,8 @@ struct SessionContext {
   void **resultSlots = nullptr;
   uint32_t resultSlotCount = 0;
 
-  // Version adapters' scratch records and their refusal.
+  // Version adapters' scratch records.
   CompatScratch *compatScratch = nullptr;
-  int32_t conversionError = 0;
 
   // Encryption provider context and the XML parser handle; their subsystems
   // create and release them.

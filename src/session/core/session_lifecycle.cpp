@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "calls/call_table.h"
 #include "platform/clock.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
@@ -43,7 +44,7 @@ void FreeContext(SessionContext *session) {
 
 int FailCreation(SessionContext *session, const CreationProgress &progress,
                  KQControlStruct *control, int result) {
-  SessionSeams seams = CurrentSessionSeams();
+  const SessionSeams &seams = CurrentSessionSeams();
   if (session->recordingOn) seams.closeRecording(*session);
   if (session->runtimeContext != nullptr) {
     rpc::DestroyRuntimeContext(session->runtimeContext);
@@ -117,7 +118,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
   }
   progress.locks = true;
 
-  SessionSeams seams = CurrentSessionSeams();
+  const SessionSeams &seams = CurrentSessionSeams();
   if (int failure = seams.bindEncryptionProvider())
     return FailCreation(session, progress, control,
                         KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
@@ -143,8 +144,8 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
     session->recordedControl = control;
     gettimeofday(&session->previousCallEnd, nullptr);
     if (session->recordInitAndTerm) {
-      seams.recordCall(*session, RecordedCall::kInitialization);
-      seams.writeCallResults(*session, RecordedCall::kInitialization, result, status, nullptr);
+      seams.recordCall(*session, calls::KQInitialization::kRow, nullptr, 0);
+      seams.writeCallResults(*session, calls::KQInitialization::kRow, result, status, nullptr, 0);
     }
   }
   return result;
@@ -223,9 +224,9 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
     FreeKQStatusList(status, 0);
     return 0;
   }
-  SessionSeams seams = CurrentSessionSeams();
+  const SessionSeams &seams = CurrentSessionSeams();
   bool recordThis = session->recordingOn && session->recordInitAndTerm;
-  if (recordThis) seams.recordCall(*session, RecordedCall::kTermination);
+  if (recordThis) seams.recordCall(*session, calls::KQTermination::kRow, nullptr, 0);
 
   // The call lock first, as on every other path: a server call of another
   // thread finishes before the session's records go.
@@ -250,7 +251,7 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   const int result = 0;
 
   if (recordThis)
-    seams.writeCallResults(*session, RecordedCall::kTermination, result, status, nullptr);
+    seams.writeCallResults(*session, calls::KQTermination::kRow, result, status, nullptr, 0);
 
   if (session->callerManagedSessionIds) {
     platform::ReleaseLock(&session->connectionLock);

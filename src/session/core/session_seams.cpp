@@ -1,6 +1,9 @@
 #include "session/core/session_seams.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
@@ -13,6 +16,9 @@ namespace kq {
 namespace {
 
 void NoSessionWork(SessionContext &) {}
+int NoBulkTransaction(SessionContext &, const CallRow &, const void *, KQStatusList *) {
+  return kNotQueued;
+}
 
 // The subsystems that are built serve their entries; the others have
 // nothing to do.
@@ -24,14 +30,19 @@ constexpr SessionSeams kDefaultSeams{
     .recordCall = recording::RecordSessionCall,
     .writeCallResults = recording::WriteSessionCallResults,
     .closeRecording = recording::CloseRecording,
+    .queueBulkEntry = NoBulkTransaction,
     .releaseXmlParserHandle = NoSessionWork,
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,
 };
 
 // Constant-initialised, so the table is in force before any code runs.
-std::mutex seamsMutex;
-constinit SessionSeams seamsInForce = kDefaultSeams;
+// Every table ever put in force stays allocated (a call of another thread
+// may still read a table that has just been replaced); the list keeps them
+// reachable.
+std::mutex replacing;
+std::vector<std::unique_ptr<const SessionSeams>> *replaced = nullptr;
+std::atomic<const SessionSeams *> inForce{&kDefaultSeams};
 
 }  // namespace
 
@@ -39,16 +50,15 @@ SessionSeams DefaultSessionSeams() {
   return kDefaultSeams;
 }
 
-SessionSeams CurrentSessionSeams() {
-  std::lock_guard<std::mutex> hold(seamsMutex);
-  return seamsInForce;
+const SessionSeams &CurrentSessionSeams() {
+  return *inForce.load(std::memory_order_acquire);
 }
 
 SessionSeams ReplaceSessionSeams(const SessionSeams &seams) {
-  std::lock_guard<std::mutex> hold(seamsMutex);
-  SessionSeams previous = seamsInForce;
-  seamsInForce = seams;
-  return previous;
+  std::lock_guard<std::mutex> hold(replacing);
+  if (replaced == nullptr) replaced = new std::vector<std::unique_ptr<const SessionSeams>>;
+  replaced->push_back(std::make_unique<const SessionSeams>(seams));
+  return *inForce.exchange(replaced->back().get(), std::memory_order_acq_rel);
 }
 
 }  // namespace kq

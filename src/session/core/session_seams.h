@@ -1,23 +1,31 @@
-// What the session lifecycle needs from the subsystems around it: the
-// encryption provider, call recording, the XML bridge, and the connections
-// and call engine that end a session's server sessions.
+// What the session core and the call frame need from the subsystems around
+// them: the encryption provider, call recording, the bulk entry queue, the
+// XML bridge, and the connections and call engine that end a session's
+// server sessions.
 //
 // Each entry is one narrow operation. The default table names the
 // operations of the subsystems that are built (the encryption provider, the
 // end of the server sessions, the version adapters' scratch records) and,
 // for the others, the behaviour of a library in which that subsystem has
 // nothing to do (no recording, no XML handle); tests swap the whole table to
-// watch what the lifecycle asks for.
+// watch what the lifecycle asks for. Calls read the table in force without a
+// lock and without copying it: a table once in force stays valid for the
+// process.
 #ifndef KQ_SESSION_SESSION_SEAMS_H
 #define KQ_SESSION_SESSION_SEAMS_H
 
+#include <cstddef>
+
 #include "kq/session.h"
+#include "session/core/recorded_value.h"
 
 namespace kq {
 
 struct SessionContext;
+struct CallRow;
 
-enum class RecordedCall { kInitialization, kTermination, kListServer };
+// What queueBulkEntry returns for a call it did not queue.
+inline constexpr int kNotQueued = -1;
 
 struct SessionSeams {
   // Loads the external encryption provider or binds the built-in one.
@@ -32,12 +40,23 @@ struct SessionSeams {
   // switches recording on; 0, or 2 when a file cannot be opened.
   int (*startRecording)(KQControlStruct *control, const char *commandFile, const char *resultsFile,
                         KQStatusList *status);
-  // Writes a call to the command file, and its results to the results file.
-  void (*recordCall)(SessionContext &session, RecordedCall call);
-  void (*writeCallResults)(SessionContext &session, RecordedCall call, int result,
-                           const KQStatusList *status, const KQServerNameList *servers);
+  // Writes a call (the row names it and its recorder) with its inputs to
+  // the command file, and its results section with its outputs to the
+  // results file. Called only while the session records.
+  void (*recordCall)(SessionContext &session, const CallRow &call, const RecordedValue *inputs,
+                     std::size_t count);
+  void (*writeCallResults)(SessionContext &session, const CallRow &call, int result,
+                           const KQStatusList *status, const RecordedValue *outputs,
+                           std::size_t count);
   // Closes the recording files and releases their names.
   void (*closeRecording)(SessionContext &session);
+
+  // Queues an entry change (a call whose row has a bulk record type, its
+  // request as filled) while the session's bulk entry transaction is open.
+  // Returns kNotQueued when none is open; else 0 (or the type of a status it
+  // added) when the change was queued, 2 or more when it failed.
+  int (*queueBulkEntry)(SessionContext &session, const CallRow &call, const void *request,
+                        KQStatusList *status);
 
   // Releases session.xmlParserHandle when the XML companion is loaded.
   void (*releaseXmlParserHandle)(SessionContext &session);
@@ -50,8 +69,8 @@ struct SessionSeams {
   void (*releaseCompatScratch)(SessionContext &session);
 };
 
-// A copy of the table in force.
-SessionSeams CurrentSessionSeams();
+// The table in force.
+const SessionSeams &CurrentSessionSeams();
 // Puts a table in force and returns the one it replaces.
 SessionSeams ReplaceSessionSeams(const SessionSeams &seams);
 // The table a library starts with.

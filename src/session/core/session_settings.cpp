@@ -72,7 +72,7 @@ void StartRecordingIfAsked(SessionContext &session, KQControlStruct *control,
   }
   // The result is not looked at: a file that cannot be opened leaves
   // recording off and the session goes on.
-  SessionSeams seams = CurrentSessionSeams();
+  const SessionSeams &seams = CurrentSessionSeams();
   if (commandFile != nullptr || resultsFile != nullptr) {
     seams.startRecording(control, commandFile, resultsFile, status);
   } else if (sequence == 0) {

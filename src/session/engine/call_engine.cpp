@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/rpc_runtime.h"
@@ -43,19 +44,6 @@ void AddError(KQStatusList *status, int message, const std::string *text = nullp
   KQAddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
 }
 
-bool ConnectionsClosed(SessionContext &session) {
-  return std::atomic_ref<bool>(session.connectionsClosed).load();
-}
-
-LoginRecord *CurrentLogin(SessionContext &session, int index) {
-  return index >= 0 && index < kConnectionCount ? session.currentLogin[index] : nullptr;
-}
-
-void SetVersion(ServerRecord &server, LoginRecord *login, int32_t version) {
-  server.mainVersion = version;
-  if (login != nullptr) login->mainVersion = version;
-}
-
 // The use of a client handle by one attempt: ended (or discarded) on every
 // path out of the attempt.
 class ClientUse {
@@ -87,11 +75,11 @@ class ClientUse {
 };
 
 // Points the password of a request's control record at a private copy while
-// a key renewal may replace the text it held.
+// a key renewal may replace the text it held; puts the caller's pointer back
+// when the call ends.
 class PasswordCopy {
  public:
-  PasswordCopy(ClientStub stub, void *request) {
-    const StubInfo *info = FindStubInfo(stub);
+  PasswordCopy(const StubInfo *info, void *request) {
     if (info == nullptr || info->passwordOffset < 0 || request == nullptr) return;
     place_ = reinterpret_cast<char **>(static_cast<char *>(request) + info->passwordOffset);
     if (*place_ != nullptr) copy_ = strdup(*place_);
@@ -117,248 +105,344 @@ class PasswordCopy {
   bool lent_ = false;
 };
 
-bool ReportCreationFailure(const ServerCall &call, SessionContext &session, ServerRecord &server,
-                           int index, uint32_t program, ClientStub stub, void *request,
-                           CallAttempt attempt) {
+// Repeat marks of an attempt: false on the first one.
+struct AttemptMarks {
+  bool retry = false;      // the engine's own repeat after a failure
+  bool rekeyed = false;    // the repeat after a session-key renewal
+  bool authRetry = false;  // the repeat after an encryption switch
+};
+
+// What an attempt tells the loop of the call.
+enum class Outcome { kDone, kFailed, kRepeat };
+
+}  // namespace
+
+// One server call under the session's call lock: its attempts, each from a
+// stub and a request (the caller's, or after a version step-down the ones
+// converted for the older server), with the state they share.
+class EngineCall {
+ public:
+  EngineCall(const ServerCall &call, SessionContext &session)
+      : call_(call), session_(session), seams_(CurrentEngineSeams()) {}
+
+  bool Run() {
+    next_.stub = call_.stub;
+    next_.request = call_.request;
+    next_.queue = call_.queue;
+    Outcome outcome;
+    do {
+      const Start start = next_;
+      outcome = Attempt(start);
+    } while (outcome == Outcome::kRepeat);
+    if (outcome == Outcome::kFailed && steppedDown_ != nullptr) {
+      // The versions below the one the server last refused did not help
+      // either: the next call negotiates again from the newest.
+      SetVersion(*steppedDown_, CurrentLogin(steppedDownIndex_), kNewestProtocolVersion);
+    }
+    return outcome == Outcome::kDone;
+  }
+
+ private:
+  // Where an attempt starts from.
+  struct Start {
+    ClientStub stub = nullptr;
+    void *request = nullptr;
+    Queue queue = Queue::kAdmin;
+    AttemptMarks marks;
+  };
+
+  LoginRecord *CurrentLogin(int index) const {
+    return index >= 0 && index < kConnectionCount ? session_.currentLogin[index] : nullptr;
+  }
+
+  static void SetVersion(ServerRecord &server, LoginRecord *login, int32_t version) {
+    server.mainVersion = version;
+    if (login != nullptr) login->mainVersion = version;
+  }
+
+  // The next attempt starts from the same stub and request on the connection
+  // this one used.
+  Outcome Repeat(const Start &start, int index, AttemptMarks marks) {
+    next_ = start;
+    next_.queue = QueueOfConnection(index);
+    next_.marks = marks;
+    return Outcome::kRepeat;
+  }
+
+  // A lower version for the server, tried by the next attempt.
+  void StepDown(ServerRecord &server, int index) {
+    SetVersion(server, CurrentLogin(index), server.mainVersion - 1);
+    if (steppedDown_ == nullptr) {
+      steppedDown_ = &server;
+      steppedDownIndex_ = index;
+    }
+  }
+
+  Outcome Attempt(const Start &start);
+  Outcome CreationFailed(const Start &start, ServerRecord &server, int index, uint32_t program);
+  Outcome CallFailed(const Start &start, ServerRecord &server, int index, ClientUse &use,
+                     CLIENT *client, const CallContext &context, void *current,
+                     const StubInfo *info, const CallAttemptState &attempt);
+  bool Finish(const CallContext &context, void *current, void *reply, int32_t version,
+              const StubInfo *info);
+
+  const ServerCall &call_;
+  SessionContext &session_;
+  const EngineSeams &seams_;
+  Start next_;
+  // The server whose version a step-down lowered, and its connection.
+  ServerRecord *steppedDown_ = nullptr;
+  int steppedDownIndex_ = 0;
+  // Puts the caller's password back into its request after a renewal.
+  std::optional<PasswordCopy> password_;
+};
+
+Outcome EngineCall::Attempt(const Start &start) {
+  rpc::MakeRuntimeContextCurrent(session_.runtimeContext);
+  ServerRecord *server = GetServerRecord(&session_, call_.control->server);
+  if (server == nullptr) {
+    AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
+    return Outcome::kFailed;
+  }
+  const int index = ChooseConnection(call_.control, session_.fixedProgram, server, start.queue,
+                                     call_.kind, nullptr);
+  const uint32_t program = ProgramForConnection(session_, *server, index);
+
+  ClientSlot &slot = server->mainClient;
+  ClientUse use(slot);
+  use.Begin();
+  if (use.client() == nullptr) {
+    const int32_t port = session_.tcpPort != 0 ? session_.tcpPort : server->port.load();
+    const uint32_t version = static_cast<uint32_t>(server->mainVersion);
+    CLIENT *created = port != 0
+                          ? ConnectByPort(*server, program, version, static_cast<uint16_t>(port))
+                          : rpc::CreateClient(server->name, program, version);
+    if (created == nullptr) return CreationFailed(start, *server, index, program);
+    use.Adopt(created);
+  }
+  CLIENT *client = use.client();
+
+  CallContext context{start.stub, &session_};
+  void *current = start.request;
+  const int32_t version = server->mainVersion;
+  if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
+    for (int32_t step = kNewestProtocolVersion - 1; step >= version; --step)
+      current = seams_.convertArguments(step, context, current);
+    if (context.currentStub == ConversionErrorStub && context.conversionError != 0) {
+      AddError(call_.status, context.conversionError);
+      return Outcome::kFailed;
+    }
+  }
+
+  const uint32_t timeout = static_cast<uint32_t>(call_.timeout);
+  if (timeout != slot.lastTimeout()) {
+    rpc::SetTimeout(client, timeout);
+    slot.setLastTimeout(timeout);
+  }
+  const StubInfo *info = context.currentStub == call_.stub && call_.stubInfo != nullptr
+                             ? call_.stubInfo
+                             : FindStubInfo(context.currentStub);
+  if (info != nullptr && info->timeoutOffset >= 0 && current != nullptr)
+    std::memcpy(static_cast<char *>(current) + info->timeoutOffset, &timeout, sizeof timeout);
+
+  CallAttemptState attempt;
+  attempt.session = &session_;
+  attempt.server = server;
+  attempt.info = FindServerInfo(&session_, server->name);
+  attempt.login = CurrentLogin(index);
+  void *reply;
+  {
+    ScopedCallAttempt running(attempt);
+    reply = context.currentStub(current, client);
+  }
+  if (call_.reply != nullptr) *call_.reply = reply;
+  if (reply == nullptr)
+    return CallFailed(start, *server, index, use, client, context, current, info, attempt);
+  return Finish(context, current, reply, version, info) ? Outcome::kDone : Outcome::kFailed;
+}
+
+// No handle could be made: a program or version the server does not know
+// steps the version down; anything else ends the call.
+Outcome EngineCall::CreationFailed(const Start &start, ServerRecord &server, int index,
+                                   uint32_t program) {
   const clnt_stat status = rpc::CreationErrorStatus();
   const std::string text = RuntimeText(rpc::CreationErrorText());
-  const std::string name = ServerName(*call.control);
-  LoginRecord *login = CurrentLogin(session, index);
+  const std::string name = ServerName(*call_.control);
   const bool refused = status == RPC_PROGUNAVAIL || status == RPC_PROGVERSMISMATCH ||
                        status == RPC_PROGNOTREGISTERED;
   if (!refused || index == 0) {
     const std::string appended = name + " : " + text;
-    AddError(call.status, KQ_ERROR_CANNOT_CONNECT, &appended);
-    return false;
+    AddError(call_.status, KQ_ERROR_CANNOT_CONNECT, &appended);
+    return Outcome::kFailed;
   }
   if (server.mainVersion > kOldestProtocolVersion) {
-    SetVersion(server, login, server.mainVersion - 1);
-    ServerCall lower = call;
-    lower.queue = index;
-    if (ExecuteServerCall(lower, stub, request, attempt)) return true;
-    SetVersion(server, CurrentLogin(session, index), kNewestProtocolVersion);
-    return false;
+    StepDown(server, index);
+    return Repeat(start, index, start.marks);
   }
-  if (session.callerManagedSessionIds) {
+  if (session_.callerManagedSessionIds) {
     server.mainVersion = kNewestProtocolVersion;
     AddError(
-        call.status,
+        call_.status,
         status == RPC_PROGVERSMISMATCH ? KQ_ERROR_CALLER_SESSION_VERSION : KQ_ERROR_CANNOT_CONNECT,
         &name);
-    return false;
+    return Outcome::kFailed;
   }
-  SetVersion(server, login, kNewestProtocolVersion);
+  SetVersion(server, CurrentLogin(index), kNewestProtocolVersion);
   // The program part names the program this call chose for the connection.
   char programPart[24] = "";
   if (program != kAdminProgram) std::snprintf(programPart, sizeof programPart, " (%u)", program);
   const std::string appended = name + programPart + " : " + text;
-  AddError(call.status, KQ_ERROR_CANNOT_CONNECT, &appended);
-  return false;
+  AddError(call_.status, KQ_ERROR_CANNOT_CONNECT, &appended);
+  return Outcome::kFailed;
 }
 
-}  // namespace
+// The stub gave no reply: a renewal of the session key, a switch of
+// encryption, a version step-down or one repeat, or the end of the call.
+Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int index, ClientUse &use,
+                               CLIENT *client, const CallContext &context, void *current,
+                               const StubInfo *info, const CallAttemptState &attempt) {
+  if (attempt.requestTooLarge) {
+    AddError(call_.status, KQ_ERROR_REQUEST_SIZE);
+    return Outcome::kFailed;
+  }
+  if (use.Closed()) {
+    if (call_.status != nullptr && call_.status->numItems == 0)
+      AddError(call_.status, KQ_ERROR_QUERY_TIMEOUT);
+    return Outcome::kFailed;
+  }
+  const rpc::CallError error = rpc::LastError(client);
+  const AttemptMarks marks = start.marks;
+
+  if (attempt.renewKey || (error.status == RPC_AUTHERROR && error.reason == AUTH_REJECTEDCRED)) {
+    if (marks.rekeyed) {
+      use.Discard();
+      AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
+      return Outcome::kFailed;
+    }
+    use.End();
+    // The renewal builds control records of its own, which may replace the
+    // text the request's password points at.
+    password_.emplace(FindStubInfo(start.stub), start.request);
+    if (seams_.establishSessionKey(call_.control, CurrentLogin(index), CallLockHeld(),
+                                   call_.status) > KQ_MESSAGE_WARNING)
+      return Outcome::kFailed;
+    password_->Lend();
+    AttemptMarks rekeyed = marks;
+    rekeyed.rekeyed = true;
+    return Repeat(start, index, rekeyed);
+  }
+
+  if (error.status == RPC_AUTHERROR &&
+      (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK)) {
+    if (marks.authRetry) {
+      use.Discard();
+      AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
+      return Outcome::kFailed;
+    }
+    LoginRecord *login = CurrentLogin(index);
+    if (error.reason == AUTH_BADCRED) {
+      if (login != nullptr) login->encrypt = 0;
+    } else if (!seams_.providerLibraryLoaded()) {
+      use.Discard();
+      AddError(call_.status, KQ_ERROR_ENCRYPTION_REQUIRED);
+      AddError(call_.status, KQ_ERROR_ENCRYPTION_PROVIDER_MISSING);
+      return Outcome::kFailed;
+    } else if (login != nullptr) {
+      login->encrypt = 1;
+    }
+    use.End();
+    AttemptMarks switched = marks;
+    switched.retry = true;
+    switched.authRetry = true;
+    return Repeat(start, index, switched);
+  }
+
+  if (marks.retry) {
+    const std::string text = RuntimeText(rpc::CallErrorText(client));
+    use.Discard();
+    AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
+    return Outcome::kFailed;
+  }
+  use.Discard();
+  const std::string name = ServerName(*call_.control);
+  if (error.status == RPC_TIMEDOUT) {
+    AddError(call_.status, call_.timeoutMessage, &name);
+    return Outcome::kFailed;
+  }
+  if (error.status == RPC_PROGUNAVAIL || error.status == RPC_PROGVERSMISMATCH) {
+    if (server.mainVersion > kOldestProtocolVersion) {
+      StepDown(server, index);
+      if (server.mainVersion == kOldestProtocolVersion && info != nullptr &&
+          info->procedure == kSecurityInfoProcedure && info->version == 8) {
+        AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED);
+        return Outcome::kFailed;
+      }
+      // The next attempt goes on from the request as converted so far.
+      Start converted = start;
+      converted.stub = context.currentStub;
+      converted.request = current;
+      AttemptMarks lower = marks;
+      lower.retry = false;
+      return Repeat(converted, index, lower);
+    }
+    AddError(call_.status,
+             session_.callerManagedSessionIds && error.status == RPC_PROGVERSMISMATCH
+                 ? KQ_ERROR_CALLER_SESSION_VERSION
+                 : KQ_ERROR_CANNOT_CONNECT,
+             &name);
+    SetVersion(server, CurrentLogin(index), kNewestProtocolVersion);
+    return Outcome::kFailed;
+  }
+  if (error.status == RPC_CANTRECV && index == 1) server.connectionState.store(0);
+  if (std::atomic_ref<bool>(session_.connectionsClosed).load()) {
+    AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
+    return Outcome::kFailed;
+  }
+  AttemptMarks again = marks;
+  again.retry = true;
+  return Repeat(start, index, again);
+}
+
+// A reply came: what the caller does not take over is released, server notes
+// go to the API log and the reply is converted up to the newest layout.
+bool EngineCall::Finish(const CallContext &context, void *current, void *reply, int32_t version,
+                        const StubInfo *info) {
+  CallContext converting = context;
+  if (version >= 11 && info != nullptr) ReleaseReplyControlTexts(*info, reply);
+  seams_.releaseArgumentCopies(context.currentStub, current);
+  WriteStatusToApiLog(call_.control, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
+  if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
+    for (int32_t step = version + 1; step <= kNewestProtocolVersion; ++step) {
+      if (step == 11 && session_.skipReplyStep10To11) continue;
+      if (reply == nullptr) break;
+      reply = seams_.convertResult(step, converting, reply);
+    }
+    if (call_.reply != nullptr) *call_.reply = reply;
+    if (reply == nullptr) {
+      AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
+      return false;
+    }
+  }
+  if (converting.currentStub == ConversionErrorStub && converting.conversionError != 0) {
+    AddError(call_.status, converting.conversionError);
+    return false;
+  }
+  return true;
+}
 
 void CallLockHold::Release() {
   if (lock_ != nullptr) platform::ReleaseLock(lock_);
   lock_ = nullptr;
 }
 
-bool ExecuteServerCall(const ServerCall &call, ClientStub stub, void *request,
-                       CallAttempt attempt) {
-  SessionContext *session = GetSessionContext(call.control, call.status);
-  if (session == nullptr) return false;
-  session->requestTooLarge = false;
-  rpc::MakeRuntimeContextCurrent(session->runtimeContext);
-
-  ServerRecord *server = GetServerRecord(session, call.control->server);
-  if (server == nullptr) {
-    AddError(call.status, KQ_ERROR_OUT_OF_MEMORY);
-    return false;
-  }
-  const int index =
-      ChooseConnection(call.control, session->fixedProgram, server, call.queue, call.kind, nullptr);
-  session->currentConnection = index;
-  const uint32_t program = ProgramForConnection(*session, *server, index);
-
-  ClientSlot &slot = server->mainClient;
-  ClientUse use(slot);
-  use.Begin();
-  if (use.client() == nullptr) {
-    const int32_t port = session->tcpPort != 0 ? session->tcpPort : server->port.load();
-    const uint32_t version = static_cast<uint32_t>(server->mainVersion);
-    CLIENT *created = port != 0
-                          ? ConnectByPort(*server, program, version, static_cast<uint16_t>(port))
-                          : rpc::CreateClient(server->name, program, version);
-    if (created == nullptr)
-      return ReportCreationFailure(call, *session, *server, index, program, stub, request, attempt);
-    use.Adopt(created);
-  }
-  CLIENT *client = use.client();
-
-  const EngineSeams seams = CurrentEngineSeams();
-  CallContext context{stub, session};
-  void *current = request;
-  const int32_t version = server->mainVersion;
-  if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
-    for (int32_t step = kNewestProtocolVersion - 1; step >= version; --step)
-      current = seams.convertArguments(step, context, current);
-    if (context.currentStub == ConversionErrorStub && session->conversionError != 0) {
-      AddError(call.status, session->conversionError);
-      return false;
-    }
-  }
-
-  const uint32_t timeout = static_cast<uint32_t>(call.timeout);
-  if (timeout != slot.lastTimeout()) {
-    rpc::SetTimeout(client, timeout);
-    slot.setLastTimeout(timeout);
-  }
-  const StubInfo *info = FindStubInfo(context.currentStub);
-  if (info != nullptr && info->timeoutOffset >= 0 && current != nullptr)
-    std::memcpy(static_cast<char *>(current) + info->timeoutOffset, &timeout, sizeof timeout);
-
-  void *reply;
-  {
-    ScopedCallServer target(server);
-    reply = context.currentStub(current, client);
-  }
-  if (call.reply != nullptr) *call.reply = reply;
-
-  if (reply == nullptr) {
-    if (session->requestTooLarge) {
-      AddError(call.status, KQ_ERROR_REQUEST_SIZE);
-      return false;
-    }
-    if (use.Closed()) {
-      if (call.status != nullptr && call.status->numItems == 0)
-        AddError(call.status, KQ_ERROR_QUERY_TIMEOUT);
-      return false;
-    }
-    const rpc::CallError error = rpc::LastError(client);
-    ServerCall repeat = call;
-    repeat.queue = index;
-
-    if (session->renewKey || (error.status == RPC_AUTHERROR && error.reason == AUTH_REJECTEDCRED)) {
-      session->renewKey = false;
-      if (attempt.rekeyed) {
-        use.Discard();
-        AddError(call.status, KQ_ERROR_SESSION_KEY_FAILED);
-        return false;
-      }
-      use.End();
-      PasswordCopy password(stub, request);
-      if (seams.establishSessionKey(call.control, CurrentLogin(*session, index), false,
-                                    call.status) > KQ_MESSAGE_WARNING)
-        return false;
-      password.Lend();
-      CallAttempt rekeyed = attempt;
-      rekeyed.rekeyed = true;
-      return ExecuteServerCall(repeat, stub, request, rekeyed);
-    }
-
-    if (error.status == RPC_AUTHERROR &&
-        (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK)) {
-      if (attempt.authRetry) {
-        use.Discard();
-        AddError(call.status, KQ_ERROR_SESSION_KEY_FAILED);
-        return false;
-      }
-      LoginRecord *login = CurrentLogin(*session, index);
-      if (error.reason == AUTH_BADCRED) {
-        if (login != nullptr) login->encrypt = 0;
-      } else if (!seams.providerLibraryLoaded()) {
-        use.Discard();
-        AddError(call.status, KQ_ERROR_ENCRYPTION_REQUIRED);
-        AddError(call.status, KQ_ERROR_ENCRYPTION_PROVIDER_MISSING);
-        return false;
-      } else if (login != nullptr) {
-        login->encrypt = 1;
-      }
-      use.End();
-      CallAttempt switched = attempt;
-      switched.retry = true;
-      switched.authRetry = true;
-      return ExecuteServerCall(repeat, stub, request, switched);
-    }
-
-    if (attempt.retry) {
-      const std::string text = RuntimeText(rpc::CallErrorText(client));
-      use.Discard();
-      AddError(call.status, KQ_ERROR_RPC_CALL_FAILED, &text);
-      return false;
-    }
-    use.Discard();
-    const std::string name = ServerName(*call.control);
-    if (error.status == RPC_TIMEDOUT) {
-      AddError(call.status, call.timeoutMessage, &name);
-      return false;
-    }
-    if (error.status == RPC_PROGUNAVAIL || error.status == RPC_PROGVERSMISMATCH) {
-      LoginRecord *login = CurrentLogin(*session, index);
-      if (server->mainVersion > kOldestProtocolVersion) {
-        SetVersion(*server, login, server->mainVersion - 1);
-        if (server->mainVersion == kOldestProtocolVersion && info != nullptr &&
-            info->procedure == kSecurityInfoProcedure && info->version == 8) {
-          AddError(call.status, KQ_ERROR_RPC_CALL_FAILED);
-          return false;
-        }
-        CallAttempt lower = attempt;
-        lower.retry = false;
-        if (ExecuteServerCall(repeat, context.currentStub, current, lower)) return true;
-        SetVersion(*server, CurrentLogin(*session, index), kNewestProtocolVersion);
-        return false;
-      }
-      AddError(call.status,
-               session->callerManagedSessionIds && error.status == RPC_PROGVERSMISMATCH
-                   ? KQ_ERROR_CALLER_SESSION_VERSION
-                   : KQ_ERROR_CANNOT_CONNECT,
-               &name);
-      SetVersion(*server, login, kNewestProtocolVersion);
-      return false;
-    }
-    if (error.status == RPC_CANTRECV && index == 1) server->connectionState.store(0);
-    if (ConnectionsClosed(*session)) {
-      AddError(call.status, KQ_ERROR_OUT_OF_MEMORY);
-      return false;
-    }
-    CallAttempt again = attempt;
-    again.retry = true;
-    return ExecuteServerCall(repeat, stub, request, again);
-  }
-
-  if (version >= 11) {
-    FreeConvertedArgs(context.currentStub, reply);
-    FreeConvertedArgsV12(context.currentStub, reply);
-  }
-  seams.releaseArgumentCopies(context.currentStub, current);
-  WriteStatusToApiLog(call.control, FindStatusList(context.currentStub, reply));
-  if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
-    for (int32_t step = version + 1; step <= kNewestProtocolVersion; ++step) {
-      if (step == 11 && session->skipReplyStep10To11) continue;
-      if (reply == nullptr) break;
-      reply = seams.convertResult(step, context, reply);
-    }
-    if (call.reply != nullptr) *call.reply = reply;
-    if (reply == nullptr) {
-      AddError(call.status, KQ_ERROR_OUT_OF_MEMORY);
-      return false;
-    }
-  }
-  if (context.currentStub == ConversionErrorStub && session->conversionError != 0) {
-    AddError(call.status, session->conversionError);
-    return false;
-  }
-  return true;
-}
-
 namespace {
 
-// CallServer and CallServerUnlocked: the same steps, with the call lock
-// taken into `hold` or left as the caller holds it.
+// The steps around the engine, with the call lock taken into `hold` or held
+// by the caller already (hold null).
 bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRecord **taken) {
   SessionContext *session = GetSessionContext(call.control, call.status);
   if (session == nullptr) return false;
-  const EngineSeams seams = CurrentEngineSeams();
+  const EngineSeams &seams = CurrentEngineSeams();
   bool attached = false;
   if (call.requestControl != nullptr) {
     const ServerInfoRecord *info = FindServerInfo(session, call.control->server);
@@ -376,16 +460,15 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
     platform::AcquireLock(&session->callLock);
     *taken = &session->callLock;
   }
+  bool done = false;
   // Termination of another thread may have ended the session while this
   // call waited for its lock.
   if (IsSessionRetired(session)) {
     AddError(call.status, KQ_ERROR_INVALID_SESSION);
-    WriteApiLogLine(call.control, "-API call", call.status);
-    if (attached) seams.freeRequestProperties(call.requestControl);
-    return false;
+  } else {
+    std::atomic_ref<bool>(session->connectionsClosed).store(false);
+    done = EngineCall(call, *session).Run();
   }
-  std::atomic_ref<bool>(session->connectionsClosed).store(false);
-  const bool done = ExecuteServerCall(call, call.stub, call.request, CallAttempt{});
   WriteApiLogLine(call.control, "-API call", call.status);
   if (attached) seams.freeRequestProperties(call.requestControl);
   return done;
@@ -393,12 +476,16 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
 
 }  // namespace
 
-bool CallServerUnlocked(const ServerCall &call) {
+bool CallServer(const ServerCall &call, const CallLockHeld &) {
   return RunServerCall(call, nullptr, nullptr);
 }
 
 bool CallServer(const ServerCall &call, CallLockHold &hold) {
   return RunServerCall(call, &hold, &hold.lock_);
+}
+
+bool CallServer(const ServerCall &call, CallLockState lock, CallLockHold &hold) {
+  return lock.held() ? CallServer(call, lock.proof()) : CallServer(call, hold);
 }
 
 }  // namespace kq

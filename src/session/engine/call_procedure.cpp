@@ -13,19 +13,20 @@
 namespace kq {
 namespace {
 
-thread_local ServerRecord *callServer = nullptr;
+thread_local CallAttemptState *currentAttempt = nullptr;
 
 // The first protocol version that encrypts without the external provider,
 // and the first that can encrypt with it.
 constexpr int32_t kEncryptedVersion = 10;
 constexpr int32_t kEncryptedVersionWithProvider = 8;
 
-int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams &seams,
+int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSeams &seams,
                   CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {
+  SessionContext &session = *attempt.session;
   if (login.serverKey.keyMaterial == nullptr) {
     // The key exchange has to run (again) before this login can call.
-    session.renewKey = true;
+    attempt.renewKey = true;
     return kCallRefused;
   }
   EncryptedBytes request{};
@@ -52,50 +53,49 @@ int CallEncrypted(SessionContext &session, LoginRecord &login, const EngineSeams
   return decoded == 0 ? kCallDone : kCallFailed;
 }
 
-}  // namespace
-
-ScopedCallServer::ScopedCallServer(ServerRecord *server) : previous_(callServer) {
-  callServer = server;
-}
-ScopedCallServer::~ScopedCallServer() {
-  callServer = previous_;
-}
-ServerRecord *CurrentCallServer() {
-  return callServer;
-}
-
-int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
-                  xdrproc_t resultFilter, void *result) {
-  SessionContext *session = CurrentSession();
-  if (session == nullptr) return kCallRefused;
-  ServerRecord *server = callServer;
-
-  if (server != nullptr) {
-    const ServerInfoRecord *info = FindServerInfo(session, server->name);
-    if (info != nullptr && info->requestSizeLimit > 0 &&
-        xdr::EncodedSize(argumentFilter, arguments) >
-            static_cast<uint32_t>(info->requestSizeLimit)) {
-      session->requestTooLarge = true;
-      return kCallRefused;
-    }
-  }
-
-  const EngineSeams seams = CurrentEngineSeams();
-  const int32_t version = server != nullptr ? server->mainVersion : kNewestProtocolVersion;
-  const int index = session->currentConnection;
-  LoginRecord *login =
-      index >= 0 && index < kConnectionCount ? session->currentLogin[index] : nullptr;
-  const bool versionEncrypts =
-      version >= kEncryptedVersion ||
-      (version >= kEncryptedVersionWithProvider && seams.providerLibraryLoaded());
-  if (versionEncrypts && login != nullptr && login->encrypt == 1)
-    return CallEncrypted(*session, *login, seams, client, procedure, argumentFilter, arguments,
-                         resultFilter, result);
-
+int CallPlain(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
+              xdrproc_t resultFilter, void *result) {
   return rpc::Call(client, procedure, argumentFilter, arguments, resultFilter, result,
                    RPC_CALL_TIMEOUT) == RPC_SUCCESS
              ? kCallDone
              : kCallFailed;
+}
+
+}  // namespace
+
+ScopedCallAttempt::ScopedCallAttempt(CallAttemptState &attempt) : previous_(currentAttempt) {
+  currentAttempt = &attempt;
+}
+ScopedCallAttempt::~ScopedCallAttempt() {
+  currentAttempt = previous_;
+}
+
+int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
+                  xdrproc_t resultFilter, void *result) {
+  CallAttemptState *attempt = currentAttempt;
+  if (attempt == nullptr) {
+    // A stub called outside the engine: plainly, in the thread's session.
+    if (CurrentSession() == nullptr) return kCallRefused;
+    return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
+  }
+  if (attempt->info != nullptr && attempt->info->requestSizeLimit > 0 &&
+      xdr::EncodedSize(argumentFilter, arguments) >
+          static_cast<uint32_t>(attempt->info->requestSizeLimit)) {
+    attempt->requestTooLarge = true;
+    return kCallRefused;
+  }
+
+  const EngineSeams &seams = CurrentEngineSeams();
+  const int32_t version =
+      attempt->server != nullptr ? attempt->server->mainVersion : kNewestProtocolVersion;
+  LoginRecord *login = attempt->login;
+  const bool versionEncrypts =
+      version >= kEncryptedVersion ||
+      (version >= kEncryptedVersionWithProvider && seams.providerLibraryLoaded());
+  if (versionEncrypts && login != nullptr && login->encrypt == 1)
+    return CallEncrypted(*attempt, *login, seams, client, procedure, argumentFilter, arguments,
+                         resultFilter, result);
+  return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
 }
 
 }  // namespace kq

@@ -10,7 +10,10 @@
 
 namespace kq {
 
+struct SessionContext;
 struct ServerRecord;
+struct ServerInfoRecord;
+struct LoginRecord;
 
 // Results of CallProcedure.
 inline constexpr int kCallDone = 0;
@@ -19,25 +22,36 @@ inline constexpr int kCallDone = 0;
 inline constexpr int kCallFailed = 1;
 inline constexpr int kCallRefused = 2;  // nothing sent
 
-// Names the server the calling thread's call goes to while the call engine
-// runs a stub (the stubs know only the handle). Restores the previous one.
-class ScopedCallServer {
- public:
-  explicit ScopedCallServer(ServerRecord *server);
-  ~ScopedCallServer();
-  ScopedCallServer(const ScopedCallServer &) = delete;
-  ScopedCallServer &operator=(const ScopedCallServer &) = delete;
-
- private:
-  ServerRecord *previous_;
+// What the call engine's running attempt tells the stubs' RPC call (the
+// stubs know only the handle), and what that call reports back.
+struct CallAttemptState {
+  SessionContext *session = nullptr;
+  ServerRecord *server = nullptr;          // the server called; its version
+  const ServerInfoRecord *info = nullptr;  // its request size limit, or null
+  LoginRecord *login = nullptr;            // the connection's login, or null
+  // Set by CallProcedure when it sent nothing: the request is above the
+  // server's limit, or the login must exchange a session key first.
+  bool requestTooLarge = false;
+  bool renewKey = false;
 };
 
-// The server named by the innermost ScopedCallServer of the thread, or null.
-ServerRecord *CurrentCallServer();
+// Makes the attempt the calling thread's current one for the life of the
+// object; restores the previous one.
+class ScopedCallAttempt {
+ public:
+  explicit ScopedCallAttempt(CallAttemptState &attempt);
+  ~ScopedCallAttempt();
+  ScopedCallAttempt(const ScopedCallAttempt &) = delete;
+  ScopedCallAttempt &operator=(const ScopedCallAttempt &) = delete;
 
-// Calls procedure on the handle with the filters and records, in the
-// calling thread's current session. Returns kCallDone, kCallFailed or
-// kCallRefused. Never releases what a failed call left in the result.
+ private:
+  CallAttemptState *previous_;
+};
+
+// Calls procedure on the handle with the filters and records, for the
+// calling thread's current attempt (without one: plainly, in the thread's
+// current session). Returns kCallDone, kCallFailed or kCallRefused. Never
+// releases what a failed call left in the result.
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result);
 

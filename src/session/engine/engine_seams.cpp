@@ -1,7 +1,10 @@
 #include "session/engine/engine_seams.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "compat/conversion_frame.h"
 #include "crypto/encrypted_payload.h"
@@ -33,8 +36,12 @@ constexpr EngineSeams kDefaultSeams{
     .freeRequestProperties = NoPropertiesToFree,
 };
 
-std::mutex seamsMutex;
-constinit EngineSeams seamsInForce = kDefaultSeams;
+// Every table ever put in force stays allocated (a call of another thread
+// may still read a table that has just been replaced); the list keeps them
+// reachable.
+std::mutex replacing;
+std::vector<std::unique_ptr<const EngineSeams>> *replaced = nullptr;
+std::atomic<const EngineSeams *> inForce{&kDefaultSeams};
 
 }  // namespace
 
@@ -42,16 +49,15 @@ EngineSeams DefaultEngineSeams() {
   return kDefaultSeams;
 }
 
-EngineSeams CurrentEngineSeams() {
-  std::lock_guard<std::mutex> hold(seamsMutex);
-  return seamsInForce;
+const EngineSeams &CurrentEngineSeams() {
+  return *inForce.load(std::memory_order_acquire);
 }
 
 EngineSeams ReplaceEngineSeams(const EngineSeams &seams) {
-  std::lock_guard<std::mutex> hold(seamsMutex);
-  EngineSeams previous = seamsInForce;
-  seamsInForce = seams;
-  return previous;
+  std::lock_guard<std::mutex> hold(replacing);
+  if (replaced == nullptr) replaced = new std::vector<std::unique_ptr<const EngineSeams>>;
+  replaced->push_back(std::make_unique<const EngineSeams>(seams));
+  return *inForce.exchange(replaced->back().get(), std::memory_order_acq_rel);
 }
 
 }  // namespace kq

@@ -5,7 +5,8 @@
 // a library in which that subsystem has nothing to do (a key renewal with
 // nothing to renew, no encryption provider, no request properties). A
 // subsystem fills its entries with ReplaceEngineSeams; tests swap the table
-// to watch the engine.
+// to watch the engine. Calls read the table in force without a lock and
+// without copying it: a table once in force stays valid for the process.
 #ifndef KQ_SESSION_ENGINE_SEAMS_H
 #define KQ_SESSION_ENGINE_SEAMS_H
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 #include "kq/session.h"
+#include "session/engine/call_engine.h"
 #include "stubs/client_stub.h"
 
 namespace kq {
@@ -23,11 +25,12 @@ struct LoginRecord;
 
 // The record the version adapters work on: its first member is the call's
 // current stub, which each step replaces with the stub of the next older
-// version (or with ConversionErrorStub, setting the session's conversion
-// error number).
+// version (or with ConversionErrorStub, setting the conversion error number
+// of the call).
 struct CallContext {
   ClientStub currentStub;
   SessionContext *session;
+  int32_t conversionError = 0;  // the status to report for a refused call
 };
 
 // An encrypted request: bytes owned by the C heap, released by the caller.
@@ -46,10 +49,10 @@ struct EngineSeams {
   // Releases the copies a request step made, after every call.
   void (*releaseArgumentCopies)(ClientStub stub, void *request);
 
-  // Exchanges a new session key for the login (null: the connection's
-  // current login). Returns the type of the first status it added (0 when
-  // the key is in place). takeCallLock is false while the engine holds it.
-  int (*establishSessionKey)(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+  // Exchanges a new session key for the login of the running call, whose
+  // call lock the engine holds. Returns the type of the first status it
+  // added (0 when the key is in place; nothing to do without a login).
+  int (*establishSessionKey)(KQControlStruct *control, LoginRecord *login, const CallLockHeld &held,
                              KQStatusList *status);
   // True while the external encryption provider library is bound.
   bool (*providerLibraryLoaded)();
@@ -76,8 +79,8 @@ struct EngineSeams {
   void (*freeRequestProperties)(void *requestControl);
 };
 
-// A copy of the table in force.
-EngineSeams CurrentEngineSeams();
+// The table in force.
+const EngineSeams &CurrentEngineSeams();
 // Puts a table in force and returns the one it replaces.
 EngineSeams ReplaceEngineSeams(const EngineSeams &seams);
 // The table a library starts with.

@@ -2,11 +2,9 @@
 
 #include <openssl/crypto.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -24,7 +22,6 @@
 #include "session/connections/server_records.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
-#include "session/first_contact/end_server_sessions.h"
 #include "session/first_contact/key_exchange.h"
 #include "session/first_contact/server_info.h"
 #include "session/status/message_numbers.h"
@@ -48,12 +45,12 @@ constexpr char kTranscodeFailureText[] = "KQLoadRPCControlStruct1: TranscodePass
 thread_local char protectedPassword[kProtectedPasswordSize];
 thread_local char clientString[kClientStringSize];
 
-// The session's locks as the builder holds them: the call lock (when the
-// caller does not hold it) and then the connection lock.
+// The session's locks as the builder holds them: the call lock (unless the
+// caller holds it) and then the connection lock.
 class BuilderLocks {
  public:
-  BuilderLocks(SessionContext &session, bool takeCallLock)
-      : session_(session), takeCallLock_(takeCallLock) {
+  BuilderLocks(SessionContext &session, CallLockState lock)
+      : session_(session), takeCallLock_(!lock.held()) {
     Take();
   }
   ~BuilderLocks() {
@@ -72,17 +69,36 @@ class BuilderLocks {
     if (takeCallLock_) platform::ReleaseLock(&session_.callLock);
     held_ = false;
   }
+  bool takesCallLock() const { return takeCallLock_; }
 
-  // Releases both locks for a connection set-up, counted as in progress so
-  // that termination waits for it.
+  // Releases both locks for a connection set-up of the login, counted as in
+  // progress so that termination waits for it and marked on the login so
+  // that another thread of the session waits for it (WaitForSetUp).
   template <class Work>
-  int SetUp(Work work) {
+  int SetUp(LoginRecord &login, Work work) {
     ++session_.connectionSetupsInProgress;
+    login.setUpBy = std::this_thread::get_id();
     Release();
     const int result = work();
     Take();
+    login.setUpBy = std::thread::id();
     --session_.connectionSetupsInProgress;
+    {
+      std::lock_guard<std::mutex> hold(session_.setUpMutex);
+      ++session_.setUpsEnded;
+    }
+    session_.setUpEnded.notify_all();
     return result;
+  }
+
+  // Waits, without the locks, until a set-up of another thread ends.
+  void WaitForSetUp() {
+    std::unique_lock<std::mutex> wait(session_.setUpMutex);
+    const uint64_t ended = session_.setUpsEnded;
+    Release();
+    session_.setUpEnded.wait(wait, [&] { return session_.setUpsEnded != ended; });
+    wait.unlock();
+    Take();
   }
 
  private:
@@ -91,35 +107,11 @@ class BuilderLocks {
   bool held_ = false;
 };
 
-// Logins whose first contact (key exchange, server information) is under
-// way, with the thread doing it. Another thread of the session that finds
-// such a login waits for the set-up to end instead of calling on a login
-// without keys, which would start a second exchange on the same login.
-std::mutex settingUpMutex;
-std::map<const LoginRecord *, std::thread::id> loginsSettingUp;
-constexpr auto kSetUpPollInterval = std::chrono::milliseconds(2);
-
-class SettingUp {
- public:
-  explicit SettingUp(const LoginRecord *login) : login_(login) {
-    std::lock_guard<std::mutex> hold(settingUpMutex);
-    loginsSettingUp[login_] = std::this_thread::get_id();
-  }
-  ~SettingUp() {
-    std::lock_guard<std::mutex> hold(settingUpMutex);
-    loginsSettingUp.erase(login_);
-  }
-  SettingUp(const SettingUp &) = delete;
-  SettingUp &operator=(const SettingUp &) = delete;
-
- private:
-  const LoginRecord *login_;
-};
-
-bool SetUpByAnotherThread(const LoginRecord *login) {
-  std::lock_guard<std::mutex> hold(settingUpMutex);
-  const auto found = loginsSettingUp.find(login);
-  return found != loginsSettingUp.end() && found->second != std::this_thread::get_id();
+// A login whose first contact (key exchange, server information) another
+// thread is running: calling on it without keys would start a second
+// exchange on the same login.
+bool SetUpByAnotherThread(const LoginRecord &login) {
+  return login.setUpBy != std::thread::id() && login.setUpBy != std::this_thread::get_id();
 }
 
 bool IsEmpty(const char *text) {
@@ -178,7 +170,7 @@ namespace {
 
 // The versions a new login starts from: those of another login of the same
 // server on the connection, or what the session knows of the server.
-void InheritVersions(SessionContext &session, KQControlStruct *control, int index, int kind,
+void InheritVersions(SessionContext &session, KQControlStruct *control, int index, ProgramKind kind,
                      LoginRecord &login) {
   for (const LoginRecord *other = session.logins[index]; other != nullptr; other = other->next) {
     if (other != &login && std::strncmp(other->server, control->server, kServerNameLength) == 0) {
@@ -189,7 +181,7 @@ void InheritVersions(SessionContext &session, KQControlStruct *control, int inde
   }
   if (index == 2) {
     const int32_t version = GetServerVersion(control, kind, nullptr);
-    if (kind == 2)
+    if (kind == ProgramKind::kSecond)
       login.secondVersion = version;
     else
       login.mainVersion = version;
@@ -199,7 +191,7 @@ void InheritVersions(SessionContext &session, KQControlStruct *control, int inde
 // A new login of the connection: key exchange and, for a new server, its
 // information. Returns the result of the set-up (above 1: nothing is left).
 int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control, int index,
-                int kind, bool takeCallLock, KQStatusList *status) {
+                ProgramKind kind, CallLockState lock, KQStatusList *status) {
   LoginRecord *login = AddLoginRecord(&session, *control, index);
   if (login == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
@@ -209,16 +201,15 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
   login->sessionId = 0;
   InheritVersions(session, control, index, kind, *login);
   session.currentLogin[index] = login;
-  SettingUp settingUp(login);
 
   // A list-queue login of a server whose fast queue has no login yet starts
   // in the clear: its version (and so its connection) is not known yet.
-  int result = locks.SetUp([&] {
+  int result = locks.SetUp(*login, [&] {
     if (index == 2 && session.currentLogin[1] == nullptr) {
       login->encrypt = 0;
       return 0;
     }
-    return EstablishSessionKey(control, login, takeCallLock, status);
+    return EstablishSessionKey(control, login, lock, status);
   });
   if (result > 1) {
     RemoveLoginRecord(&session, index, login);
@@ -233,7 +224,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
     info->twoDigitYearCutoff = -1;
     session.wire.serverCharSet = platform::CharSetCode("");
     const int loaded =
-        locks.SetUp([&] { return LoadServerInfo(control, info, takeCallLock, status); });
+        locks.SetUp(*login, [&] { return LoadServerInfo(control, info, lock, status); });
     if (loaded > 1) {
       RemoveLoginRecord(&session, index, login);
       RemoveServerInfo(&session, info);
@@ -370,73 +361,76 @@ const char *FormatClientString(KQControlStruct *control, KQStatusList *status) {
   return clientString;
 }
 
-int KQLoadRPCControlStruct(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
-                           KQStatusList *status) {
-  return KQLoadRPCControlStruct1(control, queue, kind, out, true, status);
+namespace {
+
+// Fills the user name and the authentication string from the session's
+// callbacks when the caller left them empty. False, with error 149, when
+// there is still no user name.
+bool SettleIdentity(SessionContext &session, KQControlStruct &control, KQStatusList *status) {
+  if (IsEmpty(control.user) && session.userNameSource != nullptr)
+    session.userNameSource(control.user);
+  control.user[sizeof control.user - 1] = '\0';
+  if (IsEmpty(control.user)) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_USER_NAME, nullptr);
+    return false;
+  }
+  if (IsEmpty(control.authString) && session.authStringSource != nullptr)
+    session.authStringSource(control.authString);
+  control.authString[sizeof control.authString - 1] = '\0';
+  return true;
 }
 
-int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
-                            bool takeCallLock, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr || out == nullptr) return KQ_MESSAGE_ERROR;
-  BuilderLocks locks(*session, takeCallLock);
-
-  if (IsEmpty(control->user) && session->userNameSource != nullptr)
-    session->userNameSource(control->user);
-  control->user[sizeof control->user - 1] = '\0';
-  if (IsEmpty(control->user))
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_USER_NAME, nullptr);
-  if (IsEmpty(control->authString) && session->authStringSource != nullptr)
-    session->authStringSource(control->authString);
-  control->authString[sizeof control->authString - 1] = '\0';
-
-  ServerRecord *server = GetServerRecord(session, control->server);
-  uint8_t unknownVersion = 0;
-  const int index =
-      ChooseConnection(control, session->fixedProgram, server, queue, kind, &unknownVersion);
-  control->operationTime = static_cast<uint32_t>(platform::GetTimeOfDay().seconds);
-
+// The login of the connection for the control record: found (after any
+// set-up of another thread has ended) or created with its first contact.
+// Returns the result of a creation (above 1: no login); the login is then
+// the connection's current one.
+int SettleLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control, int index,
+                ProgramKind kind, CallLockState lock, KQStatusList *status) {
   // A login another thread is still setting up is waited for (not while
   // this thread holds the call lock, which that set-up needs). While waiting
   // the connection's current login is left alone: the set-up's own calls go
   // out under it.
   LoginRecord *found = FindLoginRecord(control, index, nullptr);
-  while (found != nullptr && takeCallLock && SetUpByAnotherThread(found)) {
-    locks.Release();
-    std::this_thread::sleep_for(kSetUpPollInterval);
-    locks.Take();
+  while (found != nullptr && locks.takesCallLock() && SetUpByAnotherThread(*found)) {
+    locks.WaitForSetUp();
     found = FindLoginRecord(control, index, nullptr);
   }
-  if (found != nullptr) session->currentLogin[index] = found;
+  if (found != nullptr) {
+    session.currentLogin[index] = found;
+    return 0;
+  }
   // Warnings of a new login (encryption not used) stay in the list; the
   // build goes on.
-  if (found == nullptr) {
-    const int created = CreateLogin(*session, locks, control, index, kind, takeCallLock, status);
-    if (created > 1) return created;
-  }
-  LoginRecord *login = session->currentLogin[index];
+  return CreateLogin(session, locks, control, index, kind, lock, status);
+}
 
+// The locale, the two character sets and the client character set's code.
+void SettleCharSets(SessionContext &session, KQControlStruct &control) {
   // Texts the record refers to end inside their members, whatever the
   // caller left in them.
-  TerminateTexts(*control);
-  SettleLocale(*control);
-  if (IsEmpty(control->charSet))
-    platform::CharSetNameFromLocale(control->locale, control->charSet, sizeof control->charSet);
-  session->wire.clientCharSet = platform::CharSetCode(control->charSet);
+  TerminateTexts(control);
+  SettleLocale(control);
+  if (IsEmpty(control.charSet))
+    platform::CharSetNameFromLocale(control.locale, control.charSet, sizeof control.charSet);
+  session.wire.clientCharSet = platform::CharSetCode(control.charSet);
+}
 
+// The members of the record that come from the control record and the
+// session (the password apart).
+void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRecord *login,
+                RPCControlStruct *out, KQStatusList *status) {
   *out = RPCControlStruct{};
   OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
   out->sessionId = static_cast<int32_t>(
-      session->callerManagedSessionIds || login == nullptr ? control->sessionId : login->sessionId);
+      session.callerManagedSessionIds || login == nullptr ? control->sessionId : login->sessionId);
   out->operationTime = static_cast<KQTimestamp>(control->operationTime);
   out->user = control->user;
   out->password = protectedPassword;
   FillLocaleInfo(*control, out->localeInfo);
-  out->apiLogMask = session->logTypeMask;
-  out->clientValue = static_cast<uint32_t>(session->clientValue);
-  out->clientKind = static_cast<uint32_t>(session->clientKind);
-  out->optionWord = session->controlOption ? 1u : 0u;
+  out->apiLogMask = session.logTypeMask;
+  out->clientValue = static_cast<uint32_t>(session.clientValue);
+  out->clientKind = static_cast<uint32_t>(session.clientKind);
+  out->optionWord = session.controlOption ? 1u : 0u;
   out->lastChunk = 1;
 
   const char *client = FormatClientString(control, status);
@@ -444,33 +438,63 @@ int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCCo
   out->clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
   out->clientString.bytes = reinterpret_cast<unsigned char *>(clientString);
 
-  int serverCode = ServerCharSetCode(FindServerInfo(session, control->server));
-  if (session->wire.clientCharSet == platform::kCharSetUtf8 && serverCode != platform::kCharSetUtf8)
+  int serverCode = ServerCharSetCode(FindServerInfo(&session, control->server));
+  if (session.wire.clientCharSet == platform::kCharSetUtf8 && serverCode != platform::kCharSetUtf8)
     serverCode = MapServerCharSet(serverCode);
-  session->wire.serverCharSet = serverCode;
+  session.wire.serverCharSet = serverCode;
+}
 
+// The caller's password, converted to the server's character set when it
+// must be, in the protected form the login's protocol version reads. Returns
+// the type of the first status (above 1 when the password cannot travel).
+int FillPassword(const SessionContext &session, const KQControlStruct &control,
+                 const LoginRecord *login, KQStatusList *status) {
   // The caller's password, at most 30 bytes, in a buffer wiped at the end.
   struct ClearPassword {
     char text[sizeof(KQControlStruct{}.password)] = {};
     ~ClearPassword() { OPENSSL_cleanse(text, sizeof text); }
   } clear;
-  CopyText(clear.text, sizeof clear.text - 1, control->password);
+  CopyText(clear.text, sizeof clear.text - 1, control.password);
   char *transcoded = nullptr;
-  const int transcodeResult = TranscodePassword(*session, clear.text, &transcoded);
-  auto releaseTranscoded = [&transcoded] {
-    if (transcoded != nullptr) OPENSSL_cleanse(transcoded, std::strlen(transcoded));
-    std::free(transcoded);
-    transcoded = nullptr;
-  };
-  if (transcodeResult != 0) {
-    releaseTranscoded();
+  const int transcodeResult = TranscodePassword(session, clear.text, &transcoded);
+  struct ReleaseTranscoded {
+    char *&text;
+    ~ReleaseTranscoded() {
+      if (text != nullptr) OPENSSL_cleanse(text, std::strlen(text));
+      std::free(text);
+    }
+  } releaseTranscoded{transcoded};
+  if (transcodeResult != 0)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
-  }
   const int32_t version = login != nullptr ? login->mainVersion : kNewestProtocolVersion;
-  const bool protectedOk = ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
-                                           control->operationTime, status);
-  releaseTranscoded();
-  if (!protectedOk) return FirstStatusType(status);
+  if (!ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
+                       control.operationTime, status))
+    return FirstStatusType(status);
+  return 0;
+}
+
+}  // namespace
+
+int LoadRPCControlStruct(KQControlStruct *control, Queue queue, ProgramKind kind,
+                         RPCControlStruct *out, CallLockState lock, KQStatusList *status) {
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr || out == nullptr) return KQ_MESSAGE_ERROR;
+  BuilderLocks locks(*session, lock);
+  if (!SettleIdentity(*session, *control, status)) return FirstStatusType(status);
+
+  ServerRecord *server = GetServerRecord(session, control->server);
+  uint8_t unknownVersion = 0;
+  const int index =
+      ChooseConnection(control, session->fixedProgram, server, queue, kind, &unknownVersion);
+  control->operationTime = static_cast<uint32_t>(platform::GetTimeOfDay().seconds);
+  const int settled = SettleLogin(*session, locks, control, index, kind, lock, status);
+  if (settled > 1) return settled;
+  LoginRecord *login = session->currentLogin[index];
+
+  SettleCharSets(*session, *control);
+  FillRecord(*session, control, login, out, status);
+  if (FillPassword(*session, *control, login, status) > 1) return FirstStatusType(status);
 
   if (unknownVersion != 0) {
     uint8_t known = 0;
@@ -536,36 +560,3 @@ void FreeRPCControlStruct(RPCControlStruct *record) {
 }
 
 }  // namespace kq
-
-namespace {
-
-int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bool server) {
-  if (name != nullptr) name[0] = '\0';
-  // Like every exported call: no list, no call; the caller's earlier
-  // statuses must not decide this call's result.
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  kq::EmptyStatusList(status);
-  kq::SessionUse use(control, status);
-  kq::SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  RPCControlStruct record{};
-  const int result = kq::KQLoadRPCControlStruct(control, 2 /* list queue */, 1, &record, status);
-  if (result > 1) return result;
-  if (name != nullptr)
-    kq::platform::CharSetName(server ? session->wire.serverCharSet : session->wire.clientCharSet,
-                              name, kq::kCharSetNameSize);
-  return result;
-}
-
-}  // namespace
-
-extern "C" {
-
-KQ_API int KQGetServerCharSet(KQControlStruct *control, char *name, KQStatusList *status) {
-  return ReportCharSet(control, name, status, true);
-}
-
-KQ_API int KQGetClientCharSet(KQControlStruct *control, char *name, KQStatusList *status) {
-  return ReportCharSet(control, name, status, false);
-}
-}

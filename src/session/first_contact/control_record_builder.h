@@ -12,9 +12,11 @@
 // CopyRPCControlStruct owns duplicates of everything and is released with
 // FreeRPCControlStruct.
 //
-// Thread rules: the builder takes the session's call lock (when asked to)
-// and then the connection lock; it releases both around the key exchange and
-// the server-information load, which make remote calls of their own.
+// Thread rules: the builder takes the session's call lock (unless its caller
+// holds it) and then the connection lock; it releases them around the key
+// exchange and the server-information load, which make remote calls of their
+// own. Another thread that needs a login while its first contact runs waits
+// for it to end.
 #ifndef KQ_SESSION_CONTROL_RECORD_BUILDER_H
 #define KQ_SESSION_CONTROL_RECORD_BUILDER_H
 
@@ -23,6 +25,8 @@
 
 #include "kq/server_info.h"
 #include "kq/session.h"
+#include "session/connections/queue.h"
+#include "session/engine/call_engine.h"
 #include "wire/wire_records.h"
 
 namespace kq {
@@ -38,14 +42,12 @@ inline constexpr std::size_t kCharSetNameSize = 16;
 // The last protocol version whose servers take the scrambled form.
 inline constexpr int kLastScrambledPasswordVersion = 11;
 
-// Builds `out` for the queue (0 administration, 1 fast, 2 list) and program
-// kind (1 main). Returns the type of the first status entry (0 when none),
-// 2 on an error, 4 without a status list. Takes the call lock.
-int KQLoadRPCControlStruct(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
-                           KQStatusList *status);
-// The same; takeCallLock is false when the caller holds the call lock.
-int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind, RPCControlStruct *out,
-                            bool takeCallLock, KQStatusList *status);
+// Builds `out` for a call on the queue to the program kind: connects and
+// logs in on the first call of the control record's user, password,
+// authentication string and server on the queue. Returns the type of the
+// first status entry (0 when none), 2 on an error, 4 without a status list.
+int LoadRPCControlStruct(KQControlStruct *control, Queue queue, ProgramKind kind,
+                         RPCControlStruct *out, CallLockState lock, KQStatusList *status);
 
 // The password converted to the server's character set when exactly one of
 // the two sets is UTF-8: *out receives a C-heap copy (the caller wipes and

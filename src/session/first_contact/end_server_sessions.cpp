@@ -7,17 +7,17 @@
 #include <new>
 #include <vector>
 
+#include "calls/call_table.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/network_connections.h"
 #include "session/connections/server_records.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
-#include "session/engine/call_engine.h"
+#include "session/engine/server_exchange.h"
 #include "session/first_contact/control_record_builder.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
-#include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -26,45 +26,34 @@ namespace {
 
 constexpr int kListConnection = 2;
 
-// Sends one end-session call for the id on the queue; its outcome is not
-// looked at.
-void SendEndSession(KQControlStruct *control, EndSessionArgs &args, int queue, uint32_t sessionId) {
+// Sends one end-session call for the id; its outcome is not looked at.
+void SendEndSession(ServerExchange &exchange, EndSessionArgs &args, uint32_t sessionId) {
   args.sessionId = static_cast<int32_t>(sessionId);
-  OwnedStatusList status;
-  ServerCall call;
-  call.control = control;
-  call.stub = kqendsession_20;
-  call.timeout = kEndSessionTimeout;
-  call.timeoutMessage = KQ_ERROR_CHANGE_TIMEOUT;
-  call.queue = queue;
-  call.kind = 1;
-  call.request = &args;
-  void *reply = nullptr;
-  call.reply = &reply;
-  call.status = &status.list;
-  CallLockHold hold;
-  if (CallServer(call, hold) && reply != nullptr)
-    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_StatusResult), reply);
+  exchange.Send(&args, &args.control);
 }
 
-void EndLoginSessions(KQControlStruct *control, int index, LoginRecord &login) {
+void EndLoginSessions(SessionContext &session, KQControlStruct *control, int index,
+                      LoginRecord &login) {
   control->sessionId = login.sessionId;
   CopyText(control->user, sizeof control->user - 1, login.user);
   CopyText(control->password, sizeof control->password - 1, login.password);
   CopyText(control->server, sizeof control->server - 1, login.server);
   CopyText(control->authString, sizeof control->authString - 1, login.authentication);
 
-  EndSessionArgs args{};
   OwnedStatusList status;
-  KQLoadRPCControlStruct(control, index, 1, &args.control, &status.list);
+  ServerExchange exchange(calls::KQTermination::kRow, session, control, &status.list);
+  exchange.set_queue(QueueOfConnection(index));
+  EndSessionArgs args{};
+  exchange.BuildControl(&args.control);
   CopyText(args.user, sizeof args.user - 1, control->user);
   if (index != kListConnection) {
-    if (login.sessionId != 0) SendEndSession(control, args, index, login.sessionId);
+    if (login.sessionId != 0) SendEndSession(exchange, args, login.sessionId);
     return;
   }
   for (int32_t id : login.listSessionIds) {
     if (id == -1) continue;
-    if (id != 0) SendEndSession(control, args, index, static_cast<uint32_t>(id));
+    if (id != 0) SendEndSession(exchange, args, static_cast<uint32_t>(id));
+    exchange.Release();
     CloseQueueClient(control, kListConnection);
   }
 }
@@ -96,7 +85,10 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
                             password, status))
       args.control.password = password;
     CopyText(args.user, sizeof args.user - 1, control->user);
-    SendEndSession(control, args, 1, control->sessionId);
+    ServerExchange exchange(calls::KQTermination::kRow, *session, control, status);
+    exchange.set_queue(Queue::kFast);
+    SendEndSession(exchange, args, control->sessionId);
+    exchange.Release();
     OPENSSL_cleanse(password, sizeof password);
     FreeKQStatusList(status, 0);
     return 0;
@@ -114,7 +106,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
       logins.clear();
     }
     for (LoginRecord *login : logins) {
-      EndLoginSessions(control, index, *login);
+      EndLoginSessions(*session, control, index, *login);
       // Unlinks it (and clears the queue's current login when it is this one).
       RemoveLoginRecord(session, index, login);
     }

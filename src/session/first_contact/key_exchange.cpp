@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "calls/call_table.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
@@ -13,13 +14,12 @@
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
 #include "session/core/session_wire_view.h"
-#include "session/engine/call_engine.h"
 #include "session/engine/engine_seams.h"
+#include "session/engine/server_exchange.h"
 #include "session/engine/session_key_view.h"
 #include "session/first_contact/control_record_builder.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
-#include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 #include "wire/xdr_text.h"
@@ -27,8 +27,6 @@
 namespace kq {
 namespace {
 
-constexpr int kFastQueue = 1;
-constexpr int kMainProgram = 1;
 constexpr char kTemporaryUser[] = "x";
 
 // Bytes wiped when they go out of scope.
@@ -38,8 +36,8 @@ struct WipedBytes {
   ~WipedBytes() { OPENSSL_cleanse(bytes, N); }
 };
 
-crypto::CryptoContext *ProviderContext(KQControlStruct *control) {
-  auto *session = static_cast<SessionContext *>(control->session);
+crypto::CryptoContext *ProviderContext(const KQControlStruct &control) {
+  auto *session = static_cast<SessionContext *>(control.session);
   return static_cast<crypto::CryptoContext *>(session->providerContext);
 }
 
@@ -49,28 +47,6 @@ const char *ServerName(const KQControlStruct &control) {
 
 int AddError(KQStatusList *status, int number, const char *text = nullptr) {
   return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
-}
-
-// Runs one remote call of the exchange on the fast queue. The reply is the
-// session's record of the stub: `hold` keeps the call lock taken for the
-// call until the caller is done with it, so that the same call of another
-// thread cannot clear or refill it meanwhile.
-bool Call(KQControlStruct *control, ClientStub stub, int32_t timeout, void *requestControl,
-          void *request, void **reply, bool takeCallLock, CallLockHold &hold,
-          KQStatusList *status) {
-  ServerCall call;
-  call.control = control;
-  call.stub = stub;
-  call.timeout = timeout;
-  call.timeoutMessage = KQ_ERROR_QUERY_TIMEOUT;
-  call.queue = kFastQueue;
-  call.kind = kMainProgram;
-  call.requestControl = requestControl;
-  call.request = request;
-  call.reply = reply;
-  call.status = status;
-  if (!takeCallLock) return CallServerUnlocked(call);
-  return CallServer(call, hold);
 }
 
 // True when the failed security-information call says the server has none:
@@ -128,12 +104,88 @@ void StoreKey(const crypto::CryptoKeyRecord &from, SessionKey &to) {
   to.algorithm = from.algorithm;
 }
 
-// The finishing half of the exchange, from the start reply on.
+// The secret of the exchange, coded and encrypted under the server's public
+// key into the finishing request (which owns the bytes). Returns 0 or the
+// type of the error it added.
+int EncryptSecret(crypto::CryptoContext *context, const ServerSecurity &security,
+                  const uint8_t (&secret)[crypto::kSecretBytes], FinishKeyExchangeArgs &finish,
+                  KQStatusList *status) {
+  WipedBytes<crypto::kSecretBytes> coded;
+  {
+    xdr::MemoryStream stream(coded.bytes, sizeof coded.bytes, XDR_ENCODE);
+    if (!xdr_Opaque40(stream.get(), reinterpret_cast<char *>(const_cast<uint8_t *>(secret))))
+      return AddError(status, KQ_ERROR_OUT_OF_MEMORY);
+  }
+  uint8_t *encrypted = nullptr;
+  uint32_t encryptedLength = 0;
+  if (const crypto::CryptoStatus e =
+          crypto::ProviderPublicKeyEncrypt(context, &security.publicKey, coded.bytes,
+                                           sizeof coded.bytes, &encrypted, &encryptedLength);
+      e != crypto::kCryptoOk) {
+    std::free(encrypted);
+    return AddError(status, static_cast<int>(e));
+  }
+  finish.secret = reinterpret_cast<char *>(encrypted);
+  finish.secretLength = encryptedLength;
+  return 0;
+}
+
+// The login's two data keys from the secret and both random values, checked
+// against the exchange number the server echoes encrypted under its key.
+// Returns 0 with the keys in place, else 2 without them.
+int DeriveKeys(const KQControlStruct &temporary, LoginRecord &login, const ServerSecurity &security,
+               const uint8_t *secret, const uint8_t *serverRandom, const uint8_t *clientRandom,
+               int32_t exchangeNumber, const BufferResult &echo, KQStatusList *status) {
+  crypto::CryptoContext *context = ProviderContext(temporary);
+  ReleaseSessionKeys(login);
+  crypto::CryptoKeyRecord serverKey{}, clientKey{};
+  if (const crypto::CryptoStatus e =
+          crypto::ProviderGenDataEncryptKeys(context, security.dataAlgorithm, secret, serverRandom,
+                                             clientRandom, &serverKey, &clientKey);
+      e != crypto::kCryptoOk) {
+    std::free(serverKey.keyMaterial);
+    std::free(clientKey.keyMaterial);
+    return AddError(status, static_cast<int>(e), ServerName(temporary));
+  }
+  StoreKey(serverKey, login.serverKey);
+  StoreKey(clientKey, login.clientKey);
+
+  const ScopedKeyView view(login.serverKey);
+  const crypto::CryptoKeyRecord &key = view.record;
+  uint8_t *plain = nullptr;
+  uint32_t plainLength = 0;
+  if (const crypto::CryptoStatus e =
+          crypto::ProviderDecryptData(context, &key, reinterpret_cast<const uint8_t *>(echo.data),
+                                      echo.dataLength, &plain, &plainLength);
+      e != crypto::kCryptoOk) {
+    std::free(plain);
+    ReleaseSessionKeys(login);
+    return AddError(status, static_cast<int>(e));
+  }
+  int32_t echoed = 0;
+  bool decoded;
+  {
+    xdr::MemoryStream stream(plain, plainLength, XDR_DECODE);
+    decoded = xdr_int(stream.get(), &echoed);
+  }
+  std::free(plain);
+  if (!decoded) {
+    ReleaseSessionKeys(login);
+    return KQ_MESSAGE_ERROR;
+  }
+  if (echoed != exchangeNumber) {
+    ReleaseSessionKeys(login);
+    return AddError(status, KQ_ERROR_SESSION_KEY_FAILED);
+  }
+  return 0;
+}
+
+// The finishing half of the exchange, from the start reply on: the secret
+// goes to the server, and the keys are derived once it accepted it.
 int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerSecurity &security,
-                   const uint8_t *clientRandom, StartKeyExchangeResult &start, bool takeCallLock,
-                   KQStatusList *status) {
+                   const uint8_t *clientRandom, const StartKeyExchangeResult &start,
+                   CallLockState lock, KQStatusList *status) {
   auto *session = static_cast<SessionContext *>(temporary.session);
-  crypto::CryptoContext *context = ProviderContext(&temporary);
   WipedBytes<kExchangeRandomBytes> serverRandom;
   std::memcpy(serverRandom.bytes, start.serverRandom, kExchangeRandomBytes);
   login.exchangeNumber = static_cast<uint32_t>(start.exchangeNumber);
@@ -152,88 +204,28 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   finish.exchangeNumber = start.exchangeNumber;
 
   WipedBytes<crypto::kSecretBytes> secret;
-  if (const crypto::CryptoStatus e =
-          crypto::ProviderGenRandomBytes(context, crypto::kSecretBytes, secret.bytes);
+  if (const crypto::CryptoStatus e = crypto::ProviderGenRandomBytes(
+          ProviderContext(temporary), crypto::kSecretBytes, secret.bytes);
       e != crypto::kCryptoOk)
     return AddError(status, static_cast<int>(e));
-  WipedBytes<crypto::kSecretBytes> coded;
-  {
-    xdr::MemoryStream stream(coded.bytes, sizeof coded.bytes, XDR_ENCODE);
-    if (!xdr_Opaque40(stream.get(), reinterpret_cast<char *>(secret.bytes)))
-      return AddError(status, KQ_ERROR_OUT_OF_MEMORY);
-  }
-  uint8_t *encrypted = nullptr;
-  uint32_t encryptedLength = 0;
-  if (const crypto::CryptoStatus e =
-          crypto::ProviderPublicKeyEncrypt(context, &security.publicKey, coded.bytes,
-                                           sizeof coded.bytes, &encrypted, &encryptedLength);
-      e != crypto::kCryptoOk) {
-    std::free(encrypted);
-    return AddError(status, static_cast<int>(e));
-  }
-  finish.secret = reinterpret_cast<char *>(encrypted);
-  finish.secretLength = encryptedLength;
+  if (const int encrypted =
+          EncryptSecret(ProviderContext(temporary), security, secret.bytes, finish, status))
+    return encrypted;
 
-  void *reply = nullptr;
-  CallLockHold hold;
-  bool done;
+  ServerExchange exchange(calls::FinishKeyExchange::kRow, *session, &temporary, status, lock);
+  void *reply;
   {
     SuspendByteConversion suspended(session->wire);
-    done = Call(&temporary, kqfinishkeyexchange_20, session->longTimeout, &finish.control, &finish,
-                &reply, takeCallLock, hold, status);
+    reply = exchange.Send(&finish, &finish.control);
   }
-  if (!done || reply == nullptr) return KQ_MESSAGE_ERROR;
-  auto *result = static_cast<BufferResult *>(reply);
-  struct ReleaseResult {
-    BufferResult &result;
-    ~ReleaseResult() { xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &result); }
-  } releaseResult{*result};
+  if (reply == nullptr) return KQ_MESSAGE_ERROR;
   // The finishing reply is judged by its own statuses: any entry ends it.
-  const bool refused = result->status.numItems != 0;
-  KQMergeStatusLists(status, &result->status, status);
+  const KQStatusList *replyStatus = exchange.ReplyStatus();
+  const bool refused = replyStatus != nullptr && replyStatus->numItems != 0;
+  exchange.MergeStatus();
   if (refused) return KQ_MESSAGE_ERROR;
-
-  ReleaseSessionKeys(login);
-  crypto::CryptoKeyRecord serverKey{}, clientKey{};
-  if (const crypto::CryptoStatus e = crypto::ProviderGenDataEncryptKeys(
-          context, security.dataAlgorithm, secret.bytes, serverRandom.bytes, clientRandom,
-          &serverKey, &clientKey);
-      e != crypto::kCryptoOk) {
-    std::free(serverKey.keyMaterial);
-    std::free(clientKey.keyMaterial);
-    return AddError(status, static_cast<int>(e), ServerName(temporary));
-  }
-  StoreKey(serverKey, login.serverKey);
-  StoreKey(clientKey, login.clientKey);
-
-  const ScopedKeyView view(login.serverKey);
-  const crypto::CryptoKeyRecord &key = view.record;
-  uint8_t *plain = nullptr;
-  uint32_t plainLength = 0;
-  if (const crypto::CryptoStatus e = crypto::ProviderDecryptData(
-          context, &key, reinterpret_cast<const uint8_t *>(result->data), result->dataLength,
-          &plain, &plainLength);
-      e != crypto::kCryptoOk) {
-    std::free(plain);
-    ReleaseSessionKeys(login);
-    return AddError(status, static_cast<int>(e));
-  }
-  int32_t echoed = 0;
-  bool decoded;
-  {
-    xdr::MemoryStream stream(plain, plainLength, XDR_DECODE);
-    decoded = xdr_int(stream.get(), &echoed);
-  }
-  std::free(plain);
-  if (!decoded) {
-    ReleaseSessionKeys(login);
-    return KQ_MESSAGE_ERROR;
-  }
-  if (echoed != start.exchangeNumber) {
-    ReleaseSessionKeys(login);
-    return AddError(status, KQ_ERROR_SESSION_KEY_FAILED);
-  }
-  return 0;
+  return DeriveKeys(temporary, login, security, secret.bytes, serverRandom.bytes, clientRandom,
+                    start.exchangeNumber, *static_cast<const BufferResult *>(reply), status);
 }
 
 }  // namespace
@@ -243,22 +235,21 @@ void ReleaseServerSecurity(ServerSecurity &security) {
   security.publicKey = crypto::PPKeyRecord{0, nullptr, 0};
 }
 
-int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bool takeCallLock,
+int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, CallLockState lock,
                           KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
 
   uint32_t items[] = {kSecurityPolicyItem, kPublicKeyItem, kDataAlgorithmItem, kPublicKeyTypeItem};
-  InfoRequestArgs args{};
+  InfoRequestArgs args{};  // an all-zero control record: no identity travels
   args.items.numItems = 4;
   args.items.items = items;
-  void *reply = nullptr;
   OwnedStatusList callStatus;
-  CallLockHold hold;
-  if (!Call(control, kqgetsecurityinfo_20, session->normalTimeout, nullptr, &args, &reply,
-            takeCallLock, hold, &callStatus.list) ||
-      reply == nullptr) {
+  ServerExchange exchange(calls::GetServerSecurityInfo::kRow, *session, control, &callStatus.list,
+                          lock);
+  auto *result = static_cast<ServerInfoResult *>(exchange.Send(&args, nullptr));
+  if (result == nullptr) {
     if (HasNoSecurityInformation(callStatus.list)) {
       security.policy = crypto::kPolicyDisabled;
       return 0;
@@ -266,14 +257,7 @@ int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bo
     KQMergeStatusLists(status, &callStatus.list, status);
     return FirstStatusType(status) > 1 ? FirstStatusType(status) : KQ_MESSAGE_ERROR;
   }
-  auto *result = static_cast<ServerInfoResult *>(reply);
-  struct ReleaseResult {
-    ServerInfoResult &result;
-    ~ReleaseResult() {
-      xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_ServerInfoResult), &result);
-    }
-  } releaseResult{*result};
-  KQMergeStatusLists(status, &result->status, status);
+  exchange.MergeStatus();
   KQMergeStatusLists(status, &callStatus.list, status);
   if (FirstStatusType(status) > 1) return FirstStatusType(status);
 
@@ -285,7 +269,7 @@ int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bo
   return 0;
 }
 
-int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
                         KQStatusList *status) {
   if (login == nullptr || login->encrypt == 0) return 0;
   SessionContext *session = GetSessionContext(control, status);
@@ -302,7 +286,7 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
     ServerSecurity &security;
     ~ReleaseSecurity() { ReleaseServerSecurity(security); }
   } releaseSecurity{security};
-  const int info = GetServerSecurityInfo(&temporary, security, takeCallLock, status);
+  const int info = GetServerSecurityInfo(&temporary, security, lock, status);
   if (info > 1) return info;
 
   if (const crypto::CryptoStatus e = crypto::ProviderCheckPolicy(security.policy);
@@ -336,69 +320,48 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeC
 
   WipedBytes<kExchangeRandomBytes> clientRandom;
   if (const crypto::CryptoStatus e = crypto::ProviderGenRandomBytes(
-          ProviderContext(control), kExchangeRandomBytes, clientRandom.bytes);
+          ProviderContext(temporary), kExchangeRandomBytes, clientRandom.bytes);
       e != crypto::kCryptoOk)
     return AddError(status, static_cast<int>(e));
 
   std::strcpy(temporary.user, kTemporaryUser);
+  ServerExchange exchange(calls::StartKeyExchange::kRow, *session, &temporary, status, lock);
   StartKeyExchangeArgs start{};
-  const int built = KQLoadRPCControlStruct1(&temporary, kFastQueue, kMainProgram, &start.control,
-                                            takeCallLock, status);
+  const int built = exchange.BuildControl(&start.control);
   if (built > 1) return built;
   std::memcpy(start.clientRandom, clientRandom.bytes, kExchangeRandomBytes);
 
   // The start reply is read until the exchange ends.
-  void *reply = nullptr;
-  CallLockHold hold;
-  if (!Call(&temporary, kqstartkeyexchange_20, session->longTimeout, &start.control, &start, &reply,
-            takeCallLock, hold, status) ||
-      reply == nullptr)
-    return KQ_MESSAGE_ERROR;
-  auto *result = static_cast<StartKeyExchangeResult *>(reply);
-  struct ReleaseResult {
-    StartKeyExchangeResult &result;
-    ~ReleaseResult() {
-      xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_StartKeyExchangeResult), &result);
-    }
-  } releaseResult{*result};
-  KQMergeStatusLists(status, &result->status, status);
-  if (FirstStatusType(status) > 1) return FirstStatusType(status);
-
-  return FinishExchange(temporary, *login, security, clientRandom.bytes, *result, takeCallLock,
-                        status);
+  auto *result = static_cast<StartKeyExchangeResult *>(exchange.Send(&start, &start.control));
+  if (result == nullptr) return KQ_MESSAGE_ERROR;
+  if (exchange.MergeStatus() > 1) return FirstStatusType(status);
+  return FinishExchange(temporary, *login, security, clientRandom.bytes, *result, lock, status);
 }
 
-int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
                         KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   FreeKQStatusList(status, 0);
   if (GetSessionContext(control, status) == nullptr) return KQ_MESSAGE_FATAL;
   if (login == nullptr || login->encrypt == 0) return 0;
-  int result = NegotiateSessionKey(control, login, takeCallLock, status);
+  int result = NegotiateSessionKey(control, login, lock, status);
   if (result != 0 && status->numItems != 0 &&
       (status->items[0].messageNum == KQ_ERROR_SESSION_KEY_FAILED ||
        status->items[0].messageNum == KQ_ERROR_SESSION_KEY_REJECTED)) {
     FreeKQStatusList(status, 0);
-    result = NegotiateSessionKey(control, login, takeCallLock, status);
+    result = NegotiateSessionKey(control, login, lock, status);
   }
   return result;
 }
 
 // The caller's request is sent again after the renewal, so the texts of its
 // control record, which the exchange's own builds overwrite, are put back.
-int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLockHeld &held,
                     KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  if (login == nullptr) {
-    const int index = session->currentConnection;
-    if (index < 0 || index >= kConnectionCount) return 0;
-    login = session->currentLogin[index];
-    if (login == nullptr) return 0;
-  }
+  if (login == nullptr) return 0;
   PreservedControlTexts preserved;
   OwnedStatusList own;
-  const int result = EstablishSessionKey(control, login, takeCallLock, &own.list);
+  const int result = EstablishSessionKey(control, login, held, &own.list);
   KQMergeStatusLists(status, &own.list, status);
   return result;
 }

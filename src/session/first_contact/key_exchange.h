@@ -18,6 +18,7 @@
 
 #include "crypto/crypto_types.h"
 #include "kq/session.h"
+#include "session/engine/call_engine.h"
 
 namespace kq {
 
@@ -44,24 +45,25 @@ struct ServerSecurity {
 void ReleaseServerSecurity(ServerSecurity &security);
 
 // The call engine's key renewal (its default seam): a new key exchange for
-// the login, its statuses merged into `status`.
-int RenewSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+// the login (none: nothing to do) inside the call that holds the call lock,
+// its statuses merged into `status`.
+int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLockHeld &held,
                     KQStatusList *status);
 // Runs the exchange for the login (its encryption flag 0: nothing to do),
 // once more when the server refuses the first one (9002, 9003). Returns 0, 1
 // (warnings: the login goes on in the clear), 2 or more on failure, 3 without
 // a valid session, 4 without a status list. The status list is emptied first.
-int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
                         KQStatusList *status);
 // One exchange.
-int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, bool takeCallLock,
+int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
                         KQStatusList *status);
 // Asks the server of the control record for its security information and
 // configures the provider with it. A server that has no security
 // information (the call stepped down below its first version, or the
 // procedure is unavailable) counts as policy 2. Returns 0, the type of an
 // error, 3 or 4.
-int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, bool takeCallLock,
+int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, CallLockState lock,
                           KQStatusList *status);
 
 }  // namespace kq

@@ -4,25 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/server_info_calls.h"
 #include "platform/locks.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/global_locks.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
-#include "session/engine/call_engine.h"
-#include "session/first_contact/control_record_builder.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
-#include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
 namespace kq {
 namespace {
 
-constexpr int kFastQueue = 1;
-constexpr int kMainProgram = 1;
 constexpr int kVersionPartLimit = 99;
 constexpr char kFallbackLanguage[] = "en_US.ascii";
 
@@ -142,56 +138,7 @@ bool IsDebugQueueProgram(const ServerRecord *server) {
   return false;
 }
 
-int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
-                    KQServerInfoList *result, bool sendProperties, bool takeCallLock,
-                    KQStatusList *status) {
-  if (result != nullptr) result->numItems = 0;
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-
-  InfoRequestArgs args{};
-  const int built = KQLoadRPCControlStruct1(control, kFastQueue, kMainProgram, &args.control,
-                                            takeCallLock, status);
-  if (built > 1) return built;
-  if (items != nullptr) args.items = *items;
-
-  ServerCall call;
-  call.control = control;
-  call.stub = kqgetserverinfo_20;
-  call.timeout = session->normalTimeout;
-  call.timeoutMessage = KQ_ERROR_QUERY_TIMEOUT;
-  call.queue = kFastQueue;
-  call.kind = kMainProgram;
-  call.requestControl = sendProperties ? &args.control : nullptr;
-  call.request = &args;
-  void *reply = nullptr;
-  call.reply = &reply;
-  call.status = status;
-  // The reply is taken while the call lock is still held (released at the
-  // end of this function).
-  CallLockHold hold;
-  const bool done = takeCallLock ? CallServer(call, hold) : CallServerUnlocked(call);
-  if (!done || reply == nullptr) return KQ_MESSAGE_ERROR;
-  auto *answer = static_cast<ServerInfoResult *>(reply);
-  control->sessionId = static_cast<uint32_t>(answer->control.sessionId);
-  control->operationTime = static_cast<uint32_t>(answer->control.operationTime);
-  if (result != nullptr) {
-    *result = answer->info;
-    answer->info = KQServerInfoList{};
-  }
-  KQMergeStatusLists(status, &answer->status, status);
-  // Later requests of this login carry the session id the server gave it.
-  const int index = session->currentConnection;
-  if (!session->callerManagedSessionIds && index >= 0 && index < kConnectionCount &&
-      session->currentLogin[index] != nullptr && answer->control.sessionId != 0)
-    session->currentLogin[index]->sessionId = static_cast<uint32_t>(answer->control.sessionId);
-  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_ServerInfoResult), answer);
-  return FirstStatusType(status);
-}
-
-int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool takeCallLock,
+int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockState lock,
                    KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionContext *session = GetSessionContext(control, status);
@@ -211,7 +158,7 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool take
     FreeKQStatusList(&own.list, 0);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &list);
     KQServerInfoRequestList request{count, asked};
-    result = FetchServerInfo(control, &request, &list, false, takeCallLock, &own.list);
+    result = api::FetchServerInfo(control, request, list, lock, &own.list);
     if (result < 2 || own.list.numItems == 0 ||
         own.list.items[0].messageNum != KQ_ERROR_SERVER_INFO_ITEM_UNKNOWN)
       break;
@@ -231,10 +178,3 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool take
 }
 
 }  // namespace kq
-
-extern "C" KQ_API int KQGetServerInfo(KQControlStruct *control,
-                                      const KQServerInfoRequestList *items,
-                                      KQServerInfoList *result, KQStatusList *status) {
-  kq::SessionUse use(control, nullptr);  // keeps the session for the whole call
-  return kq::FetchServerInfo(control, items, result, true, true, status);
-}

@@ -1,7 +1,6 @@
-// What a server tells about itself: the server-information call (procedure
-// 36) behind the exported KQGetServerInfo, the load of a server's settings
-// into its ServerInfoRecord on first contact, the parsing of its version
-// text, and the process-wide list of debug-queue programs servers report.
+// What a server tells about itself: the load of a server's settings into
+// its ServerInfoRecord on first contact, the parsing of its version text,
+// and the process-wide list of debug-queue programs servers report.
 #ifndef KQ_SESSION_SERVER_INFO_H
 #define KQ_SESSION_SERVER_INFO_H
 
@@ -10,6 +9,7 @@
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
+#include "session/engine/call_engine.h"
 
 namespace kq {
 
@@ -30,19 +30,10 @@ inline constexpr int kDebugQueueLimit = 24;
 // Time-outs of a session whose server runs the caller's debug queue.
 inline constexpr int32_t kDebugQueueTimeout = 86400;
 
-// Asks the server of the control record for the items. On success the
-// reply's list moves to *result (when given; the caller releases it with
-// FreeKQServerInfoList semantics, i.e. the XDR free of KQServerInfoList).
-// Returns the type of the first status (0 when none), 2 on failure, 3
-// without a session, 4 without a status list.
-int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
-                    KQServerInfoList *result, bool sendProperties, bool takeCallLock,
-                    KQStatusList *status);
-
 // Reads the settings the session needs into the record, asking again with
 // fewer items while the server does not know one (123). On failure the
 // record keeps safe defaults. Returns the type of the last request's result.
-int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, bool takeCallLock,
+int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockState lock,
                    KQStatusList *status);
 
 // "9.1.02 Patch 003" gives 9, 1, 2, 3; a text that does not parse gives

@@ -106,7 +106,7 @@ TEST_F(ConnectionTest, SetServerPortDropsOnlyWhatChanged) {
   // The next call reconnects on the program now fixed for the server.
   EXPECT_EQ(KQSetServerPort(&control_, "127.0.0.1", server_.port(), 390620, &status), 0);
   server_.ClearCalls();
-  ASSERT_TRUE(Cancel(status, 30, 2));
+  ASSERT_TRUE(Cancel(status, 30, Queue::kList));
   ASSERT_EQ(server_.Calls().size(), 1u);
   EXPECT_EQ(server_.Calls()[0].program, 390620u);
 }
@@ -181,7 +181,8 @@ TEST_F(ConnectionTest, ChooseConnection) {
   };
   for (const Case &c : cases) {
     uint8_t unknown = 0;
-    EXPECT_EQ(ChooseConnection(&control_, c.sessionProgram, c.server, c.queue, 1, &unknown),
+    EXPECT_EQ(ChooseConnection(&control_, c.sessionProgram, c.server, QueueOfConnection(c.queue),
+                               ProgramKind::kMain, &unknown),
               c.expected)
         << c.sessionProgram << " " << c.queue;
     EXPECT_EQ(unknown, 0);
@@ -190,20 +191,20 @@ TEST_F(ConnectionTest, ChooseConnection) {
   // The list queue rests on the version known from a login of connection 0
   // or 1 of the server.
   uint8_t unknown = 0;
-  EXPECT_EQ(ChooseConnection(&control_, 0, plain, 2, 1, &unknown), 2);
+  EXPECT_EQ(ChooseConnection(&control_, 0, plain, Queue::kList, ProgramKind::kMain, &unknown), 2);
   EXPECT_EQ(unknown, 1);
   LoginRecord *login = AddLoginRecord(session_, control_, 0);
   ASSERT_NE(login, nullptr);
   login->mainVersion = 7;
   unknown = 0;
-  EXPECT_EQ(ChooseConnection(&control_, 0, plain, 2, 1, &unknown), 1);
+  EXPECT_EQ(ChooseConnection(&control_, 0, plain, Queue::kList, ProgramKind::kMain, &unknown), 1);
   EXPECT_EQ(unknown, 0);
   uint8_t known = 0;
-  EXPECT_EQ(GetServerVersion(&control_, 1, &known), 7);
+  EXPECT_EQ(GetServerVersion(&control_, ProgramKind::kMain, &known), 7);
   EXPECT_EQ(known, 1);
-  EXPECT_EQ(GetServerVersion(&control_, 2, &known), 5);
+  EXPECT_EQ(GetServerVersion(&control_, ProgramKind::kSecond, &known), 5);
   std::strcpy(control_.server, "elsewhere");
-  EXPECT_EQ(GetServerVersion(&control_, 1, &known), 20);
+  EXPECT_EQ(GetServerVersion(&control_, ProgramKind::kMain, &known), 20);
   EXPECT_EQ(known, 0);
 }
 

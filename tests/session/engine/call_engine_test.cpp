@@ -55,7 +55,7 @@ TEST_F(CallEngineTest, SuccessOnTheFastProgramWithTheTimeoutInTheRequest) {
   // The administration queue goes to the administration program.
   server_.ClearCalls();
   Server()->mainClient.Close();
-  ASSERT_TRUE(Cancel(status, 41, 0));
+  ASSERT_TRUE(Cancel(status, 41, Queue::kAdmin));
   EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390600 20 81"});
 }
 
@@ -150,7 +150,7 @@ int refuseAtStep = 0, loseReplyAtStep = 0;
 void *SwapArguments(int32_t version, CallContext &context, void *request) {
   argumentSteps.push_back(version);
   if (version == refuseAtStep) {
-    context.session->conversionError = 288;  // not supported by the server
+    context.conversionError = 288;  // not supported by the server
     context.currentStub = ConversionErrorStub;
     return request;
   }
@@ -230,7 +230,6 @@ TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
   for (const Case &c : {Case{14, 0, 288, 0}, Case{0, 15, 154, 1}}) {
     refuseAtStep = c.refuse;
     loseReplyAtStep = c.lose;
-    session_->conversionError = 0;
     server_.ClearCalls();
     OwnedStatus refused;
     EXPECT_FALSE(CancelThroughAdapters(refused));
@@ -238,7 +237,6 @@ TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
     EXPECT_EQ(server_.Calls().size(), c.calls);
   }
   refuseAtStep = loseReplyAtStep = 0;
-  session_->conversionError = 0;
 }
 
 TEST_F(AdapterEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
@@ -315,8 +313,7 @@ TEST_F(CallEngineTest, FailuresAndRepeats) {
 // Counts key renewals and can put a key in place.
 int renewals = 0;
 bool renewalInstallsKey = false;
-int CountingRenewal(KQControlStruct *, LoginRecord *login, bool takeCallLock, KQStatusList *) {
-  EXPECT_FALSE(takeCallLock);
+int CountingRenewal(KQControlStruct *, LoginRecord *login, const CallLockHeld &, KQStatusList *) {
   ++renewals;
   if (renewalInstallsKey && login != nullptr) {
     login->serverKey.keyMaterial = static_cast<uint8_t *>(std::malloc(1));
@@ -514,7 +511,7 @@ TEST_F(CallEngineTest, TimeoutWrittenOnlyIntoRecordsWithAControlRecord) {
   call.stub = UnlistedStub;
   call.timeout = 77;
   call.timeoutMessage = 92;
-  call.queue = 1;
+  call.queue = Queue::kFast;
   ControlArgs request{};
   request.control.timeout = 5;
   call.request = &request;

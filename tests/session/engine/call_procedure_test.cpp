@@ -36,8 +36,6 @@ class CallProcedureTest : public EngineTest {
     GetSessionContext(&control_, nullptr);
     login_ = AddLoginRecord(session_, control_, 1);
     ASSERT_NE(login_, nullptr);
-    session_->currentLogin[1] = login_;
-    session_->currentConnection = 1;
   }
   void TearDown() override {
     rpc::DestroyClient(client_);
@@ -83,11 +81,14 @@ TEST_F(CallProcedureTest, ResultsByOutcome) {
     if (c.key) GiveKey();
     login_->encrypt = c.encrypt ? 1 : 0;
     info->requestSizeLimit = c.sizeLimit;
-    session_->requestTooLarge = false;
-    session_->renewKey = false;
     server_.ClearCalls();
 
-    ScopedCallServer target(Server());
+    CallAttemptState attempt;
+    attempt.session = session_;
+    attempt.server = Server();
+    attempt.info = info;
+    attempt.login = login_;
+    ScopedCallAttempt running(attempt);
     ControlArgs args{};
     StatusResult result{};
     EXPECT_EQ(CallProcedure(client_, KQCANCEL, (xdrproc_t)xdr_ControlArgs, &args,
@@ -95,8 +96,8 @@ TEST_F(CallProcedureTest, ResultsByOutcome) {
               c.result);
     xdr::FreeDecoded((xdrproc_t)xdr_StatusResult, &result);
     EXPECT_EQ(server_.Calls().size(), c.sent ? 1u : 0u);
-    EXPECT_EQ(session_->requestTooLarge, c.tooLarge);
-    EXPECT_EQ(session_->renewKey, c.renewKey);
+    EXPECT_EQ(attempt.requestTooLarge, c.tooLarge);
+    EXPECT_EQ(attempt.renewKey, c.renewKey);
   }
 }
 

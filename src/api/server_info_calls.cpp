@@ -1,0 +1,42 @@
+#include "api/server_info_calls.h"
+
+#include "api/call_frame.h"
+
+namespace kq::api {
+namespace {
+
+template <class Call>
+int Fetch(KQControlStruct *control, const KQServerInfoRequestList *items, KQServerInfoList *result,
+          CallLockState lock, KQStatusList *status) {
+  if (result != nullptr) result->numItems = 0;
+  return RunCall<Call>(control, status, lock, [&](auto &call) {
+    call.Record(items);
+    call.Print("", static_cast<const KQServerInfoList *>(result));
+    InfoRequestArgs *request = call.BuildRequest();
+    if (request == nullptr) return call.result();
+    if (items != nullptr) request->items = *items;
+    ServerInfoResult *reply = call.Send();
+    if (reply == nullptr) return call.result();
+    if (result != nullptr) {
+      *result = reply->info;
+      reply->info = KQServerInfoList{};
+    }
+    return call.MergeStatus();
+  });
+}
+
+}  // namespace
+
+int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList &items,
+                    KQServerInfoList &result, CallLockState lock, KQStatusList *status) {
+  return Fetch<calls::LoadServerInfo>(control, &items, &result, lock, status);
+}
+
+}  // namespace kq::api
+
+extern "C" KQ_API int KQGetServerInfo(KQControlStruct *control,
+                                      const KQServerInfoRequestList *items,
+                                      KQServerInfoList *result, KQStatusList *status) {
+  return kq::api::Fetch<kq::calls::KQGetServerInfo>(control, items, result,
+                                                    kq::CallLockState::Take(), status);
+}

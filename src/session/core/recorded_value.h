@@ -1,0 +1,46 @@
+// How a call hands its inputs and outputs to call recording without the
+// frame knowing their types: each value is a pointer with a tag of its C
+// type. The recorder of a call (named by its call-table row) reads them in
+// the call's order; TypeTag<T>() tells it which printer a value needs.
+#ifndef KQ_SESSION_RECORDED_VALUE_H
+#define KQ_SESSION_RECORDED_VALUE_H
+
+#include <cstddef>
+#include <type_traits>
+
+namespace kq {
+
+namespace detail {
+template <class T>
+inline constexpr char kTypeTag = 0;
+}  // namespace detail
+
+// The same address for every use of one type, whatever its qualifiers.
+template <class T>
+constexpr const void *TypeTag() {
+  return &detail::kTypeTag<std::remove_cvref_t<T>>;
+}
+
+struct RecordedValue {
+  // An output's label in the results file; null for an input.
+  const char *label;
+  const void *type;  // TypeTag of the value's type
+  // An input: points at the argument as the call got it (a `const char *`
+  // argument gives a `const char *const *`). An output: the caller's output
+  // itself, null when the caller passed none.
+  const void *value;
+};
+
+template <class T>
+constexpr RecordedValue Input(const T &argument) {
+  return RecordedValue{nullptr, TypeTag<T>(), &argument};
+}
+
+template <class T>
+constexpr RecordedValue Output(const char *label, const T *output) {
+  return RecordedValue{label, TypeTag<T>(), output};
+}
+
+}  // namespace kq
+
+#endif

@@ -1,0 +1,72 @@
+#include "session/engine/server_exchange.h"
+
+#include "platform/xdr_runtime.h"
+#include "session/connections/server_records.h"
+#include "session/core/session_context.h"
+#include "session/first_contact/control_record_builder.h"
+#include "session/status/status_list.h"
+
+namespace kq {
+
+ServerExchange::ServerExchange(const CallRow &row, SessionContext &session,
+                               KQControlStruct *control, KQStatusList *status, CallLockState lock,
+                               const StubInfo *stub)
+    : row_(row),
+      session_(session),
+      control_(control),
+      status_(status),
+      lock_(lock),
+      stub_(stub != nullptr ? stub : FindStubInfo(row.stub)),
+      queue_(row.queue),
+      controlQueue_(row.controlQueue),
+      timeout_(CallTimeoutSeconds(session, row.timeout)) {}
+
+int ServerExchange::BuildControl(RPCControlStruct *requestControl) {
+  return LoadRPCControlStruct(control_, controlQueue_, ProgramKind::kMain, requestControl, lock_,
+                              status_);
+}
+
+void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
+  Release();
+  ServerCall call;
+  call.control = control_;
+  call.stub = row_.stub;
+  call.stubInfo = stub_;
+  call.timeout = timeout_;
+  call.timeoutMessage = row_.timeoutMessage;
+  call.queue = queue_;
+  call.kind = ProgramKind::kMain;
+  call.requestControl = row_.sendsProperties ? requestControl : nullptr;
+  call.request = request;
+  void *reply = nullptr;
+  call.reply = &reply;
+  call.status = status_;
+  if (!CallServer(call, lock_, hold_) || reply == nullptr) return nullptr;
+  reply_ = reply;
+  return reply;
+}
+
+void ServerExchange::CopyReplyIds() {
+  if (reply_ == nullptr || stub_ == nullptr || (stub_->shape & kResultHasControl) == 0) return;
+  const auto *replyControl = static_cast<const RPCControlStruct *>(reply_);
+  control_->sessionId = static_cast<uint32_t>(replyControl->sessionId);
+  control_->operationTime = static_cast<uint32_t>(replyControl->operationTime);
+}
+
+KQStatusList *ServerExchange::ReplyStatus() const {
+  return stub_ != nullptr ? ReplyStatusList(*stub_, reply_) : nullptr;
+}
+
+int ServerExchange::MergeStatus() {
+  if (KQStatusList *replyStatus = ReplyStatus()) KQMergeStatusLists(replyStatus, status_, status_);
+  if (row_.keepsSessionId) SaveSessionId(control_, row_.sessionIdQueue);
+  return FirstStatusType(status_);
+}
+
+void ServerExchange::Release() {
+  if (reply_ != nullptr && stub_ != nullptr) xdr::FreeDecoded(stub_->resultFilter, reply_);
+  reply_ = nullptr;
+  hold_.Release();
+}
+
+}  // namespace kq
