@@ -62,6 +62,7 @@
 #ifndef KQAPI_H
 #define KQAPI_H
 
+#include "kq/codecs.h"
 #include "kq/connections.h"
 #include "kq/core_types.h"
 #include "kq/crypto.h"

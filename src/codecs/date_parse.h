@@ -10,11 +10,12 @@
 
 #include "codecs/date_locale.h"
 #include "kq/dates.h"
+#include "session/status/message_numbers.h"
 
 namespace kq::codecs {
 
 // The message of a date text that does not read.
-inline constexpr int kDateNotRead = 8958;
+inline constexpr int kDateNotRead = KQ_ERROR_DATE_NOT_READ;
 
 // Matches one strftime picture against the text, filling the fields it
 // reads into `time` on success (fields it does not read keep their value).

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "kq/dates.h"
+#include "session/status/message_numbers.h"
 
 namespace kq::codecs {
 
@@ -17,7 +18,7 @@ inline constexpr int kFirstYear = -4712;
 inline constexpr int kLastYear = 9999;
 
 // The message of a part code an operation does not take.
-inline constexpr int kBadDatePart = 8956;
+inline constexpr int kBadDatePart = KQ_ERROR_BAD_DATE_PART;
 
 // The day number of a date (not validated; divisions truncate toward zero).
 int64_t DateToJulianDay(int year, int month, int day);

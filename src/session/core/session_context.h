@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "codecs/codec_session.h"
 #include "kq/session.h"
 #include "platform/locks.h"
 #include "wire/wire_session_view.h"
@@ -134,6 +135,8 @@ struct SessionContext {
   // current call, the conversion-suspension counts and the protocol version
   // of the current server record (see session_wire_view.h).
   wire::WireSessionView wire;
+  // The server text codecs' character set and fault description.
+  codecs::CodecSessionState codec;
   // The server record last looked up; its negotiated version is the one the
   // filters code for.
   ServerRecord *currentServer = nullptr;
