@@ -26,6 +26,25 @@ KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int li
  * members belong to the caller (FreeKQValueStruct with FALSE). */
 KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value);
 
+/* An alert message: an optional envelope ("2059", the message's length as
+ * a 4-byte big-endian number, the compressed body), then its fields. Every
+ * output is optional; the texts are new (release with KQFree) and all NULL
+ * after a failure. Returns the type of the first status; error 3317 for any
+ * fault of the message. */
+KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char *message,
+                                unsigned int messageLength, int *timestamp, int *sourceType,
+                                int *priority, char **alertText, char **sourceTag,
+                                char **serverName, char **serverAddress, char **formName,
+                                char **objectId, KQStatusList *status);
+
+/* The ratio of one currency pair in a ratio set ("EURUSD1.08/USDEUR0.92",
+ * items in ascending order of their six letters), as a decimal value whose
+ * text is new (FreeKQValueStruct with FALSE). A pair the set lacks, codes
+ * that are not three characters or a NULL set give the null value and 0. */
+KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *ratioSet,
+                              const char *sourceCode, const char *targetCode, KQValueStruct *value,
+                              KQStatusList *status);
+
 KQ_END_DECLS
 
 #endif
