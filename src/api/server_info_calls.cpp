@@ -1,6 +1,8 @@
 #include "api/server_info_calls.h"
 
 #include "api/call_frame.h"
+#include "checks/control_checks.h"
+#include "checks/server_setting_checks.h"
 
 namespace kq::api {
 namespace {
@@ -10,6 +12,9 @@ int Fetch(KQControlStruct *control, const KQServerInfoRequestList *items, KQServ
           CallLockState lock, KQStatusList *status) {
   if (result != nullptr) result->numItems = 0;
   return RunCall<Call>(control, status, lock, [&](auto &call) {
+    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+                    [&] { return checks::CheckServerInfoRequestList(items, status); }))
+      return call.result();
     call.Record(items);
     call.Print("", static_cast<const KQServerInfoList *>(result));
     InfoRequestArgs *request = call.BuildRequest();

@@ -1,12 +1,15 @@
-// The exported calls of a session's connections: where a server is reached,
-// closing the connections, the servers the caller lists, and the control
-// record that leads every request with the character sets it settles.
+// The exported calls of a session: its start and end, the caller's
+// callbacks, where a server is reached, closing the connections, the servers
+// the caller lists, and the control record that leads every request with the
+// character sets it settles.
 #include "api/call_frame.h"
+#include "checks/control_checks.h"
 #include "kq/connections.h"
 #include "kq/server_info.h"
 #include "platform/charset.h"
 #include "session/connections/network_connections.h"
 #include "session/core/server_list.h"
+#include "session/core/session_lifecycle.h"
 #include "session/first_contact/control_record_builder.h"
 #include "session/status/message_numbers.h"
 
@@ -35,6 +38,8 @@ template <class Call>
 int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bool server) {
   if (name != nullptr) name[0] = '\0';
   return api::RunCall<Call>(control, status, [&](auto &call) {
+    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+      return call.result();
     call.Record(static_cast<const char *>(name));
     call.Print("char-set:", static_cast<const char *>(name));
     RPCControlStruct record;
@@ -51,6 +56,48 @@ int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bo
 }  // namespace
 
 extern "C" {
+
+KQ_API int KQInitialization(KQControlStruct *control, KQStatusList *status) {
+  return CreateSession(control, nullptr, nullptr, true, status);
+}
+
+KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *commandFile,
+                                    const char *resultsFile, KQBoolean recordInitAndTerm,
+                                    KQStatusList *status) {
+  return ReplaceSession(control, commandFile, resultsFile, recordInitAndTerm != 0, status);
+}
+
+// Termination answers 0 on every way, and records itself only when the
+// session records its start and end.
+KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
+  return TerminateSession(control, status);
+}
+
+// The callbacks leave the caller's status list as it is.
+KQ_API int KQSetUserNameSource(KQControlStruct *control, KQUserNameSource source,
+                               KQStatusList *status) {
+  api::Frame<calls::KQSetUserNameSource> call(control, status);
+  if (!call.FindSession()) return call.result();
+  call.session().userNameSource = source;
+  return 0;
+}
+
+KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource source,
+                                 KQStatusList *status) {
+  api::Frame<calls::KQSetAuthStringSource> call(control, status);
+  if (!call.FindSession()) return call.result();
+  call.session().authStringSource = source;
+  return 0;
+}
+
+KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
+                                           KQNativeAuthenticationSource source,
+                                           KQStatusList *status) {
+  api::Frame<calls::KQSetNativeAuthenticationSource> call(control, status);
+  if (!call.FindSession()) return call.result();
+  call.session().nativeAuthenticationSource = source;
+  return 0;
+}
 
 KQ_API int KQSetServerPort(KQControlStruct *control, const char *server, int port, int program,
                            KQStatusList *status) {

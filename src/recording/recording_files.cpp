@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "api/call_frame.h"
 #include "kq/recording.h"
 #include "recording/recording_flags.h"
 #include "session/core/session_context.h"
@@ -59,21 +60,24 @@ int StartRecording(KQControlStruct *control, const char *commandFile, const char
   EmptyStatusList(status);
   SessionContext *session = GetSessionContext(control, nullptr);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
+  return OpenRecording(*session, commandFile, resultsFile);
+}
 
-  const bool buffered = (session->recordingFlags & APILOG_BUFFERED) != 0;
-  const bool singleFile = (session->recordingFlags & APILOG_SINGLE_FILE) != 0;
+int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile) {
+  const bool buffered = (session.recordingFlags & APILOG_BUFFERED) != 0;
+  const bool singleFile = (session.recordingFlags & APILOG_SINGLE_FILE) != 0;
   bool opened = true;
-  if (session->commandFile == nullptr && !singleFile)
-    opened = OpenRecordingFile(commandFile, kDefaultCommandFile, buffered, session->commandFile,
-                               session->commandFileName);
-  if (opened && session->resultsFile == nullptr)
-    opened = OpenRecordingFile(resultsFile, kDefaultResultsFile, buffered, session->resultsFile,
-                               session->resultsFileName);
+  if (session.commandFile == nullptr && !singleFile)
+    opened = OpenRecordingFile(commandFile, kDefaultCommandFile, buffered, session.commandFile,
+                               session.commandFileName);
+  if (opened && session.resultsFile == nullptr)
+    opened = OpenRecordingFile(resultsFile, kDefaultResultsFile, buffered, session.resultsFile,
+                               session.resultsFileName);
   if (!opened) {
-    CloseRecording(*session);
+    CloseRecording(session);
     return KQ_MESSAGE_ERROR;
   }
-  session->recordingOn = true;
+  session.recordingOn = true;
   return 0;
 }
 
@@ -101,19 +105,17 @@ extern "C" {
 
 KQ_API int KQStartRecording(KQControlStruct *control, const char *commandFile,
                             const char *resultsFile, KQStatusList *status) {
-  SessionUse use(control, nullptr);
-  return recording::StartRecording(control, commandFile, resultsFile, status);
+  return api::RunCall<calls::KQStartRecording>(control, status, [&](auto &call) {
+    return recording::OpenRecording(call.session(), commandFile, resultsFile);
+  });
 }
 
 KQ_API int KQStopRecording(KQControlStruct *control, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionUse use(control, nullptr);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  recording::CloseRecording(*session);
-  session->recordingFlags = 0;
-  return 0;
+  return api::RunCall<calls::KQStopRecording>(control, status, [&](auto &call) {
+    recording::CloseRecording(call.session());
+    call.session().recordingFlags = 0;
+    return 0;
+  });
 }
 
 }  // extern "C"

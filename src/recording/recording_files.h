@@ -14,9 +14,12 @@ struct SessionContext;
 namespace kq::recording {
 
 // Opens the files and switches recording on, as KQStartRecording does
-// (NULL names: the default files). Returns 0, 2, 3 or 4; adds no status.
+// (NULL names: the default files): for a session at its start (the session
+// seam). Returns 0, 2, 3 or 4; adds no status.
 int StartRecording(KQControlStruct *control, const char *commandFile, const char *resultsFile,
                    KQStatusList *status);
+// The same for the session of a running call. Returns 0 or 2.
+int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile);
 
 // Switches recording off and closes both files; their names are released.
 void CloseRecording(SessionContext &session);

@@ -9,6 +9,7 @@
 #include "recording/results_section.h"
 #include "recording_fixture.h"
 #include "session/core/session_context.h"
+#include "session/status/message_numbers.h"
 
 namespace kq::test {
 namespace {
@@ -142,10 +143,16 @@ TEST_F(RecordingTest, StartAndStopReportOnlyByTheirResult) {
   KQControlStruct none{};
   OwnedStatus status;
   EXPECT_EQ(KQStartRecording(&none, nullptr, nullptr, nullptr), 4);
+  // Like every call, the session lookup says why it failed.
   EXPECT_EQ(KQStartRecording(&none, nullptr, nullptr, &status), 3);
+  EXPECT_EQ(Entries(status),
+            (std::vector<std::pair<unsigned, int>>{{2, KQ_ERROR_INVALID_SESSION}}));
+  FreeKQStatusList(&status, 0);
   EXPECT_EQ(KQStopRecording(&none, &status), 3);
+  EXPECT_EQ(Entries(status),
+            (std::vector<std::pair<unsigned, int>>{{2, KQ_ERROR_INVALID_SESSION}}));
+  FreeKQStatusList(&status, 0);
   EXPECT_EQ(KQStopRecording(&none, nullptr), 4);
-  EXPECT_EQ(status.numItems, 0u);
 
   Session session;
   EXPECT_EQ(KQStartRecording(&session.control, "no/such/folder/x.cmd", nullptr, &status), 2);

@@ -153,17 +153,10 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 
 }  // namespace kq
 
-using namespace kq;
+namespace kq {
 
-extern "C" {
-
-KQ_API int KQInitialization(KQControlStruct *control, KQStatusList *status) {
-  return CreateSession(control, nullptr, nullptr, true, status);
-}
-
-KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *commandFile,
-                                    const char *resultsFile, KQBoolean recordInitAndTerm,
-                                    KQStatusList *status) {
+int ReplaceSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                   bool recordInitAndTerm, KQStatusList *status) {
   // A session still attached keeps running; only its client address is
   // carried over into the new one.
   char oldClientAddress[kClientAddressSize];
@@ -177,42 +170,14 @@ KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *comman
     }
   }
   if (control != nullptr) control->session = nullptr;
-  int result = CreateSession(control, commandFile, resultsFile, recordInitAndTerm != 0, status);
+  int result = CreateSession(control, commandFile, resultsFile, recordInitAndTerm, status);
   if (result < KQ_MESSAGE_ERROR && hadSession)
     std::memcpy(static_cast<SessionContext *>(control->session)->clientAddress, oldClientAddress,
                 sizeof oldClientAddress);
   return result;
 }
 
-KQ_API int KQSetUserNameSource(KQControlStruct *control, KQUserNameSource source,
-                               KQStatusList *status) {
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  session->userNameSource = source;
-  return 0;
-}
-
-KQ_API int KQSetAuthStringSource(KQControlStruct *control, KQAuthStringSource source,
-                                 KQStatusList *status) {
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  session->authStringSource = source;
-  return 0;
-}
-
-KQ_API int KQSetNativeAuthenticationSource(KQControlStruct *control,
-                                           KQNativeAuthenticationSource source,
-                                           KQStatusList *status) {
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  session->nativeAuthenticationSource = source;
-  return 0;
-}
-
-KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
+int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   if (status == nullptr) return 0;
   EmptyStatusList(status);
   // Without a control record there is no record to detach (and none to end
@@ -281,4 +246,4 @@ KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
   return result;
 }
 
-}  // extern "C"
+}  // namespace kq

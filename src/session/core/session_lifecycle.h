@@ -15,6 +15,15 @@ namespace kq {
 // no session behind and the control record's session pointer NULL.
 int CreateSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
                   bool recordInitAndTerm, KQStatusList *status);
+// The same for a control record that may still name a session: that session
+// keeps running and only its client address is carried over.
+int ReplaceSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
+                   bool recordInitAndTerm, KQStatusList *status);
+// Ends the server sessions of the control record's session and releases it
+// (with caller-held session ids: ends only that session id's server session
+// and keeps it). Returns 0 in every case, also without a status list or a
+// valid session; the status list is left empty.
+int TerminateSession(KQControlStruct *control, KQStatusList *status);
 
 // The allocator pair of every session's runtime context: the C heap, so
 // decoded replies can be released with the library's release functions.
