@@ -1,0 +1,418 @@
+// Command-file forms of lists, values, qualifiers and assignments.
+#include <cstring>
+
+#include "recording/command_arguments.h"
+#include "recording/print_scalars.h"
+#include "recording/secrets.h"
+
+namespace kq::recording {
+namespace {
+
+template <std::size_t N>
+void WriteFixed(Cmd &out, const char (&text)[N]) {
+  WriteFixedTextLine(out, text, N);
+}
+
+// A list's count and each element through `write`.
+template <typename List, typename Write>
+void WriteCounted(Cmd &out, const List *list, Write write) {
+  const uint32_t count = CountOf(list);
+  WriteUnsignedLine(out, count);
+  for (uint32_t i = 0; i < count; ++i) write(list->items[i]);
+}
+
+void WriteCurrencyCode(Cmd &out, const KQCurrencyCodeType &code) {
+  std::string text(code, strnlen(code, sizeof code));
+  WriteFreeTextLine(out, text.c_str());
+}
+
+}  // namespace
+
+void WriteEntryIdList(Cmd &out, const KQEntryIdList *list) {
+  WriteCounted(out, list, [&](const KQEntryIdType &id) { WriteFixed(out, id); });
+}
+
+void WriteEntryIdListList(Cmd &out, const KQEntryIdListList *list) {
+  WriteCounted(out, list, [&](const KQEntryIdList &ids) { WriteEntryIdList(out, &ids); });
+}
+
+void WriteInternalIdList(Cmd &out, const KQInternalIdList *list) {
+  WriteCounted(out, list, [&](KQInternalId id) { WriteUnsignedLine(out, id); });
+}
+
+void WriteNameList(Cmd &out, const KQNameList *list) {
+  WriteCounted(out, list, [&](const KQNameType &name) { WriteFixed(out, name); });
+}
+
+void WriteBooleanList(Cmd &out, const KQBooleanList *list) {
+  WriteCounted(out, list, [&](KQBoolean flag) { WriteBooleanLine(out, flag != 0); });
+}
+
+void WriteEnumItemList(Cmd &out, const KQEnumItemList *list) {
+  WriteCounted(out, list, [&](const KQEnumItemStruct &item) {
+    WriteFixed(out, item.itemName);
+    WriteUnsignedLine(out, item.itemNumber);
+  });
+}
+
+void WriteSortList(Cmd &out, const KQSortList *list) {
+  WriteCounted(out, list, [&](const KQPermissionStruct &sort) {
+    out.Format("%u\n%u\n", sort.groupId, sort.permissions);  // field id, sort order
+  });
+}
+
+void WriteEntryListFieldList(Cmd &out, const KQEntryListFieldList *list) {
+  WriteCounted(out, list, [&](const KQEntryListFieldStruct &field) {
+    out.Format("%u\n%u\n", field.fieldId, field.columnWidth);
+    WriteFixed(out, field.separator);
+  });
+}
+
+void WritePermissionList(Cmd &out, const KQPermissionList *list) {
+  WriteCounted(out, list, [&](const KQPermissionStruct &permission) {
+    out.Format("%d\n%d\n", static_cast<int32_t>(permission.groupId),
+               static_cast<int32_t>(permission.permissions));
+  });
+}
+
+void WriteIndexList(Cmd &out, const KQIndexList *list) {
+  WriteCounted(out, list, [&](const KQIndexStruct &index) {
+    const uint32_t fields = index.numFields < 16 ? index.numFields : 16;
+    WriteUnsignedLine(out, fields);
+    for (uint32_t i = 0; i < fields; ++i) WriteUnsignedLine(out, index.fieldIds[i]);
+    WriteBooleanLine(out, index.unique != 0);
+  });
+}
+
+void WriteContainerOwnerObjList(Cmd &out, const KQContainerOwnerObjList *list) {
+  WriteCounted(out, list, [&](const KQContainerOwnerObj &owner) {
+    WriteUnsignedLine(out, owner.type);
+    if (owner.type != 0 && owner.type != 1) WriteFixed(out, owner.ownerName);
+  });
+}
+
+void WriteCoordList(Cmd &out, const KQCoordList *list) {
+  WriteCounted(out, list,
+               [&](const KQCoordStruct &point) { out.Format("%d\n%d\n", point.x, point.y); });
+}
+
+void WriteByteList(Cmd &out, const KQByteList *list) {
+  if (list == nullptr) {
+    out.Append("0\n0\n");
+    return;
+  }
+  const uint32_t size = list->bytes != nullptr ? list->numItems : 0;
+  out.Format("%u\n%u\n", list->type, size);
+  if (size == 0) return;
+  for (uint32_t i = 0; i < size; ++i) out.Format("%x\n", list->bytes[i]);
+  WriteEmptyLine(out);
+}
+
+void WriteValueStruct(Cmd &out, const KQValueStruct *value) {
+  if (value == nullptr) return;
+  const auto &u = value->u;
+  switch (value->dataType) {
+    case KQ_DATA_TYPE_KEYWORD:
+      WriteUnsignedLine(out, u.keyNum);
+      break;
+    case KQ_DATA_TYPE_ULONG:
+      WriteUnsignedLine(out, u.ulongVal);
+      break;
+    case KQ_DATA_TYPE_INTEGER:
+      WriteSignedLine(out, u.intVal);
+      break;
+    case KQ_DATA_TYPE_ENUM:
+      WriteSignedLine(out, static_cast<int32_t>(u.enumVal));
+      break;
+    case KQ_DATA_TYPE_TIME:
+      WriteSignedLine(out, u.timeVal);
+      break;
+    case KQ_DATA_TYPE_BITMASK:
+      WriteSignedLine(out, static_cast<int32_t>(u.maskVal));
+      break;
+    case KQ_DATA_TYPE_DATE:
+      WriteSignedLine(out, u.dateVal);
+      break;
+    case KQ_DATA_TYPE_TIME_OF_DAY:
+      WriteSignedLine(out, u.timeOfDayVal);
+      break;
+    case KQ_DATA_TYPE_REAL:
+      out.Format("%f\n", u.realVal);
+      break;
+    case KQ_DATA_TYPE_CHAR:
+      WriteFreeTextLine(out, u.charVal);
+      break;
+    case KQ_DATA_TYPE_DIARY:
+      WriteFreeTextLine(out, u.diaryVal);
+      break;
+    case KQ_DATA_TYPE_DECIMAL:
+      WriteFreeTextLine(out, u.decimalVal);
+      break;
+    case KQ_DATA_TYPE_VIEW:
+      WriteFreeTextLine(out, u.viewVal);
+      break;
+    case KQ_DATA_TYPE_DISPLAY:
+      WriteFreeTextLine(out, u.displayVal);
+      break;
+    case KQ_DATA_TYPE_BYTES:
+      WriteByteList(out, u.byteListVal);
+      break;
+    case KQ_DATA_TYPE_ATTACH: {
+      const KQAttachStruct *attach = u.attachVal;
+      if (attach == nullptr) break;
+      if (attach->name != nullptr) WriteTextLine(out, attach->name);
+      WriteUnsignedLine(out, attach->loc.locType);
+      if (attach->loc.locType == KQ_LOC_FILENAME && attach->loc.u.filename != nullptr)
+        WriteTextLine(out, attach->loc.u.filename);
+      break;
+    }
+    case KQ_DATA_TYPE_CURRENCY: {
+      const KQCurrencyStruct *currency = u.currencyVal;
+      if (currency == nullptr) {
+        WriteEmptyLine(out);
+        break;
+      }
+      WriteFreeTextLine(out, currency->value);
+      WriteCurrencyCode(out, currency->currencyCode);
+      WriteSignedLine(out, currency->conversionDate);
+      break;
+    }
+    case KQ_DATA_TYPE_COORDS:
+      WriteCoordList(out, u.coordListVal);
+      break;
+    default:
+      break;
+  }
+}
+
+void WriteTypedValue(Cmd &out, const KQValueStruct *value) {
+  if (value == nullptr) return;
+  WriteUnsignedLine(out, value->dataType);
+  WriteValueStruct(out, value);
+}
+
+void WriteValueList(Cmd &out, const KQValueList *list) {
+  WriteCounted(out, list, [&](const KQValueStruct &value) { WriteTypedValue(out, &value); });
+}
+
+void WritePropList(Cmd &out, const KQPropList *list) {
+  WriteCounted(out, list, [&](const KQPropStruct &property) {
+    WriteUnsignedLine(out, property.fieldId);
+    WriteTypedValue(out, &property.value);
+  });
+}
+
+void WriteFieldValueList(Cmd &out, const KQFieldValueList *list) {
+  WriteCounted(out, list, [&](const KQFieldValueStruct &pair) {
+    WriteUnsignedLine(out, pair.fieldId);
+    if (IsPasswordField(pair.fieldId)) {
+      WriteUnsignedLine(out, KQ_DATA_TYPE_CHAR);
+      WriteTextLine(out, kMaskedSecret);
+    } else {
+      WriteTypedValue(out, &pair.value);
+    }
+  });
+}
+
+void WriteQualifierStruct(Cmd &out, const KQQualifierStruct *qualifier) {
+  if (qualifier == nullptr) {
+    out.Append("0\n");
+    return;
+  }
+  WriteUnsignedLine(out, qualifier->operation);
+  switch (qualifier->operation) {
+    case 1:
+    case 2:
+      WriteQualifierStruct(out, qualifier->u.andor.left);
+      WriteQualifierStruct(out, qualifier->u.andor.right);
+      break;
+    case 3:
+      WriteQualifierStruct(out, qualifier->u.notQual);
+      break;
+    case 4:
+      if (const KQRelOpStruct *relation = qualifier->u.relOp) {
+        WriteUnsignedLine(out, relation->operation);
+        WriteFieldValueOrArithStruct(out, &relation->left);
+        WriteFieldValueOrArithStruct(out, &relation->right);
+      } else {
+        out.Append("0\n");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WriteQualifierList(Cmd &out, const KQQualifierList *list) {
+  if (list == nullptr) return;
+  WriteCounted(out, list,
+               [&](const KQQualifierStruct &qualifier) { WriteQualifierStruct(out, &qualifier); });
+}
+
+void WriteFieldValueOrArithStruct(Cmd &out, const KQFieldValueOrArithStruct *operand) {
+  if (operand == nullptr) {
+    out.Append("0\n");
+    return;
+  }
+  WriteUnsignedLine(out, operand->tag);
+  const auto &u = operand->u;
+  switch (operand->tag) {
+    case 1:
+    case 50:
+    case 51:
+    case 99:
+      WriteUnsignedLine(out, u.fieldId);
+      break;
+    case 52:
+      WriteUnsignedLine(out, u.variable);
+      break;
+    case 2:
+      WriteTypedValue(out, &u.value);
+      break;
+    case 3:
+      if (const KQArithOpStruct *arithmetic = u.arithOp) {
+        WriteUnsignedLine(out, arithmetic->operation);
+        if (arithmetic->operation != 6) WriteFieldValueOrArithStruct(out, &arithmetic->left);
+        WriteFieldValueOrArithStruct(out, &arithmetic->right);
+      }
+      break;
+    case 4:
+      out.Format("%u\n%u\n", u.statHistory.enumVal, u.statHistory.userOrTime);
+      break;
+    case 5:
+      WriteValueList(out, &u.valueSet);
+      break;
+    case 6:
+    case 54:
+    case 55:
+    case 56:
+      if (const KQCurrencyPartStruct *part = u.currencyField) {
+        out.Format("%u\n%u\n", part->fieldId, part->partTag);
+        if (part->partTag == 4) WriteFixed(out, part->currencyCode);
+      }
+      break;
+    case 53:
+      if (const KQQueryValueStruct *query = u.queryValue) {
+        WriteFixed(out, query->formName);
+        WriteFixed(out, query->server);
+        WriteQualifierStruct(out, query->qualifier);
+        WriteUnsignedLine(out, query->valueField);
+        WriteUnsignedLine(out, query->multiMatch);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WriteAssignFieldStruct(Cmd &out, const KQAssignFieldStruct *field) {
+  if (field == nullptr) return;
+  WriteFixed(out, field->server);
+  WriteFixed(out, field->schema);
+  const KQAssignFieldDataStruct &data = field->dataField;
+  WriteUnsignedLine(out, data.tag);
+  if (data.tag == 1) {
+    WriteUnsignedLine(out, data.u.fieldId);
+  } else if (data.tag == 4) {
+    out.Format("%u\n%u\n", data.u.statHistory.enumVal, data.u.statHistory.userOrTime);
+  } else if (data.tag == 6 && data.u.currencyField != nullptr) {
+    const KQCurrencyPartStruct &part = *data.u.currencyField;
+    out.Format("%u\n%u\n", part.fieldId, part.partTag);
+    if (part.partTag == 4) WriteFixed(out, part.currencyCode);
+  }
+  WriteQualifierStruct(out, &field->qualifier);
+  out.Format("%u\n%u\n", field->firstOption, field->secondOption);
+}
+
+void WriteDDEStruct(Cmd &out, const KQDDEStruct *dde) {
+  if (dde == nullptr) return;
+  WriteTextLine(out, dde->serviceName);
+  WriteTextLine(out, dde->topic);
+  WriteUnsignedLine(out, dde->action);
+  WriteTextLine(out, dde->pathToProgram);
+  if (dde->action != 3) WriteTextLine(out, dde->command);
+  WriteOptionalText(out, dde->item);
+}
+
+void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
+  if (assign == nullptr) return;
+  WriteUnsignedLine(out, assign->assignType);
+  const auto &u = assign->u;
+  switch (assign->assignType) {
+    case 1:
+      WriteTypedValue(out, &u.value);
+      break;
+    case 2:
+      WriteAssignFieldStruct(out, u.field);
+      break;
+    case 3:
+      WriteTextLine(out, u.process);
+      break;
+    case 4:
+      if (const KQArithOpAssignStruct *arith = u.arithOp) {
+        WriteUnsignedLine(out, arith->operation);
+        if (arith->operation != 6) WriteAssignStruct(out, &arith->operandLeft);
+        WriteAssignStruct(out, &arith->operandRight);
+      }
+      break;
+    case 5:
+      if (const KQFunctionAssignStruct *function = u.function) {
+        const uint32_t count = CountOf(&function->parameterList);
+        out.Format("%u\n%u\n", function->functionCode, count);
+        for (uint32_t i = 0; i < count; ++i)
+          WriteAssignStruct(out, &function->parameterList.items[i]);
+      }
+      break;
+    case 6:
+      WriteDDEStruct(out, u.dde);
+      break;
+    case 7:
+      if (const KQAssignSQLStruct *sql = u.sql) {
+        WriteFixed(out, sql->server);
+        WriteTextLine(out, MaskPasswordPart(sql->sqlCommand).c_str());
+        out.Format("%u\n%u\n%u\n", sql->valueIndex, sql->noMatchOption, sql->multiMatchOption);
+      }
+      break;
+    case 8:
+      if (const KQAssignFilterApiStruct *filterApi = u.filterApi) {
+        WriteFixed(out, filterApi->serviceName);
+        WriteCounted(out, &filterApi->inputValues,
+                     [&](const KQAssignStruct &input) { WriteAssignStruct(out, &input); });
+        WriteUnsignedLine(out, filterApi->valueIndex);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void WriteFieldAssignList(Cmd &out, const KQFieldAssignList *list) {
+  WriteCounted(out, list, [&](const KQFieldAssignStruct &field) {
+    WriteUnsignedLine(out, field.fieldId);
+    WriteAssignStruct(out, &field.assignment);
+  });
+}
+
+void WriteSetFieldsActionStruct(Cmd &out, const KQSetFieldsActionStruct *action) {
+  if (action == nullptr) return;
+  WriteFieldAssignList(out, &action->fieldList);
+  WriteFixed(out, action->sampleServer);
+  WriteFixed(out, action->sampleSchema);
+}
+
+void WritePushFieldsList(Cmd &out, const KQPushFieldsList *list) {
+  if (CountOf(list) == 0) return;
+  WriteCounted(out, list, [&](const KQPushFieldsStruct &push) {
+    WriteAssignFieldStruct(out, &push.field);
+    WriteAssignStruct(out, &push.assign);
+  });
+}
+
+void WritePushFieldsActionStruct(Cmd &out, const KQPushFieldsActionStruct *action) {
+  if (action == nullptr) return;
+  WritePushFieldsList(out, &action->pushFieldsList);
+  WriteFixed(out, action->sampleServer);
+  WriteFixed(out, action->sampleSchema);
+}
+
+}  // namespace kq::recording

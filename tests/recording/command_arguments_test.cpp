@@ -1,0 +1,176 @@
+// The command-file line forms of the argument types, on the cases that show
+// their rules, and the masking of secrets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "recording/command_arguments.h"
+#include "recording/secrets.h"
+#include "recording_fixture.h"
+
+namespace kq::test {
+namespace {
+
+using recording::Cmd;
+using Strings = std::vector<std::string>;
+
+template <typename Write>
+Strings Written(Write write) {
+  std::string text;
+  {
+    Cmd out(&text);
+    write(out);
+  }
+  EXPECT_TRUE(text.empty() || text.back() == '\n');
+  return SplitLines(text);
+}
+
+KQValueStruct CharValue(const char *text) {
+  KQValueStruct value{};
+  value.dataType = KQ_DATA_TYPE_CHAR;
+  value.u.charVal = const_cast<char *>(text);
+  return value;
+}
+
+KQValueStruct IntValue(int32_t number) {
+  KQValueStruct value{};
+  value.dataType = KQ_DATA_TYPE_INTEGER;
+  value.u.intVal = number;
+  return value;
+}
+
+TEST(CommandArguments, ValuesOfEachKind) {
+  KQValueStruct text = CharValue("a\r\nb");
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteTypedValue(out, &text); }),
+            (Strings{"4", "a  b"}));
+
+  unsigned char bytes[] = {0x0a, 0xff};
+  KQByteList list{1, 2, bytes};
+  KQValueStruct byteValue{};
+  byteValue.dataType = KQ_DATA_TYPE_BYTES;
+  byteValue.u.byteListVal = &list;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteValueStruct(out, &byteValue); }),
+            (Strings{"1", "2", "a", "ff", ""}));
+  KQByteList empty{1, 0, nullptr};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteByteList(out, &empty); }), (Strings{"1", "0"}));
+
+  KQValueStruct currency{};
+  currency.dataType = KQ_DATA_TYPE_CURRENCY;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteTypedValue(out, &currency); }),
+            (Strings{"12", ""}));
+
+  KQAttachStruct attach{};
+  attach.loc.locType = KQ_LOC_FILENAME;
+  attach.loc.u.filename = const_cast<char *>("/tmp/a.txt");
+  KQValueStruct attachment{};
+  attachment.dataType = KQ_DATA_TYPE_ATTACH;
+  attachment.u.attachVal = &attach;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteTypedValue(out, &attachment); }),
+            (Strings{"11", "1", "/tmp/a.txt"}));  // no line for the missing name
+}
+
+TEST(CommandArguments, PasswordFieldsAndSettingsAreMasked) {
+  KQValueStruct secret = CharValue("hunter2");
+  KQFieldValueStruct pairs[] = {{102, IntValue(12)}, {123, secret}, {8, CharValue("x")}};
+  KQFieldValueList list{3, pairs};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteFieldValueList(out, &list); }),
+            (Strings{"3", "102", "4", "****", "123", "4", "****", "8", "4", "x"}));
+
+  KQServerInfoStruct settings[] = {
+      {151, CharValue("dso")}, {165, CharValue("a:b:pw")}, {5, IntValue(1)}};
+  KQServerInfoList info{3, settings};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteServerInfoList(out, &info); }),
+            (Strings{"3", "151", "4", "****", "165", "4", "****", "5", "2", "1"}));
+}
+
+TEST(CommandArguments, PasswordPartsOfRemoteCommands) {
+  const std::string encrypted(120, 'Q');
+  const std::string scrambled = "x!y z@#$%^&*()_+-=[]{};':,./<>";
+  ASSERT_EQ(scrambled.size(), 30u);
+  struct Case {
+    std::string text, masked;
+  };
+  const Case cases[] = {
+      {"select 1", "select 1"},
+      {"+" + encrypted + "select 2", "+****select 2"},
+      {"+" + scrambled + "select 3", "+****select 3"},
+      {"+short", "+****"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(recording::MaskPasswordPart(c.text.c_str()), c.masked);
+  EXPECT_EQ(recording::MaskPasswordPart(nullptr), "");
+}
+
+TEST(CommandArguments, QualifiersDepthFirst) {
+  KQRelOpStruct relation{};
+  relation.operation = 1;
+  relation.left.tag = 1;
+  relation.left.u.fieldId = 7;
+  relation.right.tag = 2;
+  relation.right.u.value = IntValue(5);
+  KQQualifierStruct compare{};
+  compare.operation = 4;
+  compare.u.relOp = &relation;
+  KQQualifierStruct negation{};
+  negation.operation = 3;
+  KQQualifierStruct both{};
+  both.operation = 1;
+  both.u.andor = {&compare, &negation};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteQualifierStruct(out, &both); }),
+            (Strings{"1", "4", "1", "1", "7", "2", "2", "5", "3", "0"}));
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteQualifierStruct(out, nullptr); }),
+            (Strings{"0"}));
+
+  KQQualifierStruct three[] = {compare, negation, compare};
+  KQQualifierList list{3, three};
+  Strings lines = Written([&](Cmd &out) { recording::WriteQualifierList(out, &list); });
+  EXPECT_EQ(lines.size(), 1u + 7u + 2u + 7u);
+  EXPECT_EQ(lines[0], "3");
+  EXPECT_TRUE(Written([&](Cmd &out) { recording::WriteQualifierList(out, nullptr); }).empty());
+}
+
+TEST(CommandArguments, LimitsMenusAndExportItems) {
+  KQFieldLimitStruct limit{};
+  limit.dataType = 4;
+  limit.u.charLimits = {255, 1, 2, "Menu", const_cast<char *>("%d"), 3, 4, 5};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteFieldLimitStruct(out, &limit, true); }),
+            (Strings{"4", "F", "5", "4", "255", "1", "2", "Menu", "%d", "3"}));
+  KQFieldLimitStruct none{};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteFieldLimitStruct(out, &none, false); }),
+            (Strings{"T"}));
+
+  KQCharMenuStruct menu{};
+  menu.menuType = 2;
+  KQCharMenuQueryStruct &query = menu.u.menuQuery;
+  std::strcpy(query.schema, "Form");
+  query.labelField[0] = 8;
+  query.labelField[1] = 9;
+  query.valueField = 1;
+  Strings lines = Written([&](Cmd &out) { recording::WriteCharMenuStruct(out, &menu); });
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ((Strings{lines[0], lines[1], lines[2], lines[3], lines[4]}),
+            (Strings{"2", "Form", "", "0", "8 9"}));
+
+  KQStructItemStruct items[2] = {};
+  items[0].type = 0x40000005;
+  std::strcpy(items[0].name, "Form");
+  items[1].type = 3;
+  std::strcpy(items[1].name, "Filter");
+  KQStructItemList list{2, items};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteStructItemList(out, &list); }),
+            (Strings{"2", "2", "5", "Form", "3", "Filter"}));
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteStructItemList(out, nullptr); }),
+            (Strings{"0"}));
+}
+
+TEST(CommandArguments, SchedulesAsBitNumbers) {
+  KQEscalationTmStruct time{};
+  time.escalationTmType = 2;
+  time.u.date = {(1 << 0) | (1 << 30), 1 << 6, (1 << 23) | (1 << 1), 15};
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteEscalationTime(out, &time); }),
+            (Strings{"2", "2", "0", "30", "1", "6", "2", "1", "23", "15"}));
+}
+
+}  // namespace
+}  // namespace kq::test
