@@ -10,7 +10,8 @@
  *
  * Calls on a session (KQInitialization, KQInitializationWithLogs,
  * KQTermination, KQSet...Source, KQGetListServer, KQGetServerInfo,
- * KQGetServerCharSet, KQGetClientCharSet) take the caller's control record
+ * KQGetServerCharSet, KQGetClientCharSet, KQGetApiSourceID,
+ * KQSetClientManagedTransaction, KQRemoveClientManagedTransaction) take the caller's control record
  * first and a status list last.
  * - Return: the message type of the first status of the list: 0 success (or
  *   notes only), 1 warning, 2 error, 3 fatal, which is also what a control
@@ -69,6 +70,7 @@
 #include "kq/dates.h"
 #include "kq/export.h"
 #include "kq/heap.h"
+#include "kq/identity.h"
 #include "kq/recording.h"
 #include "kq/release.h"
 #include "kq/server_info.h"

@@ -21,10 +21,12 @@
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/step_11_12.h"
+#include "crypto/crypto_settings.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/provider_binding.h"
 #include "crypto/public_key.h"
+#include "crypto/text_encryption.h"
 #include "kq/crypto.h"
 #include "kq/heap.h"
 #include "kq/wire_types.h"
@@ -36,6 +38,7 @@
 #include "session/core/session_context.h"
 #include "session/core/session_wire_view.h"
 #include "session/first_contact/server_info.h"
+#include "session/identity/source_identifier.h"
 #include "stubs/client_stub.h"
 #include "wire/fake_wire_session.h"
 #include "wire/layout_registry.h"
@@ -465,6 +468,30 @@ inline int ServerPublicKeyInput(const uint8_t *data, size_t size) {
       crypto::PublicKeyEncrypt(nullptr, &key, secret, sizeof secret, &out, &outLength);
   std::free(out);
   return static_cast<int>(status);
+}
+
+// The stored source identifier as the configuration store gives it back: a
+// text (cut at its first NUL). The first byte chooses whether the rest is
+// taken as the stored value itself (decrypted, then read) or as its clear
+// text (encrypted first, to reach the reading of a value that decrypts).
+inline void StoredSourceIdInput(const uint8_t *data, size_t size) {
+  if (size < 1) return;
+  const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+  const crypto::SecretText key = crypto::BuiltInKeyText();
+  char *stored = nullptr;
+  if (data[0] % 2 == 0) {
+    stored = strdup(text.c_str());
+  } else if (crypto::EncryptCharData(1, text.c_str(), key.text, &stored) != 0) {
+    return;
+  }
+  char *clear = nullptr;
+  if (stored != nullptr && crypto::DecryptCharData(1, stored, key.text, &clear) == 0) {
+    const auto parsed = ParseStoredSourceId(clear);
+    if (parsed && parsed->host.size() + parsed->identifier.size() > std::strlen(clear))
+      std::abort();
+    std::free(clear);
+  }
+  std::free(stored);
 }
 
 }  // namespace kq::fuzz

@@ -57,6 +57,9 @@ struct ServerRecord {
   std::atomic<int32_t> fixedProgram{0};
   int32_t secondProgram = 0;  // 0 means kSecondProgram
   std::atomic<int32_t> connectionState{0};
+  // The handle of the client-managed transaction under way with the server,
+  // empty when none (see client_transaction.h, whose lock guards it).
+  char clientManagedTransaction[kTransactionHandleLength + 1] = {};
 };
 
 struct ServerInfoRecord {
@@ -70,7 +73,6 @@ struct ServerInfoRecord {
   int32_t requestSizeLimit = 0;  // 0: no limit
   int32_t maxAttachmentSize = 0;
   uint8_t version7OrLater = 0;
-  char clientManagedTransaction[kTransactionHandleLength + 1] = {};
 };
 
 // A session key: key material on the C heap (owned by the login record) and

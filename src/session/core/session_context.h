@@ -144,6 +144,8 @@ struct SessionContext {
   char *clientString = nullptr;
   char clientAddress[kClientAddressSize] = {};
   char *sourceIdentifier = nullptr;
+  // Stores of the source identifier this session made (it stops at two).
+  int32_t sourceIdSaves = 0;
 
   // Texts returned to callers; valid until the next call of the same kind.
   char catalogText[kSessionTextSize] = {};

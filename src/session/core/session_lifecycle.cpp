@@ -15,6 +15,7 @@
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
 #include "session/engine/result_slots.h"
+#include "session/identity/impersonation_records.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
@@ -38,6 +39,7 @@ void FreeContext(SessionContext *session) {
   platform::DeleteLock(&session->connectionLock);
   std::free(session->clientString);
   std::free(session->sourceIdentifier);
+  ReleaseImpersonationRecords(*session);
   explicit_bzero(session, sizeof *session);
   delete session;
 }

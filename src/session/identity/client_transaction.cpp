@@ -1,0 +1,107 @@
+#include "session/identity/client_transaction.h"
+
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+#include "checks/control_checks.h"
+#include "kq/identity.h"
+#include "session/core/record_text.h"
+#include "session/core/session_context.h"
+#include "session/status/message_numbers.h"
+#include "session/status/status_list.h"
+
+namespace kq {
+
+namespace {
+
+// The oldest protocol version whose servers keep client-managed
+// transactions.
+constexpr int32_t kFirstTransactionVersion = 18;
+
+std::mutex &HandlesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The server's record, made when the session has none yet (without making
+// it the current one).
+ServerRecord *RecordOf(SessionContext &session, const KQControlStruct &control) {
+  char server[kServerNameLength + 1];
+  CopyText(server, kServerNameLength, control.server);
+  return GetServerRecord(&session, server, false);
+}
+
+// Steps 2 to 4 of the two exports: the status list, the session.
+SessionContext *Enter(KQControlStruct *control, KQStatusList *status,
+                      std::optional<SessionUse> &use) {
+  EmptyStatusList(status);
+  use.emplace(control, status);
+  return use->get();
+}
+
+}  // namespace
+
+int StoreClientManagedTransactionId(const char *handle, KQControlStruct *control,
+                                    KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  if (handle == nullptr)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NULL_ARGUMENT, nullptr);
+  if (strnlen(handle, kTransactionHandleLength + 1) > kTransactionHandleLength)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NAME_TOO_LONG, "Transaction");
+  ServerRecord *record = RecordOf(*session, *control);
+  if (record == nullptr)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  std::lock_guard<std::mutex> hold(HandlesMutex());
+  CopyText(record->clientManagedTransaction, kTransactionHandleLength, handle);
+  return 0;
+}
+
+int ClearClientManagedTransactionId(KQControlStruct *control, KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
+  ServerRecord *record = RecordOf(*session, *control);
+  if (record == nullptr) return 0;
+  std::lock_guard<std::mutex> hold(HandlesMutex());
+  record->clientManagedTransaction[0] = '\0';
+  return 0;
+}
+
+bool ClientManagedTransactionOf(SessionContext &session, const char *server, char *out) {
+  out[0] = '\0';
+  ServerRecord *record = GetServerRecord(&session, server, false);
+  if (record == nullptr) return false;
+  std::lock_guard<std::mutex> hold(HandlesMutex());
+  std::memcpy(out, record->clientManagedTransaction, kTransactionHandleLength + 1);
+  return out[0] != '\0';
+}
+
+}  // namespace kq
+
+extern "C" KQ_API int KQSetClientManagedTransaction(KQControlStruct *control, const char *handle,
+                                                    KQStatusList *status) {
+  using namespace kq;
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  std::optional<SessionUse> use;
+  if (Enter(control, status, use) == nullptr) return KQ_MESSAGE_FATAL;
+  // A server the session has not reached counts as one of the newest version.
+  if (GetServerVersion(control, 1, nullptr) < kFirstTransactionVersion)
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, nullptr);
+  int result = checks::CheckControlStruct(control, status);
+  if (checks::Stops(result)) return result;
+  result = StoreClientManagedTransactionId(handle, control, status);
+  return checks::Stops(result) ? result : FirstStatusType(status);
+}
+
+extern "C" KQ_API int KQRemoveClientManagedTransaction(KQControlStruct *control,
+                                                       KQStatusList *status) {
+  using namespace kq;
+  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+  std::optional<SessionUse> use;
+  if (Enter(control, status, use) == nullptr) return KQ_MESSAGE_FATAL;
+  int result = checks::CheckControlStruct(control, status);
+  if (checks::Stops(result)) return result;
+  result = ClearClientManagedTransactionId(control, status);
+  return checks::Stops(result) ? result : FirstStatusType(status);
+}

@@ -1,0 +1,99 @@
+#include "session/identity/impersonation_records.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include "session/core/record_text.h"
+#include "session/core/session_context.h"
+
+namespace kq {
+
+namespace {
+
+std::mutex &RecordsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// The same bytes in a record's member and the control record's.
+template <std::size_t N, std::size_t M>
+bool SameName(const char (&kept)[N], const char (&given)[M]) {
+  return std::string_view(kept, strnlen(kept, N)) == std::string_view(given, strnlen(given, M));
+}
+
+ImpersonationRecord *FindLocked(SessionContext &session, const KQControlStruct &control) {
+  for (ImpersonationRecord *record = session.impersonations; record != nullptr;
+       record = record->next)
+    if (SameName(record->server, control.server) && SameName(record->user, control.user) &&
+        (record->firstSessionId == 0 || record->firstSessionId == control.sessionId))
+      return record;
+  return nullptr;
+}
+
+SessionContext *SessionOf(KQControlStruct *control) {
+  return GetSessionContext(control, nullptr);
+}
+
+}  // namespace
+
+ImpersonationRecord *FindImpersonationRecord(KQControlStruct *control, KQStatusList *) {
+  SessionContext *session = SessionOf(control);
+  if (session == nullptr || control == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  return FindLocked(*session, *control);
+}
+
+ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusList *) {
+  SessionContext *session = SessionOf(control);
+  if (session == nullptr || control == nullptr) return nullptr;
+  auto *record = new (std::nothrow) ImpersonationRecord;
+  if (record == nullptr) return nullptr;
+  CopyText(record->server, kServerNameLength, control->server);
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  record->next = session->impersonations;
+  session->impersonations = record;
+  return record;
+}
+
+void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *record) {
+  SessionContext *session = SessionOf(control);
+  if (session == nullptr || record == nullptr) return;
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  for (ImpersonationRecord **link = &session->impersonations; *link != nullptr;
+       link = &(*link)->next)
+    if (*link == record) {
+      *link = record->next;
+      delete record;
+      return;
+    }
+}
+
+void ReleaseImpersonationRecords(SessionContext &session) {
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  while (ImpersonationRecord *record = session.impersonations) {
+    session.impersonations = record->next;
+    delete record;
+  }
+}
+
+bool CurrentImpersonation(SessionContext &session, const KQControlStruct &control,
+                          Impersonation *out) {
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  const ImpersonationRecord *record = FindLocked(session, control);
+  if (record == nullptr || record->impersonatedUser[0] == '\0') return false;
+  std::memcpy(out->user, record->impersonatedUser, sizeof out->user);
+  out->sessionId = record->sessionId;
+  return true;
+}
+
+void RecordImpersonatedSessionId(SessionContext &session, const KQControlStruct &control) {
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  ImpersonationRecord *record = FindLocked(session, control);
+  if (record == nullptr || record->impersonatedUser[0] == '\0') return;
+  record->sessionId = control.sessionId;
+  if (record->firstSessionId == 0) record->firstSessionId = control.sessionId;
+}
+
+}  // namespace kq

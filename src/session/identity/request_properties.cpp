@@ -1,0 +1,148 @@
+#include "session/identity/request_properties.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "kq/release.h"
+#include "session/core/global_locks.h"
+#include "session/core/record_text.h"
+#include "session/core/session_context.h"
+#include "session/first_contact/control_record_builder.h"
+#include "session/identity/client_transaction.h"
+#include "session/identity/impersonation_records.h"
+#include "session/identity/source_identifier.h"
+#include "session/status/message_numbers.h"
+
+namespace kq {
+
+namespace {
+
+// The most properties a request carries.
+constexpr uint32_t kMostProperties = 7;
+constexpr int kNativeAuthenticationRequest = 1;
+
+// Appends properties to a list whose array holds kMostProperties items.
+class PropertyWriter {
+ public:
+  explicit PropertyWriter(KQPropList &list) : list_(list) {}
+
+  // False when memory runs out.
+  bool AddText(uint32_t tag, const char *text) {
+    char *copy = strdup(text);
+    if (copy == nullptr) return false;
+    KQPropStruct &item = Next(tag);
+    item.value.dataType = KQ_DATA_TYPE_CHAR;
+    item.value.u.charVal = copy;
+    return true;
+  }
+  void AddInteger(uint32_t tag, int32_t value) {
+    KQPropStruct &item = Next(tag);
+    item.value.dataType = KQ_DATA_TYPE_INTEGER;
+    item.value.u.intVal = value;
+  }
+
+ private:
+  KQPropStruct &Next(uint32_t tag) {
+    KQPropStruct &item = list_.items[list_.numItems++];
+    item.fieldId = tag;
+    return item;
+  }
+  KQPropList &list_;
+};
+
+class SourceIdSetupLock {
+ public:
+  SourceIdSetupLock() : lock_(GetProcessLock(ProcessLock::kSourceIdSetup)) {
+    platform::AcquireLock(&lock_);
+  }
+  ~SourceIdSetupLock() { platform::ReleaseLock(&lock_); }
+  SourceIdSetupLock(const SourceIdSetupLock &) = delete;
+  SourceIdSetupLock &operator=(const SourceIdSetupLock &) = delete;
+
+ private:
+  platform::LockRecord &lock_;
+};
+
+// Returns 0 or the number of the failure.
+int AddSourceIdProperties(SessionContext &session, KQControlStruct *control,
+                          PropertyWriter &writer) {
+  {
+    SourceIdSetupLock hold;
+    GetSourceId(session);
+    const char *identifier = session.sourceIdentifier;
+    if (identifier == nullptr || identifier[0] == '\0') {
+      // Without an identifier of its own, the client is named by its address.
+      GetClientAddress(session, control);
+      identifier = session.clientAddress;
+    }
+    if (!writer.AddText(kSourceIdProperty, identifier)) return KQ_ERROR_OUT_OF_MEMORY;
+  }
+  if (session.nativeAuthenticationSource == nullptr) return 0;
+  // The text stays the source's.
+  char *text = nullptr;
+  if (session.nativeAuthenticationSource(kNativeAuthenticationRequest, &text) != 0 ||
+      text == nullptr)
+    return KQ_ERROR_NATIVE_AUTHENTICATION_FAILED;
+  return writer.AddText(kNativeAuthenticationProperty, text) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
+}
+
+int AddImpersonationProperty(SessionContext &session, const KQControlStruct &control,
+                             RPCControlStruct &out, PropertyWriter &writer) {
+  Impersonation impersonation;
+  if (!CurrentImpersonation(session, control, &impersonation)) return 0;
+  if (!writer.AddText(kImpersonatedUserProperty, impersonation.user)) return KQ_ERROR_OUT_OF_MEMORY;
+  if (impersonation.sessionId != 0) out.sessionId = static_cast<int32_t>(impersonation.sessionId);
+  return 0;
+}
+
+int AddTransactionProperty(SessionContext &session, const KQControlStruct &control,
+                           PropertyWriter &writer) {
+  char server[kServerNameLength + 1];
+  CopyText(server, kServerNameLength, control.server);
+  char handle[kTransactionHandleLength + 1];
+  if (!ClientManagedTransactionOf(session, server, handle)) return 0;
+  return writer.AddText(kTransactionProperty, handle) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
+}
+
+int AddOverlayGroupProperties(const SessionContext &session, PropertyWriter &writer) {
+  if (session.overlayGroup2[0] != '\0' &&
+      !writer.AddText(kOverlayGroup2Property, session.overlayGroup2))
+    return KQ_ERROR_OUT_OF_MEMORY;
+  if (session.overlayGroup1[0] != '\0' &&
+      !writer.AddText(kOverlayGroupProperty, session.overlayGroup1))
+    return KQ_ERROR_OUT_OF_MEMORY;
+  return 0;
+}
+
+}  // namespace
+
+bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return false;
+  KQPropList &list = out->properties;
+  list.items = static_cast<KQPropStruct *>(std::calloc(kMostProperties, sizeof(KQPropStruct)));
+  list.numItems = 0;
+  int failure = list.items == nullptr ? KQ_ERROR_OUT_OF_MEMORY : 0;
+  if (failure == 0) {
+    PropertyWriter writer(list);
+    failure = AddSourceIdProperties(*session, control, writer);
+    if (failure == 0) failure = AddImpersonationProperty(*session, *control, *out, writer);
+    if (failure == 0) failure = AddTransactionProperty(*session, *control, writer);
+    if (failure == 0) failure = AddOverlayGroupProperties(*session, writer);
+    if (failure == 0) writer.AddInteger(kSessionValueProperty, session->propertyValue);
+  }
+  if (failure == 0) return true;
+  FreeControlProps(out);
+  KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr);
+  return false;
+}
+
+void FreeControlProps(RPCControlStruct *out) {
+  KQPropList &list = out->properties;
+  // An array with no property yet is the list's all the same.
+  if (list.numItems == 0) std::free(list.items);
+  FreeKQFieldValueList(&list, 0);
+  list = KQPropList{0, nullptr};
+}
+
+}  // namespace kq
