@@ -86,7 +86,7 @@ extern "C" KQ_API int KQSetClientManagedTransaction(KQControlStruct *control, co
   std::optional<SessionUse> use;
   if (Enter(control, status, use) == nullptr) return KQ_MESSAGE_FATAL;
   // A server the session has not reached counts as one of the newest version.
-  if (GetServerVersion(control, 1, nullptr) < kFirstTransactionVersion)
+  if (GetServerVersion(control, ProgramKind::kMain, nullptr) < kFirstTransactionVersion)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, nullptr);
   int result = checks::CheckControlStruct(control, status);
   if (checks::Stops(result)) return result;
