@@ -25,3 +25,22 @@ list(APPEND KQ_GENERATED_SOURCES
 list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/wire_registry.cpp)
 include(${PROJECT_SOURCE_DIR}/tools/stubs/stubs.cmake OPTIONAL)
 include(${PROJECT_SOURCE_DIR}/tools/procedures/call_table.cmake OPTIONAL)
+
+# Structure memory: a release and a deep copy for every type that owns
+# memory, the exported release and copy functions, and their registry.
+set(KQ_MEMORY_OUTPUTS
+  ${KQ_GENERATED_DIR}/kq/structure_memory.h
+  ${KQ_GENERATED_DIR}/memory/structure_memory.h
+  ${KQ_GENERATED_DIR}/structure_memory.cpp
+  ${KQ_GENERATED_DIR}/memory_registry.cpp)
+add_custom_command(
+  OUTPUT ${KQ_MEMORY_OUTPUTS}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/schema/gen_memory.py ${KQ_GENERATED_DIR}
+  DEPENDS ${KQ_WIRE_SCHEMA}
+  COMMENT "Generating structure memory from the schema"
+  VERBATIM)
+list(APPEND KQ_GENERATED_SOURCES
+  ${KQ_GENERATED_DIR}/structure_memory.cpp
+  ${KQ_GENERATED_DIR}/kq/structure_memory.h
+  ${KQ_GENERATED_DIR}/memory/structure_memory.h)
+list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/memory_registry.cpp)

@@ -1,5 +1,7 @@
-// A runtime context whose allocator counts what decoders allocate and can be
-// told to fail one allocation, for the tests of decoders and copies.
+// An allocator that counts what decoders (through a runtime context) and the
+// structure copies and releases (through their allocation point) allocate,
+// and can be told to fail one allocation: for the tests of decoders and
+// copies.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,11 @@ class CountingAllocatorScope {
 
   size_t allocations() const;  // made since the scope began
   size_t largest() const;      // largest single request, in bytes
-  size_t live() const;         // allocated and not yet released
+  size_t live() const;         // allocated in the scope and not yet released
+
+  // True when the structure copies and releases allocate through the scope
+  // too (builds with KQ_ALLOCATION_HOOK); otherwise only decoders do.
+  static bool CountsStructureMemory();
 
   // The allocation with this index (0 = the next one) fails; no further
   // allocation fails.

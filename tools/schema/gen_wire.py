@@ -18,7 +18,7 @@ import wire_schema  # noqa: E402
 
 TYPES = {t.name: t for t in wire_schema.TYPES}
 SCALAR_C = {'u32': 'uint32_t', 'i32': 'int32_t', 'u8': 'uint8_t', 'f64': 'double'}
-ELEM_C = {'uint8': 'unsigned char', 'uint32': 'uint32_t', 'int32': 'int32_t'}
+ELEM_C = {'uint8': 'unsigned char', 'uint32': 'uint32_t', 'int32': 'int32_t', 'string': 'char'}
 ELEM_FILTER = {'uint8': 'xdr_u_char', 'uint32': 'xdr_u_int', 'int32': 'xdr_int'}
 SAMPLE_DEPTH = 3
 
@@ -113,6 +113,9 @@ def c_declaration(t):
     elif t.form == 'list':
         out += ['struct %s {' % t.name, '  uint32_t %s;' % t.count_name,
                 '  %s *%s;' % (c_elem(t.elem), t.items_name), '};']
+    elif t.form == 'ptrlist':
+        out += ['struct %s {' % t.name, '  uint32_t %s;' % t.count_name,
+                '  %s **%s;' % (c_elem(t.elem), t.items_name), '};']
     elif t.form == 'struct':
         out.append('struct %s {' % t.name)
         for m in t.members:
@@ -146,7 +149,7 @@ def declarations(types, done):
     pending = []
     for t in types:
         root = c_root(t.name)
-        if TYPES[root].form in ('struct', 'union', 'list'):
+        if TYPES[root].form in ('struct', 'union', 'list', 'ptrlist'):
             # Struct tags first, so that pointers and lists may name any record.
             out.append('typedef struct %s %s;' % (root, t.name))
             if root != t.name:
@@ -289,6 +292,20 @@ def union_body(t):
     return out
 
 
+def ptr_item_filter(t):
+    """The static filter of one element of a pointer list: an optional
+    element (presence flag 0 or 1, then the element)."""
+    head = 'static bool_t xdr_%s_item(XDR *xdrs, %s **item) {' % (t.name, c_elem(t.elem))
+    if t.elem == 'string':
+        body = ['  uint32_t present = *item != nullptr ? 1u : 0u;',
+                '  if (!xdr_u_int(xdrs, &present) || present > 1u) return FALSE;',
+                '  return present == 0u || xdr_ConvertedString(xdrs, item, 0xFFFFFFFFu);']
+    else:
+        body = ['  return kq::xdr::Pointer(xdrs, reinterpret_cast<void **>(item), sizeof(%s), '
+                '(xdrproc_t)%s);' % (c_elem(t.elem), elem_filter(t.elem))]
+    return [head] + body + ['}', '']
+
+
 def filter_def(t):
     head = 'bool_t xdr_%s(XDR *xdrs, %s) {' % (t.name, filter_param(t.name))
     if t.form == 'alias':
@@ -307,6 +324,11 @@ def filter_def(t):
         body = ['  return kq::xdr::Array(xdrs, reinterpret_cast<void **>(&objp->%s), &objp->%s, '
                 'kq::xdr::kUnbounded, sizeof(%s), (xdrproc_t)%s);'
                 % (t.items_name, t.count_name, c_elem(t.elem), elem_filter(t.elem))]
+    elif t.form == 'ptrlist':
+        body = ['  return kq::xdr::Array(xdrs, reinterpret_cast<void **>(&objp->%s), &objp->%s, '
+                'kq::xdr::kUnbounded, sizeof(%s *), (xdrproc_t)xdr_%s_item);'
+                % (t.items_name, t.count_name, c_elem(t.elem), t.name)]
+        return ptr_item_filter(t) + [head] + body + ['}', '']
     elif t.form == 'struct':
         body = struct_body(t)
     else:
@@ -413,6 +435,19 @@ def sample_def(t):
                 '  if (!objp->%s) return;' % t.items_name,
                 '  objp->%s = n;' % t.count_name,
                 '  for (uint32_t i = 0; i < n; ++i) %s' % sample_elem(t.elem, 'objp->%s[i]' % t.items_name, 'seed + i')]
+    elif t.form == 'ptrlist':
+        # The second element stays null: an element not given.
+        e = c_elem(t.elem)
+        out += ['  if (depth <= 0) return;',
+                '  objp->%s = static_cast<%s **>(kq::rpc::AllocateZeroed(2 * sizeof(%s *)));' % (t.items_name, e, e),
+                '  if (!objp->%s) return;' % t.items_name,
+                '  objp->%s = 2;' % t.count_name]
+        if t.elem == 'string':
+            out.append('  objp->%s[0] = SampleText(seed);' % t.items_name)
+        else:
+            out += ['  objp->%s[0] = static_cast<%s *>(kq::rpc::AllocateZeroed(sizeof(%s)));' % (t.items_name, e, e),
+                    '  if (objp->%s[0]) %s' % (t.items_name,
+                                               sample_elem(t.elem, '*objp->%s[0]' % t.items_name, 'seed'))]
     elif t.form == 'struct':
         for i, m in enumerate(t.members):
             out += ['  ' + s for s in sample_stmts(t, m, i)]

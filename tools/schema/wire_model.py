@@ -69,7 +69,7 @@ def raw_counted(name, length, bound=NO_BOUND):
 @dataclass
 class Type:
     name: str
-    form: str                     # struct, union, list, alias, fixed, typedef
+    form: str                     # struct, union, list, ptrlist, alias, fixed, typedef
     members: list = field(default_factory=list)   # struct members
     # union: discriminant C member and arms [(codes, Member or None)]
     disc: str = ''
@@ -77,7 +77,7 @@ class Type:
     hooked: tuple = ()            # union tags coded by a hand-written hook; memory
                                   # holds the first, the others occur on the wire only
     hook: str = ''
-    elem: str = ''                # list element type
+    elem: str = ''                # list element type ('string' in a ptrlist: texts)
     scalar: str = ''              # alias: u32/i32/u8
     size: int = 0                 # fixed: array length
     filter: str = ''              # fixed: text | rawtext | named
@@ -99,6 +99,12 @@ def union(name, disc, arms, doc='', **kw):
 
 def list_of(name, elem, doc='', **kw):
     return Type(name, 'list', elem=elem, doc=doc, **kw)
+
+
+def ptr_list_of(name, elem, doc='', **kw):
+    """A count and an array of pointers to separately allocated elements; a
+    null element is one not given. On the wire each element is optional."""
+    return Type(name, 'ptrlist', elem=elem, doc=doc, **kw)
 
 
 def alias(name, scalar, doc='', **kw):

@@ -28,6 +28,7 @@ import records_server_admin
 import records_support_users
 import records_alerts_menus
 import records_images_debugger
+import types_assembled
 
 # Public types, then the procedure records.
 MODULES = [
@@ -57,6 +58,7 @@ MODULES = [
     records_support_users,
     records_alerts_menus,
     records_images_debugger,
+    types_assembled,
 ]
 
 TYPES = [t for m in MODULES for t in m.TYPES]

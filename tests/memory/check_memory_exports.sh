@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Fails unless the release and copy functions the shared library exports are
+# exactly those of the list (lines starting with # are comments).
+set -eu
+lib=$1
+list=$2
+diff <(grep -v '^#' "$list" | sort) \
+     <(nm -D --defined-only "$lib" | awk '{print $3}' | grep -E '^(FreeKQ|FreeListKQ|KQCopy)' | sort)
+echo "release and copy exports: as listed"
