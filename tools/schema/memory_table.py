@@ -38,7 +38,7 @@ SHELL = dict({name: 'clear' for name in _CLEARED}, **{
     'KQAssignSQLStruct': [('zero', 'server')],
     'KQSQLStruct': [('zero', 'server')],
     'KQAssignFilterApiStruct': [('zero', 'serviceName'), ('zero', 'valueIndex')],
-    'KQMultiSchemaFieldFuncValueStruct': [('zero', 'fieldId')],
+    'KQMultiSchemaFieldFuncValueStruct': [('zero', 'fieldFunc')],
     'KQCOMMethodParmStruct': [('zero', 'parmType')],
 })
 

@@ -70,9 +70,4 @@ TYPES = [
                                              ref('value', 'KQValueStruct')]),
     list_of('KQMultiSchemaFieldValueList', 'KQMultiSchemaFieldValueStruct'),
     list_of('KQMultiSchemaFieldValueListList', 'KQMultiSchemaFieldValueList'),
-    struct('KQMultiSchemaFieldFuncValueStruct', [ref('fieldId', 'KQMultiSchemaFieldFuncStruct'),
-                                                 ref('value', 'KQValueStruct')],
-           doc='a field of a multi-form query, the function applied to it, and the value'),
-    list_of('KQMultiSchemaFieldFuncValueList', 'KQMultiSchemaFieldFuncValueStruct'),
-    list_of('KQMultiSchemaFieldFuncValueListList', 'KQMultiSchemaFieldFuncValueList'),
 ]
