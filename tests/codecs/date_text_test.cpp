@@ -23,7 +23,7 @@
 // The C library's newlocale keeps the LOCPATH list it splits (one small
 // block per call with LOCPATH set); that is not the library's leak.
 extern "C" const char *__lsan_default_suppressions() {
-  return "leak:__argz_add_sep\n";
+  return "leak:argz_add_sep\n";
 }
 
 namespace kq::codecs {
