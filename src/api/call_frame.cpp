@@ -1,7 +1,5 @@
 #include "api/call_frame.h"
 
-#include <sys/time.h>
-
 #include "session/core/session_seams.h"
 #include "session/status/status_list.h"
 
@@ -40,8 +38,8 @@ void FrameCore::Record(const RecordedValue *inputs, std::size_t count) {
   if (!session_->recordingOn) return;
   recording_ = true;
   session_->recordedControl = control_;
-  gettimeofday(&session_->callStart, nullptr);
-  if (row_.recorder != nullptr) CurrentSessionSeams().recordCall(*session_, row_, inputs, count);
+  // Recording opens the call's timing, with or without a record of its own.
+  CurrentSessionSeams().recordCall(*session_, row_, inputs, count);
 }
 
 void FrameCore::Print(const RecordedValue &output) {

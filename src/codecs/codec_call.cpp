@@ -2,14 +2,13 @@
 
 #include <mutex>
 
+#include "recording/call_recording.h"
+
 namespace kq::codecs {
 namespace {
 
-void NothingRecorded(SessionContext &, const CodecCallRecord &) {}
-void NoResultsWritten(SessionContext &, const CodecCallRecord &, int, const KQStatusList *) {}
-
 std::mutex recordersMutex;
-constinit CodecRecorders recordersInForce{NothingRecorded, NoResultsWritten};
+constinit CodecRecorders recordersInForce{recording::RecordCodecCall, recording::WriteCodecSection};
 
 }  // namespace
 

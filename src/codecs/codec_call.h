@@ -63,7 +63,7 @@ struct CodecCallRecord {
   const AlertMessageOutputs *alert = nullptr;
 };
 
-// Filled by call recording; until then nothing is written. recordCall runs
+// Call recording's writers by default; tests put others in force. recordCall runs
 // after the call's checks, writeResults before it returns, each only while
 // the session records.
 struct CodecRecorders {

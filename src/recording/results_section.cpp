@@ -65,10 +65,14 @@ bool ResultsSection::WantsStructures() const {
   return result_ < KQ_MESSAGE_ERROR && StructuresAllowed();
 }
 
-void ResultsSection::Close(const KQStatusList *status) {
+void ResultsSection::PrintStatus(const KQStatusList *status) {
+  PrintStatusList(out_, status);
+}
+
+void ResultsSection::Close(const KQStatusList *status, bool withStatus) {
   if (closed_) return;
   closed_ = true;
-  PrintStatusList(out_, status);
+  if (withStatus) PrintStatusList(out_, status);
   WriteCallTimes(session_, out_);
   out_.Flush();
 }

@@ -40,8 +40,11 @@ class ResultsSection {
   bool WantsStructures() const;
   // True when APILOG_NO_RESULT_STRUCTS is clear, whatever the result.
   bool StructuresAllowed() const;
-  // The status list and the call times; the section is complete.
-  void Close(const KQStatusList *status);
+  // The status list alone (for a call that prints it before its outputs).
+  void PrintStatus(const KQStatusList *status);
+  // The status list (unless printed already) and the call times; the
+  // section is complete.
+  void Close(const KQStatusList *status, bool withStatus = true);
 
  private:
   SessionContext &session_;

@@ -29,16 +29,18 @@ struct RecordedValue {
   // argument gives a `const char *const *`). An output: the caller's output
   // itself, null when the caller passed none.
   const void *value;
+  // The size of what `value` points at, so that a reader never reads past it.
+  std::size_t size;
 };
 
 template <class T>
 constexpr RecordedValue Input(const T &argument) {
-  return RecordedValue{nullptr, TypeTag<T>(), &argument};
+  return RecordedValue{nullptr, TypeTag<T>(), &argument, sizeof(T)};
 }
 
 template <class T>
 constexpr RecordedValue Output(const char *label, const T *output) {
-  return RecordedValue{label, TypeTag<T>(), output};
+  return RecordedValue{label, TypeTag<T>(), output, sizeof(T)};
 }
 
 }  // namespace kq

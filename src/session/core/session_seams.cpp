@@ -7,8 +7,8 @@
 
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
+#include "recording/call_recording.h"
 #include "recording/recording_files.h"
-#include "recording/session_recording.h"
 #include "session/core/session_context.h"
 #include "session/first_contact/end_server_sessions.h"
 
@@ -27,8 +27,8 @@ constexpr SessionSeams kDefaultSeams{
     .initProviderContext = InitSessionProviderContext,
     .releaseProviderContext = ReleaseSessionProviderContext,
     .startRecording = recording::StartRecording,
-    .recordCall = recording::RecordSessionCall,
-    .writeCallResults = recording::WriteSessionCallResults,
+    .recordCall = recording::RecordCall,
+    .writeCallResults = recording::WriteCallSection,
     .closeRecording = recording::CloseRecording,
     .queueBulkEntry = NoBulkTransaction,
     .releaseXmlParserHandle = NoSessionWork,

@@ -1,0 +1,339 @@
+#include "recording/call_recording.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "recording/call_recorders.h"
+#include "recording/call_timing.h"
+#include "recording/print_admin.h"
+#include "recording/print_definitions.h"
+#include "recording/print_values.h"
+#include "recording/print_workflow.h"
+#include "recording/recording_files.h"
+#include "recording/recording_flags.h"
+#include "recording/results_section.h"
+#include "session/core/session_context.h"
+#include "session/engine/call_row.h"
+
+namespace kq::recording {
+namespace {
+
+bool Named(const CallRow &call, const char *name) {
+  return std::strcmp(call.name, name) == 0;
+}
+
+// How a call's outputs are printed, by their C type.
+using OutputPrinter = void (*)(Out &out, const char *label, const void *value);
+
+template <class T, void (*Print)(Out &, const char *, const T *)>
+void Printer(Out &out, const char *label, const void *value) {
+  Print(out, label, static_cast<const T *>(value));
+}
+
+template <class List, void (*Print)(Out &, const char *, const char *, const List *)>
+void WrappedPrinter(Out &out, const char *label, const void *value) {
+  Print(out, label, "   ", static_cast<const List *>(value));
+}
+
+template <class T, void (*Print)(Out &, const T *)>
+void LabelFreePrinter(Out &out, const char *, const void *value) {
+  Print(out, static_cast<const T *>(value));
+}
+
+struct OutputForm {
+  const void *type;
+  OutputPrinter print;
+};
+
+const OutputForm kOutputForms[] = {
+    // A text handed back in the caller's buffer, and one behind a pointer.
+    {TypeTag<char>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintText(out, label, static_cast<const char *>(value));
+     }},
+    {TypeTag<char *>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintText(out, label, *static_cast<char *const *>(value));
+     }},
+    {TypeTag<int>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintInteger(out, label, *static_cast<const int *>(value));
+     }},
+    {TypeTag<unsigned int>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintUnsigned(out, label, *static_cast<const unsigned *>(value));
+     }},
+    {TypeTag<unsigned char>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintBoolean(out, label, *static_cast<const unsigned char *>(value) != 0);
+     }},
+    {TypeTag<KQServerNameList>(), WrappedPrinter<KQServerNameList, PrintServerNameList>},
+    {TypeTag<KQNameList>(), WrappedPrinter<KQNameList, PrintNameList>},
+    {TypeTag<KQInternalIdList>(), WrappedPrinter<KQInternalIdList, PrintInternalIdList>},
+    {TypeTag<KQValueStruct>(), Printer<KQValueStruct, PrintValueStruct>},
+    {TypeTag<KQValueListList>(), LabelFreePrinter<KQValueListList, PrintValueListList>},
+    {TypeTag<KQFieldValueList>(), Printer<KQFieldValueList, PrintFieldValueList>},
+    {TypeTag<KQFieldValueListList>(),
+     LabelFreePrinter<KQFieldValueListList, PrintFieldValueListList>},
+    {TypeTag<KQEntryListList>(), LabelFreePrinter<KQEntryListList, PrintEntryListList>},
+    {TypeTag<KQEntryListFieldValueList>(),
+     LabelFreePrinter<KQEntryListFieldValueList, PrintEntryListFieldValueList>},
+    {TypeTag<KQStatisticsResultList>(), Printer<KQStatisticsResultList, PrintStatisticsResultList>},
+    {TypeTag<KQQualifierStruct>(), Printer<KQQualifierStruct, PrintQualifierStruct>},
+    {TypeTag<KQAssignStruct>(), Printer<KQAssignStruct, PrintAssignStruct>},
+    {TypeTag<KQSortList>(), Printer<KQSortList, PrintSortList>},
+    {TypeTag<KQPropList>(), Printer<KQPropList, PrintPropList>},
+    {TypeTag<KQCharMenuStruct>(), Printer<KQCharMenuStruct, PrintCharMenuStruct>},
+    {TypeTag<KQCompoundSchema>(), Printer<KQCompoundSchema, PrintCompoundSchema>},
+    {TypeTag<KQPermissionList>(), Printer<KQPermissionList, PrintPermissionList>},
+    {TypeTag<KQEntryListFieldList>(), Printer<KQEntryListFieldList, PrintEntryListFieldList>},
+    {TypeTag<KQIndexList>(), Printer<KQIndexList, PrintIndexList>},
+    {TypeTag<KQArchiveInfoStruct>(), Printer<KQArchiveInfoStruct, PrintArchiveInfoStruct>},
+    {TypeTag<KQAuditInfoStruct>(), Printer<KQAuditInfoStruct, PrintAuditInfoStruct>},
+    {TypeTag<KQFieldMappingStruct>(), Printer<KQFieldMappingStruct, PrintFieldMappingStruct>},
+    {TypeTag<KQFieldLimitStruct>(), Printer<KQFieldLimitStruct, PrintFieldLimitStruct>},
+    {TypeTag<KQDisplayInstanceList>(), Printer<KQDisplayInstanceList, PrintDisplayInstanceList>},
+    {TypeTag<KQContainerOwnerObjList>(),
+     Printer<KQContainerOwnerObjList, PrintContainerOwnerObjList>},
+    {TypeTag<KQReferenceList>(), Printer<KQReferenceList, PrintReferenceList>},
+    {TypeTag<KQContainerInfoList>(), LabelFreePrinter<KQContainerInfoList, PrintContainerInfoList>},
+    {TypeTag<KQFullTextInfoList>(), LabelFreePrinter<KQFullTextInfoList, PrintFullTextInfoList>},
+    {TypeTag<KQGroupInfoList>(), LabelFreePrinter<KQGroupInfoList, PrintGroupInfoList>},
+    {TypeTag<KQRoleInfoList>(), LabelFreePrinter<KQRoleInfoList, PrintRoleInfoList>},
+    {TypeTag<KQUserInfoList>(), LabelFreePrinter<KQUserInfoList, PrintUserInfoList>},
+    {TypeTag<KQObjectChangeTimesList>(),
+     LabelFreePrinter<KQObjectChangeTimesList, PrintObjectChangeTimesList>},
+    // Filter and active-link actions: the label is the list's name.
+    {TypeTag<KQFilterActionList>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintFilterActionList(out, "", label, static_cast<const KQFilterActionList *>(value));
+     }},
+    {TypeTag<KQActiveLinkActionList>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintActiveLinkActionList(out, "", label,
+                                 static_cast<const KQActiveLinkActionList *>(value));
+     }},
+};
+
+void PrintOutput(Out &out, const CallRow &call, const RecordedValue &output) {
+  if (output.value == nullptr) return;
+  // Statistics come in the same list as settings, under names of their own.
+  if (output.type == TypeTag<KQServerInfoList>()) {
+    const auto *list = static_cast<const KQServerInfoList *>(output.value);
+    if (Named(call, "KQGetServerStatistics"))
+      PrintServerStatisticsList(out, list);
+    else
+      PrintServerInfoList(out, list);
+    return;
+  }
+  for (const OutputForm &form : kOutputForms)
+    if (form.type == output.type) {
+      form.print(out, output.label != nullptr ? output.label : "", output.value);
+      return;
+    }
+}
+
+// Calls whose outputs are written whatever their result, and the two of
+// them that write them whatever the flags.
+struct OutputRule {
+  const char *call;
+  bool anyResult;
+  bool anyFlags;
+};
+constexpr OutputRule kOutputRules[] = {
+    {"KQGetServerCharSet", true, true},   {"KQGetClientCharSet", true, true},
+    {"KQGetSupportFile", true, true},     {"KQGetImage", true, false},
+    {"KQGetMultipleImages", true, false}, {"KQGetObjectChangeTimes", true, false},
+};
+
+bool WritesOutputs(const CallRow &call, const ResultsSection &section) {
+  for (const OutputRule &rule : kOutputRules)
+    if (Named(call, rule.call))
+      return rule.anyFlags ||
+             (rule.anyResult ? section.StructuresAllowed() : section.WantsStructures());
+  return section.WantsStructures();
+}
+
+// The support-file calls title their sections with their own names.
+const char *FixedTitle(const CallRow &call) {
+  for (const char *name : {"KQGetSupportFile", "KQSetSupportFile", "KQDeleteSupportFile"})
+    if (Named(call, name)) return name;
+  return nullptr;
+}
+
+void WriteSetGetEntrySection(SessionContext &session, int result, const RecordedValue *outputs,
+                             std::size_t count) {
+  const KQStatusList *parts[2] = {};
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < count && found < 2; ++i)
+    if (outputs[i].type == TypeTag<KQStatusList>())
+      parts[found++] = static_cast<const KQStatusList *>(outputs[i].value);
+  WriteSetGetEntryResults(session, result, parts[0], parts[1]);
+}
+
+}  // namespace
+
+void RecordCall(SessionContext &session, const CallRow &call, const RecordedValue *inputs,
+                std::size_t count) {
+  if (!session.recordingOn) return;
+  try {
+    RecordingOutput out(CommandTarget(session));
+    const RecorderRow *row = FindRecorder(call.recorder);
+    if (row == nullptr) {
+      // No record of its own: its section is titled with the name kept last.
+      if (call.writesResults) {
+        std::string unused;
+        RecordingOutput nowhere(&unused);
+        StartCallTiming(session, nowhere, nullptr, false);
+      }
+      return;
+    }
+    WriteRecord(session, out, *row, call.name, CallArguments(inputs, count));
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+void WriteCallSection(SessionContext &session, const CallRow &call, int result,
+                      const KQStatusList *status, const RecordedValue *outputs, std::size_t count) {
+  if (!session.recordingOn) return;
+  try {
+    if (Named(call, "KQSetGetEntry")) {
+      WriteSetGetEntrySection(session, result, outputs, count);
+      return;
+    }
+    const char *title = FixedTitle(call);
+    ResultsSection section(session, result, title != nullptr ? title : session.recordedCallName);
+    const bool statusFirst = Named(call, "KQEndBulkEntryTransaction");
+    if (statusFirst) section.PrintStatus(status);
+    if (WritesOutputs(call, section))
+      for (std::size_t i = 0; i < count; ++i) PrintOutput(section.out(), call, outputs[i]);
+    section.Close(statusFirst ? nullptr : status, !statusFirst);
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+namespace {
+
+using codecs::CodecCall;
+using codecs::CodecCallRecord;
+
+struct CodecRow {
+  CodecCall call;
+  const char *title;
+  const char *command;
+  const char *resultLabel;  // the text the call writes, or null
+};
+
+constexpr CodecRow kCodecRows[] = {
+    {CodecCall::kEncodeQualifier, "KQEncodeKQQualifierStruct", "ecqal", "Qualifier Text:"},
+    {CodecCall::kDecodeQualifier, "KQDecodeKQQualifierStruct", "dcqal", nullptr},
+    {CodecCall::kEncodeAssign, "KQEncodeKQAssignStruct", "ecasn", "Assign Text:"},
+    {CodecCall::kDecodeAssign, "KQDecodeKQAssignStruct", "dcasn", nullptr},
+    {CodecCall::kEncodeStatusHistory, "KQEncodeStatusHistory", "echst", "Status History String:"},
+    {CodecCall::kDecodeStatusHistory, "KQDecodeStatusHistory", nullptr, nullptr},
+    {CodecCall::kEncodeDiary, "KQEncodeDiary", "ecdia", "Diary String:"},
+    {CodecCall::kDecodeDiary, "KQDecodeDiary", nullptr, nullptr},
+    {CodecCall::kDecodeAlertMessage, "KQDecodeAlertMessage", "dcam", nullptr},
+    {CodecCall::kGetCurrencyRatio, "KQGetCurrencyRatio", "gcr", nullptr},
+};
+
+const CodecRow &CodecRowOf(CodecCall call) {
+  for (const CodecRow &row : kCodecRows)
+    if (row.call == call) return row;
+  return kCodecRows[0];
+}
+
+// A text the codec call read, which need not end in a NUL.
+std::string TextOf(const CodecCallRecord &record) {
+  if (record.text == nullptr) return std::string();
+  return std::string(record.text,
+                     strnlen(record.text, record.textLength != 0 ? record.textLength : SIZE_MAX));
+}
+
+void PrintAlertOutputs(Out &out, const codecs::AlertMessageOutputs &alert) {
+  auto number = [&](const char *label, const int *value) {
+    if (value != nullptr) PrintInteger(out, label, *value);
+  };
+  auto text = [&](const char *label, char *const *value) {
+    if (value != nullptr) PrintText(out, label, *value);
+  };
+  number("Timestamp:", alert.timestamp);
+  number("Source Type:", alert.sourceType);
+  number("Priority:", alert.priority);
+  text("Alert Text:", alert.alertText);
+  text("Source Tag:", alert.sourceTag);
+  text("Server Name:", alert.serverName);
+  text("Server Address:", alert.serverAddress);
+  text("Form Name:", alert.formName);
+  text("Object Id:", alert.objectId);
+}
+
+}  // namespace
+
+void RecordCodecCall(SessionContext &session, const CodecCallRecord &record) {
+  if (!session.recordingOn) return;
+  try {
+    const CodecRow &row = CodecRowOf(record.call);
+    RecordingOutput out(CommandTarget(session));
+    switch (record.call) {
+      case CodecCall::kDecodeStatusHistory:
+      case CodecCall::kDecodeDiary:
+        // Decoders keep their name for their section and write no record.
+        StartCallTiming(session, out, row.title, false);
+        break;
+      case CodecCall::kDecodeQualifier:
+      case CodecCall::kDecodeAssign:
+        WriteCommandHeaderWithText(session, out, row.title, row.command, TextOf(record).c_str());
+        break;
+      case CodecCall::kEncodeQualifier:
+        WriteCommandHeader(session, out, row.title, row.command);
+        WriteQualifierStruct(out, record.qualifier);
+        break;
+      case CodecCall::kEncodeAssign:
+        WriteCommandHeader(session, out, row.title, row.command);
+        WriteAssignStruct(out, record.assignment);
+        break;
+      case CodecCall::kDecodeAlertMessage:
+        WriteCommandHeader(session, out, row.title, row.command);
+        WriteTextLine(out, TextOf(record).c_str());
+        break;
+      case CodecCall::kGetCurrencyRatio:
+        WriteCommandHeader(session, out, row.title, row.command);
+        WriteTextLine(out, record.text);
+        WriteTextLine(out, record.sourceCode);
+        WriteTextLine(out, record.targetCode);
+        break;
+      default:
+        WriteCommandHeader(session, out, row.title, row.command);
+        break;
+    }
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+void WriteCodecSection(SessionContext &session, const CodecCallRecord &record, int result,
+                       const KQStatusList *status) {
+  if (!session.recordingOn) return;
+  try {
+    const CodecRow &row = CodecRowOf(record.call);
+    ResultsSection section(session, result);
+    if (section.WantsStructures()) {
+      Out &out = section.out();
+      if (row.resultLabel != nullptr)
+        PrintText(out, row.resultLabel, record.text);
+      else if (record.call == CodecCall::kDecodeQualifier && record.qualifier != nullptr)
+        PrintQualifierStruct(out, "", record.qualifier);
+      else if (record.call == CodecCall::kDecodeAssign && record.assignment != nullptr)
+        PrintAssignStruct(out, "", record.assignment);
+      else if (record.call == CodecCall::kDecodeAlertMessage && record.alert != nullptr)
+        PrintAlertOutputs(out, *record.alert);
+      else if (record.call == CodecCall::kGetCurrencyRatio && record.value != nullptr)
+        PrintValueStruct(out, "", record.value);
+    }
+    section.Close(status);
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+}  // namespace kq::recording

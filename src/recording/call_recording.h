@@ -1,0 +1,37 @@
+// Where recording meets the calls: the record and the results section of a
+// call of the call table (its row, with the inputs and outputs it hands
+// over), and of the local codec calls. What the session seams and the codec
+// hooks name; each writes only while the session records.
+#ifndef KQ_RECORDING_CALL_RECORDING_H
+#define KQ_RECORDING_CALL_RECORDING_H
+
+#include <cstddef>
+
+#include "codecs/codec_call.h"
+#include "kq/session.h"
+#include "session/core/recorded_value.h"
+
+namespace kq {
+struct SessionContext;
+struct CallRow;
+}  // namespace kq
+
+namespace kq::recording {
+
+// The call's record in the command file, by the recorder its row names. A
+// row without a recorder whose call writes a results section opens the
+// call's timing only.
+void RecordCall(SessionContext &session, const CallRow &call, const RecordedValue *inputs,
+                std::size_t count);
+// The call's results section: its outputs, each printed by its type under
+// its label (the prefix, for the printers that take one).
+void WriteCallSection(SessionContext &session, const CallRow &call, int result,
+                      const KQStatusList *status, const RecordedValue *outputs, std::size_t count);
+
+void RecordCodecCall(SessionContext &session, const codecs::CodecCallRecord &record);
+void WriteCodecSection(SessionContext &session, const codecs::CodecCallRecord &record, int result,
+                       const KQStatusList *status);
+
+}  // namespace kq::recording
+
+#endif

@@ -1,0 +1,151 @@
+// The recorders: every row of the recorder table against the calls that name
+// it, and one case per recorder of the arguments it takes and the lines it
+// writes after its header.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calls/call_table.h"
+#include "recording/call_recorders.h"
+#include "recording_fixture.h"
+#include "session/core/session_context.h"
+
+namespace kq::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The record a recorder writes for these arguments (from the call's second
+// on), split into lines.
+template <class... Arguments>
+Strings Record(const char *recorder, const Arguments &...arguments) {
+  const recording::RecorderRow *row = recording::FindRecorder(recorder);
+  EXPECT_NE(row, nullptr) << recorder;
+  if (row == nullptr) return {};
+  SessionContext session{};
+  std::string text;
+  {
+    recording::Cmd out(&text);
+    if constexpr (sizeof...(Arguments) == 0) {
+      recording::WriteRecord(session, out, *row, "KQCall", recording::CallArguments(nullptr, 0));
+    } else {
+      const RecordedValue inputs[] = {Input(arguments)...};
+      recording::WriteRecord(session, out, *row, "KQCall",
+                             recording::CallArguments(inputs, sizeof...(Arguments)));
+    }
+  }
+  return SplitLines(text);
+}
+
+Strings Body(const Strings &record, std::size_t headerLines = 4) {
+  return Strings(record.begin() + static_cast<long>(std::min(headerLines, record.size())),
+                 record.end());
+}
+
+TEST(Recorders, EveryRecorderOfTheCallTableHasARowAndEveryRowACall) {
+  std::set<std::string> named;
+  for (const CallRow &row : calls::kRows)
+    if (row.recorder != nullptr) named.insert(row.recorder);
+  std::size_t count = 0;
+  const recording::RecorderRow *rows = recording::RecorderRows(&count);
+  std::set<std::string> written;
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(written.insert(rows[i].recorder).second) << "twice: " << rows[i].recorder;
+  }
+  for (const std::string &recorder : named)
+    EXPECT_TRUE(written.count(recorder)) << "no row for " << recorder;
+}
+
+TEST(Recorders, GetEntryWritesTenLines) {
+  KQEntryIdType id = "000000000000001";
+  KQEntryIdList ids{1, &id};
+  KQInternalId fieldIds[] = {1, 7};
+  KQInternalIdList fields{2, fieldIds};
+  const char *form = "HelpDesk";
+  EXPECT_EQ(
+      Record("LogGetEntry", form, &ids, &fields),
+      (Strings{"#", "# KQCall", "#", "ge", "HelpDesk", "1", "000000000000001", "2", "1", "7"}));
+}
+
+TEST(Recorders, ArgumentsAsEachRecorderWritesThem) {
+  const char *form = "F";
+  const char *none = nullptr;
+  unsigned one = 1, two = 2, type1028 = 1028, zero = 0;
+  KQNameType name = "N";
+  KQNameList names{1, &name};
+  KQInternalIdList noIds{0, nullptr};
+  const KQInternalIdList *noIdsPointer = &noIds;
+  unsigned *noNumber = nullptr;
+  struct Case {
+    const char *what;
+    Strings lines, expected;
+  };
+  const Case cases[] = {
+      {"delete schema ends with an empty line",
+       Body(Record("LogDeleteSchema", form, one, form), 5),
+       {"1", "F", ""}},
+      {"list field writes [4] before [3]",
+       Body(Record("LogGetListField", form, one, two), 5),
+       {"2", "1", "0"}},
+      {"list schema of type 1028",
+       Body(Record("LogGetListSchema", one, type1028, form), 5),
+       {"4", "T", "F", "0", "0"}},
+      {"list group without a user", Body(Record("LogGetListGroup", none, none)), {"F"}},
+      {"list group with a user",
+       Body(Record("LogGetListGroup", form, form)),
+       {"T", "F", "<password here>"}},
+      {"list role names no password",
+       Body(Record("LogGetListRole", form, form, form), 5),
+       {"T", "F", "<password here>"}},
+      {"multiple char menus", Body(Record("LogGetMultipleCharMenus", zero, &names), 5), {"1", "N"}},
+      {"support file hides its file",
+       Body(Record("LogGetSupportFile", one, form, two, zero)),
+       {"1", "F", "2", "0", "****** FILE NAME ******"}},
+      {"create vui reads the id it points to",
+       Body(Record("LogCreateVUI", form, noNumber, form), 5),
+       {"0", "F", "", "0", "0", "", "", "", "0"}},
+      {"server info asks for ids", Body(Record("LogGetServerInfo", noIdsPointer)), {"0"}},
+      {"char set calls write an empty text", Body(Record("LogGetServerCharSet")), {""}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
+}
+
+TEST(Recorders, TitlesOfCallsRecordedUnderAnotherName) {
+  const KQInternalIdList *ids = nullptr;
+  EXPECT_EQ(Record("LogGetServerInfo", ids)[1], "# KQGetServerInfo");
+  EXPECT_EQ(Record("LogVerifyUser")[1], "# KQVerifyUser");
+  EXPECT_EQ(Record("LogInitialization")[1], "# KQInitialization");
+}
+
+TEST(Recorders, DecliningRecordersWriteNothing) {
+  const char *form = "F";
+  const char *blank = "  \t";
+  const char *padded = "  a = 1";
+  EXPECT_TRUE(Record("LogLoadKQQualifierStruct", form, form, blank).empty());
+  EXPECT_EQ(Body(Record("LogLoadKQQualifierStruct", form, form, padded), 5),
+            (Strings{"F", "a = 1"}));
+  EXPECT_EQ(Record("LogLoadKQQualifierStruct", form, form, padded)[1], "# KQLoadQualifierStruct");
+
+  unsigned internal = 9999;
+  const char *alert = "XMorvelDeleteAlert";
+  const char *longer = "XMorvelDeleteAlertX";
+  int zero = 0;
+  unsigned none = 0;
+  EXPECT_TRUE(Record("LogExecuteProcessForActiveLink", alert, internal, zero, none, none).empty());
+  EXPECT_EQ(Record("LogExecuteProcessForActiveLink", longer, internal, zero, none, none)[4],
+            "XMorvelDeleteAlertX");
+}
+
+TEST(Recorders, SecretsOfRemoteCommandsAreMasked) {
+  const std::string text = "+" + std::string(120, 'A') + "select 1";
+  const char *command = text.c_str();
+  unsigned rows = 5;
+  EXPECT_EQ(Record("LogGetListSQL", command, rows)[4], "+****select 1");
+  EXPECT_EQ(Record("LogExecuteProcess", command)[4], "+****select 1");
+}
+
+}  // namespace
+}  // namespace kq::test
