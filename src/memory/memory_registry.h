@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "memory/structure_memory.h"
 
@@ -35,5 +36,12 @@ extern const CopyEntry kCopyFunctions[];
 extern const size_t kCopyFunctionCount;
 extern const OwningType kOwningTypes[];
 extern const size_t kOwningTypeCount;
+
+// The owning type of a layout's name, or null.
+inline const OwningType *FindOwningType(std::string_view layout) {
+  for (size_t i = 0; i < kOwningTypeCount; ++i)
+    if (layout == kOwningTypes[i].layout) return &kOwningTypes[i];
+  return nullptr;
+}
 
 }  // namespace kq::memory

@@ -30,6 +30,7 @@
 #include "kq/crypto.h"
 #include "kq/heap.h"
 #include "kq/wire_types.h"
+#include "memory/memory_registry.h"
 #include "platform/charset.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
@@ -185,9 +186,22 @@ class Record {
   std::vector<std::max_align_t> words_;
 };
 
+// A decoded record, whatever the server put in it, can be deep-copied (the
+// library keeps copies of what it received), and the copy encodes and is
+// released on its own.
+inline void CopyDecodedRecord(const wire::LayoutInfo &layout, void *record) {
+  const memory::OwningType *type = memory::FindOwningType(layout.name);
+  if (type == nullptr || type->copy == nullptr) return;
+  Record copy(layout.size);
+  if (type->copy(copy.get(), record, memory::kExportedCopy) != 0) std::abort();
+  (void)xdr::EncodedSize(layout.filter, copy.get());
+  type->release(copy.get(), false);
+}
+
 // Decodes the server bytes of a layout input in the chosen stream under the
 // chosen session; a record that decodes is measured for encoding again (the
-// library re-sends records it received), then everything is released.
+// library re-sends records it received) and copied, then everything is
+// released.
 // Returns whether the bytes decoded; an input shorter than the header does
 // nothing and returns false.
 inline bool DecodeLayoutInput(const uint8_t *data, size_t size) {
@@ -204,7 +218,10 @@ inline bool DecodeLayoutInput(const uint8_t *data, size_t size) {
     decoded = test::Decode(layout.filter, record.get(), data + kLayoutHeaderBytes,
                            size - kLayoutHeaderBytes);
   }
-  if (decoded) (void)xdr::EncodedSize(layout.filter, record.get());
+  if (decoded) {
+    (void)xdr::EncodedSize(layout.filter, record.get());
+    CopyDecodedRecord(layout, record.get());
+  }
   xdr::FreeDecoded(layout.filter, record.get());
   return decoded;
 }
