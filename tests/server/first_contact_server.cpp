@@ -152,6 +152,14 @@ struct FirstContactServer::State {
     seenCall.user = Text(control.user);
     seenCall.password = Text(control.password);
     seenCall.sessionId = control.sessionId;
+    if constexpr (requires { control.properties; }) {
+      for (uint32_t i = 0; i < control.properties.numItems; ++i) {
+        const KQFieldValueStruct &item = control.properties.items[i];
+        seenCall.properties.emplace_back(item.fieldId, item.value.dataType == KQ_DATA_TYPE_CHAR
+                                                           ? Text(item.value.u.charVal)
+                                                           : std::to_string(item.value.u.intVal));
+      }
+    }
     std::lock_guard<std::mutex> hold(mutex);
     seen.push_back(seenCall);
   }

@@ -49,6 +49,9 @@ struct SeenCall {
   std::string user;
   std::string password;  // the protected form as sent
   int32_t sessionId = 0;
+  // The request properties of the control record, in their order: the tag
+  // and the value as text (integers in decimal).
+  std::vector<std::pair<uint32_t, std::string>> properties;
 };
 
 class FirstContactServer {

@@ -10,6 +10,7 @@
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
+#include "session/identity/impersonation_records.h"
 
 namespace kq {
 namespace {
@@ -181,7 +182,10 @@ ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind) {
 
 void SaveSessionId(KQControlStruct *control, Queue queue) {
   SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr || session->callerManagedSessionIds) return;
+  if (session == nullptr) return;
+  // An impersonation under way keeps the id of its own session.
+  RecordImpersonatedSessionId(*session, *control);
+  if (session->callerManagedSessionIds) return;
   int index = QueueNumber(queue);
   if (index != 0) {
     // A fixed program serves the fast and list queues on one connection.

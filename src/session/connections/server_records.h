@@ -144,10 +144,12 @@ int32_t GetServerVersion(KQControlStruct *control, ProgramKind kind, uint8_t *kn
 ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind);
 
 // Records the control record's session id (just copied from a reply) as the
-// one to send on the queue's next requests: in the queue's login record of
-// the control record's user, password and server (the connection of a
-// server's fixed program for a queue other than the administration queue).
-// Nothing while the session holds a caller-supplied session id.
+// one to send on the queue's next requests: in the record of an
+// impersonation under way for the control record, and in the queue's login
+// record of the control record's user, password and server (the connection
+// of a server's fixed program for a queue other than the administration
+// queue), the latter not while the session holds a caller-supplied session
+// id.
 void SaveSessionId(KQControlStruct *control, Queue queue);
 
 // Frees every server, information and login record of the session with the

@@ -11,15 +11,11 @@
 #include "crypto/provider_binding.h"
 #include "session/engine/encrypted_envelope.h"
 #include "session/first_contact/key_exchange.h"
+#include "session/identity/request_properties.h"
 #include "session/status/message_numbers.h"
 
 namespace kq {
 namespace {
-
-int NoProperties(KQControlStruct *, void *, KQStatusList *) {
-  return 0;
-}
-void NoPropertiesToFree(void *) {}
 
 constexpr EngineSeams kDefaultSeams{
     // The version adapters step calls down to older servers and back.
@@ -32,8 +28,8 @@ constexpr EngineSeams kDefaultSeams{
     .encodeEncryptedRequest = EncodeEncryptedRequestForLogin,
     .callEnvelope = CallEnvelope,
     .decodeEncryptedReply = DecodeEncryptedReplyForLogin,
-    .buildRequestProperties = NoProperties,
-    .freeRequestProperties = NoPropertiesToFree,
+    .buildRequestProperties = AttachRequestProperties,
+    .freeRequestProperties = ReleaseRequestProperties,
 };
 
 // Every table ever put in force stays allocated (a call of another thread

@@ -1,9 +1,8 @@
 // What the call engine needs from subsystems that are built elsewhere: the
 // version adapters, the session-key exchange, the encrypted payloads and the
 // request properties. Each entry is one narrow operation. The table starts
-// with the version adapters of src/compat and, for the rest, the behaviour of
-// a library in which that subsystem has nothing to do (a key renewal with
-// nothing to renew, no encryption provider, no request properties). A
+// with the version adapters of src/compat, the key exchange, the encrypted
+// envelope and the request properties of src/session/identity. A
 // subsystem fills its entries with ReplaceEngineSeams; tests swap the table
 // to watch the engine. Calls read the table in force without a lock and
 // without copying it: a table once in force stays valid for the process.

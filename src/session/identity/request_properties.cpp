@@ -21,7 +21,8 @@ namespace {
 constexpr uint32_t kMostProperties = 7;
 constexpr int kNativeAuthenticationRequest = 1;
 
-// Appends properties to a list whose array holds kMostProperties items.
+// Appends properties to a list whose array has room for kMostProperties
+// more items.
 class PropertyWriter {
  public:
   explicit PropertyWriter(KQPropList &list) : list_(list) {}
@@ -120,10 +121,15 @@ bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQS
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return false;
   KQPropList &list = out->properties;
-  list.items = static_cast<KQPropStruct *>(std::calloc(kMostProperties, sizeof(KQPropStruct)));
-  list.numItems = 0;
-  int failure = list.items == nullptr ? KQ_ERROR_OUT_OF_MEMORY : 0;
-  if (failure == 0) {
+  // A control record may come with properties already (the server's own
+  // record, sent back to it): the request's follow them.
+  const uint32_t held = list.items != nullptr ? list.numItems : 0;
+  auto *items = static_cast<KQPropStruct *>(
+      std::realloc(list.items, (held + kMostProperties) * sizeof(KQPropStruct)));
+  int failure = KQ_ERROR_OUT_OF_MEMORY;
+  if (items != nullptr) {
+    std::memset(items + held, 0, kMostProperties * sizeof(KQPropStruct));
+    list = KQPropList{held, items};
     PropertyWriter writer(list);
     failure = AddSourceIdProperties(*session, control, writer);
     if (failure == 0) failure = AddImpersonationProperty(*session, *control, *out, writer);
@@ -143,6 +149,16 @@ void FreeControlProps(RPCControlStruct *out) {
   if (list.numItems == 0) std::free(list.items);
   FreeKQFieldValueList(&list, 0);
   list = KQPropList{0, nullptr};
+}
+
+int AttachRequestProperties(KQControlStruct *control, void *requestControl, KQStatusList *status) {
+  return BuildRequestProperties(control, static_cast<RPCControlStruct *>(requestControl), status)
+             ? 0
+             : KQ_MESSAGE_ERROR;
+}
+
+void ReleaseRequestProperties(void *requestControl) {
+  FreeControlProps(static_cast<RPCControlStruct *>(requestControl));
 }
 
 }  // namespace kq

@@ -28,14 +28,21 @@ inline constexpr uint32_t kOverlayGroup2Property = 60058;
 inline constexpr uint32_t kOverlayGroupProperty = 60059;
 inline constexpr uint32_t kSessionValueProperty = 60068;
 
-// Fills `out`'s property list (which must be empty) for a request of the
-// control record; an impersonated session's id replaces `out`'s session id.
+// Adds the properties of a request of the control record to `out`'s list
+// (after those it holds); an impersonated session's id replaces `out`'s
+// session id.
 // False, with the status added (8762 when the native-authentication source
 // fails or gives no text, 154 when memory runs out), when the request must
-// not be sent; what was added is then released.
+// not be sent; the list is then released.
 bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQStatusList *status);
 // Releases the property list of `out` and leaves it empty.
 void FreeControlProps(RPCControlStruct *out);
+
+// The two as the call engine asks for them (its request-property seam):
+// `requestControl` is the request's control record of the newest layout.
+// Returns 0, or the type of the status added.
+int AttachRequestProperties(KQControlStruct *control, void *requestControl, KQStatusList *status);
+void ReleaseRequestProperties(void *requestControl);
 
 }  // namespace kq
 

@@ -71,6 +71,21 @@ TEST_F(RequestProperties, OnlyTheSourceAndTheSessionValueByDefault) {
   EXPECT_EQ(sessionIdSent_, 5u);
 }
 
+TEST_F(RequestProperties, PropertiesAlreadyHeldStayFirst) {
+  RPCControlStruct request{};
+  request.properties.items = static_cast<KQPropStruct *>(std::calloc(1, sizeof(KQPropStruct)));
+  ASSERT_NE(request.properties.items, nullptr);
+  request.properties.numItems = 1;
+  request.properties.items[0].fieldId = 9;
+  OwnedStatus status;
+  ASSERT_TRUE(BuildRequestProperties(&control_, &request, &status));
+  ASSERT_EQ(request.properties.numItems, 3u);
+  EXPECT_EQ(request.properties.items[0].fieldId, 9u);
+  EXPECT_EQ(request.properties.items[1].fieldId, kSourceIdProperty);
+  EXPECT_EQ(request.properties.items[2].fieldId, kSessionValueProperty);
+  FreeControlProps(&request);
+}
+
 char gNativeText[] = "native-token";
 
 TEST_F(RequestProperties, EveryPropertyInItsOrder) {
