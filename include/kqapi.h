@@ -68,6 +68,7 @@
 #include "kq/core_types.h"
 #include "kq/crypto.h"
 #include "kq/dates.h"
+#include "kq/entries.h"
 #include "kq/export.h"
 #include "kq/heap.h"
 #include "kq/identity.h"

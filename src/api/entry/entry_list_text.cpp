@@ -1,5 +1,7 @@
 #include "api/entry/entry_list_text.h"
 
+#include "codecs/currency_text.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -142,14 +144,21 @@ int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes
   return CopyServerText(context, name, &attachment->name);
 }
 
-int DecodeCurrency(const EntryListTextContext &context, std::string_view bytes,
-                   KQCurrencyStruct **out) {
-  if (context.decodeCurrency == nullptr) return kMalformed;
-  char *text = nullptr;
-  if (int failed = CopyPlainText(bytes, &text)) return failed;
+// The currency text of a value. Its reader looks at the byte after the text
+// (the byte every value is followed by); a value at the very end of the
+// text is read from a terminated copy instead.
+int DecodeCurrency(std::string_view bytes, bool followed, KQCurrencyStruct **out) {
   KQCurrencyStruct *currency = NewZeroed<KQCurrencyStruct>(1);
-  int result = currency == nullptr ? kNoMemory : context.decodeCurrency(text, currency);
-  rpc::Release(text);
+  if (currency == nullptr) return kNoMemory;
+  int result = 0;
+  if (followed) {
+    result = codecs::DecodeCurrencyValue(bytes.data(), bytes.size(), currency);
+  } else {
+    char *text = nullptr;
+    result = CopyPlainText(bytes, &text);
+    if (result == 0) result = codecs::DecodeCurrencyValue(text, bytes.size(), currency);
+    rpc::Release(text);
+  }
   if (result != 0) {
     rpc::Release(currency);
     return result;
@@ -159,7 +168,7 @@ int DecodeCurrency(const EntryListTextContext &context, std::string_view bytes,
 }
 
 // The L bytes of a value, stored by its data type.
-int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes,
+int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes, bool followed,
                      KQValueStruct *value) {
   switch (value->dataType) {
     case KQ_DATA_TYPE_KEYWORD:
@@ -199,7 +208,7 @@ int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes
     case KQ_DATA_TYPE_ATTACH:
       return DecodeAttachment(context, bytes, &value->u.attachVal);
     case KQ_DATA_TYPE_CURRENCY:
-      return DecodeCurrency(context, bytes, &value->u.currencyVal);
+      return DecodeCurrency(bytes, followed, &value->u.currencyVal);
     default:
       // Other types keep the type read and no value.
       return 0;
@@ -215,9 +224,10 @@ int ReadValue(const EntryListTextContext &context, ByteCursor &cursor, KQValueSt
   if (!cursor.ReadCount(kSeparator, &dataType) || !cursor.ReadCount(kSeparator, &length) ||
       !cursor.Take(length, &bytes))
     return kMalformed;
-  cursor.Skip(std::min<std::size_t>(1, cursor.remaining()));
+  const bool followed = !cursor.empty();
+  cursor.Skip(followed ? 1 : 0);
   value->dataType = dataType;
-  return DecodeValueBytes(context, bytes, value);
+  return DecodeValueBytes(context, bytes, followed, value);
 }
 
 struct Counts {

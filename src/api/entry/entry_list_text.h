@@ -29,13 +29,11 @@ struct EntryListTextContext {
   int clientCharSet = 0;  // character-set codes (65 = UTF-8)
   int serverCharSet = 0;
   int serverVersion = 20;  // protocol version of the server that sent it
-  // Decodes the server text form of a currency value into a zeroed record;
-  // returns 0 or an error number, releasing what it built on failure.
-  int (*decodeCurrency)(const char *text, KQCurrencyStruct *currency) = nullptr;
 };
 
 // A list of entries with values for the fields the text names. Returns 0,
-// 154 (memory), KQ_ERROR_MALFORMED_TEXT or the currency decoder's error.
+// 154 (memory), KQ_ERROR_MALFORMED_TEXT, or the currency text's error (402,
+// 300) for a currency value that does not decode.
 int DecodeEntryListText(const EntryListTextContext &context, const char *text, std::size_t length,
                         KQEntryListFieldValueList *entries, uint32_t *matches);
 

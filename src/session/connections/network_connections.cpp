@@ -104,6 +104,7 @@ int CloseNetworkConnections(SessionContext &session, const KQControlStruct &cont
   // A call of another thread may be running: it reads the mark after its
   // handle failed and then gives up instead of reconnecting.
   std::atomic_ref<bool>(session.connectionsClosed).store(true);
+  std::atomic_ref<bool>(session.chunkedTransferStopped).store(true);
   record->mainClient.Close();
   record->secondClient.Close();
   return 0;

@@ -30,7 +30,8 @@ void DestroyQueueClient(SessionContext *session, int index);
 int SetServerPort(SessionContext &session, const char *server, int port, int program,
                   KQStatusList *status);
 // Closes the session's handles to the control record's server, also under
-// a call of another thread, which then fails without repeating. Returns 0,
+// a call of another thread, which then fails without repeating; a chunked
+// transfer running in the session stops before its next request. Returns 0,
 // or 2 (161 when the session ended meanwhile, 154).
 int CloseNetworkConnections(SessionContext &session, const KQControlStruct &control,
                             KQStatusList *status);

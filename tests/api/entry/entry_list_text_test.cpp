@@ -258,26 +258,33 @@ TEST(EntryListText, AllocationFailuresReleaseEverything) {
   });
 }
 
-// Currency values go to the currency decoder with their text.
-TEST(EntryListText, CurrencyValuesUseTheCurrencyDecoder) {
-  static std::string seen;
-  EntryListTextContext context = Plain();
-  context.decodeCurrency = [](const char *text, KQCurrencyStruct *currency) {
-    seen = text;
-    if (seen == "bad") return int{KQ_ERROR_MALFORMED_TEXT};
-    currency->conversionDate = 99;
-    return 0;
-  };
+// Currency values in the server text form, read by the currency text's
+// decoder; one that does not decode fails the list.
+TEST(EntryListText, CurrencyValuesDecodeOrFailTheList) {
   DecodedList good;
-  Decode(Header(1, 1, {12}) + "1\n" + Value(12, "4\\1.00\\3\\USD\\99\\0\\\\"), good, context);
+  Decode(Header(2, 2, {12}) + "1\n" + Value(12, "4\\1.00\\3\\USD\\99\\0\\") + "2\n" +
+             Value(12, "4\\2.50\\3\\EUR\\7\\1\\4\\2.75\\3\\USD\\"),
+         good);
   ASSERT_EQ(good.result, 0);
-  EXPECT_EQ(seen, "4\\1.00\\3\\USD\\99\\0\\\\");
-  ASSERT_NE(good.value(0, 0).u.currencyVal, nullptr);
-  EXPECT_EQ(good.value(0, 0).u.currencyVal->conversionDate, 99);
-  DecodedList bad;
-  Decode(Header(1, 1, {12}) + "1\n" + Value(12, "bad"), bad, context);
-  EXPECT_EQ(bad.result, KQ_ERROR_MALFORMED_TEXT);
-  EXPECT_EQ(bad.list.items, nullptr);
+  const KQCurrencyStruct *first = good.value(0, 0).u.currencyVal;
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->value, "1.00");
+  EXPECT_STREQ(first->currencyCode, "USD");
+  EXPECT_EQ(first->conversionDate, 99);
+  const KQCurrencyStruct *second = good.value(1, 0).u.currencyVal;
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->funcList.numItems, 1u);
+  EXPECT_STREQ(second->funcList.items[0].value, "2.75");
+  // Without the byte that follows every value, a currency with no
+  // functional currencies lacks its closing backslash.
+  const std::string last = Value(12, "4\\1.00\\3\\USD\\99\\0\\");
+  for (const std::string &text : {Header(1, 1, {12}) + "1\n" + Value(12, "4\\1.00\\3\\US"),
+                                  Header(1, 1, {12}) + "1\n" + last.substr(0, last.size() - 1)}) {
+    DecodedList bad;
+    Decode(text, bad);
+    EXPECT_EQ(bad.result, KQ_ERROR_MALFORMED_TEXT) << text;
+    EXPECT_EQ(bad.list.items, nullptr);
+  }
 }
 
 struct DecodedRows {
