@@ -77,5 +77,6 @@
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
+#include "kq/xml.h"
 
 #endif

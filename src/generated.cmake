@@ -44,3 +44,6 @@ list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/kq/structure_memory.h
   ${KQ_GENERATED_DIR}/memory/structure_memory.h)
 list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/memory_registry.cpp)
+
+# The exported XML calls.
+include(${PROJECT_SOURCE_DIR}/tools/xml/xml.cmake)

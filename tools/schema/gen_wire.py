@@ -13,6 +13,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from generated_output import write_if_changed  # noqa: E402
 from wire_model import NO_BOUND  # noqa: E402
 import wire_schema  # noqa: E402
 
@@ -488,18 +490,6 @@ def gen_registry():
     out += ['};', 'const size_t kLayoutCount = sizeof kLayouts / sizeof kLayouts[0];', '',
             '}  // namespace kq::wire', '']
     return '\n'.join(out)
-
-
-def write_if_changed(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    try:
-        with open(path) as f:
-            if f.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, 'w') as f:
-        f.write(text)
 
 
 def main():

@@ -29,8 +29,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(TOOLS, "procedures"))
 sys.path.insert(0, os.path.join(TOOLS, "schema"))
+sys.path.insert(0, TOOLS)
 
 import stub_series  # noqa: E402
+from generated_output import write_if_changed  # noqa: E402
 from procedure_table import PROCEDURES, UNLOCATED_STATUS_LISTS  # noqa: E402
 
 # One wire layout as the stubs need it.
@@ -257,18 +259,6 @@ def generate(records):
         waiting_text.append("%s %d %s" % (stub.name, stub.slot, " ".join(missing)))
     return ("\n".join(header), "\n".join(source), "\n".join(waiting_text) + "\n",
             len(made), len(stubs), waiting)
-
-
-def write_if_changed(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    try:
-        with open(path) as existing:
-            if existing.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w") as output:
-        output.write(text)
 
 
 def main():

@@ -11,11 +11,11 @@
 #include "recording/recording_files.h"
 #include "session/core/session_context.h"
 #include "session/first_contact/end_server_sessions.h"
+#include "xml/parser_handle.h"
 
 namespace kq {
 namespace {
 
-void NoSessionWork(SessionContext &) {}
 int NoBulkTransaction(SessionContext &, const CallRow &, const void *, KQStatusList *) {
   return kNotQueued;
 }
@@ -31,7 +31,7 @@ constexpr SessionSeams kDefaultSeams{
     .writeCallResults = recording::WriteCallSection,
     .closeRecording = recording::CloseRecording,
     .queueBulkEntry = NoBulkTransaction,
-    .releaseXmlParserHandle = NoSessionWork,
+    .releaseXmlParserHandle = xml::ReleaseSessionParserHandle,
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,
 };

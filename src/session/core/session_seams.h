@@ -4,13 +4,11 @@
 // server sessions.
 //
 // Each entry is one narrow operation. The default table names the
-// operations of the subsystems that are built (the encryption provider, the
-// end of the server sessions, the version adapters' scratch records) and,
-// for the others, the behaviour of a library in which that subsystem has
-// nothing to do (no recording, no XML handle); tests swap the whole table to
-// watch what the lifecycle asks for. Calls read the table in force without a
-// lock and without copying it: a table once in force stays valid for the
-// process.
+// operations of the subsystems that are built and, for the others (the bulk
+// entry queue), the behaviour of a library in which that subsystem has
+// nothing to do; tests swap the whole table to watch what the lifecycle asks
+// for. Calls read the table in force without a lock and without copying it:
+// a table once in force stays valid for the process.
 #ifndef KQ_SESSION_SESSION_SEAMS_H
 #define KQ_SESSION_SESSION_SEAMS_H
 

@@ -1,0 +1,46 @@
+#include "xml/parser_handle.h"
+
+#include "platform/locks.h"
+#include "session/core/global_locks.h"
+#include "session/status/message_numbers.h"
+#include "xml/companion_library.h"
+
+namespace kq::xml {
+
+ParserHandleUse::ParserHandleUse(KQControlStruct *control, KQStatusList *status)
+    : session_(control, status) {
+  SessionContext *session = session_.get();
+  if (session == nullptr) {
+    result_ = KQ_MESSAGE_FATAL;
+    return;
+  }
+  platform::LockGuard hold(GetProcessLock(ProcessLock::kXmlCompanion));
+  // A handle made now, after the session's end released its handle, would
+  // never be released.
+  if (IsSessionRetired(session)) {
+    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+    result_ = KQ_MESSAGE_FATAL;
+    return;
+  }
+  KQXMLParserHandle *slot = &session->xmlParserHandle;
+  if (*slot == nullptr) {
+    if (LoadXMLLibrary() != 0) {
+      result_ = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_XML_COMPANION_UNAVAILABLE, nullptr);
+      return;
+    }
+    result_ = Companion<CompanionFunction::kInitXMLParser>()(status);
+    if (result_ >= KQ_MESSAGE_ERROR) return;
+    result_ = Companion<CompanionFunction::kCreateXMLParserHandle>()(slot, status);
+    if (result_ >= KQ_MESSAGE_ERROR) return;
+  }
+  result_ = 0;
+  handle_ = slot;
+}
+
+void ReleaseSessionParserHandle(SessionContext &session) {
+  platform::LockGuard hold(GetProcessLock(ProcessLock::kXmlCompanion));
+  FreeKQXMLParserHandle(&session.xmlParserHandle, 0);
+  session.xmlParserHandle = nullptr;
+}
+
+}  // namespace kq::xml
