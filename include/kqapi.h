@@ -59,7 +59,16 @@
  * Base64 (KQEncodeBase64Lines, KQDecodeBase64) needs no session and may be
  * called from any thread. It returns a message number, not a type: 0, 300
  * when memory runs out, 9015 for a missing argument; the caller releases the
- * buffer it returns with KQFree. */
+ * buffer it returns with KQFree.
+ *
+ * XML calls (kq/xml.h) hand their work to the XML companion library, which
+ * is not part of kqapi. They return 0 when the companion succeeded or warned
+ * (its warning stays in the list), else what it returned; 2 with status 8953
+ * while it cannot be loaded. The status list is handed on without being
+ * emptied. The release calls FreeKQXML... return the companion's result, or
+ * 8953. What the arguments own, and which threads may share them, is the
+ * companion's rule; the parse calls of one session share its parser
+ * handle. */
 #ifndef KQAPI_H
 #define KQAPI_H
 
