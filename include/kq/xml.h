@@ -19,7 +19,11 @@
  * work with the session's parser handle and return 3 without a valid
  * session. The plain variants (KQGetFilterFromXML beside
  * KQGetFilterWithExtensionsFromXML, ...) call their extended twin with NULL
- * for the arguments they lack.
+ * for the arguments they lack. Those that carry field definitions take a
+ * KQFieldInfoList, which the library converts to and from the companion's
+ * KQExportFieldInfoList; a conversion that fails (300 when memory runs
+ * out) adds its status and the call returns 2: given definitions are then
+ * not handed on, received ones not handed back.
  *
  * Results: 0 when the companion returned 0 or 1 (its warning stays in the
  * status list), else what the companion or its parser set-up returned. */
@@ -29,6 +33,7 @@
 #include "kq/core_types.h"
 #include "kq/export.h"
 #include "kq/session.h"
+#include "kq/wire_types.h"
 
 /* The companion's parser handle. A session keeps one, made by its first
  * KQParseXMLDocument or KQGetListXMLObjects; KQTermination releases it. */

@@ -88,15 +88,17 @@ class XmlBridgeTest : public PrivateEnvironment {
   }
 
   // Calls an exported XML call with NULL for every argument but the control
-  // record and the status list.
+  // record, the status list and, when given, one more.
   static int CallByName(const std::string &name, KQStatusList *status,
-                        KQControlStruct *control = nullptr) {
+                        KQControlStruct *control = nullptr, int argument = 0,
+                        const void *value = nullptr) {
     for (std::size_t i = 0; i < kXmlCallInvokerCount; ++i) {
       const XmlCallInvoker &call = kXmlCallInvokers[i];
       if (name != call.name) continue;
       std::uintptr_t words[kStandinMaxWords] = {};
       words[1] = reinterpret_cast<std::uintptr_t>(control);
       words[call.arguments] = reinterpret_cast<std::uintptr_t>(status);
+      if (argument > 0) words[argument] = reinterpret_cast<std::uintptr_t>(value);
       return call.invoke(words);
     }
     ADD_FAILURE() << "no XML call " << name;

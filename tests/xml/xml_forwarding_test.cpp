@@ -2,6 +2,8 @@
 // companion's results come back.
 #include "xml/xml_forwarding.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -15,12 +17,14 @@ namespace {
 
 // What a companion function must receive, as the bridge's contract states
 // it: argument numbers of the exported call ("2-6" a run), "0" NULL, "b1"
-// the byte 1, "H" the address of the session's parser handle.
+// the byte 1, "H" the address of the session's parser handle, "L" a list of
+// the bridge's own in the companion's layout of field definitions.
 struct Forwarding {
   const char *call;
   const char *companion;
   bool init;  // the parser set-up runs first
   const char *received;
+  int fieldList = 0;  // the argument that is a caller's field-definition list
 };
 
 const Forwarding kForwardings[] = {
@@ -28,6 +32,7 @@ const Forwarding kForwardings[] = {
     {"KQGetListXMLObjects", "GetListXMLObjects", false, "H 2-4"},
     {"KQGetImageFromXML", "GetImageFromXML", false, "2-16"},
     {"KQGetSchemaWithExtensionsFromXML", "GetSchemaFromXML", false, "2-29"},
+    {"KQGetSchemaFromXML", "GetSchemaFromXML", false, "2-6 0 7 0 8-10 0 11-16 L 18-26", 17},
     {"KQGetFilterWithExtensionsFromXML", "GetFilterFromXML", false, "2-22"},
     {"KQGetFilterFromXML", "GetFilterFromXML", false, "2-6 0 7-21"},
     {"KQGetActiveLinkWithExtensionsFromXML", "GetActiveLinkFromXML", false, "2-27"},
@@ -38,6 +43,7 @@ const Forwarding kForwardings[] = {
     {"KQGetContainerFromXML", "GetContainerFromXML", false, "2-5 0 6 0 7 0 8-19"},
     {"KQGetMenuFromXML", "GetMenuFromXML", false, "2-14"},
     {"KQGetVUIWithExtensionsFromXML", "GetVUIFromXML", false, "2-9"},
+    {"KQGetVUIFromXML", "GetVUIFromXML", false, "2-5 L 7-9", 6},
     {"KQGetDSOMappingFromXML", "GetDSOMappingFromXML", false, "2-31"},
     {"KQGetDSOPoolFromXML", "GetDSOPoolFromXML", false, "2-18"},
     {"KQGetFieldWithExtensionsFromXML", "GetFieldFromXML", false, "2-22"},
@@ -46,12 +52,14 @@ const Forwarding kForwardings[] = {
     {"KQSetDocFooterToXML", "SetDocFooterToXML", true, "2 b1 3"},
     {"KQSetImageToXML", "SetImageToXML", true, "2-15"},
     {"KQSetSchemaWithExtendedFieldsToXML", "SetSchemaToXML", true, "2-26"},
+    {"KQSetSchemaToXML", "SetSchemaToXML", true, "2-16 L 18-26", 17},
     {"KQSetFilterToXML", "SetFilterToXML", true, "2-21"},
     {"KQSetActiveLinkToXML", "SetActiveLinkToXML", true, "2-25"},
     {"KQSetEscalationToXML", "SetEscalationToXML", true, "2-18"},
     {"KQSetContainerToXML", "SetContainerToXML", true, "2-19"},
     {"KQSetMenuToXML", "SetMenuToXML", true, "2-14"},
     {"KQSetVUIWithExtendedFieldsToXML", "SetVUIToXML", true, "2-9"},
+    {"KQSetVUIToXML", "SetVUIToXML", true, "2-5 L 7-9", 6},
     {"KQSetDSOMappingToXML", "SetDSOMappingToXML", true, "2-31"},
     {"KQSetDSOPoolToXML", "SetDSOPoolToXML", true, "2-18"},
     {"KQSetFieldToXML", "SetFieldToXML", true, "2-21"},
@@ -91,12 +99,16 @@ const XmlCallInvoker *InvokerOf(const char *name) {
 // Argument k of a call is the word 0x40 + k: never NULL, never 1, distinct,
 // and small enough to pass unchanged where the argument is one byte. What
 // is read on the way is real: the control record (by the parse calls), the
-// status list, and the handle that the stand-in's handle release reads.
-std::vector<std::uintptr_t> ArgumentWords(const XmlCallInvoker &call, KQControlStruct *control,
-                                          KQStatusList *status) {
+// status list, a field-definition list, and the handle that the stand-in's
+// handle release reads.
+std::vector<std::uintptr_t> ArgumentWords(const XmlCallInvoker &call, const Forwarding &row,
+                                          KQControlStruct *control, KQStatusList *status,
+                                          KQFieldInfoList *fields) {
   static KQXMLParserHandle noHandle = nullptr;
   std::vector<std::uintptr_t> words(static_cast<std::size_t>(call.arguments) + 1);
   for (int k = 1; k <= call.arguments; ++k) words[static_cast<std::size_t>(k)] = 0x40u + k;
+  if (row.fieldList != 0)
+    words[static_cast<std::size_t>(row.fieldList)] = reinterpret_cast<std::uintptr_t>(fields);
   if (std::strcmp(call.name, "FreeKQXMLParserHandle") == 0) {
     words[1] = reinterpret_cast<std::uintptr_t>(&noHandle);
   } else if (std::strncmp(call.name, "Free", 4) != 0) {
@@ -105,6 +117,9 @@ std::vector<std::uintptr_t> ArgumentWords(const XmlCallInvoker &call, KQControlS
   }
   return words;
 }
+
+// Stands for "L": any list that is none of the caller's arguments.
+constexpr std::uintptr_t kLocalList = UINTPTR_MAX;
 
 std::vector<std::uintptr_t> Expected(const char *received, const std::vector<std::uintptr_t> &words,
                                      std::uintptr_t handle) {
@@ -118,6 +133,8 @@ std::vector<std::uintptr_t> Expected(const char *received, const std::vector<std
       expected.push_back(1);
     } else if (item == "H") {
       expected.push_back(handle);
+    } else if (item == "L") {
+      expected.push_back(kLocalList);
     } else {
       const std::size_t dash = item.find('-');
       const int first = std::stoi(item.substr(0, dash));
@@ -142,14 +159,24 @@ TEST_F(XmlForwardingTest, EachCallHandsItsCompanionFunctionWhatItsRuleSays) {
     const XmlCallInvoker *call = InvokerOf(row.call);
     ASSERT_NE(call, nullptr);
     OwnedStatus status;
-    const std::vector<std::uintptr_t> words = ArgumentWords(*call, &control, &status);
+    KQFieldInfoList fields{0, nullptr};
+    const std::vector<std::uintptr_t> words = ArgumentWords(*call, row, &control, &status, &fields);
     Standin().reset();
     EXPECT_EQ(call->invoke(words.data()), 0);
 
     std::vector<ReceivedCall> expected;
     if (row.init) expected.push_back({"InitXMLParser", {words.back()}});
     expected.push_back({row.companion, Expected(row.received, words, handle)});
-    EXPECT_EQ(Received(), expected);
+    const std::vector<ReceivedCall> received = Received();
+    // The bridge's own list: present, and none of the caller's arguments.
+    for (std::size_t i = 0; i < expected.back().words.size(); ++i) {
+      if (expected.back().words[i] != kLocalList || received.size() != expected.size()) continue;
+      const std::uintptr_t local = received.back().words.size() > i ? received.back().words[i] : 0;
+      EXPECT_NE(local, 0u);
+      EXPECT_EQ(std::count(words.begin(), words.end(), local), 0);
+      expected.back().words[i] = local;
+    }
+    EXPECT_EQ(received, expected);
     EXPECT_EQ(status.numItems, 0u);
     ++checked;
   }

@@ -195,21 +195,39 @@ def describe(items):
     return ", ".join(words)
 
 
+def comment(text):
+    """A C comment of `text`, wrapped at 100 columns."""
+    words, lines, line = text.split(), [], "/*"
+    for word in words:
+        if len(line) + 1 + len(word) > 97:
+            lines.append(line)
+            line = " *"
+        line += " " + word
+    lines.append(line + " */")
+    return "\n".join(lines)
+
+
 def comment_for(call, calls):
     companion = companion_of(call, calls)
     if call.release:
-        when = (" Does nothing (0) while the companion is not loaded." if call.release == "bound"
-                else "")
-        return "/* %s(object, free flag); 8953 when the companion cannot be bound.%s */" % (
-            companion, when)
+        text = "The companion's %s(object, free flag); 8953 when it cannot be bound." % companion
+        if call.release == "bound":
+            text += " Never loads the companion: 0 while it is not loaded."
+        return comment(text)
     if call.twin:
-        nulls = ", ".join("[%d]" % n for n in call.nulls)
-        text = "/* %s with NULL as its %s." % (call.twin, nulls) if nulls else "/* %s." % call.twin
+        text = call.twin
+        if call.nulls:
+            places = ["[%d]" % n for n in call.nulls]
+            text += " with NULL as its " + (places[0] if len(places) == 1 else
+                                             ", ".join(places[:-1]) + " and " + places[-1])
+        text += "."
         if call.fields:
-            text += " Converts the field-definition list [%d]." % call.fields[0]
-        return text + " */"
-    first = "parser set-up, then " if call.init else ""
-    return "/* %s%s(%s). */" % (first, companion, describe(forwarded(call)))
+            number, direction = call.fields
+            text += (" The field definitions [%d] are converted %s the companion's layout." %
+                     (number, "from" if direction == "receive" else "into"))
+        return comment(text)
+    first = "After the companion's parser set-up, its " if call.init else "The companion's "
+    return comment("%s%s gets %s." % (first, companion, describe(forwarded(call))))
 
 
 def companion_header(signatures):
@@ -278,7 +296,8 @@ def definition(call, calls):
 
 def source(calls):
     out = [HEADER_NOTE.replace("/*", "//").replace(" */", ""),
-           "#include \"xml/companion_functions.h\"", "#include \"xml/xml_forwarding.h\"", "",
+           "#include \"xml/companion_functions.h\"", "#include \"xml/field_list_conversion.h\"",
+           "#include \"xml/xml_forwarding.h\"", "",
            "namespace kq::xml {", "",
            "const char *const kCompanionFunctionNames[kCompanionFunctionCount] = {"]
     out += ["    \"%s\"," % f for f in COMPANION_FUNCTIONS]

@@ -47,6 +47,7 @@ ONE = "ONE"
 
 BYTE = "KQBoolean"
 FIELD_LIST = "KQFieldInfoList *"
+GIVEN_FIELD_LIST = "const KQFieldInfoList *"
 EXPORT_FIELD_LIST = "KQExportFieldInfoList *"
 PARSER_HANDLE = "KQXMLParserHandle *"
 
@@ -78,9 +79,14 @@ def to_xml(name, arguments, companion, types=None):
     return _call(name, arguments, companion, init=True, types={3: BYTE, **(types or {})})
 
 
-def plain(name, arguments, twin, nulls=(), fields=None, types=None):
+def plain(name, arguments, twin, nulls=(), fields=None):
     """A plain variant: the arguments of its extended twin with NULL in the
-    twin's places `nulls`. The companion is filled in from the twin."""
+    twin's places `nulls`; the caller's field-definition list, when it has
+    one, in the caller's layout."""
+    types = {}
+    if fields:
+        number, direction = fields
+        types[number] = FIELD_LIST if direction == "receive" else GIVEN_FIELD_LIST
     return _call(name, arguments, None, twin=twin, nulls=nulls, fields=fields, types=types)
 
 
@@ -94,7 +100,10 @@ CALLS = [
     parse("KQParseXMLDocument", 7, "ParseXMLDocument"),
     parse("KQGetListXMLObjects", 4, "GetListXMLObjects"),
     from_xml("KQGetImageFromXML", 16, "GetImageFromXML"),
-    from_xml("KQGetSchemaWithExtensionsFromXML", 29, "GetSchemaFromXML"),
+    from_xml("KQGetSchemaWithExtensionsFromXML", 29, "GetSchemaFromXML",
+             types={20: EXPORT_FIELD_LIST}),
+    plain("KQGetSchemaFromXML", 26, "KQGetSchemaWithExtensionsFromXML", nulls=(7, 9, 13),
+          fields=(17, "receive")),
     from_xml("KQGetFilterWithExtensionsFromXML", 22, "GetFilterFromXML"),
     plain("KQGetFilterFromXML", 21, "KQGetFilterWithExtensionsFromXML", nulls=(7,)),
     from_xml("KQGetActiveLinkWithExtensionsFromXML", 27, "GetActiveLinkFromXML"),
@@ -104,7 +113,8 @@ CALLS = [
     from_xml("KQGetContainerWithExtensionsFromXML", 22, "GetContainerFromXML"),
     plain("KQGetContainerFromXML", 19, "KQGetContainerWithExtensionsFromXML", nulls=(6, 8, 10)),
     from_xml("KQGetMenuFromXML", 14, "GetMenuFromXML"),
-    from_xml("KQGetVUIWithExtensionsFromXML", 9, "GetVUIFromXML"),
+    from_xml("KQGetVUIWithExtensionsFromXML", 9, "GetVUIFromXML", types={6: EXPORT_FIELD_LIST}),
+    plain("KQGetVUIFromXML", 9, "KQGetVUIWithExtensionsFromXML", fields=(6, "receive")),
     from_xml("KQGetDSOMappingFromXML", 31, "GetDSOMappingFromXML"),
     from_xml("KQGetDSOPoolFromXML", 18, "GetDSOPoolFromXML"),
     from_xml("KQGetFieldWithExtensionsFromXML", 22, "GetFieldFromXML"),
@@ -112,13 +122,16 @@ CALLS = [
     with_init("KQSetDocHeaderToXML", 3, "SetDocHeaderToXML", forwarded=(2, ONE, 3)),
     with_init("KQSetDocFooterToXML", 3, "SetDocFooterToXML", forwarded=(2, ONE, 3)),
     to_xml("KQSetImageToXML", 15, "SetImageToXML"),
-    to_xml("KQSetSchemaWithExtendedFieldsToXML", 26, "SetSchemaToXML"),
+    to_xml("KQSetSchemaWithExtendedFieldsToXML", 26, "SetSchemaToXML",
+           types={17: EXPORT_FIELD_LIST}),
+    plain("KQSetSchemaToXML", 26, "KQSetSchemaWithExtendedFieldsToXML", fields=(17, "give")),
     to_xml("KQSetFilterToXML", 21, "SetFilterToXML"),
     to_xml("KQSetActiveLinkToXML", 25, "SetActiveLinkToXML"),
     to_xml("KQSetEscalationToXML", 18, "SetEscalationToXML"),
     to_xml("KQSetContainerToXML", 19, "SetContainerToXML"),
     to_xml("KQSetMenuToXML", 14, "SetMenuToXML"),
-    to_xml("KQSetVUIWithExtendedFieldsToXML", 9, "SetVUIToXML"),
+    to_xml("KQSetVUIWithExtendedFieldsToXML", 9, "SetVUIToXML", types={6: EXPORT_FIELD_LIST}),
+    plain("KQSetVUIToXML", 9, "KQSetVUIWithExtendedFieldsToXML", fields=(6, "give")),
     to_xml("KQSetDSOMappingToXML", 31, "SetDSOMappingToXML"),
     to_xml("KQSetDSOPoolToXML", 18, "SetDSOPoolToXML"),
     to_xml("KQSetFieldToXML", 21, "SetFieldToXML"),

@@ -27,6 +27,7 @@ struct Record {
   std::map<std::string, Answer> answers;
   int handlesAlive = 0;
   int handlesMade = 0;
+  void (*hook)(const XmlStandinCall *call) = nullptr;
 };
 
 Record &TheRecord() {
@@ -50,6 +51,7 @@ void Reset() {
   std::lock_guard<std::mutex> hold(record.mutex);
   record.calls.clear();
   record.answers.clear();
+  record.hook = nullptr;
 }
 
 int CallCount() {
@@ -83,7 +85,14 @@ int HandlesMade() {
   return record.handlesMade;
 }
 
-const XmlStandinControl kControl = {Reset, CallCount, CallAt, SetAnswer, HandlesAlive, HandlesMade};
+void SetHook(void (*hook)(const XmlStandinCall *call)) {
+  Record &record = TheRecord();
+  std::lock_guard<std::mutex> hold(record.mutex);
+  record.hook = hook;
+}
+
+const XmlStandinControl kControl = {Reset,        CallCount,   CallAt, SetAnswer,
+                                    HandlesAlive, HandlesMade, SetHook};
 
 // A parser handle: a block of the C heap with a recognisable first word.
 constexpr std::uintptr_t kHandleMark = 0x4A4E444C;
@@ -93,17 +102,20 @@ constexpr std::uintptr_t kHandleMark = 0x4A4E444C;
 int RecordWords(const char *function, KQStatusList *status,
                 std::initializer_list<std::uintptr_t> words) {
   Answer answer;
+  XmlStandinCall call{function, static_cast<int>(words.size()), {}};
+  void (*hook)(const XmlStandinCall *call) = nullptr;
   {
     Record &record = TheRecord();
     std::lock_guard<std::mutex> hold(record.mutex);
-    XmlStandinCall call{function, static_cast<int>(words.size()), {}};
     int i = 0;
     for (std::uintptr_t word : words)
       if (i < kStandinMaxWords) call.words[i++] = word;
     record.calls.push_back(call);
     if (auto found = record.answers.find(function); found != record.answers.end())
       answer = found->second;
+    hook = record.hook;
   }
+  if (hook != nullptr) hook(&call);
   if (answer.warningNumber > 0) AddWarning(status, answer.warningNumber);
   return answer.result;
 }

@@ -18,7 +18,8 @@ struct XmlStandinCall {
 };
 
 struct XmlStandinControl {
-  // Forgets the record and every answer (handles stay as they are).
+  // Forgets the record, every answer and the hook (handles stay as they
+  // are).
   void (*reset)();
   int (*callCount)();
   // A call of the record, oldest first; valid until the next reset.
@@ -29,6 +30,9 @@ struct XmlStandinControl {
   // Parser handles made and not yet released, and made in all.
   int (*handlesAlive)();
   int (*handlesMade)();
+  // From now on every call, once recorded, runs `hook` with its record
+  // (which holds the arguments it may write through); null for none.
+  void (*setHook)(void (*hook)(const XmlStandinCall *call));
 };
 
 }  // namespace kq::test
