@@ -232,7 +232,9 @@ def export_release_def(name):
 # ---------------------------------------------------------------- copy
 def no_memory(r, member=''):
     key = '%s.%s' % (r, member) if member else r
-    return 'NoMemory(mode, 154)' if key in table.ADAPTER_NO_MEMORY_154 else 'NoMemory(mode)'
+    if key in table.ADAPTER_NO_MEMORY_154:
+        return 'NoMemory(mode, KQ_ERROR_OUT_OF_MEMORY)'
+    return 'NoMemory(mode)'
 
 
 def copy_member(r, m, d='d->', s='s->'):
@@ -324,10 +326,10 @@ def union_copy(r, t):
             out += ['    ' + s for s in by_value] + ['    break;']
         out.append('  default:')
         if bad:
-            out.append('    status = %d;' % bad)
+            out.append('    status = %s;' % bad)
         else:
             out.append('    if (mode.adapter) {')
-            out.append('      status = %d;' % adapter_bad)
+            out.append('      status = %s;' % adapter_bad)
             out.append('      break;')
             out.append('    }')
             out += ['    ' + s for s in by_value]

@@ -105,12 +105,13 @@ ROUNDED_LISTS = {'KQNameList': 10, 'KQInternalIdList': 100, 'KQStructItemList': 
 
 # A union tag outside the schema's arms fails the copy with this status
 # (elsewhere the member is taken over by value).
-BAD_TAG = {'KQCharMenuStruct': 206, 'KQCharMenuItemDataStruct': 131}
+BAD_TAG = {'KQCharMenuStruct': 'KQ_ERROR_BAD_CHAR_MENU_TYPE',
+           'KQCharMenuItemDataStruct': 'KQ_ERROR_BAD_CHAR_MENU_ITEM_TYPE'}
 # The same, for the converters' copies only.
-BAD_TAG_ADAPTER = {'KQCOMValueDataStruct': 310}
+BAD_TAG_ADAPTER = {'KQCOMValueDataStruct': 'KQ_ERROR_BAD_TYPE'}
 
-# Where the converters' copies report running out of memory as 154 instead
-# of 300: a list's array, or a member's text.
+# Where the converters' copies report running out of memory as 154
+# (KQ_ERROR_OUT_OF_MEMORY) instead of 300: a list's array, or a member's text.
 ADAPTER_NO_MEMORY_154 = {'KQFieldAssignList', 'KQMacroParmList', 'KQMacroParmStruct.value',
                          'KQActiveLinkMacroStruct.macroText'}
 
