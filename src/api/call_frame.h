@@ -214,20 +214,28 @@ class Frame : public FrameCore {
   Request request_{};
 };
 
-// Runs a call: steps 2 to 4, the body (steps 5 to 13, given the frame), and
-// step 14 with the body's result. Running out of memory where C++ throws
-// ends the call with 154.
+// Runs the body (steps 5 to 13, given the frame) of a call whose steps 2 to
+// 4 have run, and step 14 with the body's result. Running out of memory
+// where C++ throws ends the call with 154. Calls with rows between steps 3
+// and 4 run those steps themselves and then this.
+template <class Call, class Body>
+int RunBody(Frame<Call> &call, Body &&body) {
+  try {
+    return call.Leave(body(call));
+  } catch (const std::bad_alloc &) {
+    return call.Leave(
+        KQAddStatus(call.status(), KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
+  }
+}
+
+// Runs a call: steps 2 to 4, then RunBody.
 // `lock` is held when the library makes the call on its own behalf inside a
 // call that holds the session's call lock.
 template <class Call, class Body>
 int RunCall(KQControlStruct *control, KQStatusList *status, CallLockState lock, Body &&body) {
   Frame<Call> call(control, status, lock);
   if (!call.Enter()) return call.result();
-  try {
-    return call.Leave(body(call));
-  } catch (const std::bad_alloc &) {
-    return call.Leave(KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
-  }
+  return RunBody(call, static_cast<Body &&>(body));
 }
 
 template <class Call, class Body>

@@ -32,6 +32,7 @@ void ChunkLoop::Start(RPCControlStruct &request) {
                                              : static_cast<uint32_t>(kDefaultResponseChunkSize);
   request.chunkSize = chunkSize_;
   request.transferId = 0;
+  request.lastChunk = 0;
   exchangeLimit_ = 2 * (kLargestReply / chunkSize_) + kExchangeSlack;
   if (queue_ == ChunkQueue::kList)
     std::atomic_ref<bool>(session.chunkedTransferStopped).store(false);

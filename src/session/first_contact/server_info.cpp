@@ -39,11 +39,15 @@ bool LeadingNumber(const char *text, long &number) {
   return errno == 0;
 }
 
-// The reply's item at a position, when its value has the data type wanted.
-const KQValueStruct *ItemOfType(const KQServerInfoList &list, uint32_t position, uint32_t type) {
-  if (position >= list.numItems || list.items == nullptr) return nullptr;
-  const KQValueStruct &value = list.items[position].value;
-  return value.dataType == type ? &value : nullptr;
+// The reply's item of a tag, when its value has the data type wanted. Found
+// by its tag, not its place: a server that leaves an item out (the debug
+// queues it does not have) shifts the items after it.
+const KQValueStruct *ItemOfType(const KQServerInfoList &list, uint32_t tag, uint32_t type) {
+  for (uint32_t i = 0; list.items != nullptr && i < list.numItems; ++i) {
+    const KQServerInfoStruct &item = list.items[i];
+    if (item.operation == tag) return item.value.dataType == type ? &item.value : nullptr;
+  }
+  return nullptr;
 }
 
 const char *TextOf(const KQValueStruct *value) {
@@ -51,19 +55,20 @@ const char *TextOf(const KQValueStruct *value) {
 }
 
 void StoreItems(const KQServerInfoList &list, ServerInfoRecord &record) {
-  const char *language = TextOf(ItemOfType(list, 0, KQ_DATA_TYPE_CHAR));
+  const char *language = TextOf(ItemOfType(list, kServerLanguageItem, KQ_DATA_TYPE_CHAR));
   CopyText(record.language, kServerLanguageLength, language != nullptr ? language : "");
-  const KQValueStruct *localized = ItemOfType(list, 1, KQ_DATA_TYPE_INTEGER);
+  const KQValueStruct *localized = ItemOfType(list, kLocalizedServerItem, KQ_DATA_TYPE_INTEGER);
   record.localizedServer = localized != nullptr ? static_cast<uint8_t>(localized->u.intVal) : 0;
-  const char *schema = TextOf(ItemOfType(list, 2, KQ_DATA_TYPE_CHAR));
+  const char *schema = TextOf(ItemOfType(list, kAlertEventsSchemaItem, KQ_DATA_TYPE_CHAR));
   CopyText(record.alertEventsSchema, kAlertSchemaLength, schema != nullptr ? schema : "");
-  const char *version = TextOf(ItemOfType(list, 3, KQ_DATA_TYPE_CHAR));
+  const char *version = TextOf(ItemOfType(list, kServerVersionItem, KQ_DATA_TYPE_CHAR));
   ParseServerVersion(version != nullptr ? version : "", &record);
-  const KQValueStruct *limit = ItemOfType(list, 4, KQ_DATA_TYPE_INTEGER);
+  const KQValueStruct *limit = ItemOfType(list, kRequestSizeLimitItem, KQ_DATA_TYPE_INTEGER);
   record.requestSizeLimit = limit != nullptr ? limit->u.intVal : 0;
-  if (const char *queues = TextOf(ItemOfType(list, 5, KQ_DATA_TYPE_CHAR)); queues != nullptr)
+  if (const char *queues = TextOf(ItemOfType(list, kDebugQueuesItem, KQ_DATA_TYPE_CHAR));
+      queues != nullptr)
     ParseDebugQueues(queues);
-  const KQValueStruct *attachment = ItemOfType(list, 6, KQ_DATA_TYPE_INTEGER);
+  const KQValueStruct *attachment = ItemOfType(list, kMaximumAttachmentItem, KQ_DATA_TYPE_INTEGER);
   record.maxAttachmentSize = attachment != nullptr ? attachment->u.intVal : 0;
 }
 

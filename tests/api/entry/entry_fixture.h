@@ -66,7 +66,7 @@ class EntryTest : public FirstContactTest {
  protected:
   void SetUp() override {
     FirstContactTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(Start(ServerPlay{}));
+    ASSERT_NO_FATAL_FAILURE(Start(play_, highestVersion_));
     store_ = std::make_unique<EntryStore>(*server_);
     store_->DefineForm(kForm, {{1, KQ_DATA_TYPE_CHAR},
                                {kStatusField, KQ_DATA_TYPE_ENUM},
@@ -112,6 +112,9 @@ class EntryTest : public FirstContactTest {
     return found;
   }
 
+  // What the server plays; a test fixture changes them in its constructor.
+  ServerPlay play_;
+  uint32_t highestVersion_ = 20;
   std::unique_ptr<EntryStore> store_;
 };
 
