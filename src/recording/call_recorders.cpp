@@ -688,9 +688,14 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
     case Form::kEntryIdLists:
       WriteEntryIdListList(out, a.Pointer<KQEntryIdListList>(n));
       break;
-    case Form::kIds:
-      WriteInternalIdList(out, a.Pointer<KQInternalIdList>(n));
+    case Form::kIds: {
+      // Request lists of numbers share the id list's shape.
+      if (const KQUnsignedIntList *numbers = a.Pointer<KQUnsignedIntList>(n))
+        WriteInternalIdList(out, numbers);
+      else
+        WriteInternalIdList(out, a.Pointer<KQInternalIdList>(n));
       break;
+    }
     case Form::kNames:
       WriteNameList(out, a.Pointer<KQNameList>(n));
       break;

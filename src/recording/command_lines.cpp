@@ -27,6 +27,9 @@ void WriteHeader(SessionContext &session, RecordingOutput &out, const char *call
     out.Format("\"\n# Port: \"%u\"\n",
                server != nullptr ? static_cast<unsigned>(server->port.load()) : 0u);
   }
+  // The call's control record is read here only; it may be a copy that
+  // ends with the call, so it is not kept past the header.
+  session.recordedControl = nullptr;
   out.Append("#\n");
   WriteTextLine(out, command);
 }

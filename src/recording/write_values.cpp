@@ -40,6 +40,10 @@ void WriteInternalIdList(Cmd &out, const KQInternalIdList *list) {
   WriteCounted(out, list, [&](KQInternalId id) { WriteUnsignedLine(out, id); });
 }
 
+void WriteInternalIdList(Cmd &out, const KQUnsignedIntList *list) {
+  WriteCounted(out, list, [&](uint32_t number) { WriteUnsignedLine(out, number); });
+}
+
 void WriteNameList(Cmd &out, const KQNameList *list) {
   WriteCounted(out, list, [&](const KQNameType &name) { WriteFixed(out, name); });
 }

@@ -101,6 +101,7 @@ TEST_F(RecordingTest, FlagsWord0x18AddsServerUserAndPortLines) {
   Session session;
   std::strcpy(session.control.server, "alpha");
   std::strcpy(session.control.user, "Demo");
+  session.context().recordedControl = &session.control;  // as every recorded call does
   std::string written;
   {
     recording::RecordingOutput out(&written);

@@ -193,7 +193,10 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   }
   const SessionSeams &seams = CurrentSessionSeams();
   bool recordThis = session->recordingOn && session->recordInitAndTerm;
-  if (recordThis) seams.recordCall(*session, calls::KQTermination::kRow, nullptr, 0);
+  if (recordThis) {
+    session->recordedControl = control;
+    seams.recordCall(*session, calls::KQTermination::kRow, nullptr, 0);
+  }
 
   // The call lock first, as on every other path: a server call of another
   // thread finishes before the session's records go.
