@@ -24,6 +24,7 @@ list(APPEND KQ_GENERATED_SOURCES
 # the static library, not into the shared one.
 list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/wire_registry.cpp)
 include(${PROJECT_SOURCE_DIR}/tools/stubs/stubs.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/tools/compat/compat.cmake OPTIONAL)
 include(${PROJECT_SOURCE_DIR}/tools/procedures/call_table.cmake OPTIONAL)
 
 # Structure memory: a release and a deep copy for every type that owns

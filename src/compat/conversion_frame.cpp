@@ -7,6 +7,7 @@
 #include <new>
 
 #include "compat/step_11_12.h"
+#include "compat/step_runner.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
@@ -18,10 +19,10 @@ namespace kq {
 // right behind it (see RecordOf).
 struct CompatScratch {
   CompatScratch *next;
-  uint32_t procedure;
-  compat::Direction direction;
+  compat::ScratchKey key;
   std::size_t size;
-  compat::ScratchRelease release;
+  compat::ScratchOwner owner;
+  const void *source;  // requests: the record this one was converted from
 };
 
 namespace compat {
@@ -35,31 +36,45 @@ void *RecordOf(CompatScratch *node) {
   return reinterpret_cast<unsigned char *>(node) + kRecordOffset;
 }
 
-CompatScratch *FindScratch(SessionContext &session, Direction direction, uint32_t procedure) {
+bool SameKey(const ScratchKey &a, const ScratchKey &b) {
+  return a.direction == b.direction && a.version == b.version && a.procedure == b.procedure;
+}
+
+CompatScratch *FindScratch(SessionContext &session, const ScratchKey &key) {
   for (CompatScratch *node = session.compatScratch; node != nullptr; node = node->next)
-    if (node->procedure == procedure && node->direction == direction) return node;
+    if (SameKey(node->key, key)) return node;
   return nullptr;
+}
+
+CompatScratch *NodeOf(SessionContext &session, const void *record) {
+  for (CompatScratch *node = session.compatScratch; node != nullptr; node = node->next)
+    if (RecordOf(node) == record) return node;
+  return nullptr;
+}
+
+void ReleaseOwned(CompatScratch *node) {
+  if (node->owner.release != nullptr) node->owner.release(RecordOf(node), node->owner.detail);
 }
 
 }  // namespace
 
-void *ScratchRecord(SessionContext &session, Direction direction, uint32_t procedure,
-                    std::size_t size, ScratchRelease release) {
-  CompatScratch *node = FindScratch(session, direction, procedure);
-  if (node != nullptr && node->size != size) return nullptr;  // one layout per procedure
+void *ScratchRecord(SessionContext &session, const ScratchKey &key, std::size_t size,
+                    const ScratchOwner &owner, const void *source) {
+  CompatScratch *node = FindScratch(session, key);
+  if (node != nullptr && node->size != size) return nullptr;  // one layout per key
   if (node == nullptr) {
     node = static_cast<CompatScratch *>(rpc::AllocateZeroed(kRecordOffset + size));
     if (node == nullptr) return nullptr;
-    node->procedure = procedure;
-    node->direction = direction;
+    node->key = key;
     node->size = size;
     node->next = session.compatScratch;
     session.compatScratch = node;
   } else {
-    if (node->release != nullptr) node->release(RecordOf(node));
+    ReleaseOwned(node);
     std::memset(RecordOf(node), 0, size);
   }
-  node->release = release;
+  node->owner = owner;
+  node->source = source;
   return RecordOf(node);
 }
 
@@ -68,7 +83,7 @@ void ReleaseScratchRecords(SessionContext &session) {
   session.compatScratch = nullptr;
   while (node != nullptr) {
     CompatScratch *next = node->next;
-    if (node->release != nullptr) node->release(RecordOf(node));
+    ReleaseOwned(node);
     // A request record holds the password in the form an older server reads.
     OPENSSL_cleanse(RecordOf(node), node->size);
     rpc::Release(node);
@@ -111,17 +126,33 @@ void *MapResult(int32_t version, CallContext &context, void *reply) {
 
 void *ConvertArgumentsStep(int32_t version, CallContext &context, void *request) {
   if (context.session == nullptr) return nullptr;
+  if (StepHasTable(Direction::kArguments, version))
+    return RunArgumentStep(version, context, request);
   if (version == 11) return ConvertArgsTo11(context, request);
   return MapArguments(version, context, request);
 }
 
 void *ConvertResultStep(int32_t version, CallContext &context, void *reply) {
   if (context.session == nullptr) return nullptr;
+  if (StepHasTable(Direction::kResults, version)) return RunResultStep(version, context, reply);
   if (version == 12) return ConvertResultTo12(context, reply);
   return MapResult(version, context, reply);
 }
 
-void ReleaseArgCopiesAfterCall(ClientStub, void *) {}
+void ReleaseArgCopiesAfterCall(ClientStub, void *request) {
+  SessionContext *session = CurrentSessionUnchecked();
+  if (session == nullptr) return;
+  CompatScratch *node = NodeOf(*session, request);
+  while (node != nullptr && node->key.direction == Direction::kArguments) {
+    ReleaseOwned(node);
+    const void *source = node->source;
+    node->owner = ScratchOwner{};
+    node->source = nullptr;
+    // Nothing reads the request any more: no older password form stays.
+    OPENSSL_cleanse(RecordOf(node), node->size);
+    node = NodeOf(*session, source);
+  }
+}
 
 }  // namespace compat
 }  // namespace kq

@@ -3,16 +3,19 @@
 // and how its reply is stepped back up.
 //
 // The call engine asks for one step at a time through its seams
-// (ConvertArgumentsStep, ConvertResultStep). A step whose adapters are built
-// runs them (step_11_12.h); every other step maps a stub to the same
-// procedure's stub of the next version when both code the very same
-// records, and lets any other call pass as it is.
+// (ConvertArgumentsStep, ConvertResultStep). A step that has a table
+// (step_tables.h) runs it (step_runner.h); step 11/12 runs its own adapters
+// (step_11_12.h); every other step maps a stub to the same procedure's stub
+// of the next version when both code the very same records and refuses any
+// other call whose records change there.
 //
 // Converted records live in scratch records of the session: one per
-// procedure and direction, allocated zero-filled on first use, reused by the
-// next call of the procedure, released with the session. A scratch record
-// owns its control record (built anew by the converter) and nothing else:
-// every other member borrows the caller's request or the stub's reply.
+// procedure, step and direction, allocated zero-filled on first use, reused
+// by the next call of the procedure, released with the session. A scratch
+// record owns what its conversion allocated (released before each reuse, and
+// for requests right after the call) and borrows everything else: a request
+// record borrows the caller's request, a reply record takes over the older
+// reply's members (see conversion_program.h).
 //
 // Thread rules: the frame runs inside the call engine under the session's
 // call lock; it keeps no process-wide state.
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "compat/step_tables.h"
 #include "session/engine/engine_seams.h"
 #include "stubs/client_stub.h"
 
@@ -31,17 +35,30 @@ struct SessionContext;
 
 namespace compat {
 
-enum class Direction : uint8_t { kArguments, kResults };
+// A scratch record belongs to one procedure at one step (named by the
+// version it leads to) in one direction.
+struct ScratchKey {
+  Direction direction;
+  int32_t version;
+  uint32_t procedure;
+};
 
-// Releases what a scratch record owns (not the record itself).
-using ScratchRelease = void (*)(void *record);
+// Releases what a scratch record owns (not the record itself); `detail` is
+// the one given with the record.
+using ScratchRelease = void (*)(void *record, const void *detail);
+struct ScratchOwner {
+  ScratchRelease release = nullptr;
+  const void *detail = nullptr;
+};
 
-// The session's scratch record of the procedure for one direction, `size`
-// bytes, zero-filled when new. A record that exists has its owned parts
-// released with `release` and is cleared before it is handed out again.
-// Null when memory runs out.
-void *ScratchRecord(SessionContext &session, Direction direction, uint32_t procedure,
-                    std::size_t size, ScratchRelease release);
+// The session's scratch record of `key`, `size` bytes, zero-filled when new.
+// A record that exists has its owned parts released (with the owner it was
+// last handed out with) and is cleared before it is handed out again.
+// `source` is the record it is about to be converted from (requests), so
+// that the copies of a whole chain can be released after the call. Null
+// when memory runs out or the key was used with another size.
+void *ScratchRecord(SessionContext &session, const ScratchKey &key, std::size_t size,
+                    const ScratchOwner &owner, const void *source = nullptr);
 
 // Releases every scratch record of the session (at its termination).
 void ReleaseScratchRecords(SessionContext &session);
@@ -52,16 +69,17 @@ void ReleaseScratchRecords(SessionContext &session);
 void *SetConversionError(CallContext &context, int32_t status);
 
 // The engine's seams: one step from version + 1 down to version, one step
-// from version - 1 up to version, and the release of argument copies after
-// a call (nothing to release until the step that makes such copies exists).
+// from version - 1 up to version, and, after a call, the release of what the
+// request's conversions allocated (the sent record and every scratch record
+// it was converted from).
 void *ConvertArgumentsStep(int32_t version, CallContext &context, void *request);
 void *ConvertResultStep(int32_t version, CallContext &context, void *reply);
 void ReleaseArgCopiesAfterCall(ClientStub stub, void *request);
 
-// The steps without adapters yet: a stub is mapped to the same procedure's
-// stub of the next version (arguments: version + 1 to version; results:
-// version - 1 to version) when both code the very same records; any other
-// call passes as it is.
+// The steps without a table or adapters: a stub is mapped to the same
+// procedure's stub of the next version (arguments: version + 1 to version;
+// results: version - 1 to version) when both code the very same records; a
+// request whose records change is refused with 288, a reply passes as it is.
 void *MapArguments(int32_t version, CallContext &context, void *request);
 void *MapResult(int32_t version, CallContext &context, void *reply);
 

@@ -83,10 +83,10 @@ namespace {
 
 // A scratch record of this step owns its control record alone; every record
 // the step writes begins with it.
-void ReleaseControl11(void *record) {
+void ReleaseControl11(void *record, const void *) {
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), record);
 }
-void ReleaseControl12(void *record) {
+void ReleaseControl12(void *record, const void *) {
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), record);
 }
 
@@ -222,8 +222,8 @@ void *ConvertArgsTo11(CallContext &context, void *request) {
   if (!Named(current->argumentRecord, conversion->records.arguments12) ||
       !Named(older->argumentRecord, conversion->records.arguments11))
     return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
-  void *target = ScratchRecord(*context.session, Direction::kArguments, current->procedure,
-                               conversion->argumentSize, ReleaseControl11);
+  void *target = ScratchRecord(*context.session, {Direction::kArguments, 11, current->procedure},
+                               conversion->argumentSize, {ReleaseControl11, nullptr}, request);
   if (target == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
   if (const int status = conversion->arguments(request, target); status != 0)
     return SetConversionError(context, status);
@@ -243,8 +243,8 @@ void *ConvertResultTo12(CallContext &context, void *reply) {
   if (newer == nullptr || !Named(current->resultRecord, conversion->records.result11) ||
       !Named(newer->resultRecord, conversion->records.result12))
     return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
-  void *target = ScratchRecord(*context.session, Direction::kResults, current->procedure,
-                               conversion->resultSize, ReleaseControl12);
+  void *target = ScratchRecord(*context.session, {Direction::kResults, 12, current->procedure},
+                               conversion->resultSize, {ReleaseControl12, nullptr});
   if (target == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
   context.currentStub = newer->stub;
   if (const int status = conversion->results(reply, target); status != 0)

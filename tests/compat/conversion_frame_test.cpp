@@ -18,37 +18,44 @@ namespace kq::compat {
 namespace {
 
 std::vector<int> released;
-void NoteRelease(void *record) {
+void NoteRelease(void *record, const void *) {
   released.push_back(*static_cast<int *>(record));
 }
+constexpr ScratchOwner kNoted{NoteRelease, nullptr};
 
-TEST(ScratchRecords, OnePerProcedureAndDirectionClearedForEachUse) {
+TEST(ScratchRecords, OnePerProcedureStepAndDirectionClearedForEachUse) {
   SessionContext session;
   released.clear();
   auto *first =
-      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+      static_cast<int *>(ScratchRecord(session, {Direction::kArguments, 19, 36}, 64, kNoted));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first[0], 0);
   first[0] = 11;
   first[15] = 99;
   // The next use of the same record releases what the last one held.
   auto *again =
-      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 36, 64, NoteRelease));
+      static_cast<int *>(ScratchRecord(session, {Direction::kArguments, 19, 36}, 64, kNoted));
   EXPECT_EQ(again, first);
   EXPECT_EQ(released, std::vector<int>{11});
   EXPECT_EQ(again[15], 0);
   again[0] = 12;
   auto *reply =
-      static_cast<int *>(ScratchRecord(session, Direction::kResults, 36, 64, NoteRelease));
+      static_cast<int *>(ScratchRecord(session, {Direction::kResults, 19, 36}, 64, kNoted));
   EXPECT_NE(reply, first);
   reply[0] = 13;
   auto *other =
-      static_cast<int *>(ScratchRecord(session, Direction::kArguments, 47, 64, NoteRelease));
+      static_cast<int *>(ScratchRecord(session, {Direction::kArguments, 19, 47}, 64, kNoted));
   EXPECT_NE(other, first);
   other[0] = 14;
+  auto *lower =
+      static_cast<int *>(ScratchRecord(session, {Direction::kArguments, 18, 36}, 64, kNoted));
+  EXPECT_NE(lower, first);
+  lower[0] = 15;
+  // A key keeps its layout.
+  EXPECT_EQ(ScratchRecord(session, {Direction::kArguments, 18, 36}, 128, kNoted), nullptr);
   ReleaseScratchRecords(session);
   std::sort(released.begin(), released.end());
-  EXPECT_EQ(released, (std::vector<int>{11, 12, 13, 14}));
+  EXPECT_EQ(released, (std::vector<int>{11, 12, 13, 14, 15}));
   EXPECT_EQ(session.compatScratch, nullptr);
 }
 
@@ -56,7 +63,7 @@ TEST(ScratchRecords, NoMemoryGivesNoRecord) {
   SessionContext session;
   test::CountingAllocatorScope scope;
   scope.FailAllocation(0);
-  EXPECT_EQ(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr), nullptr);
+  EXPECT_EQ(ScratchRecord(session, {Direction::kArguments, 19, 36}, 64, {}), nullptr);
   EXPECT_EQ(session.compatScratch, nullptr);
 }
 
@@ -88,7 +95,7 @@ TEST(ScratchRecords, ReleasedRecordsKeepNoPassword) {
   rpc::MakeRuntimeContextCurrent(context);
   secretReleased = false;
   auto *record =
-      static_cast<char *>(ScratchRecord(session, Direction::kArguments, 36, 64, nullptr));
+      static_cast<char *>(ScratchRecord(session, {Direction::kArguments, 19, 36}, 64, {}));
   ASSERT_NE(record, nullptr);
   std::memcpy(record + 8, "scrambled pw", 12);
   ReleaseScratchRecords(session);
@@ -115,9 +122,9 @@ TEST(ConversionFrame, RefusalLeavesTheErrorStubAndItsNumber) {
   EXPECT_EQ(without.currentStub, kqgetserverinfo_20);
 }
 
-// Steps without adapters map the stub where both versions code the same
-// records, refuse a request whose records change there (the older server
-// would misread them) and leave every other call as it is.
+// Steps without a table or adapters map the stub where both versions code
+// the same records, refuse a request whose records change there (the older
+// server would misread them) and leave every other call as it is.
 TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
   SessionContext session;
   struct Case {
@@ -128,13 +135,11 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     ClientStub expected;
   };
   const Case cases[] = {
-      {"same records down", kqgetserverinfo_20, 19, true, kqgetserverinfo_19},
-      {"records that change are refused", kqcreategroup_20, 19, true, ConversionErrorStub},
-      {"merge of version 18 to a version-17 server", kqmergeentry_18, 17, true,
-       ConversionErrorStub},
-      {"stub of another version", kqgetserverinfo_19, 19, true, kqgetserverinfo_19},
-      {"same records up", kqgetserverinfo_15, 16, false, kqgetserverinfo_16},
-      {"changed records up stay", kqcreategroup_19, 20, false, kqcreategroup_19},
+      {"same records down", kqencryptedcall_11, 10, true, kqencryptedcall_10},
+      {"records that change are refused", kqgetentry_11, 10, true, ConversionErrorStub},
+      {"stub of another version", kqgetentry_20, 10, true, kqgetentry_20},
+      {"same records up", kqencryptedcall_9, 10, false, kqencryptedcall_10},
+      {"changed records up stay", kqgetentry_10, 11, false, kqgetentry_10},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,58 @@
+#include "compat/conversion_hooks.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "compat/conversion_frame.h"
+#include "kq/session.h"
+#include "session/core/session_context.h"
+#include "session/status/message_numbers.h"
+#include "wire/protocol_version.h"
+#include "wire/wire_records.h"
+
+namespace kq::compat {
+namespace {
+
+constexpr uint32_t kMessageAction = 4;
+constexpr uint32_t kWarning = 1;
+constexpr int32_t kServiceNotSupported = 96;
+constexpr char kServiceNotSupportedText[] = "Capability not supported by this Quillon client";
+// The key of the session's record holding that text: no procedure has
+// number 0.
+constexpr ScratchKey kServiceTextKey{Direction::kArguments, 12, 0};
+constexpr std::size_t kCatalogTextSize = 256;
+
+constexpr int kFirstVersionWithFullGroupWord = 18;
+
+}  // namespace
+
+int ServiceActionToMessage(const void *, void *target) {
+  SessionContext *session = CurrentSessionUnchecked();
+  if (session == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  // One text serves every service action of the call; the record is cleared
+  // and written again for each.
+  auto *text = static_cast<char *>(ScratchRecord(*session, kServiceTextKey, kCatalogTextSize, {}));
+  if (text != nullptr) {
+    const char *catalog = KQGetCatalogText(1, kServiceNotSupported);
+    const char *chosen = catalog != nullptr ? catalog : kServiceNotSupportedText;
+    std::strncpy(text, chosen, kCatalogTextSize - 1);
+  }
+  auto *action = static_cast<KQActiveLinkActionStructV10 *>(target);
+  std::memset(action, 0, sizeof *action);
+  action->action = kMessageAction;
+  action->u.message.messageType = kWarning;
+  action->u.message.messageNum = kServiceNotSupported;
+  // Without memory for the text the message goes out with an empty one.
+  action->u.message.messageText = text;
+  return 0;
+}
+
+int MarkGroupsByServerVersion(void *target) {
+  auto *reply = static_cast<GetListGroupResult *>(target);
+  const uint32_t word =
+      GetServerRPCVersion() >= kFirstVersionWithFullGroupWord ? 0xFFFFFFFFu : 0xFFFFFFFEu;
+  for (uint32_t i = 0; i < reply->groups.numItems; ++i) reply->groups.items[i].word6 = word;
+  return 0;
+}
+
+}  // namespace kq::compat

@@ -1,0 +1,211 @@
+#include "compat/conversion_program.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
+#include "session/status/message_numbers.h"
+#include "wire/record_copy.h"
+
+namespace kq::compat {
+namespace {
+
+// Records are reached through byte offsets; these read and write their
+// counts, tags and pointers without assuming alignment beyond the layout's.
+uint32_t Word(const unsigned char *at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+void SetWord(unsigned char *at, uint32_t value) {
+  std::memcpy(at, &value, sizeof value);
+}
+unsigned char *Pointer(const unsigned char *at) {
+  unsigned char *value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+void SetPointer(unsigned char *at, void *value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+const ConversionProgram &ProgramAt(uint16_t index) {
+  return ConversionPrograms(nullptr)[index];
+}
+
+const ConversionOperation *Operations(const ConversionProgram &program) {
+  return ConversionOperations(nullptr) + program.firstOperation;
+}
+
+// The operation of a union program that serves `tag`, or null.
+const ConversionOperation *Arm(const ConversionProgram &program, uint32_t tag) {
+  const ConversionOperation *operations = Operations(program);
+  for (uint32_t i = 0; i < program.operationCount; ++i)
+    if (operations[i].tag == tag) return &operations[i];
+  return nullptr;
+}
+
+int Run(uint16_t index, const unsigned char *source, unsigned char *target, int depth);
+
+int RunOperation(const ConversionOperation &operation, const unsigned char *source,
+                 unsigned char *target, int depth) {
+  switch (operation.kind) {
+    case OperationKind::kCopy:
+      std::memcpy(target + operation.targetOffset, source + operation.sourceOffset, operation.size);
+      return 0;
+    case OperationKind::kFlagWord:
+      SetWord(target + operation.targetOffset, source[operation.sourceOffset] != 0 ? 1 : 0);
+      return 0;
+    case OperationKind::kApply:
+      return Run(operation.program, source + operation.sourceOffset,
+                 target + operation.targetOffset, depth + 1);
+    case OperationKind::kNone:
+      return 0;
+    case OperationKind::kRefuse:
+      return operation.status;
+    case OperationKind::kArmHook:
+      return operation.armHook(source, target);
+    case OperationKind::kDuplicate:
+      return wire::CopyThroughFilter(operation.filter, target + operation.sourceOffset,
+                                     target + operation.targetOffset)
+                 ? 0
+                 : KQ_ERROR_NO_MEMORY;
+    case OperationKind::kFixup:
+      return operation.fixup(target);
+  }
+  return KQ_ERROR_BAD_TYPE;
+}
+
+int RunList(const ConversionProgram &program, const unsigned char *source, unsigned char *target,
+            int depth) {
+  const uint32_t count = Word(source);
+  const unsigned char *items = Pointer(source + program.sourceItems);
+  // A list that announces items it does not hold cannot be coded either; it
+  // goes on empty.
+  if (count == 0 || items == nullptr) return 0;
+  if (count > SIZE_MAX / program.targetSize) return KQ_ERROR_NO_MEMORY;
+  auto *converted =
+      static_cast<unsigned char *>(rpc::AllocateZeroed(size_t{count} * program.targetSize));
+  if (converted == nullptr) return KQ_ERROR_NO_MEMORY;
+  // The target holds the array from here on, so that a failure part way is
+  // released with it (the items not reached are zero).
+  SetWord(target, count);
+  SetPointer(target + program.targetItems, converted);
+  for (uint32_t i = 0; i < count; ++i) {
+    const int status = Run(program.element, items + size_t{i} * program.sourceSize,
+                           converted + size_t{i} * program.targetSize, depth + 1);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+int RunPointer(const ConversionProgram &program, const unsigned char *source, unsigned char *target,
+               int depth) {
+  const unsigned char *object = Pointer(source);
+  if (object == nullptr) return 0;
+  void *converted = rpc::AllocateZeroed(program.targetSize);
+  if (converted == nullptr) return KQ_ERROR_NO_MEMORY;
+  SetPointer(target, converted);
+  return Run(program.element, object, static_cast<unsigned char *>(converted), depth + 1);
+}
+
+int Run(uint16_t index, const unsigned char *source, unsigned char *target, int depth) {
+  if (depth > kMaxConversionDepth) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+  const ConversionProgram &program = ProgramAt(index);
+  switch (program.form) {
+    case ProgramForm::kStruct: {
+      const ConversionOperation *operations = Operations(program);
+      for (uint32_t i = 0; i < program.operationCount; ++i)
+        if (const int status = RunOperation(operations[i], source, target, depth); status != 0)
+          return status;
+      return 0;
+    }
+    case ProgramForm::kUnion: {
+      const uint32_t tag = Word(source);
+      const ConversionOperation *arm = Arm(program, tag);
+      if (arm == nullptr) return KQ_ERROR_BAD_TYPE;
+      SetWord(target, tag);
+      return RunOperation(*arm, source, target, depth);
+    }
+    case ProgramForm::kList:
+      return RunList(program, source, target, depth);
+    case ProgramForm::kPointer:
+      return RunPointer(program, source, target, depth);
+  }
+  return KQ_ERROR_BAD_TYPE;
+}
+
+// Which side of a conversion a release walks: the target releases what
+// Convert allocated into it, the source of a reply taken over the arrays
+// and objects whose items were converted.
+enum class Side { kTarget, kSource };
+
+void Release(uint16_t index, unsigned char *record, Side side);
+
+void ReleaseOperation(const ConversionOperation &operation, unsigned char *record, Side side) {
+  const uint32_t offset = side == Side::kTarget ? operation.targetOffset : operation.sourceOffset;
+  if (operation.kind == OperationKind::kApply)
+    Release(operation.program, record + offset, side);
+  else if (operation.kind == OperationKind::kDuplicate && side == Side::kTarget)
+    xdr::FreeDecoded(operation.filter, record + operation.targetOffset);
+}
+
+void Release(uint16_t index, unsigned char *record, Side side) {
+  const ConversionProgram &program = ProgramAt(index);
+  switch (program.form) {
+    case ProgramForm::kStruct: {
+      const ConversionOperation *operations = Operations(program);
+      for (uint32_t i = 0; i < program.operationCount; ++i)
+        ReleaseOperation(operations[i], record, side);
+      return;
+    }
+    case ProgramForm::kUnion:
+      // A target tag that a hand-written arm wrote is served by an operation
+      // that holds nothing of its own.
+      if (const ConversionOperation *arm = Arm(program, Word(record)); arm != nullptr)
+        ReleaseOperation(*arm, record, side);
+      return;
+    case ProgramForm::kList: {
+      unsigned char *const at =
+          record + (side == Side::kTarget ? program.targetItems : program.sourceItems);
+      unsigned char *items = Pointer(at);
+      if (items != nullptr) {
+        const uint32_t count = Word(record);
+        const uint32_t size = side == Side::kTarget ? program.targetSize : program.sourceSize;
+        for (uint32_t i = 0; i < count; ++i)
+          Release(program.element, items + size_t{i} * size, side);
+        rpc::Release(items);
+      }
+      SetWord(record, 0);
+      SetPointer(at, nullptr);
+      return;
+    }
+    case ProgramForm::kPointer: {
+      unsigned char *object = Pointer(record);
+      if (object != nullptr) {
+        Release(program.element, object, side);
+        rpc::Release(object);
+      }
+      SetPointer(record, nullptr);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int Convert(uint16_t program, const void *source, void *target) {
+  return Run(program, static_cast<const unsigned char *>(source),
+             static_cast<unsigned char *>(target), 0);
+}
+
+void ReleaseConverted(uint16_t program, void *target) {
+  Release(program, static_cast<unsigned char *>(target), Side::kTarget);
+}
+
+void ReleaseTakenOver(uint16_t program, void *source) {
+  Release(program, static_cast<unsigned char *>(source), Side::kSource);
+}
+
+}  // namespace kq::compat

@@ -1,0 +1,116 @@
+#include "compat/step_runner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "compat/conversion_frame.h"
+#include "compat/conversion_program.h"
+#include "platform/xdr_runtime.h"
+#include "session/status/message_numbers.h"
+
+namespace kq::compat {
+namespace {
+
+auto RowKey(const StepRow &row) {
+  return std::tuple(static_cast<int>(row.direction), int{row.version}, int{row.stubVersion},
+                    uint32_t{row.procedure});
+}
+
+// What a converted request owns: what its program allocated.
+void ReleaseRequestCopies(void *record, const void *row) {
+  ReleaseConverted(static_cast<const StepRow *>(row)->program, record);
+}
+
+// A converted reply owns all it holds, released with its layout's filter.
+void ReleaseReply(void *record, const void *stub) {
+  xdr::FreeDecoded(static_cast<const StubInfo *>(stub)->resultFilter, record);
+}
+
+const ConversionProgram &ProgramOf(const StepRow &row) {
+  return ConversionPrograms(nullptr)[row.program];
+}
+
+}  // namespace
+
+const StepRow *FindStepRow(Direction direction, int32_t version, int32_t stubVersion,
+                           uint32_t procedure) {
+  std::size_t count = 0;
+  const StepRow *rows = StepRows(&count);
+  const auto key = std::tuple(static_cast<int>(direction), static_cast<int>(version),
+                              static_cast<int>(stubVersion), procedure);
+  const StepRow *found =
+      std::lower_bound(rows, rows + count, key,
+                       [](const StepRow &row, const auto &wanted) { return RowKey(row) < wanted; });
+  return found != rows + count && RowKey(*found) == key ? found : nullptr;
+}
+
+void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
+  if (context.session == nullptr) return nullptr;
+  const StubInfo *current = FindStubInfo(context.currentStub);
+  if (current == nullptr) return request;
+  const StepRow *row =
+      FindStepRow(Direction::kArguments, version, current->version, current->procedure);
+  if (row == nullptr) return request;
+  if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
+  const StubInfo *older = FindStubByProcedure(current->procedure, version);
+  if (older == nullptr) return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  if (row->action == RowAction::kMap) {
+    context.currentStub = older->stub;
+    return request;
+  }
+  void *converted =
+      ScratchRecord(*context.session, {Direction::kArguments, version, current->procedure},
+                    ProgramOf(*row).targetSize, {ReleaseRequestCopies, row}, request);
+  if (converted == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
+  if (const int status = Convert(row->program, request, converted); status != 0) {
+    ReleaseConverted(row->program, converted);
+    return SetConversionError(context, status);
+  }
+  context.currentStub = older->stub;
+  return converted;
+}
+
+void *RunResultStep(int32_t version, CallContext &context, void *reply) {
+  if (context.session == nullptr) return nullptr;
+  const StubInfo *current = FindStubInfo(context.currentStub);
+  if (current == nullptr || reply == nullptr) return reply;
+  const StepRow *row =
+      FindStepRow(Direction::kResults, version, current->version, current->procedure);
+  if (row == nullptr) return reply;
+  if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
+  const StubInfo *newer = FindStubByProcedure(current->procedure, version);
+  if (newer == nullptr) return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  if (row->action == RowAction::kMap) {
+    context.currentStub = newer->stub;
+    return reply;
+  }
+  const ConversionProgram &program = ProgramOf(*row);
+  // Nobody reads an older reply that is not converted: what it holds is
+  // released, and its record left empty for the stub's next call.
+  const auto drop = [&] {
+    xdr::FreeDecoded(current->resultFilter, reply);
+    std::memset(reply, 0, program.sourceSize);
+  };
+  void *converted =
+      ScratchRecord(*context.session, {Direction::kResults, version, current->procedure},
+                    program.targetSize, {ReleaseReply, newer});
+  if (converted == nullptr) {
+    drop();
+    return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
+  }
+  context.currentStub = newer->stub;
+  if (const int status = Convert(row->program, reply, converted); status != 0) {
+    // The converted record shares members with the reply: its own parts go,
+    // then the reply with all it holds.
+    ReleaseConverted(row->program, converted);
+    std::memset(converted, 0, program.targetSize);
+    drop();
+    return SetConversionError(context, status);
+  }
+  ReleaseTakenOver(row->program, reply);
+  std::memset(reply, 0, program.sourceSize);
+  return converted;
+}
+
+}  // namespace kq::compat

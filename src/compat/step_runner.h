@@ -1,0 +1,35 @@
+// The adapters of the steps that have a table (step_tables.h): each step is
+// its rows and the conversion programs they name, run by the two functions
+// here.
+//
+// For the stub in the call's cell the step's row decides: map puts the
+// adjacent version's stub in the cell and keeps the record; convert and
+// recode fill the session's scratch record of the procedure and step from
+// the record and put the adjacent stub in the cell; refuse ends the call
+// through SetConversionError. A stub the step has no row for (another
+// version's, ConversionErrorStub) passes with its record unchanged.
+#ifndef KQ_COMPAT_STEP_RUNNER_H
+#define KQ_COMPAT_STEP_RUNNER_H
+
+#include <cstdint>
+
+#include "session/engine/engine_seams.h"
+
+namespace kq::compat {
+
+// A request from version + 1 down to `version`. Returns the record the call
+// goes on with: the same one, a scratch record, or the conversion-error cell
+// (154 when no scratch record can be had, a converter's status, or the
+// row's refusal). The scratch record borrows from the request (see
+// conversion_program.h) and is released after the call.
+void *RunArgumentStep(int32_t version, CallContext &context, void *request);
+
+// A reply from version - 1 up to `version`. A converted reply takes over
+// what the older one held; the older record is left empty. When the
+// conversion fails, both are released and the call is refused with the
+// status (the caller gets no reply).
+void *RunResultStep(int32_t version, CallContext &context, void *reply);
+
+}  // namespace kq::compat
+
+#endif

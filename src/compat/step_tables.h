@@ -1,0 +1,105 @@
+// The version steps as data: one row per stub and step telling what the
+// step does with a call of that stub, and the conversion programs that turn
+// one record layout into the adjacent version's. Both are generated
+// (tools/compat/gen_steps.py) from the step table (tools/compat/step_table.py)
+// and the wire schema; the runner (step_runner.h) carries them out.
+//
+// A program describes one layout pair: for a struct, what becomes of each
+// member of the target (copied bytes, a nested conversion, a flag widened to
+// a word); for a union, one operation per tag; for a list or an optional
+// pointer, the program of its items. The interpreter (conversion_program.h)
+// runs a program in both directions and releases what it built.
+#ifndef KQ_COMPAT_STEP_TABLES_H
+#define KQ_COMPAT_STEP_TABLES_H
+
+#include <rpc/rpc.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kq::compat {
+
+enum class Direction : uint8_t { kArguments, kResults };
+
+// What a step does with a stub.
+enum class RowAction : uint8_t {
+  kMap,      // the adjacent version's stub; the record goes on unchanged
+  kConvert,  // the record converted into a scratch record of the adjacent layout
+  kRecode,   // the same, for layouts that differ only in what the older one leaves out
+  kRefuse,   // the call ends with `status`; nothing is sent
+};
+
+struct StepRow {
+  Direction direction;
+  int8_t version;      // the version the step leads to (down for requests, up for replies)
+  int8_t stubVersion;  // the version of the stub the row matches
+  RowAction action;
+  uint16_t procedure;
+  uint16_t program;  // kConvert, kRecode: index into ConversionPrograms()
+  int32_t status;    // kRefuse
+};
+
+enum class ProgramForm : uint8_t {
+  kStruct,   // its operations, one after the other
+  kUnion,    // a 32-bit tag first; the operation of the tag
+  kList,     // a 32-bit count, items behind it: a new array of converted items
+  kPointer,  // an optional object: a new one, converted
+};
+
+enum class OperationKind : uint8_t {
+  kCopy,       // `size` bytes as they stand
+  kFlagWord,   // a one-byte flag into a 32-bit word of 0 or 1
+  kApply,      // the member converted by `program`
+  kNone,       // a tag without data
+  kRefuse,     // a tag the target cannot carry: the conversion fails with `status`
+  kArmHook,    // a tag replaced by hand-written code (`armHook`)
+  kDuplicate,  // a target member filled with a deep copy of another (`filter`)
+  kFixup,      // a hand-written finishing step on the whole target (`fixup`)
+};
+
+// Hand-written parts: a union arm the target layout lacks, written as
+// something it has (source and target are the whole union objects); and a
+// finishing step. Both return 0 or a status; neither may leave the target
+// owning memory.
+using ArmHook = int (*)(const void *source, void *target);
+using RecordFixup = int (*)(void *target);
+
+struct ConversionOperation {
+  OperationKind kind;
+  uint16_t program;  // kApply
+  uint32_t tag;      // union arms: the tag the operation serves
+  uint32_t sourceOffset;
+  uint32_t targetOffset;
+  uint32_t size;   // kCopy
+  int32_t status;  // kRefuse
+  ArmHook armHook;
+  RecordFixup fixup;
+  xdrproc_t filter;  // kDuplicate
+};
+
+struct ConversionProgram {
+  ProgramForm form;
+  uint32_t sourceSize;  // struct, union: the object; list: one item; pointer: the object
+  uint32_t targetSize;
+  uint32_t firstOperation;  // struct, union
+  uint32_t operationCount;
+  uint16_t element;      // list, pointer: the program of an item or of the object
+  uint32_t sourceItems;  // list: offset of the item pointer from the count
+  uint32_t targetItems;
+  const char *name;  // "SourceLayout>TargetLayout"
+};
+
+// The generated tables.
+const StepRow *StepRows(std::size_t *count);
+const ConversionProgram *ConversionPrograms(std::size_t *count);
+const ConversionOperation *ConversionOperations(std::size_t *count);
+
+// The row of a stub at a step, or null when the step does not name it.
+const StepRow *FindStepRow(Direction direction, int32_t version, int32_t stubVersion,
+                           uint32_t procedure);
+// True when the step leading to `version` in `direction` has a table.
+bool StepHasTable(Direction direction, int32_t version);
+
+}  // namespace kq::compat
+
+#endif

@@ -1,0 +1,400 @@
+#!/usr/bin/env python3
+"""Generates the version steps' tables from the step table (step_table.py),
+the procedure table and the wire schema:
+
+  compat_steps.cpp   one row per stub and step (StepRow), the conversion
+                     programs of every layout pair a step converts and their
+                     operations (src/compat/step_tables.h)
+
+Every stub of the steps' source versions gets exactly one row. A procedure
+whose records differ at a step and that the step table does not convert, and
+any difference between two layouts that PAIRS does not declare, stop the
+generator with a message.
+
+usage: gen_steps.py OUTPUT_DIR
+"""
+import os
+import sys
+from collections import namedtuple
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "procedures"))
+
+import layouts  # noqa: E402
+import stub_series  # noqa: E402
+from layouts import TYPES, c_root, resolve, same_member, same_memory  # noqa: E402
+from procedure_table import PROCEDURES  # noqa: E402
+from step_table import NOT_SUPPORTED_BY_SERVER, PAIRS, STEPS, pair  # noqa: E402
+
+BY_CONSTANT = {p.constant: p for p in PROCEDURES}
+PRIMITIVE_C = {"uint8": "unsigned char", "uint32": "uint32_t", "int32": "int32_t"}
+
+Program = namedtuple("Program", "form source target operations element items name")
+Operation = namedtuple("Operation", "kind program tag source target size status hook fixup filter")
+
+
+def fail(message):
+    sys.exit("gen_steps: " + message)
+
+
+def operation(kind, program=0, tag=0, source="0", target="0", size="0", status=0, hook=None,
+              fixup=None, filter_=None):
+    return Operation(kind, program, tag, source, target, size, status, hook, fixup, filter_)
+
+
+def c_type(name):
+    return PRIMITIVE_C.get(name, name)
+
+
+def filter_owner(name):
+    t = TYPES[name]
+    return filter_owner(t.elem) if t.form == "typedef" else name
+
+
+class Builder:
+    """The conversion programs of the layout pairs the rows need."""
+
+    def __init__(self):
+        self.programs = []
+        self.index = {}
+        self.used_pairs = set()
+        self.losing = {}  # program index -> lost members that hold memory, or lost arms
+
+    def rules(self, source, target):
+        for key in ((source, target), (c_root(source), c_root(target))):
+            if key in PAIRS:
+                self.used_pairs.add(key)
+                return PAIRS[key]
+        return pair()
+
+    def program(self, source, target):
+        source, target = resolve(source), resolve(target)
+        key = (source, target)
+        if key in self.index:
+            return self.index[key]
+        number = len(self.programs)
+        self.index[key] = number
+        self.programs.append(None)
+        self.programs[number] = self.build(number, source, target)
+        return number
+
+    def build(self, number, source, target):
+        name = "%s>%s" % (source, target)
+        rules = self.rules(source, target)
+        form = layouts.form(source)
+        if form != layouts.form(target):
+            fail("%s: a %s cannot become a %s" % (name, form, layouts.form(target)))
+        if same_memory(source, target):
+            if form not in ("struct", "union"):
+                fail("%s: a list or pointer of the same memory needs no program" % name)
+            operations = [operation("kCopy", size="sizeof(%s)" % target)]
+            operations += self.finishing(name, target, rules)
+            return Program("kStruct", source, target, operations, 0, None, name)
+        if form == "list":
+            st, tt = TYPES[source], TYPES[target]
+            element = self.program(st.elem, tt.elem)
+            items = ("offsetof(%s, %s)" % (source, st.items_name),
+                     "offsetof(%s, %s)" % (target, tt.items_name))
+            return Program("kList", c_type(st.elem), c_type(tt.elem), [], element, items, name)
+        if form == "struct":
+            return Program("kStruct", source, target, self.struct_operations(
+                number, name, source, target, rules), 0, None, name)
+        if form == "union":
+            return Program("kUnion", source, target, self.union_operations(
+                number, name, source, target, rules), 0, None, name)
+        fail("%s: no conversion between layouts of form %s" % (name, form))
+
+    def struct_operations(self, number, name, source, target, rules):
+        by_name = {m.name: m for m in layouts.members(source)}
+        consumed = set()
+        gained, operations = [], []
+        for member in layouts.members(target):
+            origin = rules.rename.get(member.name, member.name)
+            if origin not in by_name:
+                gained.append(member.name)
+                continue
+            consumed.add(origin)
+            operations += self.member(name, source, target, by_name[origin], member)
+        lost = [m.name for m in layouts.members(source) if m.name not in consumed]
+        if set(lost) != set(rules.lost):
+            fail("%s loses %s; the step table declares %s" % (name, lost, list(rules.lost)))
+        if set(gained) != set(rules.gained):
+            fail("%s gains %s; the step table declares %s" % (name, gained, list(rules.gained)))
+        owning = [m for m in layouts.members(source) if m.name in lost and layouts.owns_memory(m)]
+        if owning:
+            self.losing[number] = "loses %s" % [m.name for m in owning]
+        return operations + self.finishing(name, target, rules)
+
+    def finishing(self, name, target, rules):
+        operations = []
+        members = {m.name: m for m in layouts.members(target)}
+        for filled, copied in rules.duplicate.items():
+            member = members.get(filled)
+            if member is None or members.get(copied) is None or member.shape != "ref":
+                fail("%s: cannot fill %s from %s" % (name, filled, copied))
+            operations.append(operation(
+                "kDuplicate", source="offsetof(%s, %s)" % (target, copied),
+                target="offsetof(%s, %s)" % (target, filled),
+                filter_="xdr_" + filter_owner(member.type)))
+        if rules.fixup:
+            operations.append(operation("kFixup", fixup=rules.fixup))
+        return operations
+
+    def union_operations(self, number, name, source, target, rules):
+        source_arms, target_arms = layouts.arms(source), layouts.arms(target)
+        lost, operations = [], []
+        for tag in sorted(source_arms):
+            arm = source_arms[tag]
+            if tag not in target_arms:
+                lost.append(tag)
+                if tag in rules.arm_hooks:
+                    operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
+                else:
+                    operations.append(operation("kRefuse", tag=tag,
+                                                status=NOT_SUPPORTED_BY_SERVER))
+                continue
+            other = target_arms[tag]
+            if arm is None and other is None:
+                operations.append(operation("kNone", tag=tag))
+                continue
+            if arm is None or other is None:
+                fail("%s: tag %d carries data on one side only" % (name, tag))
+            operations += [op._replace(tag=tag)
+                           for op in self.member(name, source, target, arm, other)]
+        if set(lost) != set(rules.lost_arms):
+            fail("%s loses tags %s; the step table declares %s" % (name, lost,
+                                                                    list(rules.lost_arms)))
+        if lost:
+            self.losing[number] = "loses tags %s" % lost
+        return operations
+
+    def member(self, name, source, target, s, t):
+        """The operations that turn member s of source into member t of target."""
+        so = "offsetof(%s, %s)" % (source, s.name)
+        to = "offsetof(%s, %s)" % (target, t.name)
+        if same_member(s, t):
+            if s.shape in ("counted", "list"):
+                return [operation("kCopy", source="offsetof(%s, %s)" % (source, s.count),
+                                  target="offsetof(%s, %s)" % (target, t.count),
+                                  size="sizeof(uint32_t)"),
+                        operation("kCopy", source=so, target=to, size="sizeof(void *)")]
+            return [operation("kCopy", source=so, target=to,
+                              size="KQ_MEMBER_SIZE(%s, %s)" % (target, t.name))]
+        if s.shape == "b" and t.shape == "w":
+            return [operation("kFlagWord", source=so, target=to)]
+        if s.shape == t.shape == "ref":
+            return [operation("kApply", program=self.program(s.type, t.type), source=so,
+                              target=to)]
+        if s.shape == t.shape == "ptr":
+            return [operation("kApply", program=self.pointer(s.type, t.type), source=so,
+                              target=to)]
+        if s.shape == t.shape == "list":
+            items = ("offsetof(%s, %s) - offsetof(%s, %s)" % (source, s.name, source, s.count),
+                     "offsetof(%s, %s) - offsetof(%s, %s)" % (target, t.name, target, t.count))
+            return [operation("kApply", program=self.carray(s.type, t.type, items),
+                              source="offsetof(%s, %s)" % (source, s.count),
+                              target="offsetof(%s, %s)" % (target, t.count))]
+        fail("%s: member %s (%s) cannot become %s (%s)" % (name, s.name, s.shape, t.name,
+                                                           t.shape))
+
+    def pointer(self, source, target):
+        key = ("*", resolve(source), resolve(target))
+        if key not in self.index:
+            number = len(self.programs)
+            self.index[key] = number
+            self.programs.append(None)
+            element = self.program(source, target)
+            self.programs[number] = Program("kPointer", resolve(source), resolve(target), [],
+                                            element, None, "*%s>*%s" % key[1:])
+        return self.index[key]
+
+    def carray(self, source, target, items):
+        key = ("[]", resolve(source), resolve(target), items)
+        if key not in self.index:
+            number = len(self.programs)
+            self.index[key] = number
+            self.programs.append(None)
+            element = self.program(source, target)
+            self.programs[number] = Program("kList", c_type(resolve(source)),
+                                            c_type(resolve(target)), [], element, items,
+                                            "[%s]>[%s]" % key[1:3])
+        return self.index[key]
+
+    def reachable(self, number, seen=None):
+        seen = set() if seen is None else seen
+        if number in seen:
+            return seen
+        seen.add(number)
+        program = self.programs[number]
+        if program.form in ("kList", "kPointer"):
+            self.reachable(program.element, seen)
+        for op in program.operations:
+            if op.kind == "kApply":
+                self.reachable(op.program, seen)
+        return seen
+
+
+Row = namedtuple("Row", "direction version stub_version action procedure program status")
+
+
+def has(procedure, version):
+    return procedure.first <= version <= procedure.last
+
+
+def record(procedure, version, arguments):
+    name = (stub_series.args_record if arguments else stub_series.result_record)(procedure,
+                                                                                version)
+    if name not in TYPES:
+        fail("%s %d: record %s is not in the wire schema" % (procedure.constant, version, name))
+    return name
+
+
+def build_rows(builder):
+    rows, maps = [], set()
+    for older, step in sorted(STEPS.items()):
+        newer = older + 1
+        named = set(step.args + step.results + step.recode_args + step.recode_results)
+        for constant in named:
+            if constant not in BY_CONSTANT:
+                fail("step %d names no procedure %s" % (older, constant))
+        for procedure in PROCEDURES:
+            if has(procedure, newer):
+                rows.append(argument_row(builder, maps, step, procedure, older, newer))
+            if has(procedure, older):
+                if not has(procedure, newer):
+                    fail("%s: version %d has it, version %d does not" % (procedure.constant,
+                                                                         older, newer))
+                rows.append(result_row(builder, maps, step, procedure, older, newer))
+        for stub_version, constant, status in step.stale:
+            rows.append(Row("kArguments", older, stub_version, "kRefuse",
+                            BY_CONSTANT[constant].number, 0, status))
+    return rows, maps
+
+
+def argument_row(builder, maps, step, procedure, older, newer):
+    constant = procedure.constant
+    base = Row("kArguments", older, newer, None, procedure.number, 0, 0)
+    in_lists = [name for name, listed in (("converted", step.args),
+                                          ("recoded", step.recode_args)) if constant in listed]
+    if not has(procedure, older):
+        if in_lists:
+            fail("step %d: %s is %s but version %d lacks it" % (older, constant, in_lists[0],
+                                                               older))
+        return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
+    return classified(builder, maps, base, constant, record(procedure, newer, True),
+                      record(procedure, older, True), step.args, step.recode_args, older)
+
+
+def result_row(builder, maps, step, procedure, older, newer):
+    base = Row("kResults", newer, older, None, procedure.number, 0, 0)
+    row = classified(builder, maps, base, procedure.constant, record(procedure, older, False),
+                     record(procedure, newer, False), step.results, step.recode_results, older)
+    if row.action != "kMap":
+        for number in builder.reachable(row.program):
+            if number in builder.losing:
+                fail("step %d: the reply of %s %s" % (older, procedure.constant,
+                                                      builder.losing[number]))
+    return row
+
+
+def classified(builder, maps, base, constant, source, target, converted, recoded, older):
+    alike = same_memory(source, target)
+    if constant in converted:
+        return base._replace(action="kConvert", program=builder.program(source, target))
+    if constant in recoded:
+        if alike:
+            fail("step %d: %s is recoded but %s and %s share their memory" % (
+                older, constant, source, target))
+        return base._replace(action="kRecode", program=builder.program(source, target))
+    if not alike:
+        fail("step %d: %s changes from %s to %s, which the step table does not convert" % (
+            older, constant, source, target))
+    if c_root(source) != c_root(target):
+        maps.add((source, target))
+    return base._replace(action="kMap")
+
+
+def generate():
+    builder = Builder()
+    rows, maps = build_rows(builder)
+    unused = sorted(set(PAIRS) - builder.used_pairs)
+    if unused:
+        fail("pairs the steps never meet: %s" % unused)
+    rows.sort(key=lambda r: (r.direction != "kArguments", r.version, r.stub_version,
+                             r.procedure))
+
+    out = ["// Generated by tools/compat/gen_steps.py from the step table. Do not edit.",
+           "#include <cstddef>", "#include <cstdint>", "",
+           '#include "compat/conversion_hooks.h"', '#include "compat/step_tables.h"',
+           '#include "wire/wire_filters.h"', '#include "wire/wire_records.h"', "",
+           "#define KQ_MEMBER_SIZE(type, member) sizeof(((type *)nullptr)->member)", "",
+           "namespace kq::compat {", "",
+           "// Records mapped from one version to the next share their memory."]
+    for source, target in sorted(maps):
+        out.append("static_assert(sizeof(%s) == sizeof(%s));" % (source, target))
+    out += ["", "namespace {", "", "const ConversionOperation kOperations[] = {"]
+    starts, total = [], 0
+    for program in builder.programs:
+        starts.append(total)
+        total += len(program.operations)
+        for op in program.operations:
+            out.append("    {OperationKind::%s, %d, %du, static_cast<uint32_t>(%s), "
+                       "static_cast<uint32_t>(%s), static_cast<uint32_t>(%s), %d, %s, %s, %s}," % (
+                           op.kind, op.program, op.tag, op.source, op.target, op.size, op.status,
+                           op.hook or "nullptr", op.fixup or "nullptr",
+                           "(xdrproc_t)" + op.filter if op.filter else "nullptr"))
+    if not any(p.operations for p in builder.programs):
+        out.append("    {},")
+    out += ["};", "", "const ConversionProgram kPrograms[] = {"]
+    for number, program in enumerate(builder.programs):
+        items = program.items or ("0", "0")
+        out.append("    {ProgramForm::%s, sizeof(%s), sizeof(%s), %d, %d, %d, "
+                   "static_cast<uint32_t>(%s), static_cast<uint32_t>(%s), \"%s\"}," % (
+                       program.form, program.source, program.target, starts[number],
+                       len(program.operations), program.element, items[0], items[1],
+                       program.name))
+    if not builder.programs:
+        out.append("    {},")
+    out += ["};", "", "const StepRow kRows[] = {"]
+    for row in rows:
+        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d}," % row)
+    out += ["};", "", "}  // namespace", "",
+            "const StepRow *StepRows(std::size_t *count) {",
+            "  if (count != nullptr) *count = %d;" % len(rows), "  return kRows;", "}", "",
+            "const ConversionProgram *ConversionPrograms(std::size_t *count) {",
+            "  if (count != nullptr) *count = %d;" % len(builder.programs),
+            "  return kPrograms;", "}", "",
+            "const ConversionOperation *ConversionOperations(std::size_t *count) {",
+            "  if (count != nullptr) *count = %d;" % sum(len(p.operations)
+                                                         for p in builder.programs),
+            "  return kOperations;", "}", "",
+            "bool StepHasTable(Direction direction, int32_t version) {",
+            "  const int32_t older = direction == Direction::kArguments ? version : version - 1;",
+            "  switch (older) {"]
+    out += ["    case %d:" % older for older in sorted(STEPS)]
+    out += ["      return true;", "    default:", "      return false;", "  }", "}", "",
+            "}  // namespace kq::compat", ""]
+    return "\n".join(out)
+
+
+def write_if_changed(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        with open(path) as existing:
+            if existing.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path, "w") as output:
+        output.write(text)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: gen_steps.py OUTPUT_DIR")
+    write_if_changed(os.path.join(sys.argv[1], "compat_steps.cpp"), generate())
+
+
+if __name__ == "__main__":
+    main()

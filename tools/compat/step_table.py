@@ -1,0 +1,243 @@
+"""The version steps: what each procedure's request and reply do when a call
+crosses from one protocol version to the next.
+
+This module is the one source of the step tables (gen_steps.py turns it into
+code). A step is named by its older version n: its argument adapter turns a
+request of version n+1 into one of version n, its result adapter a reply of
+version n into one of version n+1. For every stub that reaches a step the
+table gives one action:
+
+  map      the same procedure's stub of the adjacent version; the record goes
+           on as it is. The generator chooses it wherever the two versions'
+           records share their memory (layouts.py), and only there.
+  convert  the record is converted into a scratch record of the adjacent
+           layout by a conversion program the generator derives from the two
+           layouts: members are matched by name, copied where their memory is
+           alike and converted member by member where it is not.
+  recode   a conversion as above where the two layouts differ only in what
+           the older one leaves out (a procedure the version steps treat as
+           mapped, whose older layout this library declares as a record of
+           its own).
+  refuse   the call ends with a status before anything is sent. Every
+           procedure that the older version lacks is refused with 288 (the
+           request would reach a server that has no such procedure under a
+           version number that does not describe it); `stale` lists stubs of
+           other versions refused when a rerun after a step-down meets them.
+
+Every difference between two layouts is declared in PAIRS: the members lost
+on the way (`lost`), the members the newer layout adds and the conversion
+leaves empty or fills (`gained`), renamed members (`rename`: target member ->
+source member), union arms the target cannot carry (`lost_arms`, refused with
+288 unless `arm_hooks` name a hand-written replacement), deep copies filling a
+gained member from another (`duplicate`: gained member -> copied member) and a
+hand-written finishing step (`fixup`). The generator fails on any difference
+not declared here, so a new layout cannot slip through a step unconverted.
+"""
+from collections import namedtuple
+
+Step = namedtuple("Step", "args results recode_args recode_results stale")
+Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup")
+
+
+def step(args=(), results=(), recode_args=(), recode_results=(), stale=()):
+    return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
+                tuple(stale))
+
+
+def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
+         fixup=None):
+    return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
+                dict(arm_hooks or {}), dict(duplicate or {}), fixup)
+
+
+NOT_SUPPORTED_BY_SERVER = 288
+
+# Procedures whose version-11 stub reaches step 12 only in a rerun after a
+# version-11 server refused the call for its version: version 10 cannot
+# express them either.
+_REFUSED_BELOW_11 = ("KQGETMULTIPLEFILTERS", "KQGETMULTIPLEESCALATIONS",
+                     "KQGETMULTIPLECONTAINERS", "KQGETMULTIPLECHARMENUS", "KQGETMULTIPLEVUIS",
+                     "KQUNIMPORT", "KQGETMULTIPLEENTRYPOINTS", "KQGETLISTROLE",
+                     "KQENDBULKENTRYTRANSACTION")
+
+# The definition calls that version 15 gave two trailing texts.
+_DEFINITION_CHANGES = ("KQSETSCHEMA", "KQCREATESCHEMA", "KQDELETESCHEMA", "KQSETCHARMENU",
+                       "KQCREATECHARMENU", "KQDELETECHARMENU", "KQSETFILTER", "KQCREATEFILTER",
+                       "KQDELETEFILTER", "KQEXPORT", "KQIMPORT", "KQSETACTIVELINK",
+                       "KQCREATEACTIVELINK", "KQDELETEACTIVELINK", "KQSETESCALATION",
+                       "KQCREATEESCALATION", "KQDELETEESCALATION", "KQSETCONTAINER",
+                       "KQCREATECONTAINER", "KQDELETECONTAINER", "KQSETIMAGE", "KQCREATEIMAGE",
+                       "KQDELETEIMAGE")
+
+STEPS = {
+    19: step(args=("KQCREATEGROUP", "KQCREATEOVERLAY"),
+             # The overlay replies keep their layout; they are still taken
+             # into a record of the step's own.
+             results=("KQGETLISTGROUP", "KQCREATEOVERLAY", "KQCREATEOVERLAYFROMOBJECT")),
+    18: step(args=("KQGETLISTIMAGE",)),
+    17: step(args=("KQMERGEENTRY", "KQEXPANDCHARMENU", "KQENDBULKENTRYTRANSACTION"),
+             # Version 18 gave the client-managed transaction the reply of
+             # the XML entry calls: a version-17 reply read in that layout
+             # would misread its filter status list, so it is converted.
+             results=("KQVERIFYUSER", "KQEXPANDCHARMENU", "KQBEGINCLIENTMANAGEDTRANSACTION")),
+    16: step(args=("KQGETLISTSCHEMA", "KQGETLISTFIELD", "KQGETLISTCHARMENU", "KQGETLISTFILTER",
+                   "KQGETLISTACTIVELINK", "KQGETLISTESCALATION", "KQGETLISTNAMEBYVALUES",
+                   "KQSETVUI", "KQCREATEVUI", "KQGETLISTVUI", "KQGETLISTCONTAINER",
+                   "KQGETLISTENTRYWITHMULTISCHEMAFIELDS"),
+             results=("KQGETVUI", "KQGETMULTIPLEVUIS")),
+    15: step(args=("KQSETFIELD", "KQCREATEFIELD", "KQCREATEMULTIPLEFIELDS",
+                   "KQSETMULTIPLEFIELDS", "KQCREATETASK", "KQSETTASK", "KQCOMMITTASK",
+                   "KQROLLBACKTASK", "KQCREATECHECKPOINT", "KQROLLBACKTOCHECKPOINT", "KQGETTASK",
+                   "KQGETLISTTASK", "KQGETLISTCHECKPOINT"),
+             results=("KQGETFIELD", "KQGETMULTIPLEFIELDS")),
+    14: step(args=("KQCREATEMULTIPLEFIELDS", "KQSETMULTIPLEFIELDS"),
+             results=("KQGETSCHEMA", "KQGETFIELD", "KQGETCONTAINER", "KQGETACTIVELINK",
+                      "KQGETMULTIPLESCHEMAS", "KQGETMULTIPLEFIELDS", "KQGETMULTIPLECONTAINERS",
+                      "KQGETMULTIPLEACTIVELINKS", "KQGETLISTGROUP"),
+             recode_args=_DEFINITION_CHANGES + ("KQCREATEGROUP",)),
+    13: step(args=("KQCREATEACTIVELINK", "KQSETACTIVELINK", "KQCREATESCHEMA", "KQSETSCHEMA",
+                   "KQCREATEFIELD", "KQSETFIELD", "KQCREATEMULTIPLEFIELDS",
+                   "KQSETMULTIPLEFIELDS"),
+             results=("KQGETACTIVELINK", "KQGETMULTIPLEACTIVELINKS", "KQGETSCHEMA",
+                      "KQGETMULTIPLESCHEMAS", "KQGETFIELD", "KQGETMULTIPLEFIELDS",
+                      "KQGETMULTIPLEEXTFIELDCANDIDATES"),
+             recode_args=("KQCREATEFILTER", "KQSETFILTER", "KQCREATEESCALATION",
+                          "KQSETESCALATION", "KQCREATEGROUP"),
+             recode_results=("KQGETFILTER", "KQGETESCALATION", "KQGETMULTIPLEFILTERS",
+                             "KQGETMULTIPLEESCALATIONS")),
+    12: step(args=("KQCREATEACTIVELINK", "KQSETACTIVELINK", "KQCREATEFILTER", "KQSETFILTER",
+                   "KQPROC138", "KQPROC139"),
+             results=("KQGETACTIVELINK", "KQGETMULTIPLEACTIVELINKS", "KQGETFILTER",
+                      "KQGETMULTIPLEFILTERS"),
+             recode_args=("KQPROC137",),
+             stale=[(11, name, NOT_SUPPORTED_BY_SERVER) for name in _REFUSED_BELOW_11]),
+}
+
+_TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
+_ERROR_HANDLER = ("errorOptions", "errorHandler")
+
+PAIRS = {
+    # ---- 20/19
+    ("CreateGroupArgs", "CreateGroupArgsV15"): pair(lost=("arg13",)),
+    ("KQOverlayObjectStruct", "KQOverlayObjectStructV17"):
+        pair(lost=("spareNumber1", "spareNumber2")),
+    ("GetListGroupResultV15", "GetListGroupResult"): pair(fixup="MarkGroupsByServerVersion"),
+    # ---- 19/18
+    ("GetListImageArgs", "GetListImageArgsV15"): pair(lost=("properties",)),
+    # ---- 18/17
+    ("MergeEntryArgs", "MergeEntryArgsV12"): pair(lost=("qualifier", "secondOption")),
+    ("ExpandCharMenuArgs", "ExpandCharMenuArgsV15"): pair(lost=("maxItems", "wantMatchCount")),
+    ("VerifyUserResultV12", "UintTripleResult"):
+        pair(rename={"first": "adminFlag", "second": "subAdminFlag", "third": "customizeFlag"}),
+    ("ExpandCharMenuResultV15", "ExpandCharMenuResult"): pair(gained=("matchCount",)),
+    ("BeginClientManagedTransactionResultV14", "XMLEntryResult"):
+        pair(rename={"output": "transactionId"}),
+    ("KQFilterStatusStruct", "KQStatusStruct"): pair(gained=("appendedText",)),
+    # ---- 17/16
+    ("GetListSchemaArgs", "GetListSchemaArgsV12"): pair(lost=("extra",)),
+    ("GetListFieldArgs", "GetListFieldArgsV12"): pair(lost=("extra", "properties")),
+    ("GetListCharMenuArgs", "GetListCharMenuArgsV15"): pair(lost=("spare",)),
+    ("GetListWorkflowArgs", "GetListWorkflowArgsV12"): pair(lost=("extra",)),
+    ("GetListNameByValuesArgs", "NameArgs"): pair(lost=("values",)),
+    ("SetVUIArgs", "SetVUIArgsV12"): pair(lost=("objectProperties",)),
+    ("CreateVUIArgs", "CreateVUIArgsV12"): pair(lost=("objectProperties",)),
+    ("GetListVUIArgs", "GetListVUIArgsV12"): pair(lost=("extra", "properties")),
+    ("GetListContainerArgs", "GetListContainerArgsV12"): pair(lost=("spareWord",)),
+    ("GetVUIResultV12", "GetVUIResult"): pair(gained=("objectProperties",)),
+    ("GetMultipleVUIsResultV15", "GetMultipleVUIsResult"): pair(gained=("objectProperties",)),
+    # The multi-form query: the function codes, the group-by lists and the
+    # having qualifiers of version 17 are dropped (the exported call refuses
+    # a query that has them for an older server).
+    ("GetListEntryWithMultiSchemaFieldsArgs", "GetListEntryWithMultiSchemaFieldsArgsV14"):
+        pair(lost=("groupBy", "having")),
+    ("KQMultiSchemaNestedFuncQueryStruct", "KQMultiSchemaNestedQueryStruct"):
+        pair(lost=("groupBy", "having")),
+    ("KQMultiSchemaRecursiveFuncQueryStruct", "KQMultiSchemaRecursiveQueryStruct"):
+        pair(lost=("groupBy", "having")),
+    ("KQMultiSchemaValueSetFuncQueryStruct", "KQMultiSchemaValueSetQueryStruct"):
+        pair(lost=("groupBy", "having")),
+    ("KQMultiSchemaFieldFuncStruct", "KQMultiSchemaFieldIdStructV14"): pair(lost=("funcId",)),
+    ("KQMultiSchemaStatHistoryValue", "KQMultiSchemaStatHistoryValueV14"):
+        pair(lost=("further",)),
+    # ---- 16/15
+    ("SetFieldArgs", "SetFieldArgsV14"): pair(lost=("properties",)),
+    ("CreateFieldArgs", "CreateFieldArgsV14"): pair(lost=("properties",)),
+    ("CreateMultipleFieldsArgs", "CreateMultipleFieldsArgsV15"): pair(lost=("objectProperties",)),
+    ("SetMultipleFieldsArgs", "SetMultipleFieldsArgsV15"): pair(lost=("objectProperties",)),
+    ("TaskNameArgs", "TaskNameArgsV15"): pair(lost=("spare",)),
+    ("CreateCheckpointArgs", "CreateCheckpointArgsV15"): pair(lost=("spare",)),
+    ("RollbackToCheckpointArgs", "CheckpointNameArgs"): pair(lost=("spare",)),
+    ("GetFieldResultV15", "GetFieldResult"): pair(gained=("properties",)),
+    ("GetMultipleFieldsResultV15", "GetMultipleFieldsResult"): pair(gained=("properties",)),
+    # ---- 15/14
+    ("SetSchemaArgs", "SetSchemaArgsV14"): _TRAILING_TEXTS,
+    ("CreateSchemaArgs", "CreateSchemaArgsV14"): _TRAILING_TEXTS,
+    ("DeleteObjectArgs", "ObjectNameArgs"):
+        pair(lost=("objectText", "spareText"), rename={"number": "deleteOption"}),
+    ("SetCharMenuArgs", "SetCharMenuArgsV12"): pair(lost=("callText", "spareText")),
+    ("CreateCharMenuArgs", "CreateCharMenuArgsV12"): pair(lost=("callText", "spareText")),
+    ("SetFilterArgs", "SetFilterArgsV14"): _TRAILING_TEXTS,
+    ("CreateFilterArgs", "CreateFilterArgsV14"): _TRAILING_TEXTS,
+    ("ExportArgs", "ExportArgsV12"): pair(lost=("exportOption",)),
+    ("ImportArgs", "ImportCommonArgs"): pair(lost=("callerText", "spareText")),
+    ("SetActiveLinkArgs", "SetActiveLinkArgsV14"): _TRAILING_TEXTS,
+    ("CreateActiveLinkArgs", "CreateActiveLinkArgsV14"): _TRAILING_TEXTS,
+    ("SetEscalationArgs", "SetEscalationArgsV14"): _TRAILING_TEXTS,
+    ("CreateEscalationArgs", "CreateEscalationArgsV14"): _TRAILING_TEXTS,
+    ("SetContainerArgs", "SetContainerArgsV12"): _TRAILING_TEXTS,
+    ("CreateContainerArgs", "CreateContainerArgsV12"): _TRAILING_TEXTS,
+    ("CreateGroupArgsV15", "CreateGroupArgsV14"): pair(lost=("arg11", "arg12")),
+    ("ImageArgs", "ImageArgsV14"): pair(lost=("extraText", "reservedText")),
+    ("DeleteImageArgs", "DeleteImageArgsV14"): pair(lost=("text", "reservedText")),
+    # The replies that version 15 gave a second permission list (a second
+    # group list for active links): it starts as a copy of the first.
+    ("GetSchemaResultV14", "GetSchemaResult"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetFieldResultV14", "GetFieldResultV15"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetContainerResultV12", "GetContainerResult"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetActiveLinkResultV14", "GetActiveLinkResult"):
+        pair(gained=("assignedGroups",), duplicate={"assignedGroups": "groups"}),
+    ("GetMultipleSchemasResultV14", "GetMultipleSchemasResult"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetMultipleFieldsResultV14", "GetMultipleFieldsResultV15"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetMultipleContainersResultV12", "GetMultipleContainersResult"):
+        pair(gained=("secondPermissions",), duplicate={"secondPermissions": "permissions"}),
+    ("GetMultipleActiveLinksResultV14", "GetMultipleActiveLinksResult"):
+        pair(gained=("assignedGroups",), duplicate={"assignedGroups": "groups"}),
+    # Each group gets the group id of version 15 (0); the word of version 20
+    # stays for step 19/20 to fill.
+    ("KQGroupInfoStructV12", "KQGroupInfoStructV15"): pair(gained=("id5",)),
+    # ---- 14/13
+    ("SetActiveLinkArgsV14", "SetActiveLinkArgsV13"): pair(lost=_ERROR_HANDLER),
+    ("CreateActiveLinkArgsV14", "CreateActiveLinkArgsV13"): pair(lost=_ERROR_HANDLER),
+    ("CreateGroupArgsV14", "CreateGroupArgsV12"): pair(lost=("arg9", "arg10")),
+    # Version 13 knows filter actions up to type 11: a service action (12)
+    # cannot be sent to it.
+    ("KQFilterActionStruct", "KQFilterActionStructV10"): pair(lost_arms=(12,)),
+    # Field limits: character limits lose the two words of version 14, and
+    # the limits of data type 43 keep their first word only.
+    ("KQCharLimitsStructV14", "KQCharLimitsStructV8"): pair(lost=("lengthUnits", "storageOption")),
+    ("KQDisplayLimitsStruct", "KQDiaryLimitsStruct"):
+        pair(lost=("lengthUnits",), rename={"fullTextOptions": "maxLength"}),
+    ("GetActiveLinkResultV13", "GetActiveLinkResultV14"): pair(gained=_ERROR_HANDLER),
+    ("GetMultipleActiveLinksResultV13", "GetMultipleActiveLinksResultV14"):
+        pair(gained=("errorOptions", "errorHandlers")),
+    ("KQCharLimitsStructV8", "KQCharLimitsStructV14"): pair(gained=("lengthUnits", "storageOption")),
+    ("KQDiaryLimitsStruct", "KQDisplayLimitsStruct"):
+        pair(gained=("lengthUnits",), rename={"maxLength": "fullTextOptions"}),
+    # ---- 13/12
+    ("SetFilterArgsV13", "SetFilterArgsV12"): pair(lost=("errorOptions", "errorFilter")),
+    ("CreateFilterArgsV13", "CreateFilterArgsV12"): pair(lost=("errorOptions", "errorFilter")),
+    # A service action becomes a warning message for a version-12 server.
+    ("KQActiveLinkActionStructV13", "KQActiveLinkActionStructV10"):
+        pair(lost_arms=(18,), arm_hooks={18: "ServiceActionToMessage"}),
+    ("Proc137Args", "Proc137ArgsV12"): pair(lost=("number",)),
+    ("Proc138Args", "Proc138ArgsV12"): pair(lost=("number",)),
+    ("Proc139Args", "Proc139ArgsV12"): pair(lost=("number",)),
+    ("GetFilterResultV12", "GetFilterResultV13"): pair(gained=("errorOptions", "errorFilter")),
+    ("GetMultipleFiltersResultV12", "GetMultipleFiltersResultV13"):
+        pair(gained=("errorOptions", "errorFilters")),
+}
