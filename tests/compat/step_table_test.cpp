@@ -1,0 +1,250 @@
+// The step tables as a whole: every stub has one row at each step it
+// crosses, the number of procedures each step maps, converts and refuses,
+// and every conversion program runs on sample records of its layouts and
+// releases what it made (run under ASan), also when memory runs out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include "compat/conversion_program.h"
+#include "compat/step_tables.h"
+#include "compat_fixture.h"
+#include "session/status/message_numbers.h"
+#include "support/counting_allocator.h"
+
+namespace kq::compat {
+namespace {
+
+using test::Layout;
+using test::Record;
+
+auto Key(const StepRow &row) {
+  return std::tuple(static_cast<int>(row.direction), row.version, row.stubVersion, row.procedure);
+}
+
+// The stub a row matches and the stub it leads to.
+const StubInfo *SourceStub(const StepRow &row) {
+  return FindStubByProcedure(row.procedure, row.stubVersion);
+}
+const StubInfo *TargetStub(const StepRow &row) {
+  return FindStubByProcedure(row.procedure, row.version);
+}
+const char *RecordOf(const StubInfo *stub, Direction direction) {
+  return direction == Direction::kArguments ? stub->argumentRecord : stub->resultRecord;
+}
+
+TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
+  std::size_t rowCount = 0;
+  const StepRow *rows = StepRows(&rowCount);
+  for (std::size_t i = 0; i < rowCount; ++i) {
+    EXPECT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
+    if (i > 0) EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice";
+  }
+  std::size_t stubCount = 0;
+  const StubInfo *stubs = StubTable(&stubCount);
+  for (std::size_t i = 0; i < stubCount; ++i) {
+    const StubInfo &stub = stubs[i];
+    SCOPED_TRACE(stub.name);
+    if (stub.version >= 13)
+      EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub.version, stub.procedure),
+                nullptr);
+    if (stub.version >= 12 && stub.version <= 19)
+      EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub.version, stub.procedure),
+                nullptr);
+  }
+  EXPECT_TRUE(StepHasTable(Direction::kArguments, 12));
+  EXPECT_FALSE(StepHasTable(Direction::kArguments, 11));
+  EXPECT_TRUE(StepHasTable(Direction::kResults, 13));
+  EXPECT_FALSE(StepHasTable(Direction::kResults, 12));
+}
+
+// Mapped counts the procedures whose records go on with the adjacent stub,
+// including those whose older layout is a record of its own that leaves
+// members out (recoded); refused counts the procedures the older version
+// lacks and, at step 12, the version-11 stubs of a rerun.
+TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
+  struct Figures {
+    Direction direction;
+    int version;
+    int mapped;
+    int converted;
+    int refused;
+  };
+  const Figures figures[] = {
+      {Direction::kArguments, 19, 181, 2, 0},
+      {Direction::kArguments, 18, 182, 1, 0},
+      {Direction::kArguments, 17, 180, 3, 0},
+      {Direction::kArguments, 16, 169, 12, 2},
+      {Direction::kArguments, 15, 168, 13, 0},
+      {Direction::kArguments, 14, 165, 2, 14},
+      {Direction::kArguments, 13, 130, 8, 29},
+      {Direction::kArguments, 12, 129, 6, 12},
+      {Direction::kResults, 20, 180, 3, 0},
+      {Direction::kResults, 19, 183, 0, 0},
+      // The client-managed transaction's reply changes its layout here too.
+      {Direction::kResults, 18, 180, 3, 0},
+      {Direction::kResults, 17, 179, 2, 0},
+      {Direction::kResults, 16, 179, 2, 0},
+      {Direction::kResults, 15, 158, 9, 0},
+      {Direction::kResults, 14, 131, 7, 0},
+      {Direction::kResults, 13, 131, 4, 0},
+  };
+  std::size_t count = 0;
+  const StepRow *rows = StepRows(&count);
+  for (const Figures &f : figures) {
+    int mapped = 0, converted = 0, refused = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (rows[i].direction != f.direction || rows[i].version != f.version) continue;
+      switch (rows[i].action) {
+        case RowAction::kMap:
+        case RowAction::kRecode:
+          ++mapped;
+          break;
+        case RowAction::kConvert:
+          ++converted;
+          break;
+        case RowAction::kRefuse:
+          ++refused;
+          EXPECT_EQ(rows[i].status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+          break;
+      }
+    }
+    SCOPED_TRACE(testing::Message()
+                 << (f.direction == Direction::kArguments ? "down to " : "up to ") << f.version);
+    EXPECT_EQ(mapped, f.mapped);
+    EXPECT_EQ(converted, f.converted);
+    EXPECT_EQ(refused, f.refused);
+  }
+}
+
+// Mapped records are read in the adjacent layout as they stand; converted
+// ones are written into records of exactly the adjacent layout's size.
+TEST(StepTables, RowsFitTheRecordsOfTheirStubs) {
+  std::size_t count = 0;
+  const StepRow *rows = StepRows(&count);
+  const ConversionProgram *programs = ConversionPrograms(nullptr);
+  for (std::size_t i = 0; i < count; ++i) {
+    const StepRow &row = rows[i];
+    if (row.action == RowAction::kRefuse) continue;
+    const StubInfo *source = SourceStub(row);
+    const StubInfo *target = TargetStub(row);
+    ASSERT_NE(target, nullptr) << row.procedure;
+    const char *from = RecordOf(source, row.direction);
+    const char *to = RecordOf(target, row.direction);
+    SCOPED_TRACE(testing::Message() << source->name << " to " << target->name);
+    if (row.action == RowAction::kMap) {
+      EXPECT_EQ(Layout(from).size, Layout(to).size);
+      continue;
+    }
+    EXPECT_EQ(programs[row.program].sourceSize, Layout(from).size);
+    EXPECT_EQ(programs[row.program].targetSize, Layout(to).size);
+    EXPECT_EQ(std::string(programs[row.program].name), std::string(from) + ">" + to);
+  }
+}
+
+// Enough seeds to reach every arm of the unions the samples hold.
+constexpr uint32_t kSeeds = 24;
+
+// Every converted row on samples of its source layout: a request converts
+// (or is refused for a tag the older layout cannot carry), encodes in the
+// older layout and releases what the conversion made without touching the
+// caller's record; a reply converts, encodes and decodes alike in the newer
+// layout, and the two records together release everything once.
+TEST(StepTables, EveryConversionRunsOnSampleRecords) {
+  test::CurrentSessionScope scope(17);
+  std::size_t count = 0;
+  const StepRow *rows = StepRows(&count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const StepRow &row = rows[i];
+    if (row.action != RowAction::kConvert && row.action != RowAction::kRecode) continue;
+    const StubInfo *sourceStub = SourceStub(row);
+    const StubInfo *targetStub = TargetStub(row);
+    const wire::LayoutInfo &from = Layout(RecordOf(sourceStub, row.direction));
+    const wire::LayoutInfo &to = Layout(RecordOf(targetStub, row.direction));
+    SCOPED_TRACE(testing::Message() << sourceStub->name << " to " << targetStub->name);
+    for (uint32_t seed = 0; seed < kSeeds; ++seed) {
+      Record source(from.size);
+      from.sample(source.get(), seed);
+      const std::vector<uint8_t> before = test::Encoded(from.filter, source.get());
+      Record target(to.size);
+      const int status = Convert(row.program, source.get(), target.get());
+      if (row.direction == Direction::kArguments) {
+        if (status == 0)
+          EXPECT_FALSE(test::Encoded(to.filter, target.get()).empty()) << seed;
+        else
+          EXPECT_EQ(status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER) << seed;
+        ReleaseConverted(row.program, target.get());
+        EXPECT_EQ(test::Encoded(from.filter, source.get()), before) << seed;
+        xdr::FreeDecoded(from.filter, source.get());
+        continue;
+      }
+      ASSERT_EQ(status, 0) << seed;
+      ReleaseTakenOver(row.program, source.get());
+      const std::vector<uint8_t> bytes = test::Encoded(to.filter, target.get());
+      ASSERT_FALSE(bytes.empty()) << seed;
+      Record decoded(to.size);
+      xdr::MemoryStream stream(const_cast<uint8_t *>(bytes.data()),
+                               static_cast<uint32_t>(bytes.size()), XDR_DECODE);
+      EXPECT_TRUE(to.filter(stream.get(), decoded.get(), 0)) << seed;
+      EXPECT_EQ(test::Encoded(to.filter, decoded.get()), bytes) << seed;
+      xdr::FreeDecoded(to.filter, decoded.get());
+      xdr::FreeDecoded(to.filter, target.get());
+    }
+  }
+}
+
+// Memory running out at any allocation of a conversion ends it with 300 and
+// leaves nothing behind once the target's own parts and the source are
+// released; the deepest request and reply conversions stand for the rest.
+TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
+  test::CurrentSessionScope scope(13);
+  struct Case {
+    const char *from;
+    const char *to;
+    bool reply;
+  };
+  const Case cases[] = {
+      {"GetListEntryWithMultiSchemaFieldsArgs", "GetListEntryWithMultiSchemaFieldsArgsV14", false},
+      {"GetMultipleActiveLinksResultV12", "GetMultipleActiveLinksResultV13", true},
+      {"GetMultipleSchemasResultV14", "GetMultipleSchemasResult", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.to);
+    const uint16_t program = test::ProgramNamed(std::string(c.from) + ">" + c.to);
+    const wire::LayoutInfo &from = Layout(c.from);
+    const wire::LayoutInfo &to = Layout(c.to);
+    for (std::size_t failing = 0;; ++failing) {
+      test::CountingAllocatorScope counting;
+      Record source(from.size);
+      from.sample(source.get(), 5);
+      const std::size_t made = counting.allocations();
+      counting.FailAllocation(failing);
+      Record target(to.size);
+      const int status = Convert(program, source.get(), target.get());
+      const bool reached = counting.allocations() > made + failing;
+      if (status == 0 && c.reply) {
+        // The reply now holds everything the older one held.
+        EXPECT_FALSE(reached) << failing;
+        ReleaseTakenOver(program, source.get());
+        xdr::FreeDecoded(to.filter, target.get());
+      } else {
+        if (status == 0)
+          EXPECT_FALSE(reached) << failing;
+        else
+          EXPECT_EQ(status, KQ_ERROR_NO_MEMORY) << failing;
+        ReleaseConverted(program, target.get());
+        xdr::FreeDecoded(from.filter, source.get());
+      }
+      EXPECT_EQ(counting.live(), 0u) << failing;
+      if (status == 0) {
+        EXPECT_GT(failing, 0u);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kq::compat
