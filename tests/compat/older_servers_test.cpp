@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compat_fixture.h"
+#include "platform/rpc_runtime.h"
 #include "server/older_layouts.h"
 #include "session/engine_fixture.h"
 #include "session/status/message_numbers.h"
@@ -37,6 +38,38 @@ std::vector<std::string> WireHeaders(const std::vector<ReceivedCall> &calls) {
   std::istringstream stream(output);
   for (std::string line; std::getline(stream, line);) lines.push_back(line);
   return lines;
+}
+
+// The arguments of a call unpacked with xdrlib by `members` (Python
+// statements over the Unpacker `u` that print what they read), after the
+// control record when `control` is true; the unpacker must end exactly at
+// the last byte. Returns what the statements printed.
+std::string Unpacked(const ReceivedCall &call, bool control, const std::string &members) {
+  std::string script =
+      "import sys, warnings\nwarnings.simplefilter('ignore')\nimport xdrlib\n"
+      "sys.path.insert(0, '" KQ_TEST_SOURCE_DIR
+      "/support')\nimport rpc_wire\n"
+      "_, arguments = rpc_wire.parse_call(bytes.fromhex('" +
+      ToHex(call.record.data(), call.record.size()) + "'))\nu = xdrlib.Unpacker(arguments)\n";
+  if (control)
+    script +=
+        // The control record of versions 12 to 20: session id, operation
+        // time, user, password, client string (type, bytes), a name, six
+        // locale texts, log mask, client value, client kind, time-out,
+        // request properties (none here), a time stamp, two words, option
+        // word, chunk size, transfer id, last-chunk flag.
+        "u.unpack_int(); u.unpack_int(); u.unpack_string(); u.unpack_string()\n"
+        "u.unpack_uint(); u.unpack_array(u.unpack_uint)\n"
+        "for _ in range(7): u.unpack_string()\n"
+        "for _ in range(4): u.unpack_uint()\n"
+        "assert u.unpack_uint() == 0\n"
+        "u.unpack_int()\n"
+        "for _ in range(4): u.unpack_uint()\n"
+        "u.unpack_int(); u.unpack_uint()\n";
+  script += members + "\nu.done()\n";
+  std::string output;
+  EXPECT_EQ(RunPython(KQ_PYTHON, script, output), 0) << output;
+  return output;
 }
 
 class OlderServerTest : public EngineTest {
@@ -79,6 +112,8 @@ class OlderServerTest : public EngineTest {
 
   // Each representative (below) at the server's version.
   void RunRepresentatives();
+  // A group list whose groups carry `word` as the word of version 20.
+  void ExpectGroupWord(uint32_t word);
 
   static constexpr uint32_t kServed[] = {
       KQGETENTRY,
@@ -185,6 +220,237 @@ KQ_OLDER_SERVER_TEST(17)
 KQ_OLDER_SERVER_TEST(15)
 KQ_OLDER_SERVER_TEST(13)
 KQ_OLDER_SERVER_TEST(12)
+using ServerOfVersion14 = ServerOfVersion<14>;
+
+// A group created on a version-19 server: exactly the eleven members of
+// its layout, the twelfth of version 20 left out.
+TEST_F(ServerOfVersion19, GroupCreationCarriesExactlyItsElevenMembers) {
+  char host[] = "host", code[] = "x", name[] = "Staff", eighth[] = "t8", eleventh[] = "t11";
+  CreateGroupArgs request{host, code, name, 9, 2, 3, eighth, 4, 5, eleventh, 6, 77};
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqcreategroup_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(Unpacked(server_.Calls()[0], false,
+                     "print(u.unpack_string(), u.unpack_string(), u.unpack_string(), "
+                     "u.unpack_uint(), u.unpack_uint(), u.unpack_uint(), u.unpack_string(), "
+                     "u.unpack_uint(), u.unpack_uint(), u.unpack_string(), u.unpack_uint())"),
+            "b'host' b'x' b'Staff' 9 2 3 b't8' 4 5 b't11' 6\n");
+  // The caller's request is as it was.
+  EXPECT_EQ(request.arg13, 77u);
+}
+
+// A merge for a version-17 server: form, field values and merge type; the
+// qualification and its option of version 18 stay behind.
+TEST_F(ServerOfVersion17, MergeGoesWithoutQualification) {
+  char form[] = "Orders";
+  MergeEntryArgs request{};
+  request.form = form;
+  request.mergeType = 4;
+  request.secondOption = 9;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqmergeentry_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(Unpacked(server_.Calls()[0], true,
+                     "print(u.unpack_string(), len(u.unpack_array(u.unpack_uint)), "
+                     "u.unpack_uint())"),
+            "b'Orders' 0 4\n");
+}
+
+// Deleting a filter on a version-14 server sends the name and the one word
+// the older record has, the delete option in its place.
+TEST_F(ServerOfVersion14, DeleteSendsNameAndWordOnly) {
+  char name[] = "F1", object[] = "obj", spare[] = "sp";
+  DeleteObjectArgs request{};
+  request.name = name;
+  request.deleteOption = 2;
+  request.objectText = object;
+  request.spareText = spare;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqdeletefilter_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(Unpacked(server_.Calls()[0], true, "print(u.unpack_string(), u.unpack_uint())"),
+            "b'F1' 2\n");
+}
+
+}  // namespace
+}  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+// A call that a version-17 server refuses at version 18 steps down and runs
+// again from the version-18 record: the request that reaches the server is
+// the one a call to a known version-17 server sends.
+TEST_F(ServerOfVersion17, StepDownConvertsOnlyTheStepsLeft) {
+  char form[] = "Orders";
+  MergeEntryArgs request{};
+  request.form = form;
+  request.mergeType = 4;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqmergeentry_20, &request, status));
+  const std::vector<uint8_t> known = server_.Calls().back().arguments;
+
+  server_.ClearCalls();
+  Server()->mainClient.Close();
+  Server()->mainVersion = 18;
+  OwnedStatus again;
+  ASSERT_TRUE(Call(kqmergeentry_20, &request, again));
+  EXPECT_EQ(Server()->mainVersion, 17);
+  ASSERT_FALSE(server_.Calls().empty());
+  EXPECT_EQ(server_.Calls().back().version, 17u);
+  EXPECT_EQ(server_.Calls().back().arguments, known);
+}
+
+}  // namespace
+}  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+template <class T>
+T *NewItems(uint32_t count) {
+  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
+}
+
+// One group "Staff" (id 3, a change group) in a group list of versions 15
+// to 20, which share their memory.
+void OneGroup(uint32_t, const void *, void *reply) {
+  auto &groups = static_cast<GetListGroupResult *>(reply)->groups;
+  groups.numItems = 1;
+  groups.items = NewItems<KQGroupInfoStruct>(1);
+  groups.items[0].groupId = 3;
+  groups.items[0].groupType = 2;
+  groups.items[0].groupName.numItems = 1;
+  groups.items[0].groupName.items = NewItems<KQNameType>(1);
+  std::strcpy(groups.items[0].groupName.items[0], "Staff");
+}
+
+// The word version 20 gave each group tells a server of version 18 or 19
+// (all bits) from an older one (all but the lowest).
+void OlderServerTest::ExpectGroupWord(uint32_t word) {
+  ServeInOlderLayouts(server_, KQGETLISTGROUP, OneGroup);
+  Record request(Layout(FindStubInfo(kqgetlistgroup_20)->argumentRecord).size);
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqgetlistgroup_20, request.get(), status));
+  const auto *reply = static_cast<GetListGroupResult *>(reply_);
+  ASSERT_EQ(reply->groups.numItems, 1u);
+  const KQGroupInfoStruct &group = reply->groups.items[0];
+  EXPECT_EQ(group.groupId, 3u);
+  EXPECT_EQ(group.groupType, 2u);
+  ASSERT_EQ(group.groupName.numItems, 1u);
+  EXPECT_STREQ(group.groupName.items[0], "Staff");
+  EXPECT_EQ(group.word6, word);
+}
+
+TEST_F(ServerOfVersion19, GroupsOfAVersion19ServerGetEveryBit) {
+  ExpectGroupWord(0xFFFFFFFFu);
+}
+TEST_F(ServerOfVersion17, GroupsOfAnOlderServerGetAllButTheLowestBit) {
+  ExpectGroupWord(0xFFFFFFFEu);
+}
+
+// Version 17 answers a user check with three one-byte flags; the caller
+// reads three words of 0 or 1, and the server's warning.
+TEST_F(ServerOfVersion17, UserFlagsBecomeWords) {
+  ServeInOlderLayouts(server_, KQVERIFYUSER, [](uint32_t version, const void *, void *reply) {
+    ASSERT_EQ(version, 17u);
+    auto *answer = static_cast<VerifyUserResultV12 *>(reply);
+    answer->adminFlag = 1;
+    answer->customizeFlag = 2;
+    answer->status.numItems = 1;
+    answer->status.items = NewItems<KQStatusStruct>(1);
+    answer->status.items[0] = KQStatusStruct{1, 4711, nullptr, nullptr};
+  });
+  Record request(Layout(FindStubInfo(kqverifyuser_20)->argumentRecord).size);
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqverifyuser_20, request.get(), status));
+  const auto *reply = static_cast<UintTripleResult *>(reply_);
+  EXPECT_EQ(reply->first, 1u);
+  EXPECT_EQ(reply->second, 0u);
+  EXPECT_EQ(reply->third, 1u);
+  ASSERT_EQ(reply->status.numItems, 1u);
+  EXPECT_EQ(reply->status.items[0].messageNum, 4711);
+}
+
+// A service action among an active link's actions reaches a version-12
+// server as a warning message (96) in its place; the other actions arrive
+// as they were, and the caller's list still holds the service action.
+TEST_F(ServerOfVersion12, ServiceActionArrivesAsAWarningMessage) {
+  struct Seen {
+    uint32_t action;
+    uint32_t type;
+    int32_t number;
+    std::string text;
+  };
+  static std::vector<Seen> seen;
+  seen.clear();
+  ServeInOlderLayouts(server_, KQCREATEACTIVELINK, [](uint32_t, const void *arguments, void *) {
+    const auto *received = static_cast<const CreateActiveLinkArgsV12 *>(arguments);
+    for (uint32_t i = 0; i < received->ifActions.numItems; ++i) {
+      const KQActiveLinkActionStructV10 &action = received->ifActions.items[i];
+      const KQMessageStruct &message = action.u.message;
+      seen.push_back({action.action, message.messageType, message.messageNum,
+                      action.action == 4 && message.messageText ? message.messageText : ""});
+    }
+  });
+  KQActiveLinkActionStruct actions[3] = {};
+  char first[] = "first";
+  actions[0].action = 4;
+  actions[0].u.message = KQMessageStruct{0, 10, first, 0};
+  actions[1].action = 18;
+  std::strcpy(actions[1].u.serviceAction.serviceSchema, "Service");
+  actions[2].action = 11;
+  CreateActiveLinkArgs request{};
+  request.ifActions = KQActiveLinkActionList{3, actions};
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqcreateactivelink_20, &request, status));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].action, 4u);
+  EXPECT_EQ(seen[0].text, "first");
+  EXPECT_EQ(seen[1].action, 4u);
+  EXPECT_EQ(seen[1].type, 1u);
+  EXPECT_EQ(seen[1].number, 96);
+  EXPECT_EQ(seen[1].text, "Capability not supported by this Quillon client");
+  EXPECT_EQ(seen[2].action, 11u);
+  EXPECT_EQ(actions[1].action, 18u);
+  EXPECT_STREQ(actions[1].u.serviceAction.serviceSchema, "Service");
+}
+
+// A field of a version-13 server: a character limit arrives with the two
+// words of version 14 at 0, both names behind the time stamp in their own
+// places, and the permission list twice, in two arrays.
+TEST_F(ServerOfVersion13, FieldRepliesComeUpWhole) {
+  ServeInOlderLayouts(server_, KQGETFIELD, [](uint32_t version, const void *, void *reply) {
+    ASSERT_EQ(version, 13u);
+    auto *field = static_cast<GetFieldResultV12 *>(reply);
+    field->limit.dataType = 4;
+    field->limit.u.charLimits.maxLength = 80;
+    field->limit.u.charLimits.fullTextOptions = 3;
+    field->permissions.numItems = 1;
+    field->permissions.items = NewItems<KQPermissionStruct>(1);
+    field->permissions.items[0] = KQPermissionStruct{12, 2};
+    field->lastUpdate = 1700000000;
+    std::strcpy(field->owner, "Owner");
+    std::strcpy(field->lastChanger, "Changer");
+  });
+  Record request(Layout(FindStubInfo(kqgetfield_20)->argumentRecord).size);
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqgetfield_20, request.get(), status));
+  const auto *field = static_cast<GetFieldResult *>(reply_);
+  ASSERT_EQ(field->limit.dataType, 4u);
+  EXPECT_EQ(field->limit.u.charLimits.maxLength, 80u);
+  EXPECT_EQ(field->limit.u.charLimits.fullTextOptions, 3u);
+  EXPECT_EQ(field->limit.u.charLimits.lengthUnits, 0u);
+  EXPECT_EQ(field->limit.u.charLimits.storageOption, 0u);
+  EXPECT_EQ(field->lastUpdate, 1700000000);
+  EXPECT_STREQ(field->owner, "Owner");
+  EXPECT_STREQ(field->lastChanger, "Changer");
+  ASSERT_EQ(field->permissions.numItems, 1u);
+  ASSERT_EQ(field->secondPermissions.numItems, 1u);
+  EXPECT_NE(field->permissions.items, field->secondPermissions.items);
+  EXPECT_EQ(field->secondPermissions.items[0].groupId, 12u);
+  EXPECT_EQ(field->secondPermissions.items[0].permissions, 2u);
+}
 
 }  // namespace
 }  // namespace kq::test
