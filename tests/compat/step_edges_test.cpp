@@ -1,0 +1,419 @@
+// The version steps 20/19 to 13/12 on single records, without a server:
+// what a converted request keeps and leaves out, what a converted reply
+// gains, which stubs pass untouched, and what the session's scratch records
+// hold after a call.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compat/conversion_frame.h"
+#include "compat/conversion_program.h"
+#include "compat_fixture.h"
+#include "platform/rpc_runtime.h"
+#include "session/status/message_numbers.h"
+#include "stubs/client_stubs.h"
+#include "support/counting_allocator.h"
+#include "wire/wire_filters.h"
+
+namespace kq::compat {
+namespace {
+
+using test::Record;
+
+struct Chain {
+  ClientStub stub;
+  void *record;
+};
+
+class StepEdges : public ::testing::Test {
+ protected:
+  // The argument chain from the newest step down to `version`.
+  Chain Down(ClientStub stub, void *record, int version) {
+    CallContext context{stub, &scope_.session()};
+    for (int step = 19; step >= version; --step)
+      record = ConvertArgumentsStep(step, context, record);
+    return {context.currentStub, record};
+  }
+  // The result chain from `version` up to 20.
+  Chain Up(ClientStub stub, void *reply, int version) {
+    CallContext context{stub, &scope_.session()};
+    for (int step = version + 1; step <= 20 && reply != nullptr; ++step)
+      reply = ConvertResultStep(step, context, reply);
+    return {context.currentStub, reply};
+  }
+  // Releases a reply in the newest layout as the exported calls do.
+  static void Release(const Chain &chain) {
+    xdr::FreeDecoded(FindStubInfo(chain.stub)->resultFilter, chain.record);
+  }
+  int Refusal() { return scope_.session().conversionError; }
+
+  test::CurrentSessionScope scope_{20};
+};
+
+// ---- steps 17/18 to 19/20
+
+TEST_F(StepEdges, OverlayWithoutSecondNameKeepsTheRest) {
+  char name[] = "Form A", caller[] = "caller";
+  CreateOverlayArgs request{};
+  request.object = KQOverlayObjectStruct{name, 5, nullptr, 77, 8, 9};
+  request.callerText = caller;
+  const Chain down = Down(kqcreateoverlay_20, &request, 19);
+  ASSERT_EQ(down.stub, kqcreateoverlay_19);
+  const auto *sent = static_cast<CreateOverlayArgsV17 *>(down.record);
+  EXPECT_STREQ(sent->object.name, "Form A");
+  EXPECT_EQ(sent->object.objectType, 5u);
+  EXPECT_EQ(sent->object.secondName, nullptr);
+  EXPECT_EQ(sent->object.id, 77u);
+  EXPECT_STREQ(sent->callerText, "caller");
+  // Version 18 takes the version-19 record as it is.
+  const Chain lower = Down(kqcreateoverlay_20, &request, 18);
+  EXPECT_EQ(lower.stub, kqcreateoverlay_18);
+}
+
+TEST_F(StepEdges, BulkMergeActionsLoseTheirQualification) {
+  BulkEntryAction actions[3] = {};
+  char form[] = "Orders";
+  actions[0].actionType = 1;
+  actions[0].u.createEntry.form = form;
+  actions[1].actionType = 4;
+  actions[1].u.mergeEntry.form = form;
+  actions[1].u.mergeEntry.mergeType = 3;
+  actions[1].u.mergeEntry.secondOption = 9;
+  actions[2].actionType = 7;
+  EndBulkEntryTransactionArgs request{};
+  request.actions = KQBulkEntryActionList{3, actions};
+  const Chain down = Down(kqendbulkentrytransaction_20, &request, 17);
+  ASSERT_EQ(down.stub, kqendbulkentrytransaction_17);
+  const auto *sent = static_cast<EndBulkEntryTransactionArgsV12 *>(down.record);
+  ASSERT_EQ(sent->actions.numItems, 3u);
+  EXPECT_EQ(sent->actions.items[0].actionType, 1u);
+  EXPECT_STREQ(sent->actions.items[0].u.createEntry.form, "Orders");
+  EXPECT_EQ(sent->actions.items[1].actionType, 4u);
+  EXPECT_EQ(sent->actions.items[1].u.mergeEntry.mergeType, 3u);
+  EXPECT_EQ(sent->actions.items[2].actionType, 7u);
+  // An action type that no layout knows cannot be sent.
+  actions[2].actionType = 8;
+  const Chain bad = Down(kqendbulkentrytransaction_20, &request, 17);
+  EXPECT_EQ(bad.stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_BAD_TYPE);
+}
+
+TEST_F(StepEdges, ImageListLeavesItsPropertiesBehind) {
+  KQFieldValueStruct property{};
+  GetListImageArgs request{};
+  request.changedSince = 42;
+  request.properties = KQPropList{1, &property};
+  const Chain down = Down(kqgetlistimage_20, &request, 18);
+  ASSERT_EQ(down.stub, kqgetlistimage_18);
+  const std::vector<uint8_t> bytes =
+      test::Encoded(FindStubInfo(down.stub)->argumentFilter, down.record);
+  GetListImageArgsV15 plain{};
+  plain.changedSince = 42;
+  EXPECT_EQ(bytes, test::Encoded(FindStubInfo(kqgetlistimage_18)->argumentFilter, &plain));
+}
+
+TEST_F(StepEdges, MenuExpansionRepliesCountNoMatches) {
+  Record reply(sizeof(ExpandCharMenuResultV15));
+  reply.as<ExpandCharMenuResultV15>()->status.numItems = 0;
+  const Chain up = Up(kqexpandcharmenu_17, reply.get(), 17);
+  ASSERT_EQ(up.stub, kqexpandcharmenu_20);
+  EXPECT_EQ(static_cast<ExpandCharMenuResult *>(up.record)->matchCount, 0u);
+  Release(up);
+}
+
+// Version 18 gave the client-managed transaction the reply of the XML entry
+// calls; a version-17 reply is converted, not read in the newer layout.
+TEST_F(StepEdges, TransactionReplyOfVersion17BecomesTheNewerLayout) {
+  Record reply(sizeof(BeginClientManagedTransactionResultV14));
+  auto *older = reply.as<BeginClientManagedTransactionResultV14>();
+  older->transactionId = static_cast<char *>(rpc::AllocateZeroed(4));
+  std::strcpy(older->transactionId, "T42");
+  older->transactionIdLength = 3;
+  older->status.numItems = 2;
+  older->status.items =
+      static_cast<KQFilterStatusStruct *>(rpc::AllocateZeroed(2 * sizeof(KQFilterStatusStruct)));
+  older->status.items[1] = KQFilterStatusStruct{2, 8001, nullptr};
+  const Chain up = Up(kqbeginclientmanagedtransaction_17, reply.get(), 17);
+  ASSERT_EQ(up.stub, kqbeginclientmanagedtransaction_20);
+  const auto *newer = static_cast<XMLEntryResult *>(up.record);
+  EXPECT_EQ(newer->outputLength, 3u);
+  EXPECT_STREQ(newer->output, "T42");
+  ASSERT_EQ(newer->status.numItems, 2u);
+  EXPECT_EQ(newer->status.items[1].messageType, 2u);
+  EXPECT_EQ(newer->status.items[1].messageNum, 8001);
+  EXPECT_EQ(newer->status.items[1].appendedText, nullptr);
+  Release(up);
+}
+
+TEST_F(StepEdges, Version18RepliesOnlyChangeTheirStub) {
+  Record reply(sizeof(EntryValuesResult));
+  const Chain up = Up(kqgetentry_18, reply.get(), 18);
+  EXPECT_EQ(up.stub, kqgetentry_20);
+  EXPECT_EQ(up.record, reply.get());
+}
+
+// ---- steps 15/16 and 16/17
+
+TEST_F(StepEdges, ViewReplyGainsAnEmptyListBeforeItsStatus) {
+  Record reply(sizeof(GetVUIResultV12));
+  auto *older = reply.as<GetVUIResultV12>();
+  std::strcpy(older->name, "Default");
+  older->status.numItems = 1;
+  older->status.items = static_cast<KQStatusStruct *>(rpc::AllocateZeroed(sizeof(KQStatusStruct)));
+  older->status.items[0].messageNum = 66;
+  const Chain up = Up(kqgetvui_16, reply.get(), 16);
+  ASSERT_EQ(up.stub, kqgetvui_20);
+  const auto *newer = static_cast<GetVUIResult *>(up.record);
+  EXPECT_STREQ(newer->name, "Default");
+  EXPECT_EQ(newer->objectProperties.numItems, 0u);
+  ASSERT_EQ(newer->status.numItems, 1u);
+  EXPECT_EQ(newer->status.items[0].messageNum, 66);
+  Release(up);
+}
+
+TEST_F(StepEdges, TaskWordKeepsItsBits) {
+  CreateTaskArgs request{};
+  request.givenMask = 0x80000001u;
+  const Chain down = Down(kqcreatetask_20, &request, 15);
+  ASSERT_EQ(down.stub, kqcreatetask_15);
+  EXPECT_EQ(static_cast<uint32_t>(static_cast<CreateTaskArgsV15 *>(down.record)->givenMask),
+            0x80000001u);
+  // Version 14 has no tasks.
+  EXPECT_EQ(Down(kqcreatetask_20, &request, 14).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// A multi-form query with a nested query, a relational operation on an
+// arithmetic and a status-history operand: every field reference, value
+// and sub-query is carried over and the function codes are dropped.
+TEST_F(StepEdges, MultiFormQueryArrivesInTheOlderForm) {
+  KQMultiSchemaFieldFuncStruct nestedField{};
+  std::strcpy(nestedField.queryFromAlias, "inner");
+  nestedField.fieldId = 8;
+  nestedField.funcId = 3;
+  KQMultiSchemaNestedFuncQueryStruct nested{};
+  nested.fields = KQMultiSchemaFieldFuncList{1, &nestedField};
+  KQMultiSchemaFuncQueryFromStruct from[2] = {};
+  from[0].queryFrom.type = 0;
+  std::strcpy(from[0].queryFrom.u.formName, "Orders");
+  std::strcpy(from[0].queryFromAlias, "o");
+  from[1].queryFrom.type = 1;
+  from[1].queryFrom.u.nestedQuery = &nested;
+  from[1].joinType = 2;
+  KQMultiSchemaRelOpStruct arithmetic{};
+  arithmetic.operation = 1;
+  arithmetic.left.tag = 2;
+  arithmetic.left.u.value.dataType = 2;
+  arithmetic.left.u.value.u.intVal = 40;
+  arithmetic.right.tag = 4;
+  arithmetic.right.u.statHistory.further = -1;
+  KQMultiSchemaRelOpStruct relation{};
+  relation.operation = 3;
+  relation.left.tag = 3;
+  relation.left.u.arithOp = &arithmetic;
+  relation.right.tag = 1;
+  relation.right.u.fieldId.fieldId = 9;
+  KQMultiSchemaFieldFuncStruct field{};
+  field.fieldId = 1;
+  field.funcId = 4;
+  GetListEntryWithMultiSchemaFieldsArgs request{};
+  request.queryFromList = KQMultiSchemaFuncQueryFromList{2, from};
+  request.fields = KQMultiSchemaFieldFuncList{1, &field};
+  request.qualifier.operation = 4;
+  request.qualifier.u.relOp = &relation;
+  request.firstNumber = 10;
+
+  const Chain down = Down(kqgetlistentrywithmultischemafields_17, &request, 15);
+  ASSERT_EQ(down.stub, kqgetlistentrywithmultischemafields_15);
+  const auto *sent = static_cast<GetListEntryWithMultiSchemaFieldsArgsV14 *>(down.record);
+  ASSERT_EQ(sent->queryFromList.numItems, 2u);
+  EXPECT_STREQ(sent->queryFromList.items[0].queryFrom.u.formName, "Orders");
+  EXPECT_STREQ(sent->queryFromList.items[0].queryFromAlias, "o");
+  const KQMultiSchemaNestedQueryStruct *inner =
+      sent->queryFromList.items[1].queryFrom.u.nestedQuery;
+  ASSERT_NE(inner, nullptr);
+  ASSERT_EQ(inner->fields.numItems, 1u);
+  EXPECT_STREQ(inner->fields.items[0].queryFromAlias, "inner");
+  EXPECT_EQ(inner->fields.items[0].fieldId, 8u);
+  EXPECT_EQ(sent->queryFromList.items[1].joinType, 2u);
+  ASSERT_EQ(sent->fields.numItems, 1u);
+  EXPECT_EQ(sent->fields.items[0].fieldId, 1u);
+  ASSERT_EQ(sent->qualifier.operation, 4u);
+  const KQMultiSchemaRelOpStructV14 *sentRelation = sent->qualifier.u.relOp;
+  ASSERT_NE(sentRelation, nullptr);
+  EXPECT_EQ(sentRelation->operation, 3u);
+  EXPECT_EQ(sentRelation->right.u.fieldId.fieldId, 9u);
+  ASSERT_EQ(sentRelation->left.tag, 3u);
+  const KQMultiSchemaRelOpStructV14 *sentArithmetic = sentRelation->left.u.arithOp;
+  ASSERT_NE(sentArithmetic, nullptr);
+  EXPECT_EQ(sentArithmetic->left.u.value.u.intVal, 40);
+  EXPECT_EQ(sentArithmetic->right.tag, 4u);
+  EXPECT_EQ(sent->firstNumber, 10u);
+  EXPECT_TRUE(!test::Encoded(FindStubInfo(down.stub)->argumentFilter, down.record).empty());
+
+  // After the call the copies go; the caller's query is as it was.
+  ReleaseArgCopiesAfterCall(down.stub, down.record);
+  EXPECT_EQ(sent->queryFromList.items, nullptr);
+  EXPECT_EQ(from[1].queryFrom.u.nestedQuery, &nested);
+  EXPECT_EQ(field.funcId, 4);
+}
+
+// ---- steps 13/14 and 14/15
+
+TEST_F(StepEdges, GroupsOfVersion14GetTheGroupIdOfVersion15) {
+  Record reply(sizeof(GetListGroupResultV12));
+  auto &groups = reply.as<GetListGroupResultV12>()->groups;
+  groups.numItems = 1;
+  groups.items =
+      static_cast<KQGroupInfoStructV12 *>(rpc::AllocateZeroed(sizeof(KQGroupInfoStructV12)));
+  groups.items[0].groupId = 4;
+  groups.items[0].word4 = 7;
+  groups.items[0].groupName.numItems = 1;
+  groups.items[0].groupName.items = static_cast<KQNameTypeV8 *>(rpc::AllocateZeroed(255));
+  std::strcpy(groups.items[0].groupName.items[0], "Staff");
+  scope_.setVersion(14);
+  const Chain up = Up(kqgetlistgroup_14, reply.get(), 14);
+  ASSERT_EQ(up.stub, kqgetlistgroup_20);
+  const KQGroupInfoStruct &group = static_cast<GetListGroupResult *>(up.record)->groups.items[0];
+  EXPECT_EQ(group.groupId, 4u);
+  EXPECT_EQ(group.word4, 7u);
+  EXPECT_EQ(group.id5, 0u);
+  EXPECT_EQ(group.word6, 0xFFFFFFFEu);
+  EXPECT_STREQ(group.groupName.items[0], "Staff");
+  Release(up);
+}
+
+// A filter's service action (12) cannot reach a version-13 server: the call
+// is refused before anything is sent.
+TEST_F(StepEdges, FilterServiceActionIsRefusedBelow14) {
+  KQFilterActionStruct actions[2] = {};
+  actions[0].action = 2;
+  actions[1].action = 12;
+  SetFilterArgs request{};
+  request.ifActions = KQFilterActionList{2, actions};
+  EXPECT_EQ(Down(kqsetfilter_20, &request, 14).stub, kqsetfilter_14);
+  EXPECT_EQ(Down(kqsetfilter_20, &request, 13).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  actions[1].action = 11;
+  EXPECT_EQ(Down(kqsetfilter_20, &request, 13).stub, kqsetfilter_13);
+}
+
+// Field limits between versions 14 and 13: character limits lose their two
+// new words, data type 43 keeps its first word, and a data type that the
+// limits do not know refuses the call with 310.
+TEST_F(StepEdges, FieldLimitsDown) {
+  SetFieldArgs request{};
+  request.limit.dataType = 43;
+  request.limit.u.displayLimits = KQDisplayLimitsStruct{120, 2};
+  Chain down = Down(kqsetfield_20, &request, 13);
+  ASSERT_EQ(down.stub, kqsetfield_13);
+  EXPECT_EQ(static_cast<SetFieldArgsV12 *>(down.record)->limit.u.diaryLimits.fullTextOptions, 120u);
+  request.limit.dataType = 4;
+  request.limit.u.charLimits.maxLength = 30;
+  request.limit.u.charLimits.storageOption = 1;
+  down = Down(kqsetfield_20, &request, 13);
+  ASSERT_EQ(down.stub, kqsetfield_13);
+  EXPECT_EQ(static_cast<SetFieldArgsV12 *>(down.record)->limit.u.charLimits.maxLength, 30u);
+  request.limit.dataType = 99;
+  EXPECT_EQ(Down(kqsetfield_20, &request, 13).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_BAD_TYPE);
+}
+
+// ---- step 12/13
+
+TEST_F(StepEdges, FiltersOfVersion12GetEmptyErrorHandlers) {
+  Record one(sizeof(GetFilterResultV12));
+  one.as<GetFilterResultV12>()->order = 5;
+  Chain up = Up(kqgetfilter_12, one.get(), 12);
+  ASSERT_EQ(up.stub, kqgetfilter_20);
+  const auto *filter = static_cast<GetFilterResult *>(up.record);
+  EXPECT_EQ(filter->order, 5u);
+  EXPECT_EQ(filter->errorOptions, 0u);
+  EXPECT_STREQ(filter->errorFilter, "");
+  Release(up);
+  Record several(sizeof(GetMultipleFiltersResultV12));
+  up = Up(kqgetmultiplefilters_12, several.get(), 12);
+  ASSERT_EQ(up.stub, kqgetmultiplefilters_20);
+  EXPECT_EQ(static_cast<GetMultipleFiltersResult *>(up.record)->errorOptions.numItems, 0u);
+  EXPECT_EQ(static_cast<GetMultipleFiltersResult *>(up.record)->errorFilters.numItems, 0u);
+  Release(up);
+}
+
+TEST_F(StepEdges, EmptyActionListsConvertWithoutAllocating) {
+  CreateActiveLinkArgs request{};
+  test::CountingAllocatorScope counting;
+  // The scratch records of the steps come first; the second call reuses them.
+  Down(kqcreateactivelink_20, &request, 12);
+  const std::size_t first = counting.allocations();
+  const Chain down = Down(kqcreateactivelink_20, &request, 12);
+  ASSERT_EQ(down.stub, kqcreateactivelink_12);
+  EXPECT_EQ(counting.allocations(), first);
+  EXPECT_EQ(static_cast<CreateActiveLinkArgsV12 *>(down.record)->ifActions.items, nullptr);
+}
+
+// Which stubs of other versions a step passes and which it refuses.
+TEST_F(StepEdges, StubsOfOtherVersions) {
+  struct Case {
+    const char *what;
+    ClientStub stub;
+    int version;
+    ClientStub expected;
+  };
+  const Case cases[] = {
+      {"a rerun of a version-11 role list", kqgetlistrole_11, 12, ConversionErrorStub},
+      {"a rerun of a version-11 form list passes", kqgetmultipleschemas_11, 12,
+       kqgetmultipleschemas_11},
+      {"several fields to version 12", kqcreatemultiplefields_20, 12, ConversionErrorStub},
+      {"procedure 137 without its last member", kqproc137_20, 12, kqproc137_12},
+      {"an overlay to version 16", kqcreateoverlay_20, 16, ConversionErrorStub},
+      {"set and get to version 14", kqsetgetentry_20, 14, ConversionErrorStub},
+      {"a debugger call to version 13", kqwfdsetfieldvalues_19, 13, ConversionErrorStub},
+      {"the multi-form query at 17 to version 17", kqgetlistentrywithmultischemafields_17, 17,
+       kqgetlistentrywithmultischemafields_17},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Record request(4096);
+    scope_.session().conversionError = 0;
+    const Chain down = Down(c.stub, request.get(), c.version);
+    EXPECT_EQ(down.stub, c.expected);
+    if (c.expected == ConversionErrorStub) EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
+  // ConversionErrorStub passes every step.
+  int cell = 0;
+  const Chain refused = Down(ConversionErrorStub, &cell, 12);
+  EXPECT_EQ(refused.stub, ConversionErrorStub);
+  EXPECT_EQ(refused.record, &cell);
+}
+
+// Procedures 138 and 139 are converted into records of their own, and a
+// thousand calls hold no more memory than the first: what the conversions
+// allocated goes after each call.
+TEST_F(StepEdges, RepeatedCallsHoldNoMoreThanTheFirst) {
+  Proc138Args proc138{};
+  KQActiveLinkActionStruct actions[2] = {};
+  actions[0].action = 18;
+  actions[1].action = 3;
+  CreateActiveLinkArgs activeLink{};
+  activeLink.ifActions = KQActiveLinkActionList{2, actions};
+  activeLink.elseActions = KQActiveLinkActionList{2, actions};
+  test::CountingAllocatorScope counting;
+  std::size_t afterFirst = 0;
+  for (int call = 0; call < 1000; ++call) {
+    for (const auto &[stub, record] : {std::pair<ClientStub, void *>{kqproc138_20, &proc138},
+                                       {kqcreateactivelink_20, &activeLink}}) {
+      const Chain down = Down(stub, record, 12);
+      ASSERT_NE(down.stub, ConversionErrorStub);
+      ReleaseArgCopiesAfterCall(down.stub, down.record);
+    }
+    if (call == 0) afterFirst = counting.live();
+  }
+  EXPECT_EQ(counting.live(), afterFirst);
+  // What stays is the scratch records themselves, released with the session.
+  ReleaseScratchRecords(scope_.session());
+  EXPECT_EQ(counting.live(), 0u);
+}
+
+}  // namespace
+}  // namespace kq::compat
