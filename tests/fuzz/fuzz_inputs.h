@@ -21,6 +21,7 @@
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/step_11_12.h"
+#include "compat/step_tables.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
@@ -440,6 +441,72 @@ inline int CompatReplyInput(const uint8_t *data, size_t size) {
 inline std::vector<uint8_t> CompatReplyInputOf(uint8_t what, uint8_t sessionByte,
                                                const std::vector<uint8_t> &bytes) {
   std::vector<uint8_t> input{what, sessionByte};
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  return input;
+}
+
+// The replies the step tables convert (step_tables.h): the converting rows
+// of the result direction, in table order.
+inline const std::vector<const compat::StepRow *> &ConvertedReplyRows() {
+  static const std::vector<const compat::StepRow *> rows = [] {
+    std::vector<const compat::StepRow *> found;
+    size_t count = 0;
+    const compat::StepRow *all = compat::StepRows(&count);
+    for (size_t i = 0; i < count; ++i)
+      if (all[i].direction == compat::Direction::kResults &&
+          (all[i].action == compat::RowAction::kConvert ||
+           all[i].action == compat::RowAction::kRecode))
+        found.push_back(&all[i]);
+    return found;
+  }();
+  return rows;
+}
+
+// A step-reply input is two bytes choosing a converting row of the result
+// direction (big-endian, modulo their count), one session byte read as a
+// layout input's (character sets and stream; the server speaks the row's
+// older version), then the bytes such a server sent. The reply is decoded
+// in the older layout and passed up the result chain to the newest layout
+// with the session's scratch records, as the call engine does; a converted
+// reply is measured for encoding and released as the exported calls
+// release it. Returns the status the chain left (0 when converted), or -1
+// when the bytes do not decode.
+inline constexpr size_t kStepReplyHeaderBytes = 3;
+
+inline int StepReplyInput(const uint8_t *data, size_t size) {
+  const std::vector<const compat::StepRow *> &rows = ConvertedReplyRows();
+  if (size < kStepReplyHeaderBytes || rows.empty()) return -1;
+  const compat::StepRow &row = *rows[((size_t{data[0]} << 8) | data[1]) % rows.size()];
+  const SessionChoice choice = ChooseSession(data[2]);
+  CurrentSessionScope scope(choice.clientCharSet, choice.serverCharSet, row.stubVersion);
+  const StubInfo *stub = FindStubByProcedure(row.procedure, row.stubVersion);
+  const wire::LayoutInfo *older = stub != nullptr ? wire::FindLayout(stub->resultRecord) : nullptr;
+  if (older == nullptr) return -1;
+  Record record(older->size);
+  if (!DecodeInStream(older->filter, record.get(), choice.recordStream,
+                      data + kStepReplyHeaderBytes, size - kStepReplyHeaderBytes)) {
+    xdr::FreeDecoded(older->filter, record.get());
+    return -1;
+  }
+  // From here the chain owns the reply: a refusal releases it.
+  CallContext context{stub->stub, &scope.get()};
+  scope.get().conversionError = 0;
+  void *reply = record.get();
+  for (int32_t version = row.version; version <= 20 && reply != nullptr; ++version)
+    reply = compat::ConvertResultStep(version, context, reply);
+  if (reply == nullptr || context.currentStub == ConversionErrorStub)
+    return scope.get().conversionError != 0 ? scope.get().conversionError : -1;
+  const xdrproc_t newest = FindStubInfo(context.currentStub)->resultFilter;
+  (void)xdr::EncodedSize(newest, reply);
+  xdr::FreeDecoded(newest, reply);
+  return 0;
+}
+
+// A step-reply input from its parts.
+inline std::vector<uint8_t> StepReplyInputOf(size_t row, uint8_t sessionByte,
+                                             const std::vector<uint8_t> &bytes) {
+  std::vector<uint8_t> input{static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row),
+                             sessionByte};
   input.insert(input.end(), bytes.begin(), bytes.end());
   return input;
 }

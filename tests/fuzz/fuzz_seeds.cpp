@@ -39,7 +39,8 @@ int main(int argc, char **argv) {
   const std::filesystem::path texts = root / "server_text";
   const std::filesystem::path keys = root / "server_key";
   const std::filesystem::path conversions = root / "compat_reply";
-  for (const auto &directory : {layouts, replies, texts, keys, conversions})
+  const std::filesystem::path steps = root / "step_reply";
+  for (const auto &directory : {layouts, replies, texts, keys, conversions, steps})
     std::filesystem::create_directories(directory);
 
   size_t written = 0;
@@ -136,6 +137,27 @@ int main(int argc, char **argv) {
           std::string(name) + "-" + std::to_string(choice) + "-" + std::to_string(seed);
       if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes)))
         return 1;
+      ++conversionSeeds;
+    }
+  }
+
+  // Each reply the step tables convert, in its older layout.
+  const std::vector<const kq::compat::StepRow *> &rows = kq::fuzz::ConvertedReplyRows();
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const kq::StubInfo *stub =
+        kq::FindStubByProcedure(rows[row]->procedure, rows[row]->stubVersion);
+    const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(stub->resultRecord);
+    if (layout == nullptr) return 1;
+    for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
+      const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
+      kq::fuzz::Record record(layout->size);
+      layout->sample(record.get(), seed);
+      std::vector<uint8_t> bytes;
+      const bool encoded = kq::test::Encode(layout->filter, record.get(), bytes);
+      kq::xdr::FreeDecoded(layout->filter, record.get());
+      if (!encoded) continue;
+      const std::string file = std::string(stub->name) + "-" + std::to_string(seed);
+      if (!Write(steps / file, kq::fuzz::StepReplyInputOf(row, sessionByte, bytes))) return 1;
       ++conversionSeeds;
     }
   }
