@@ -150,6 +150,9 @@ int main(int argc, char **argv) {
     if (layout == nullptr) return 1;
     for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
       const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
+      const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
+      kq::fuzz::CurrentSessionScope scope(session.clientCharSet, session.serverCharSet,
+                                          rows[row]->stubVersion);
       kq::fuzz::Record record(layout->size);
       layout->sample(record.get(), seed);
       std::vector<uint8_t> bytes;
