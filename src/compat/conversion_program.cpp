@@ -48,6 +48,30 @@ const ConversionOperation *Arm(const ConversionProgram &program, uint32_t tag) {
 
 int Run(uint16_t index, const unsigned char *source, unsigned char *target, int depth);
 
+// A deep copy of one member of the target into another. A list whose items
+// hold no pointers is one block; anything else goes through its filter.
+int Duplicate(const ConversionOperation &operation, unsigned char *record) {
+  const unsigned char *from = record + operation.sourceOffset;
+  unsigned char *to = record + operation.targetOffset;
+  if (operation.size == 0)
+    return wire::CopyThroughFilter(operation.filter, const_cast<unsigned char *>(from), to)
+               ? 0
+               : KQ_ERROR_NO_MEMORY;
+  // A list: a 32-bit count, then the item pointer (the generated tables
+  // assert the offset for every list they copy so).
+  constexpr std::size_t kItems = sizeof(void *);
+  const uint32_t count = Word(from);
+  const unsigned char *items = Pointer(from + kItems);
+  if (count == 0 || items == nullptr) return 0;
+  if (count > SIZE_MAX / operation.size) return KQ_ERROR_NO_MEMORY;
+  void *copy = rpc::AllocateZeroed(size_t{count} * operation.size);
+  if (copy == nullptr) return KQ_ERROR_NO_MEMORY;
+  std::memcpy(copy, items, size_t{count} * operation.size);
+  SetWord(to, count);
+  SetPointer(to + kItems, copy);
+  return 0;
+}
+
 int RunOperation(const ConversionOperation &operation, const unsigned char *source,
                  unsigned char *target, int depth) {
   switch (operation.kind) {
@@ -67,10 +91,7 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
     case OperationKind::kArmHook:
       return operation.armHook(source, target);
     case OperationKind::kDuplicate:
-      return wire::CopyThroughFilter(operation.filter, target + operation.sourceOffset,
-                                     target + operation.targetOffset)
-                 ? 0
-                 : KQ_ERROR_NO_MEMORY;
+      return Duplicate(operation, target);
     case OperationKind::kFixup:
       return operation.fixup(target);
   }

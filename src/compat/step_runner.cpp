@@ -1,8 +1,6 @@
 #include "compat/step_runner.h"
 
-#include <algorithm>
 #include <cstring>
-#include <tuple>
 
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
@@ -11,11 +9,6 @@
 
 namespace kq::compat {
 namespace {
-
-auto RowKey(const StepRow &row) {
-  return std::tuple(static_cast<int>(row.direction), int{row.version}, int{row.stubVersion},
-                    uint32_t{row.procedure});
-}
 
 // What a converted request owns: what its program allocated.
 void ReleaseRequestCopies(void *record, const void *row) {
@@ -33,30 +26,15 @@ const ConversionProgram &ProgramOf(const StepRow &row) {
 
 }  // namespace
 
-const StepRow *FindStepRow(Direction direction, int32_t version, int32_t stubVersion,
-                           uint32_t procedure) {
-  std::size_t count = 0;
-  const StepRow *rows = StepRows(&count);
-  const auto key = std::tuple(static_cast<int>(direction), static_cast<int>(version),
-                              static_cast<int>(stubVersion), procedure);
-  const StepRow *found =
-      std::lower_bound(rows, rows + count, key,
-                       [](const StepRow &row, const auto &wanted) { return RowKey(row) < wanted; });
-  return found != rows + count && RowKey(*found) == key ? found : nullptr;
-}
-
 void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
   if (context.session == nullptr) return nullptr;
   const StubInfo *current = FindStubInfo(context.currentStub);
   if (current == nullptr) return request;
-  const StepRow *row =
-      FindStepRow(Direction::kArguments, version, current->version, current->procedure);
+  const StepRow *row = FindStepRow(Direction::kArguments, version, *current);
   if (row == nullptr) return request;
   if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
-  const StubInfo *older = FindStubByProcedure(current->procedure, version);
-  if (older == nullptr) return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
   if (row->action == RowAction::kMap) {
-    context.currentStub = older->stub;
+    context.currentStub = row->target;
     return request;
   }
   void *converted =
@@ -67,7 +45,7 @@ void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
     ReleaseConverted(row->program, converted);
     return SetConversionError(context, status);
   }
-  context.currentStub = older->stub;
+  context.currentStub = row->target;
   return converted;
 }
 
@@ -75,16 +53,14 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   if (context.session == nullptr) return nullptr;
   const StubInfo *current = FindStubInfo(context.currentStub);
   if (current == nullptr || reply == nullptr) return reply;
-  const StepRow *row =
-      FindStepRow(Direction::kResults, version, current->version, current->procedure);
+  const StepRow *row = FindStepRow(Direction::kResults, version, *current);
   if (row == nullptr) return reply;
   if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
-  const StubInfo *newer = FindStubByProcedure(current->procedure, version);
-  if (newer == nullptr) return SetConversionError(context, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
   if (row->action == RowAction::kMap) {
-    context.currentStub = newer->stub;
+    context.currentStub = row->target;
     return reply;
   }
+  const StubInfo *newer = FindStubInfo(row->target);
   const ConversionProgram &program = ProgramOf(*row);
   // Nobody reads an older reply that is not converted: what it holds is
   // released, and its record left empty for the stub's next call.

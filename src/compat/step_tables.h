@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "stubs/client_stub.h"
+
 namespace kq::compat {
 
 enum class Direction : uint8_t { kArguments, kResults };
@@ -35,8 +37,9 @@ struct StepRow {
   int8_t stubVersion;  // the version of the stub the row matches
   RowAction action;
   uint16_t procedure;
-  uint16_t program;  // kConvert, kRecode: index into ConversionPrograms()
-  int32_t status;    // kRefuse
+  uint16_t program;   // kConvert, kRecode: index into ConversionPrograms()
+  int32_t status;     // kRefuse
+  ClientStub target;  // the stub of `version` (not for kRefuse)
 };
 
 enum class ProgramForm : uint8_t {
@@ -53,7 +56,9 @@ enum class OperationKind : uint8_t {
   kNone,       // a tag without data
   kRefuse,     // a tag the target cannot carry: the conversion fails with `status`
   kArmHook,    // a tag replaced by hand-written code (`armHook`)
-  kDuplicate,  // a target member filled with a deep copy of another (`filter`)
+  kDuplicate,  // a target member filled with a deep copy of another: a list of
+               // items of `size` bytes without pointers as one block, any
+               // other member through its `filter`
   kFixup,      // a hand-written finishing step on the whole target (`fixup`)
 };
 
@@ -70,7 +75,7 @@ struct ConversionOperation {
   uint32_t tag;      // union arms: the tag the operation serves
   uint32_t sourceOffset;
   uint32_t targetOffset;
-  uint32_t size;   // kCopy
+  uint32_t size;   // kCopy, kDuplicate
   int32_t status;  // kRefuse
   ArmHook armHook;
   RecordFixup fixup;
@@ -94,9 +99,9 @@ const StepRow *StepRows(std::size_t *count);
 const ConversionProgram *ConversionPrograms(std::size_t *count);
 const ConversionOperation *ConversionOperations(std::size_t *count);
 
-// The row of a stub at a step, or null when the step does not name it.
-const StepRow *FindStepRow(Direction direction, int32_t version, int32_t stubVersion,
-                           uint32_t procedure);
+// The row of a stub at the step leading to `version`, or null when the step
+// does not name it. The rows are kept by direction and stub, in slot order.
+const StepRow *FindStepRow(Direction direction, int32_t version, const StubInfo &stub);
 // True when the step leading to `version` in `direction` has a table.
 bool StepHasTable(Direction direction, int32_t version);
 

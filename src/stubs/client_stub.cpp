@@ -19,13 +19,14 @@ extern const std::size_t kGeneratedStubCount;
 
 namespace {
 
+// The stubs by address: the addresses side by side, so that a lookup reads
+// one contiguous array.
 struct StubIndex {
-  std::vector<const StubInfo *> byStub;  // sorted by function address
+  std::vector<std::pair<const void *, const StubInfo *>> byStub;
 };
 
-bool StubBefore(const StubInfo *a, ClientStub b) {
-  return std::less<const void *>()(reinterpret_cast<const void *>(a->stub),
-                                   reinterpret_cast<const void *>(b));
+const void *AddressOf(ClientStub stub) {
+  return reinterpret_cast<const void *>(stub);
 }
 
 const StubIndex &Index() {
@@ -33,9 +34,11 @@ const StubIndex &Index() {
     auto *built = new StubIndex;
     built->byStub.reserve(stubs::kGeneratedStubCount);
     for (std::size_t i = 0; i < stubs::kGeneratedStubCount; ++i)
-      built->byStub.push_back(&stubs::kGeneratedStubs[i]);
-    std::sort(built->byStub.begin(), built->byStub.end(),
-              [](const StubInfo *a, const StubInfo *b) { return StubBefore(a, b->stub); });
+      built->byStub.emplace_back(AddressOf(stubs::kGeneratedStubs[i].stub),
+                                 &stubs::kGeneratedStubs[i]);
+    std::sort(built->byStub.begin(), built->byStub.end(), [](const auto &a, const auto &b) {
+      return std::less<const void *>()(a.first, b.first);
+    });
     return built;
   }();
   return *index;
@@ -55,8 +58,12 @@ const StubInfo *StubTable(std::size_t *count) {
 const StubInfo *FindStubInfo(ClientStub stub) {
   if (stub == nullptr) return nullptr;
   const auto &byStub = Index().byStub;
-  auto found = std::lower_bound(byStub.begin(), byStub.end(), stub, StubBefore);
-  return found != byStub.end() && (*found)->stub == stub ? *found : nullptr;
+  const void *address = AddressOf(stub);
+  auto found = std::lower_bound(byStub.begin(), byStub.end(), address,
+                                [](const auto &entry, const void *wanted) {
+                                  return std::less<const void *>()(entry.first, wanted);
+                                });
+  return found != byStub.end() && found->first == address ? found->second : nullptr;
 }
 
 const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {

@@ -20,10 +20,6 @@ namespace {
 using test::Layout;
 using test::Record;
 
-auto Key(const StepRow &row) {
-  return std::tuple(static_cast<int>(row.direction), row.version, row.stubVersion, row.procedure);
-}
-
 // The stub a row matches and the stub it leads to.
 const StubInfo *SourceStub(const StepRow &row) {
   return FindStubByProcedure(row.procedure, row.stubVersion);
@@ -31,6 +27,11 @@ const StubInfo *SourceStub(const StepRow &row) {
 const StubInfo *TargetStub(const StepRow &row) {
   return FindStubByProcedure(row.procedure, row.version);
 }
+
+auto Key(const StepRow &row) {
+  return std::tuple(static_cast<int>(row.direction), SourceStub(row)->slot, row.version);
+}
+
 const char *RecordOf(const StubInfo *stub, Direction direction) {
   return direction == Direction::kArguments ? stub->argumentRecord : stub->resultRecord;
 }
@@ -39,8 +40,10 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
   const StepRow *rows = StepRows(&rowCount);
   for (std::size_t i = 0; i < rowCount; ++i) {
-    EXPECT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
+    ASSERT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
     if (i > 0) EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice";
+    EXPECT_EQ(FindStepRow(rows[i].direction, rows[i].version, *SourceStub(rows[i])), &rows[i]);
+    if (rows[i].action != RowAction::kRefuse) EXPECT_EQ(rows[i].target, TargetStub(rows[i])->stub);
   }
   std::size_t stubCount = 0;
   const StubInfo *stubs = StubTable(&stubCount);
@@ -48,11 +51,9 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
     const StubInfo &stub = stubs[i];
     SCOPED_TRACE(stub.name);
     if (stub.version >= 13)
-      EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub.version, stub.procedure),
-                nullptr);
+      EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub), nullptr);
     if (stub.version >= 12 && stub.version <= 19)
-      EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub.version, stub.procedure),
-                nullptr);
+      EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub), nullptr);
   }
   EXPECT_TRUE(StepHasTable(Direction::kArguments, 12));
   EXPECT_FALSE(StepHasTable(Direction::kArguments, 11));

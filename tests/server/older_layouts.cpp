@@ -1,5 +1,6 @@
 #include "server/older_layouts.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -30,12 +31,18 @@ class Decoded {
 }  // namespace
 
 void ServeInOlderLayouts(LoopbackServer &server, uint32_t procedure, ReplyFill fill) {
-  server.SetHandler(procedure, [fill](const ReceivedCall &call, std::vector<uint8_t> &results) {
+  // The size of the argument record of each version, looked up once.
+  std::array<std::size_t, 21> sizes{};
+  for (int32_t version = 7; version <= 20; ++version)
+    if (const StubInfo *stub = FindStubByProcedure(procedure, version))
+      if (const wire::LayoutInfo *layout = wire::FindLayout(stub->argumentRecord))
+        sizes[version] = layout->size;
+  server.SetHandler(procedure, [fill, sizes](const ReceivedCall &call,
+                                             std::vector<uint8_t> &results) {
     const StubInfo *stub = FindStubByProcedure(call.procedure, static_cast<int32_t>(call.version));
-    const wire::LayoutInfo *layout =
-        stub != nullptr ? wire::FindLayout(stub->argumentRecord) : nullptr;
-    if (layout == nullptr) return PROC_UNAVAIL;
-    Decoded arguments(layout->size, stub->argumentFilter);
+    if (stub == nullptr || call.version >= sizes.size() || sizes[call.version] == 0)
+      return PROC_UNAVAIL;
+    Decoded arguments(sizes[call.version], stub->argumentFilter);
     std::vector<uint8_t> bytes(call.arguments);
     xdr::MemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_DECODE);
     if (!stub->argumentFilter(in.get(), arguments.get(), 0) || in.position() != bytes.size())

@@ -1,0 +1,204 @@
+// Calls converted down to protocol 12 and back beside the same calls at
+// protocol 20, against one loopback server in one run: a change of an
+// active link with three actions (its request converted at steps 15/14,
+// 14/13 and 13/12) and a get of one (its reply converted at 12/13, 13/14
+// and 14/15). The server answers in the layout of the version each call
+// arrives with; the conversion's share is the difference between the two.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "compat/conversion_frame.h"
+#include "kq/connections.h"
+#include "kqapi.h"
+#include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
+#include "server/loopback_server.h"
+#include "server/older_layouts.h"
+#include "session/connections/server_records.h"
+#include "session/core/session_context.h"
+#include "session/engine/call_engine.h"
+#include "stubs/client_stubs.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_records.h"
+#include "wire/wire_session_view.h"
+
+namespace {
+
+using namespace kq;
+
+wire::WireSessionView *ThreadView() {
+  if (SessionContext *session = CurrentSessionUnchecked()) return &session->wire;
+  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  return &view;
+}
+
+template <class T>
+T *NewItems(uint32_t count) {
+  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
+}
+
+// Three actions (a message, a process and a push of fields) in an action
+// list of any layout.
+template <class List>
+void ThreeActions(List &actions) {
+  using Action = std::remove_pointer_t<decltype(actions.items)>;
+  actions.numItems = 3;
+  actions.items = NewItems<Action>(3);
+  actions.items[0].action = 4;
+  actions.items[1].action = 3;
+  actions.items[2].action = 7;
+}
+
+// An active link with three actions in the reply layout of the version
+// asked.
+void ActiveLinkReply(uint32_t version, const void *, void *reply) {
+  if (version == 12)
+    ThreeActions(static_cast<GetActiveLinkResultV12 *>(reply)->ifActions);
+  else if (version == 13)
+    ThreeActions(static_cast<GetActiveLinkResultV13 *>(reply)->ifActions);
+  else if (version == 14)
+    ThreeActions(static_cast<GetActiveLinkResultV14 *>(reply)->ifActions);
+  else
+    ThreeActions(static_cast<GetActiveLinkResult *>(reply)->ifActions);
+}
+
+struct Peer {
+  test::LoopbackServer server;
+  Peer() {
+    wire::SetWireSessionLookup(ThreadView);
+    if (!server.Start()) std::abort();
+    test::ServeInOlderLayouts(server, KQSETACTIVELINK);
+    test::ServeInOlderLayouts(server, KQGETACTIVELINK, ActiveLinkReply);
+  }
+};
+
+Peer &TheServer() {
+  static Peer *peer = new Peer;
+  return *peer;
+}
+
+// A session whose server record speaks `version`.
+struct Session {
+  KQControlStruct control{};
+  KQStatusList status{0, nullptr};
+  explicit Session(int version) {
+    std::strcpy(control.user, "Demo");
+    std::strcpy(control.server, "127.0.0.1");
+    if (KQInitialization(&control, &status) > 1) std::abort();
+    KQSetServerPort(&control, "127.0.0.1", TheServer().server.port(), 0, &status);
+    ServerRecord *server =
+        GetServerRecord(static_cast<SessionContext *>(control.session), "127.0.0.1");
+    if (server == nullptr) std::abort();
+    server->mainVersion = version;
+    FreeKQStatusList(&status, 0);
+  }
+  ~Session() {
+    KQTermination(&control, &status);
+    FreeKQStatusList(&status, 0);
+  }
+  bool Call(ClientStub stub, void *request, void **reply) {
+    ServerCall call;
+    call.control = &control;
+    call.stub = stub;
+    call.timeout = 30;
+    call.timeoutMessage = 93;
+    call.queue = 1;
+    call.request = request;
+    call.reply = reply;
+    call.status = &status;
+    CallLockHold hold;
+    const bool done = CallServer(call, hold);
+    FreeKQStatusList(&status, 0);
+    return done;
+  }
+};
+
+void ChangeActiveLink(benchmark::State &state) {
+  Session session(static_cast<int>(state.range(0)));
+  char name[] = "Link", text[] = "notepad";
+  KQActiveLinkActionStruct actions[3] = {};
+  actions[0].action = 4;
+  actions[1].action = 3;
+  actions[1].u.process = text;
+  actions[2].action = 7;
+  SetActiveLinkArgs request{};
+  request.name = name;
+  request.ifActions = KQActiveLinkActionList{3, actions};
+  for (auto _ : state) {
+    void *reply = nullptr;
+    if (!session.Call(kqsetactivelink_20, &request, &reply)) state.SkipWithError("call failed");
+    xdr::FreeDecoded((xdrproc_t)xdr_StatusResult, reply);
+  }
+  TheServer().server.ClearCalls();
+}
+
+void GetActiveLink(benchmark::State &state) {
+  Session session(static_cast<int>(state.range(0)));
+  char name[] = "Link";
+  ObjectNameArgs request{};
+  request.name = name;
+  for (auto _ : state) {
+    void *reply = nullptr;
+    if (!session.Call(kqgetactivelink_20, &request, &reply)) state.SkipWithError("call failed");
+    if (static_cast<GetActiveLinkResult *>(reply)->ifActions.numItems != 3)
+      state.SkipWithError("actions lost");
+    xdr::FreeDecoded((xdrproc_t)xdr_GetActiveLinkResult, reply);
+  }
+  TheServer().server.ClearCalls();
+}
+
+// The conversion alone, without a server: the request of a change down the
+// argument chain to version 12 (and its copies released, as after a call),
+// and a version-12 get reply up the result chain to version 20.
+void ConvertChangeDown(benchmark::State &state) {
+  SessionContext session;
+  SetCurrentSession(&session);
+  char name[] = "Link", text[] = "notepad";
+  KQActiveLinkActionStruct actions[3] = {};
+  actions[0].action = 4;
+  actions[1].action = 3;
+  actions[1].u.process = text;
+  actions[2].action = 7;
+  SetActiveLinkArgs request{};
+  request.name = name;
+  request.ifActions = KQActiveLinkActionList{3, actions};
+  const EngineSeams seams = CurrentEngineSeams();
+  for (auto _ : state) {
+    CallContext context{kqsetactivelink_20, &session};
+    void *record = &request;
+    for (int32_t step = 19; step >= 12; --step)
+      record = seams.convertArguments(step, context, record);
+    if (context.currentStub != kqsetactivelink_12) state.SkipWithError("not converted");
+    seams.releaseArgumentCopies(context.currentStub, record);
+  }
+  compat::ReleaseScratchRecords(session);
+  SetCurrentSession(nullptr);
+}
+
+void ConvertGetUp(benchmark::State &state) {
+  SessionContext session;
+  SetCurrentSession(&session);
+  const EngineSeams seams = CurrentEngineSeams();
+  for (auto _ : state) {
+    GetActiveLinkResultV12 older{};
+    ActiveLinkReply(12, nullptr, &older);
+    CallContext context{kqgetactivelink_12, &session};
+    void *reply = &older;
+    for (int32_t step = 13; step <= 20; ++step) reply = seams.convertResult(step, context, reply);
+    if (context.currentStub != kqgetactivelink_20) state.SkipWithError("not converted");
+    xdr::FreeDecoded((xdrproc_t)xdr_GetActiveLinkResult, reply);
+  }
+  SetCurrentSession(nullptr);
+}
+
+BENCHMARK(ConvertChangeDown);
+BENCHMARK(ConvertGetUp);
+BENCHMARK(ChangeActiveLink)->Arg(20)->Arg(12)->UseRealTime()->MinTime(2.0);
+BENCHMARK(GetActiveLink)->Arg(20)->Arg(12)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
