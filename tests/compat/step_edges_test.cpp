@@ -33,6 +33,7 @@ class StepEdges : public ::testing::Test {
     CallContext context{stub, &scope_.session()};
     for (int step = 19; step >= version; --step)
       record = ConvertArgumentsStep(step, context, record);
+    refusal_ = context.conversionError;
     return {context.currentStub, record};
   }
   // The result chain from `version` up to 20.
@@ -40,15 +41,18 @@ class StepEdges : public ::testing::Test {
     CallContext context{stub, &scope_.session()};
     for (int step = version + 1; step <= 20 && reply != nullptr; ++step)
       reply = ConvertResultStep(step, context, reply);
+    refusal_ = context.conversionError;
     return {context.currentStub, reply};
   }
   // Releases a reply in the newest layout as the exported calls do.
   static void Release(const Chain &chain) {
     xdr::FreeDecoded(FindStubInfo(chain.stub)->resultFilter, chain.record);
   }
-  int Refusal() { return scope_.session().conversionError; }
+  // The status of the last chain's refusal (0 when it refused nothing).
+  int Refusal() const { return refusal_; }
 
   test::CurrentSessionScope scope_{20};
+  int refusal_ = 0;
 };
 
 // ---- steps 17/18 to 19/20
@@ -375,7 +379,6 @@ TEST_F(StepEdges, StubsOfOtherVersions) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Record request(4096);
-    scope_.session().conversionError = 0;
     const Chain down = Down(c.stub, request.get(), c.version);
     EXPECT_EQ(down.stub, c.expected);
     if (c.expected == ConversionErrorStub) EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);

@@ -490,12 +490,11 @@ inline int StepReplyInput(const uint8_t *data, size_t size) {
   }
   // From here the chain owns the reply: a refusal releases it.
   CallContext context{stub->stub, &scope.get()};
-  scope.get().conversionError = 0;
   void *reply = record.get();
   for (int32_t version = row.version; version <= 20 && reply != nullptr; ++version)
     reply = compat::ConvertResultStep(version, context, reply);
   if (reply == nullptr || context.currentStub == ConversionErrorStub)
-    return scope.get().conversionError != 0 ? scope.get().conversionError : -1;
+    return context.conversionError != 0 ? context.conversionError : -1;
   const xdrproc_t newest = FindStubInfo(context.currentStub)->resultFilter;
   (void)xdr::EncodedSize(newest, reply);
   xdr::FreeDecoded(newest, reply);
