@@ -1,10 +1,13 @@
 // kqloopbackd: the loopback server as a program, for the example and for
 // trying the library by hand. It plays a server that requires encryption:
-// key exchange, server information and end of session. Serves until SIGINT
-// or SIGTERM, then lists the calls it served.
+// key exchange, server information and end of session, and keeps the
+// entries of a form "Orders" (fields 1 entry id, 7 status, 8 description,
+// 536870913 quantity, 536870914 attachment). Serves until SIGINT or SIGTERM,
+// then lists the calls it served.
 //   kqloopbackd [--port-file FILE] [--highest-version N] [--register]
 #include "server/loopback_server.h"
 
+#include "server/entry_store.h"
 #include "server/first_contact_server.h"
 
 #include <signal.h>
@@ -57,6 +60,12 @@ int main(int argc, char **argv) {
     return 1;
   }
   kq::test::FirstContactServer first_contact(server, kq::test::ServerPlay{});
+  kq::test::EntryStore entries(first_contact);
+  entries.DefineForm("Orders", {{1, KQ_DATA_TYPE_CHAR},
+                                {7, KQ_DATA_TYPE_ENUM},
+                                {8, KQ_DATA_TYPE_CHAR},
+                                {536870913, KQ_DATA_TYPE_INTEGER},
+                                {536870914, KQ_DATA_TYPE_ATTACH}});
   if (port_file != nullptr) {
     // Written to a temporary name and renamed, so that a reader polling the
     // file never sees a partial number.
@@ -73,9 +82,11 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   int received = 0;
   sigwait(&stop_signals, &received);
-  for (const kq::test::SeenCall &call : first_contact.Seen())
-    std::printf("kqloopbackd: served procedure %u in protocol version %u, %s\n", call.procedure,
-                call.version, call.encrypted ? "encrypted" : "in the clear");
+  constexpr uint32_t kEncrypted = 0x8000;
+  for (const kq::test::ReceivedCall &call : server.Calls())
+    std::printf("kqloopbackd: served procedure %u in protocol version %u, %s\n",
+                call.procedure & ~kEncrypted, call.version,
+                (call.procedure & kEncrypted) != 0 ? "encrypted" : "in the clear");
   std::fflush(stdout);
   server.Stop();
   return 0;
