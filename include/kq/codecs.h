@@ -26,6 +26,49 @@ KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int li
  * members belong to the caller (FreeKQValueStruct with FALSE). */
 KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value);
 
+/* Qualifiers and assignments in the server text form. The character-set
+ * argument names the set in which the lengths of counted texts are counted:
+ * a character-set code, -2 for the session's server set, -1 for plain
+ * bytes; the calls without it use -2. An encoder checks its input first and
+ * returns the checks' result; a NULL input or operation (kind) 0 gives no
+ * text and 0. Texts are new (release with KQFree). A decoder fills the
+ * caller's structure (release its members with FreeKQQualifierStruct or
+ * FreeKQAssignStruct and FALSE); a malformed text gives error 402 with a
+ * description of the fault as appended text, and an empty structure. Text
+ * left behind a qualifier gives warning 8036 with its offset; text left
+ * behind an assignment is not reported. */
+KQ_API int KQEncodeKQQualifierStructC(KQControlStruct *control, int charSet,
+                                      KQQualifierStruct *qualifier, char **text,
+                                      KQStatusList *status);
+KQ_API int KQDecodeKQQualifierStructC(KQControlStruct *control, int charSet, const char *text,
+                                      KQQualifierStruct *qualifier, KQStatusList *status);
+KQ_API int KQEncodeKQQualifierStruct(KQControlStruct *control, KQQualifierStruct *qualifier,
+                                     char **text, KQStatusList *status);
+KQ_API int KQDecodeKQQualifierStruct(KQControlStruct *control, const char *text,
+                                     KQQualifierStruct *qualifier, KQStatusList *status);
+KQ_API int KQEncodeKQAssignStructC(KQControlStruct *control, int charSet,
+                                   KQAssignStruct *assignment, char **text, KQStatusList *status);
+KQ_API int KQDecodeKQAssignStructC(KQControlStruct *control, int charSet, const char *text,
+                                   KQAssignStruct *assignment, KQStatusList *status);
+KQ_API int KQEncodeKQAssignStruct(KQControlStruct *control, KQAssignStruct *assignment, char **text,
+                                  KQStatusList *status);
+KQ_API int KQDecodeKQAssignStruct(KQControlStruct *control, const char *text,
+                                  KQAssignStruct *assignment, KQStatusList *status);
+
+/* Status histories and diaries as texts. An encoder's text is new (release
+ * with KQFree); an empty or NULL list gives none. A decoder's list belongs to
+ * the caller (FreeKQStatusHistoryList, FreeKQDiaryList); an empty or NULL
+ * text gives an empty list; a malformed text gives error 340 (status
+ * history) or 339 (diary) and an empty list. */
+KQ_API int KQEncodeStatusHistory(KQControlStruct *control, const KQStatusHistoryList *list,
+                                 char **text, KQStatusList *status);
+KQ_API int KQDecodeStatusHistory(KQControlStruct *control, const char *text,
+                                 KQStatusHistoryList *list, KQStatusList *status);
+KQ_API int KQEncodeDiary(KQControlStruct *control, const KQDiaryList *list, char **text,
+                         KQStatusList *status);
+KQ_API int KQDecodeDiary(KQControlStruct *control, const char *text, KQDiaryList *list,
+                         KQStatusList *status);
+
 /* An alert message: an optional envelope ("2059", the message's length as
  * a 4-byte big-endian number, the compressed body), then its fields. Every
  * output is optional; the texts are new (release with KQFree) and all NULL

@@ -1,11 +1,6 @@
-// KQDecodeAlertMessage: what the alert server sends a registered client.
-//
-// An optional envelope ("2059", the whole message's length as a 4-byte
-// big-endian number, then the compressed body), then a text of fields each
-// ended by a backslash: the text's length, the format (1 or 2), the
-// timestamp, the source type, the priority, and counted fields (a length,
-// then that many bytes and a backslash) with the alert text, source tag,
-// server name, form name, object id and, in format 2, the server address.
+// KQDecodeAlertMessage and the reading of alert messages.
+#include "codecs/alert_message.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +21,6 @@ constexpr uint32_t kFieldsOfFormat1 = 15;
 constexpr uint32_t kFieldsOfFormat2 = 17;
 // A number field's start that the conversion reads; the rest is ignored.
 constexpr std::size_t kLargestNumberDigits = 24;
-
-struct FreeDeleter {
-  void operator()(char *pointer) const { std::free(pointer); }
-};
 
 // A reader over the fields of [position, end): the text need not end in a
 // NUL.
@@ -75,25 +66,58 @@ uint32_t CountSeparators(const char *text, std::size_t length) {
   return count;
 }
 
-// The fields, read in order into the outputs the caller gave; the first
-// fault ends the reading with its message.
-int ReadFields(const char *text, std::size_t length, int32_t format, int *const numbers[3],
-               char **const texts[6]) {
+}  // namespace
+
+int UnwrapAlertMessage(const char *message, std::size_t length, AlertText *out) {
+  out->text = message;
+  out->length = length;
+  if (message == nullptr || length < kEnvelopeBytes) return KQ_ERROR_BAD_ALERT_MESSAGE;
+  if (std::memcmp(message, kEnvelopeMark, 4) != 0) return 0;
+  const auto *bytes = reinterpret_cast<const unsigned char *>(message);
+  const uint32_t declared = static_cast<uint32_t>(bytes[4]) << 24 |
+                            static_cast<uint32_t>(bytes[5]) << 16 |
+                            static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
+  if (declared != length) return KQ_ERROR_BAD_ALERT_MESSAGE;
+  out->text = message + kEnvelopeBytes;
+  out->length = length - kEnvelopeBytes;
+  char *body = nullptr;
+  std::size_t inflatedLength = 0;
+  if (platform::InflateBuffer(out->text, out->length, 0, &body, &inflatedLength) ==
+      platform::CompressionResult::Ok) {
+    out->inflated.reset(body);
+    out->text = body;
+    out->length = inflatedLength;
+  }
+  return 0;
+}
+
+int ReadAlertFields(const char *text, std::size_t length, int *const numbers[kAlertNumbers],
+                    char **const texts[kAlertTexts]) {
+  // The format is the field behind the first backslash; it tells how many
+  // fields there must be at least.
+  FieldReader start(text, length);
+  int32_t format = 0;
+  if (start.Number(&format)) start.Number(&format);
+  const uint32_t separators = CountSeparators(text, length);
+  if ((format != 1 && format != 2) ||
+      separators < (format == 1 ? kFieldsOfFormat1 : kFieldsOfFormat2))
+    return KQ_ERROR_BAD_ALERT_MESSAGE;
+
   FieldReader reader(text, length);
   int32_t declared = 0;
   int32_t readFormat = 0;
   if (!reader.Number(&declared) || declared < 0 || static_cast<std::size_t>(declared) != length ||
       !reader.Number(&readFormat))
     return KQ_ERROR_BAD_ALERT_MESSAGE;
-  for (int index = 0; index < 3; ++index) {
+  for (std::size_t index = 0; index < kAlertNumbers; ++index) {
     int32_t number = 0;
     if (!reader.Number(&number)) return KQ_ERROR_BAD_ALERT_MESSAGE;
     if (numbers[index] != nullptr) *numbers[index] = number;
   }
   // Alert text, source tag, server name, form name, object id, then the
   // server address of format 2.
-  const int counted = format == 2 ? 6 : 5;
-  for (int index = 0; index < counted; ++index) {
+  const std::size_t counted = format == 2 ? kAlertTexts : kAlertTexts - 1;
+  for (std::size_t index = 0; index < counted; ++index) {
     const char *bytes = nullptr;
     std::size_t size = 0;
     if (!reader.Counted(&bytes, &size)) return KQ_ERROR_BAD_ALERT_MESSAGE;
@@ -106,8 +130,6 @@ int ReadFields(const char *text, std::size_t length, int32_t format, int *const 
   return 0;
 }
 
-}  // namespace
-
 }  // namespace kq::codecs
 
 using namespace kq;
@@ -119,9 +141,10 @@ extern "C" KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char 
                                            char **sourceTag, char **serverName,
                                            char **serverAddress, char **formName, char **objectId,
                                            KQStatusList *status) {
-  int *const numbers[3] = {timestamp, sourceType, priority};
+  int *const numbers[kAlertNumbers] = {timestamp, sourceType, priority};
   // In the order the text holds them.
-  char **const texts[6] = {alertText, sourceTag, serverName, formName, objectId, serverAddress};
+  char **const texts[kAlertTexts] = {alertText, sourceTag, serverName,
+                                     formName,  objectId,  serverAddress};
   for (int *number : numbers)
     if (number != nullptr) *number = 0;
   for (char **text : texts)
@@ -141,49 +164,20 @@ extern "C" KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char 
     };
     if (message == nullptr || messageLength < kEnvelopeBytes)
       return fail(KQ_ERROR_BAD_ALERT_MESSAGE);
-
-    const char *text = message;
-    std::size_t length = messageLength;
-    std::unique_ptr<char, FreeDeleter> inflated;
-    if (std::memcmp(message, kEnvelopeMark, 4) == 0) {
-      const auto *bytes = reinterpret_cast<const unsigned char *>(message);
-      const uint32_t declared = static_cast<uint32_t>(bytes[4]) << 24 |
-                                static_cast<uint32_t>(bytes[5]) << 16 |
-                                static_cast<uint32_t>(bytes[6]) << 8 | bytes[7];
-      if (declared != messageLength) return fail(KQ_ERROR_BAD_ALERT_MESSAGE);
-      text = message + kEnvelopeBytes;
-      length = messageLength - kEnvelopeBytes;
-      char *body = nullptr;
-      std::size_t inflatedLength = 0;
-      // A body that does not inflate is read as it stands.
-      if (platform::InflateBuffer(text, length, 0, &body, &inflatedLength) ==
-          platform::CompressionResult::Ok) {
-        inflated.reset(body);
-        text = body;
-        length = inflatedLength;
-      }
-    }
+    AlertText body;
+    if (const int error = UnwrapAlertMessage(message, messageLength, &body); error != 0)
+      return fail(error);
 
     CodecCallRecord record{CodecCall::kDecodeAlertMessage, control};
-    record.text = text;
-    record.textLength = length;
+    record.text = body.text;
+    record.textLength = body.length;
     RecordCodecCall(session, record);
-
-    // The format is the field behind the first backslash.
-    FieldReader start(text, length);
-    int32_t format = 0;
-    if (start.Number(&format)) start.Number(&format);
-    const uint32_t separators = CountSeparators(text, length);
-    int result = 0;
-    if ((format != 1 && format != 2) ||
-        separators < (format == 1 ? kFieldsOfFormat1 : kFieldsOfFormat2)) {
-      result = fail(KQ_ERROR_BAD_ALERT_MESSAGE);
-    } else if (const int error = ReadFields(text, length, format, numbers, texts); error != 0) {
-      result = fail(error);
-    }
     const AlertMessageOutputs outputs{timestamp,  sourceType,    priority, alertText, sourceTag,
                                       serverName, serverAddress, formName, objectId};
     record.alert = &outputs;
+    int result = 0;
+    if (const int error = ReadAlertFields(body.text, body.length, numbers, texts); error != 0)
+      result = fail(error);
     return WriteCodecResults(session, record, result, status);
   });
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <new>
 
+#include "checks/control_checks.h"
 #include "codecs/codec_session.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
@@ -100,6 +101,19 @@ int RunLocalCall(KQControlStruct *control, KQStatusList *status, int memoryError
   } catch (const std::bad_alloc &) {
     return KQAddStatus(status, KQ_MESSAGE_ERROR, memoryError, nullptr);
   }
+}
+
+// The client and server sets of a call with this control record (the
+// session's own without one).
+inline checks::TextMeasure MeasureOfCall(SessionContext &session, const KQControlStruct *control) {
+  if (control == nullptr) return {session.wire.clientCharSet, session.wire.serverCharSet};
+  return checks::MeasureForCall(session, *control);
+}
+
+// The codec set a character-set argument names: the server's for -2, else
+// the code itself (-1: none).
+inline int ResolveCharsetCode(const checks::TextMeasure &measure, int code) {
+  return code == kServerCharSetArgument ? measure.serverSet : code;
 }
 
 // Holds the session's codec character set at a value for one call and puts

@@ -1,6 +1,6 @@
-// KQGetCurrencyRatio: one pair's ratio in a currency ratio set, the items
-// "<source><target><ratio>" joined by '/' in ascending order of their six
-// letters.
+// KQGetCurrencyRatio and the search of a currency ratio set.
+#include "codecs/currency_ratio.h"
+
 #include <cstring>
 
 #include "codecs/codec_call.h"
@@ -18,7 +18,8 @@ bool IsCode(const char *code) {
   return code != nullptr && strnlen(code, kCodeLength + 1) == kCodeLength;
 }
 
-// The ratio text of the pair (not NUL-terminated) and its length, or null.
+}  // namespace
+
 const char *FindRatio(const char *set, const char *key, std::size_t *length) {
   for (const char *item = set; strnlen(item, kKeyLength + 2) == kKeyLength + 2;) {
     const int order = std::memcmp(key, item, kKeyLength);
@@ -36,7 +37,6 @@ const char *FindRatio(const char *set, const char *key, std::size_t *length) {
   return nullptr;
 }
 
-}  // namespace
 }  // namespace kq::codecs
 
 using namespace kq;
@@ -55,7 +55,6 @@ extern "C" KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *r
     record.targetCode = targetCode;
     RecordCodecCall(session, record);
     record.value = value;
-
     int result = 0;
     if (ratioSet != nullptr && IsCode(sourceCode) && IsCode(targetCode)) {
       char key[kKeyLength];

@@ -164,8 +164,7 @@ int DecodeCurrencyValue(const char *text, std::size_t length, KQCurrencyStruct *
   currency->conversionDate = static_cast<KQTimestamp>(static_cast<uint32_t>(date));
   if (count == 0) {
     // The empty list ends the text: what follows must be a backslash.
-    if (countLength != 1 || reader.Lookahead() != kSeparator)
-      return fail(KQ_ERROR_MALFORMED_TEXT);
+    if (countLength != 1 || reader.Lookahead() != kSeparator) return fail(KQ_ERROR_MALFORMED_TEXT);
     return 0;
   }
   if (static_cast<uint64_t>(count) > reader.Left() / kShortestFunctionalCurrency)

@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/charset.h"
 #include "platform/rpc_runtime.h"
-#include "platform/text.h"
 #include "session/core/session_context.h"
 
 namespace kq::codecs {
@@ -19,37 +17,9 @@ namespace {
 constexpr int32_t kFirstWholeTextLimit = 1024;
 // A whole text grows by doubling; a limit beyond this is memory running out.
 constexpr int32_t kLargestWholeTextLimit = INT32_MAX / 2;
-// Bytes a client character may take at most, and the bytes of the client
-// text that can hold the first n codec bytes (a codec byte stands for at
-// most three client bytes).
-constexpr int64_t kLargestClientCharacter = 4;
+// The client bytes that can hold the first n codec bytes: a codec byte
+// stands for at most three client bytes.
 constexpr int64_t kClientBytesPerCodecByte = 3;
-
-struct ReleaseDeleter {
-  void operator()(char *pointer) const { rpc::Release(pointer); }
-};
-using ScratchText = std::unique_ptr<char, ReleaseDeleter>;
-
-ScratchText Scratch(std::size_t size) {
-  return ScratchText(static_cast<char *>(rpc::AllocateZeroed(size)));
-}
-
-// Converts `length` bytes between two sets into new scratch memory; the
-// converted length in `*converted`. Null with *error 0 when the text does
-// not convert, with *error 300 when memory runs out.
-ScratchText ConvertScratch(const char *text, std::size_t length, int from, int to,
-                           std::size_t *converted, int *error) {
-  *error = 0;
-  ScratchText room = Scratch(platform::ConversionBufferSize(length) + 1);
-  if (room == nullptr) {
-    *error = KQ_ERROR_NO_MEMORY;
-    return nullptr;
-  }
-  if (!platform::ConvertText(text, length, from, to, room.get(),
-                             platform::ConversionBufferSize(length) + 1, converted))
-    return nullptr;
-  return room;
-}
 
 locale_t CLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
@@ -62,21 +32,6 @@ CodecContext CurrentCodecContext() {
   SessionContext *session = CurrentSession();
   if (session == nullptr) return CodecContext{};
   return CodecContext{session->codec.charSet, session->wire.clientCharSet, session->codec.detail};
-}
-
-int ClientCharSetOf(const KQControlStruct &control) {
-  const std::size_t size = sizeof control.charSet;
-  if (strnlen(control.charSet, size) != 0 && strnlen(control.charSet, size) < size)
-    return platform::CharSetCode(control.charSet);
-  char locale[sizeof control.locale + 1] = {};
-  std::memcpy(locale, control.locale, sizeof control.locale);
-  char name[sizeof control.charSet];
-  platform::CharSetNameFromLocale(locale, name, sizeof name);
-  return platform::CharSetCode(name);
-}
-
-int ResolveCharsetCode(const SessionContext &session, int code) {
-  return code == kServerCharSetArgument ? session.wire.serverCharSet : code;
 }
 
 void Describe(const CodecContext &context, const char *format, const char *rest,
@@ -99,36 +54,21 @@ void Describe(const CodecContext &context, const char *text) {
 std::size_t GetEncodedTextLength(const CodecContext &context, const char *text) {
   if (text == nullptr) return 0;
   const std::size_t length = std::strlen(text);
-  if (!context.Converts() || length == 0) return length;
   std::size_t converted = 0;
-  int error = 0;
-  ScratchText copy =
-      ConvertScratch(text, length, context.clientSet, context.codecSet, &converted, &error);
-  return copy != nullptr ? converted : length;
+  if (!context.Converts() ||
+      !platform::ConvertedLength(text, length, context.clientSet, context.codecSet, &converted))
+    return length;
+  return converted;
 }
 
-int64_t ConvertCountedText(const CodecContext &context, const char *text, int64_t codecLength,
-                           int *error) {
-  *error = 0;
+std::size_t ConvertCountedText(const CodecContext &context, const char *text, int64_t codecLength) {
   if (codecLength <= 0) return 0;
   const bool converts = context.Converts();
   const int64_t span = converts ? kClientBytesPerCodecByte * codecLength : codecLength;
   const std::size_t available = strnlen(text, static_cast<std::size_t>(span));
-  const std::size_t whole = platform::WholeCharacterPrefix(
-      text, available, static_cast<std::size_t>(span), context.clientSet);
-  if (!converts) return static_cast<int64_t>(whole);
-
-  std::size_t codecBytes = 0;
-  ScratchText codec =
-      ConvertScratch(text, whole, context.clientSet, context.codecSet, &codecBytes, error);
-  if (codec == nullptr) return -1;
-  const std::size_t kept = platform::WholeCharacterPrefix(
-      codec.get(), codecBytes, static_cast<std::size_t>(codecLength), context.codecSet);
-  std::size_t clientBytes = 0;
-  ScratchText back =
-      ConvertScratch(codec.get(), kept, context.codecSet, context.clientSet, &clientBytes, error);
-  if (back == nullptr) return -1;
-  return static_cast<int64_t>(clientBytes);
+  return platform::PrefixWithinConvertedLength(text, available, context.clientSet,
+                                               converts ? context.codecSet : context.clientSet,
+                                               static_cast<std::size_t>(codecLength));
 }
 
 // ---- Writing ----------------------------------------------------------
@@ -240,19 +180,35 @@ bool TextCursor::ReadReal(double *value) {
   return true;
 }
 
+namespace {
+
+// White space, a sign and digits, read no further than they go (a number
+// field's text runs on to the end of the whole text). The magnitude stops
+// growing past 2^32.
+uint64_t ReadMagnitude(const char *text, bool *negative) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  *negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  uint64_t magnitude = 0;
+  for (; *text >= '0' && *text <= '9'; ++text)
+    if (magnitude <= UINT32_MAX) magnitude = magnitude * 10 + static_cast<uint64_t>(*text - '0');
+  return magnitude;
+}
+
+}  // namespace
+
 int32_t ConvertSigned(const char *text) {
-  return platform::TextToLong(text);
+  bool negative = false;
+  const uint64_t magnitude = ReadMagnitude(text, &negative);
+  if (negative)
+    return magnitude > uint64_t{INT32_MAX} + 1 ? INT32_MIN : static_cast<int32_t>(0 - magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
 }
 
 uint32_t ConvertUnsigned(const char *text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  uint64_t magnitude = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    magnitude = magnitude * 10 + static_cast<uint64_t>(*text - '0');
-    if (magnitude > UINT32_MAX) return UINT32_MAX;
-  }
+  bool negative = false;
+  const uint64_t magnitude = ReadMagnitude(text, &negative);
+  if (magnitude > UINT32_MAX) return UINT32_MAX;
   const auto value = static_cast<uint32_t>(magnitude);
   return negative ? 0u - value : value;
 }

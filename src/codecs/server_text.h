@@ -43,12 +43,6 @@ struct CodecContext {
 // client set, its detail text); without one, plain lengths and no detail.
 CodecContext CurrentCodecContext();
 
-// The client set a control record names (its set, else its locale's).
-int ClientCharSetOf(const KQControlStruct &control);
-
-// The session's server character set for -2, else the code itself.
-int ResolveCharsetCode(const SessionContext &session, int code);
-
 // Writes a fault description: `format` holds one "%s", which receives at
 // most `quoted` characters (whole characters of the client set) of `rest`.
 void Describe(const CodecContext &context, const char *format, const char *rest,
@@ -63,10 +57,9 @@ void Describe(const CodecContext &context, const char *text);
 std::size_t GetEncodedTextLength(const CodecContext &context, const char *text);
 
 // The number of client bytes that hold the first `codecLength` codec bytes
-// of `text` (whole characters on both sides). -1 when the text does not
-// convert; *error is 300 when memory runs out, else 0.
-int64_t ConvertCountedText(const CodecContext &context, const char *text, int64_t codecLength,
-                           int *error);
+// of `text`: whole characters on both sides, read no further than the
+// text's end; a character that does not convert ends them.
+std::size_t ConvertCountedText(const CodecContext &context, const char *text, int64_t codecLength);
 
 // ---- Writing ----------------------------------------------------------
 

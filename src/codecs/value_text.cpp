@@ -92,12 +92,6 @@ char *FormatCoordinates(const KQCoordList *list) {
   return text;
 }
 
-int32_t ReadTwosComplement(TextCursor &cursor) {
-  uint32_t bits = 0;
-  cursor.ReadUnsigned(&bits);
-  return static_cast<int32_t>(bits);
-}
-
 int Malformed(const CodecContext &context, const TextCursor &cursor) {
   Describe(context, kValueFormat, cursor.position());
   return KQ_ERROR_MALFORMED_TEXT;
@@ -118,7 +112,9 @@ int DecodeCountedBody(const CodecContext &context, TextCursor &cursor, char **te
   return *text != nullptr ? 0 : KQ_ERROR_NO_MEMORY;
 }
 
-int DecodeByteList(TextCursor &cursor, KQValueStruct *value) {
+}  // namespace
+
+int DecodeByteListBody(TextCursor &cursor, KQValueStruct *value) {
   uint32_t type = 0;
   uint32_t count = 0;
   if (!cursor.ReadUnsigned(&type) || !cursor.ReadUnsigned(&count) ||
@@ -135,6 +131,8 @@ int DecodeByteList(TextCursor &cursor, KQValueStruct *value) {
   }
   return ReadHexBytes(cursor, list->bytes, count) ? 0 : KQ_ERROR_MALFORMED_TEXT;
 }
+
+namespace {
 
 int DecodeAttachment(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
   int32_t original = 0;
@@ -169,7 +167,9 @@ int DecodeAttachment(const CodecContext &context, TextCursor &cursor, KQValueStr
   return ReadHexBytes(cursor, bytes, size) ? 0 : KQ_ERROR_MALFORMED_TEXT;
 }
 
-int DecodeCoordinates(TextCursor &cursor, KQValueStruct *value) {
+}  // namespace
+
+int DecodeCoordinatesBody(TextCursor &cursor, KQValueStruct *value) {
   const char *countStart = cursor.position();
   uint32_t count = 0;
   if (!cursor.ReadUnsigned(&count)) return KQ_ERROR_MALFORMED_TEXT;
@@ -194,7 +194,7 @@ int DecodeCoordinates(TextCursor &cursor, KQValueStruct *value) {
   return 0;
 }
 
-int DecodeCurrency(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
+int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
   const char *start = cursor.position();
   const char *bytes = nullptr;
   std::size_t length = 0;
@@ -218,7 +218,11 @@ int DecodeCurrency(const CodecContext &context, TextCursor &cursor, KQValueStruc
   return result;
 }
 
-}  // namespace
+int32_t ReadTwosComplement(TextCursor &cursor) {
+  uint32_t bits = 0;
+  cursor.ReadUnsigned(&bits);
+  return static_cast<int32_t>(bits);
+}
 
 bool IsCountedTextType(uint32_t dataType) {
   switch (dataType) {
@@ -311,12 +315,14 @@ int ValueBodyText::Format(const KQValueStruct &value) {
   }
 }
 
-int EncodeValue(const CodecContext &context, const KQValueStruct &value, TextWriter &writer) {
+int EncodeValue(const CodecContext &context, const KQValueStruct &value, TextWriter &writer,
+                BodyForm form) {
   if (const int result = writer.Code(value.dataType); result != 0) return result;
-  return EncodeValueBody(context, value, writer);
+  return EncodeValueBody(context, value, writer, form);
 }
 
-int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, TextWriter &writer) {
+int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, TextWriter &writer,
+                    BodyForm form) {
   if (!writer.Below(5)) return kBufferFull;
   ValueBodyText body;
   if (const int result = body.Format(value); result != 0) return result;
@@ -330,7 +336,8 @@ int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, Tex
   const std::size_t length = std::strlen(body.text());
   if (!writer.Fits(length + 2)) return kBufferFull;
   if (const int result = writer.Raw(body.text(), length); result != 0) return result;
-  return value.dataType == KQ_DATA_TYPE_BYTES ? 0 : writer.Raw("\\", 1);
+  const bool closed = value.dataType == KQ_DATA_TYPE_BYTES && form == BodyForm::kValue;
+  return closed ? 0 : writer.Raw("\\", 1);
 }
 
 int DecodeValue(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
@@ -396,16 +403,16 @@ int DecodeValueBody(const CodecContext &context, TextCursor &cursor, KQValueStru
       cursor.ReadUnsigned(&value->u.enumVal);
       break;
     case KQ_DATA_TYPE_BYTES:
-      result = DecodeByteList(cursor, value);
+      result = DecodeByteListBody(cursor, value);
       break;
     case KQ_DATA_TYPE_ATTACH:
       result = DecodeAttachment(context, cursor, value);
       break;
     case KQ_DATA_TYPE_CURRENCY:
-      result = DecodeCurrency(context, cursor, value);
+      result = DecodeCurrencyBody(context, cursor, value);
       break;
     case KQ_DATA_TYPE_COORDS:
-      result = DecodeCoordinates(cursor, value);
+      result = DecodeCoordinatesBody(cursor, value);
       break;
     default:
       result = Malformed(context, cursor);
@@ -427,10 +434,7 @@ CountedRead ReadCountedText(const CodecContext &context, TextCursor &cursor, con
         static_cast<std::size_t>(codecLength))
       return CountedRead::kMalformed;
   } else {
-    int error = 0;
-    clientLength = ConvertCountedText(context, start, codecLength, &error);
-    if (error != 0) return CountedRead::kNoMemory;
-    if (clientLength < 0) return CountedRead::kMalformed;
+    clientLength = static_cast<int64_t>(ConvertCountedText(context, start, codecLength));
   }
   if (start[clientLength] != kSeparator) return CountedRead::kMalformed;
   *bytes = start;

@@ -42,9 +42,16 @@ class ValueBodyText {
   const char *text_ = nullptr;
 };
 
+// Where a body ends: the value form closes every body but a byte list's
+// (whose text ends with its own backslash) with a backslash; the value of an
+// assignment closes every body, a byte list's too.
+enum class BodyForm { kValue, kAssignment };
+
 // The data type and the body. 0, -3, or an error of the currency text.
-int EncodeValue(const CodecContext &context, const KQValueStruct &value, TextWriter &writer);
-int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, TextWriter &writer);
+int EncodeValue(const CodecContext &context, const KQValueStruct &value, TextWriter &writer,
+                BodyForm form = BodyForm::kValue);
+int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, TextWriter &writer,
+                    BodyForm form = BodyForm::kValue);
 
 // Reads a value whose data type field is at the cursor (blanks and tabs
 // before it are skipped). 0, 110, 300 or 402; on failure `value` holds the
@@ -52,6 +59,15 @@ int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, Tex
 int DecodeValue(const CodecContext &context, TextCursor &cursor, KQValueStruct *value);
 // Reads the body of a value whose data type is set.
 int DecodeValueBody(const CodecContext &context, TextCursor &cursor, KQValueStruct *value);
+// The bodies of byte lists, coordinate lists and currency values alone (a
+// currency as a counted text). 0, 300 or 402.
+int DecodeByteListBody(TextCursor &cursor, KQValueStruct *value);
+int DecodeCoordinatesBody(TextCursor &cursor, KQValueStruct *value);
+int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueStruct *value);
+// A number field written unsigned (a negative number as its 32-bit two's
+// complement), read back as the signed number it was; a number written
+// signed reads the same.
+int32_t ReadTwosComplement(TextCursor &cursor);
 
 // A counted text at the cursor: its length field, the bytes it counts (in
 // the codec set) and the backslash right behind them. On success `bytes`

@@ -242,6 +242,62 @@ std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size
   return DecodableLength(*row, text, span).value_or(span);
 }
 
+namespace {
+
+// Converts [*input, +*inputLeft) from `from` to `to` into scratch blocks,
+// at most `budget` bytes in all; the input left over stays in *input and
+// *inputLeft. Returns the bytes the conversion took, or nothing when the
+// codes have no converter. It stops at the first character that does not
+// convert or does not fit in what is left of the budget.
+std::optional<std::size_t> ConvertWithin(const CharSetRow &from, const CharSetRow &to, char **input,
+                                         std::size_t *inputLeft, std::size_t budget) {
+  const iconv_t converter = CachedConverter(to.name, from.name);
+  if (converter == kNoConverter) return std::nullopt;
+  std::size_t taken = 0;
+  char scratch[1024];
+  while (*inputLeft > 0) {
+    const std::size_t left = budget - taken;
+    const std::size_t room = left < sizeof scratch ? left : sizeof scratch;
+    char *output = scratch;
+    std::size_t outputLeft = room;
+    const bool done =
+        iconv(converter, input, inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1);
+    taken += room - outputLeft;
+    // A block full before the budget is: go on with the next block.
+    if (done || errno != E2BIG || room == left) break;
+  }
+  return taken;
+}
+
+}  // namespace
+
+bool ConvertedLength(const char *text, std::size_t length, int fromCode, int toCode,
+                     std::size_t *converted) {
+  *converted = 0;
+  const CharSetRow *from = RowOfCode(fromCode);
+  const CharSetRow *to = RowOfCode(toCode);
+  if (from == nullptr || to == nullptr || (text == nullptr && length > 0)) return false;
+  char *input = const_cast<char *>(text);
+  std::size_t inputLeft = length;
+  const std::optional<std::size_t> taken =
+      ConvertWithin(*from, *to, &input, &inputLeft, static_cast<std::size_t>(-1));
+  if (!taken || inputLeft != 0) return false;
+  *converted = *taken;
+  return true;
+}
+
+std::size_t PrefixWithinConvertedLength(const char *text, std::size_t length, int fromCode,
+                                        int toCode, std::size_t budget) {
+  if (fromCode == toCode) return WholeCharacterPrefix(text, length, budget, fromCode);
+  const CharSetRow *from = RowOfCode(fromCode);
+  const CharSetRow *to = RowOfCode(toCode);
+  if (from == nullptr || to == nullptr || text == nullptr) return 0;
+  char *input = const_cast<char *>(text);
+  std::size_t inputLeft = length;
+  if (!ConvertWithin(*from, *to, &input, &inputLeft, budget)) return 0;
+  return length - inputLeft;
+}
+
 bool IsValidText(const char *text, int code) {
   if (text == nullptr) return false;
   return IsValidText(text, std::strlen(text), code);

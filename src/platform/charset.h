@@ -48,6 +48,19 @@ bool IsValidText(const char *text, std::size_t length, int code);
 // sequence, are left out. A code not in the table counts single bytes.
 std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size_t limit, int code);
 
+// The byte length `length` bytes of `text` take once converted from set
+// `fromCode` into `toCode`, without a buffer for the result. False when a
+// code is not in the table or the text does not convert.
+bool ConvertedLength(const char *text, std::size_t length, int fromCode, int toCode,
+                     std::size_t *converted);
+
+// Length of the longest prefix of `text` (of `length` bytes) whose
+// characters, converted from `fromCode` into `toCode`, take at most
+// `budget` bytes: whole characters on both sides; a character that does not
+// convert ends it. Equal codes measure whole characters of the one set.
+std::size_t PrefixWithinConvertedLength(const char *text, std::size_t length, int fromCode,
+                                        int toCode, std::size_t budget);
+
 // Size a caller gives a conversion buffer: three bytes per source byte plus
 // the terminating NUL. Every pair of sets in the table fits in it.
 constexpr std::size_t ConversionBufferSize(std::size_t sourceLength) {

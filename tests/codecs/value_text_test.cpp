@@ -234,11 +234,11 @@ TEST(ValueText, CurrencyTextsStandAloneAndInsideAValue) {
     int result;
   };
   const Case cases[] = {
-      {"\\1\\a\\0\\\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},    // empty first length
-      {"12345678901\\1\\", KQ_ERROR_MALFORMED_TEXT},         // 11 digits
-      {"1\\ab\\3\\USD\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},  // no backslash behind "a"
-      {"1\\a\\4\\USDX\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},  // a code of 4
-      {"1\\a\\3\\USD\\0\\00\\\\", KQ_ERROR_MALFORMED_TEXT},  // count written "00"
+      {"\\1\\a\\0\\\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},            // empty first length
+      {"12345678901\\1\\", KQ_ERROR_MALFORMED_TEXT},                 // 11 digits
+      {"1\\ab\\3\\USD\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},          // no backslash behind "a"
+      {"1\\a\\4\\USDX\\0\\0\\\\", KQ_ERROR_MALFORMED_TEXT},          // a code of 4
+      {"1\\a\\3\\USD\\0\\00\\\\", KQ_ERROR_MALFORMED_TEXT},          // count written "00"
       {"1\\a\\3\\USD\\0\\1\\1\\b\\0\\\\", KQ_ERROR_MALFORMED_TEXT},  // functional code 0
       {"1\\a\\3\\USD\\0\\1\\1\\b\\4\\ABCD\\", KQ_ERROR_MALFORMED_TEXT},
       {"1\\a\\3\\USD\\0\\9\\1\\b\\3\\EUR\\", KQ_ERROR_MALFORMED_TEXT},  // a count too large
@@ -306,21 +306,17 @@ TEST(ValueText, CountedLengthsFollowTheCodecCharacterSet) {
         codec += codecBytes[index];
         expected += characters[index].size();
       }
-      int error = -1;
-      EXPECT_EQ(ConvertCountedText(context, text.c_str(), static_cast<int64_t>(limit), &error),
-                static_cast<int64_t>(expected))
+      EXPECT_EQ(ConvertCountedText(context, text.c_str(), static_cast<int64_t>(limit)), expected)
           << "limit " << limit;
-      EXPECT_EQ(error, 0);
     }
   }
   // Two accented letters: two bytes in Latin-1, four in UTF-8.
   const CodecContext latin{platform::CharSetCode("ISO-8859-1"), platform::kCharSetUtf8, nullptr};
-  int error = 0;
-  EXPECT_EQ(ConvertCountedText(latin, "éè\\", 2, &error), 4);
+  EXPECT_EQ(ConvertCountedText(latin, "éè\\", 2), 4u);
   EXPECT_EQ(GetEncodedTextLength(latin, "éè"), 2u);
   // The codec set equal to the client set: bytes, cut to whole characters.
   const CodecContext same{platform::kCharSetUtf8, platform::kCharSetUtf8, nullptr};
-  EXPECT_EQ(ConvertCountedText(same, "éè\\", 3, &error), 2);
+  EXPECT_EQ(ConvertCountedText(same, "éè\\", 3), 2u);
 }
 
 TEST(ValueText, CountedTextsReadInTheCodecSet) {

@@ -1,0 +1,135 @@
+// Diaries: entry after entry, each the time in decimal, the byte 0x04, the
+// user, the byte 0x04, the text and the byte 0x03.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "codecs/codec_call.h"
+#include "codecs/record_text.h"
+#include "codecs/server_text.h"
+#include "codecs/value_text.h"
+#include "kq/codecs.h"
+#include "kq/release.h"
+#include "platform/rpc_runtime.h"
+
+namespace kq::codecs {
+namespace {
+
+// The room of an entry besides its text: a 32-bit time, two separators, a
+// user of 254 bytes, the end of the entry and slack.
+constexpr std::size_t kEntryRoom = 272;
+
+struct EntryBounds {
+  const char *userMark;  // the first 0x04
+  const char *textMark;  // the second
+  const char *end;       // the 0x03
+};
+
+// The marks of the entry at `entry`; false when one is missing.
+bool FindEntry(const char *entry, EntryBounds *bounds) {
+  bounds->userMark = std::strchr(entry, kFieldMark);
+  if (bounds->userMark == nullptr) return false;
+  bounds->textMark = std::strchr(bounds->userMark + 1, kFieldMark);
+  if (bounds->textMark == nullptr) return false;
+  bounds->end = std::strchr(bounds->textMark + 1, kRecordEnd);
+  return bounds->end != nullptr;
+}
+
+bool CountEntries(const char *text, uint32_t *count) {
+  *count = 0;
+  EntryBounds bounds{};
+  for (const char *entry = text; *entry != '\0'; entry = bounds.end + 1, ++*count)
+    if (!FindEntry(entry, &bounds)) return false;
+  return true;
+}
+
+}  // namespace
+
+char *EncodeDiaryText(const KQDiaryList &list) {
+  const std::span<const KQDiaryStruct> entries(list.items, list.numItems);
+  std::size_t size = 1;
+  for (const KQDiaryStruct &entry : entries)
+    size += kEntryRoom + (entry.value != nullptr ? std::strlen(entry.value) : 0);
+  auto *buffer = static_cast<char *>(rpc::AllocateZeroed(size));
+  if (buffer == nullptr) return nullptr;
+  std::size_t used = 0;
+  for (const KQDiaryStruct &entry : entries)
+    used += static_cast<std::size_t>(std::snprintf(
+        buffer + used, size - used, "%" PRIu32 "%c%.*s%c%s%c", entry.timeVal, kFieldMark,
+        static_cast<int>(strnlen(entry.user, kRecordUserLimit)), entry.user, kFieldMark,
+        entry.value != nullptr ? entry.value : "", kRecordEnd));
+  return buffer;
+}
+
+int DecodeDiaryText(const char *text, KQDiaryList *list) {
+  *list = KQDiaryList{};
+  uint32_t count = 0;
+  if (!CountEntries(text, &count)) return KQ_ERROR_BAD_DIARY_TEXT;
+  if (count == 0) return 0;
+  list->items = static_cast<KQDiaryStruct *>(rpc::AllocateZeroed(count * sizeof(KQDiaryStruct)));
+  if (list->items == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
+  list->numItems = count;
+  const char *entry = text;
+  for (KQDiaryStruct &item : std::span(list->items, count)) {
+    EntryBounds bounds{};
+    FindEntry(entry, &bounds);
+    item.timeVal = ConvertUnsigned(entry);
+    // The whole user name is kept, as far as the name holds it.
+    CopyRecordUser(item.user, bounds.userMark + 1, bounds.textMark);
+    item.value = CopyCountedText(bounds.textMark + 1,
+                                 static_cast<std::size_t>(bounds.end - bounds.textMark - 1));
+    if (item.value == nullptr) {
+      FreeKQDiaryList(list, 0);
+      return KQ_ERROR_OUT_OF_MEMORY;
+    }
+    entry = bounds.end + 1;
+  }
+  return 0;
+}
+
+}  // namespace kq::codecs
+
+using namespace kq;
+using namespace kq::codecs;
+
+extern "C" {
+
+KQ_API int KQEncodeDiary(KQControlStruct *control, const KQDiaryList *list, char **text,
+                         KQStatusList *status) {
+  if (text != nullptr) *text = nullptr;
+  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
+    if (text == nullptr)
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
+    if (list == nullptr || list->numItems == 0 || list->items == nullptr) return 0;
+    CodecCallRecord record{CodecCall::kEncodeDiary, control};
+    record.list = list;
+    RecordCodecCall(session, record);
+    int result = 0;
+    *text = EncodeDiaryText(*list);
+    if (*text == nullptr)
+      result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    record.text = *text;
+    return WriteCodecResults(session, record, result, status);
+  });
+}
+
+KQ_API int KQDecodeDiary(KQControlStruct *control, const char *text, KQDiaryList *list,
+                         KQStatusList *status) {
+  if (list != nullptr) list->numItems = 0;
+  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
+    if (list == nullptr)
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
+    list->items = nullptr;
+    if (text == nullptr || text[0] == '\0') return 0;
+    CodecCallRecord record{CodecCall::kDecodeDiary, control};
+    record.text = text;
+    RecordCodecCall(session, record);
+    record.list = list;
+    int result = DecodeDiaryText(text, list);
+    if (result != 0) result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
+    return WriteCodecResults(session, record, result, status);
+  });
+}
+
+}  // extern "C"

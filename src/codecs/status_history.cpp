@@ -1,0 +1,127 @@
+// Status histories: one item per state of an entry's status field, each
+// ended by the byte 0x03; the item of a state the entry was in holds the
+// time in decimal, the byte 0x04 and the user, the item of a state it never
+// was in is empty.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <span>
+
+#include "codecs/codec_call.h"
+#include "codecs/record_text.h"
+#include "codecs/server_text.h"
+#include "kq/codecs.h"
+#include "kq/release.h"
+#include "platform/rpc_runtime.h"
+
+namespace kq::codecs {
+namespace {
+
+// The longest item: a 32-bit time, the separator, a user of 254 bytes and
+// the end of the item.
+constexpr std::size_t kItemRoom = 271;
+
+// Checks every item (an empty one, or one with its 0x04 before its 0x03)
+// and counts them; false for a text the items do not make up.
+bool CountItems(const char *text, uint32_t *count) {
+  *count = 0;
+  for (const char *item = text; *item != '\0'; ++*count) {
+    const char *end = std::strchr(item, kRecordEnd);
+    if (end == nullptr) return false;
+    if (end != item &&
+        std::memchr(item, kFieldMark, static_cast<std::size_t>(end - item)) == nullptr)
+      return false;
+    item = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+char *EncodeStatusHistoryText(const KQStatusHistoryList &list) {
+  const std::span<const KQStatusHistoryStruct> items(list.items, list.numItems);
+  std::size_t size = 1;
+  for (const KQStatusHistoryStruct &item : items) size += item.user[0] != '\0' ? kItemRoom : 1;
+  auto *buffer = static_cast<char *>(rpc::AllocateZeroed(size));
+  if (buffer == nullptr) return nullptr;
+  std::size_t used = 0;
+  for (const KQStatusHistoryStruct &item : items) {
+    if (item.user[0] != '\0')
+      used += static_cast<std::size_t>(
+          std::snprintf(buffer + used, size - used, "%" PRIu32 "%c%.*s", item.timeVal, kFieldMark,
+                        static_cast<int>(strnlen(item.user, kRecordUserLimit)), item.user));
+    buffer[used++] = kRecordEnd;
+  }
+  buffer[used] = '\0';
+  return buffer;
+}
+
+int DecodeStatusHistoryText(const char *text, KQStatusHistoryList *list) {
+  *list = KQStatusHistoryList{};
+  uint32_t count = 0;
+  if (!CountItems(text, &count)) return KQ_ERROR_BAD_STATUS_HISTORY_TEXT;
+  if (count == 0) return 0;
+  auto *items = static_cast<KQStatusHistoryStruct *>(
+      rpc::AllocateZeroed(count * sizeof(KQStatusHistoryStruct)));
+  if (items == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
+  const char *item = text;
+  for (KQStatusHistoryStruct &entry : std::span(items, count)) {
+    const char *end = std::strchr(item, kRecordEnd);
+    const char *mark = static_cast<const char *>(
+        std::memchr(item, kFieldMark, static_cast<std::size_t>(end - item)));
+    if (mark != nullptr) {
+      entry.timeVal = ConvertUnsigned(item);
+      CopyRecordUser(entry.user, mark + 1, end);
+    }
+    item = end + 1;
+  }
+  list->numItems = count;
+  list->items = items;
+  return 0;
+}
+
+}  // namespace kq::codecs
+
+using namespace kq;
+using namespace kq::codecs;
+
+extern "C" {
+
+KQ_API int KQEncodeStatusHistory(KQControlStruct *control, const KQStatusHistoryList *list,
+                                 char **text, KQStatusList *status) {
+  if (text != nullptr) *text = nullptr;
+  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
+    if (text == nullptr)
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
+    if (list == nullptr || list->numItems == 0 || list->items == nullptr) return 0;
+    CodecCallRecord record{CodecCall::kEncodeStatusHistory, control};
+    record.list = list;
+    RecordCodecCall(session, record);
+    int result = 0;
+    *text = EncodeStatusHistoryText(*list);
+    if (*text == nullptr)
+      result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    record.text = *text;
+    return WriteCodecResults(session, record, result, status);
+  });
+}
+
+KQ_API int KQDecodeStatusHistory(KQControlStruct *control, const char *text,
+                                 KQStatusHistoryList *list, KQStatusList *status) {
+  if (list != nullptr) list->numItems = 0;
+  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
+    if (list == nullptr)
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
+    list->items = nullptr;
+    if (text == nullptr || text[0] == '\0') return 0;
+    CodecCallRecord record{CodecCall::kDecodeStatusHistory, control};
+    record.text = text;
+    RecordCodecCall(session, record);
+    record.list = list;
+    int result = DecodeStatusHistoryText(text, list);
+    if (result != 0) result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
+    return WriteCodecResults(session, record, result, status);
+  });
+}
+
+}  // extern "C"
