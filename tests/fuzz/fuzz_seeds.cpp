@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec_inputs.h"
 #include "entry_list_inputs.h"
 #include "fuzz_inputs.h"
 
@@ -172,7 +173,20 @@ int main(int argc, char **argv) {
     if (!Write(entryLists / ("entry-list-" + std::to_string(entryListSeeds++)), seed)) return 1;
   }
 
-  std::printf("%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds\n",
-              written, number, conversionSeeds, entryListSeeds);
+  int codecSeeds = 0;
+  for (const kq::fuzz::CodecTarget target : kq::fuzz::kCodecTargets) {
+    const std::filesystem::path folder = root / kq::fuzz::CodecTargetName(target);
+    std::filesystem::create_directories(folder);
+    int index = 0;
+    for (const std::vector<uint8_t> &seed : kq::fuzz::CodecSeeds(target)) {
+      if (!Write(folder / ("seed-" + std::to_string(index++)), seed)) return 1;
+      ++codecSeeds;
+    }
+  }
+
+  std::printf(
+      "%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds, %d codec "
+      "seeds\n",
+      written, number, conversionSeeds, entryListSeeds, codecSeeds);
   return 0;
 }
