@@ -364,27 +364,6 @@ void PrintCallGuideStruct(Out &out, const char *prefix, const KQCallGuideStruct 
   PrefixedText(out, prefix, "   Sample Guide Name:", guide->sampleGuide);
 }
 
-void PrintExitGuideStruct(Out &out, const char *prefix, const KQExitGuideStruct *exit) {
-  out.Format("%sExit Guide Struct:\n", prefix);
-  if (exit != nullptr) PrefixedBoolean(out, prefix, "   Close All Windows:", exit->closeAll != 0);
-}
-
-void PrintCloseWindowStruct(Out &out, const char *prefix, const KQExitGuideStruct *close) {
-  out.Format("%sClose Window Struct:\n", prefix);
-  if (close != nullptr) PrefixedBoolean(out, prefix, "   Close All Windows:", close->closeAll != 0);
-}
-
-void PrintGotoGuideLabelStruct(Out &out, const char *prefix, const KQGotoGuideLabelStruct *label) {
-  out.Format("%sGoto Guide Label Struct:\n", prefix);
-  if (label != nullptr) PrefixedText(out, prefix, "   Label:", label->label);
-}
-
-void PrintWaitStruct(Out &out, const char *prefix, const KQWaitStruct *wait) {
-  out.Format("%sWait Struct:\n", prefix);
-  if (wait != nullptr)
-    PrefixedText(out, prefix, "   Continue Button Title:", wait->continueButtonTitle);
-}
-
 void PrintDDEStruct(Out &out, const char *prefix, const KQDDEStruct *dde) {
   out.Format("%sDDE Struct:\n", prefix);
   if (dde == nullptr) return;

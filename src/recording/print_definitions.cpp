@@ -256,13 +256,6 @@ void PrintEntryListFieldList(Out &out, const char *prefix, const KQEntryListFiel
     PrintEntryListFieldStruct(out, child.c_str(), &list->items[i]);
 }
 
-void PrintEntryListFieldStruct(Out &out, const char *prefix, const KQEntryListFieldStruct *field) {
-  out.Format("%sEntry List Field Struct:\n", prefix);
-  PrefixedInteger(out, prefix, "   Field Id:", static_cast<int32_t>(field->fieldId));
-  PrefixedInteger(out, prefix, "   Column Width:", static_cast<int32_t>(field->columnWidth));
-  PrefixedText(out, prefix, "   Separator:", field->separator);
-}
-
 void PrintPermissionList(Out &out, const char *prefix, const KQPermissionList *list) {
   const uint32_t count = CountOf(list);
   out.Format("%sPermission List: %u items\n", prefix, count);
@@ -343,14 +336,11 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       break;
     case 2:
       out.Append("INTEGER\n");
-      PrefixedInteger(out, p, "   Low Range :", limit->u.intLimits.x);
-      PrefixedInteger(out, p, "   High Range:", limit->u.intLimits.y);
+      PrintIntegerLimits(out, p, &limit->u.intLimits);
       break;
     case 3:
       out.Append("REAL\n");
-      PrefixedReal(out, p, "   Low Range :", limit->u.realLimits.rangeLow);
-      PrefixedReal(out, p, "   High Range:", limit->u.realLimits.rangeHigh);
-      PrefixedInteger(out, p, "   Precision:", limit->u.realLimits.precision);
+      PrintRealLimits(out, p, &limit->u.realLimits);
       break;
     case 4: {
       const KQCharLimitsStruct &c = limit->u.charLimits;
@@ -383,17 +373,16 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
                       "   Bitmask values:", "   Bitmask values query:");
       break;
     case 10:
+      out.Append("DECIMAL\n");
+      PrintDecimalLimits(out, p, &limit->u.decimalLimits);
+      break;
     case 12: {
-      const char *low =
-          type == 10 ? limit->u.decimalLimits.rangeLow : limit->u.currencyLimits.rangeLow;
-      const char *high =
-          type == 10 ? limit->u.decimalLimits.rangeHigh : limit->u.currencyLimits.rangeHigh;
-      int32_t precision =
-          type == 10 ? limit->u.decimalLimits.precision : limit->u.currencyLimits.precision;
-      out.Append(type == 10 ? "DECIMAL\n" : "CURRENCY\n");
-      PrefixedText(out, p, "   Low Range :", low);
-      PrefixedText(out, p, "   High Range:", high);
-      PrefixedInteger(out, p, "   Precision:", precision);
+      // The currency lists of the limit are not shown.
+      const KQCurrencyLimitsStruct &c = limit->u.currencyLimits;
+      out.Append("CURRENCY\n");
+      PrefixedText(out, p, "   Low Range :", c.rangeLow);
+      PrefixedText(out, p, "   High Range:", c.rangeHigh);
+      PrefixedInteger(out, p, "   Precision:", c.precision);
       break;
     }
     case 11: {
@@ -412,8 +401,7 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
     }
     case 13:
       out.Append("DATE\n");
-      PrefixedInteger(out, p, "   Minium Date :", limit->u.dateLimits.minDate);
-      PrefixedInteger(out, p, "   Maxium Date :", limit->u.dateLimits.maxDate);
+      PrintDateLimits(out, p, &limit->u.dateLimits);
       break;
     case 14:
       out.Append("TIMEOFDAY\n");
@@ -430,15 +418,10 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       PrefixedText(out, p, "   Sample Server Name:", t.sampleServer);
       break;
     }
-    case 34: {
-      const KQColumnLimitsStruct &c = limit->u.columnLimits;
+    case 34:
       out.Append("COLUMN\n");
-      PrefixedInteger(out, p, "   Parent Table Field Id:", static_cast<int32_t>(c.parent));
-      PrefixedInteger(out, p, "   Data Field Id:", static_cast<int32_t>(c.dataField));
-      PrefixedInteger(out, p, "   Data Source:", static_cast<int32_t>(c.dataSource));
-      PrefixedInteger(out, p, "   Length to Display:", static_cast<int32_t>(c.colLength));
+      PrintColumnLimits(out, p, &limit->u.columnLimits);
       break;
-    }
     case 42:
       out.Append("VIEW\n");
       PrefixedInteger(

@@ -8,6 +8,7 @@
 
 #include "kqapi.h"
 #include "recording/print_scalars.h"
+#include "recording/regular_printers.h"
 
 namespace kq::recording {
 
@@ -25,7 +26,6 @@ void PrintAuditInfoStruct(Out &out, const char *prefix, const KQAuditInfoStruct 
 void PrintIndexList(Out &out, const char *prefix, const KQIndexList *list);
 void PrintIndexStruct(Out &out, const char *prefix, const KQIndexStruct *index);
 void PrintEntryListFieldList(Out &out, const char *prefix, const KQEntryListFieldList *list);
-void PrintEntryListFieldStruct(Out &out, const char *prefix, const KQEntryListFieldStruct *field);
 // The prefix also serves callers as a marker in front of every line.
 void PrintPermissionList(Out &out, const char *prefix, const KQPermissionList *list);
 void PrintPermissionStruct(Out &out, const char *prefix, const KQPermissionStruct *permission);

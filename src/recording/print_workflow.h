@@ -8,6 +8,7 @@
 
 #include "kqapi.h"
 #include "recording/print_scalars.h"
+#include "recording/regular_printers.h"
 
 namespace kq::recording {
 
@@ -47,10 +48,6 @@ void PrintMessageStruct(Out &out, const char *prefix, const KQMessageStruct *mes
 void PrintSQLStruct(Out &out, const char *prefix, const KQSQLStruct *sql);
 void PrintGotoActionStruct(Out &out, const char *prefix, const KQGotoActionStruct *action);
 void PrintCallGuideStruct(Out &out, const char *prefix, const KQCallGuideStruct *guide);
-void PrintExitGuideStruct(Out &out, const char *prefix, const KQExitGuideStruct *exit);
-void PrintCloseWindowStruct(Out &out, const char *prefix, const KQExitGuideStruct *close);
-void PrintGotoGuideLabelStruct(Out &out, const char *prefix, const KQGotoGuideLabelStruct *label);
-void PrintWaitStruct(Out &out, const char *prefix, const KQWaitStruct *wait);
 void PrintDDEStruct(Out &out, const char *prefix, const KQDDEStruct *dde);
 void PrintAutomationStruct(Out &out, const char *prefix, const KQAutomationStruct *automation);
 void PrintActiveLinkMacroStruct(Out &out, const char *prefix, const KQActiveLinkMacroStruct *macro);

@@ -314,6 +314,19 @@ TEST(DefinitionPrinters, MenusLimitsArchivesAndReferences) {
   EXPECT_LE(lines[1].size(), 270u + 3u);
   EXPECT_EQ(lines[2].rfind("         a-fairly", 0), 0u) << lines[2];
 
+  KQFieldLimitStruct column{};
+  column.dataType = 34;
+  column.u.columnLimits = {536870913, 8, 1, 20};
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintFieldLimitStruct(out, " ", &column); }),
+            " Field Limit Struct: COLUMN\n    Parent Table Field Id: 536870913\n"
+            "    Data Field Id: 8\n    Data Source: 1\n    Length to Display: 20\n");
+  KQFieldLimitStruct real{};
+  real.dataType = 3;
+  real.u.realLimits = {-1.5, 2.25, 2};
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintFieldLimitStruct(out, "", &real); }),
+            "Field Limit Struct: REAL\n   Low Range : -1.500000\n   High Range: 2.250000\n"
+            "   Precision: 2\n");
+
   limit.dataType = 99;
   EXPECT_EQ(Printed([&](Out &out) { recording::PrintFieldLimitStruct(out, "", &limit); }),
             "Field Limit Struct: <undefined datatype = 99>\n");
