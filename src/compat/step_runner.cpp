@@ -31,21 +31,32 @@ void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
   const StubInfo *current = FindStubInfo(context.currentStub);
   if (current == nullptr) return request;
   const StepRow *row = FindStepRow(Direction::kArguments, version, *current);
-  if (row == nullptr) return request;
-  if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
-  if (row->action == RowAction::kMap) {
-    context.currentStub = row->target;
-    return request;
+  return row != nullptr ? ApplyArgumentRow(*row, version, context, request) : request;
+}
+
+void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context, void *request) {
+  switch (row.action) {
+    case RowAction::kRefuse:
+      return SetConversionError(context, row.status);
+    case RowAction::kCheck:
+      if (const int status = row.check(request); status != 0)
+        return SetConversionError(context, status);
+      [[fallthrough]];
+    case RowAction::kMap:
+      context.currentStub = row.target;
+      return request;
+    case RowAction::kConvert:
+    case RowAction::kRecode:
+      break;
   }
-  void *converted =
-      ScratchRecord(*context.session, {Direction::kArguments, version, current->procedure},
-                    ProgramOf(*row).targetSize, {ReleaseRequestCopies, row}, request);
+  void *converted = ScratchRecord(*context.session, {Direction::kArguments, version, row.procedure},
+                                  ProgramOf(row).targetSize, {ReleaseRequestCopies, &row}, request);
   if (converted == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
-  if (const int status = Convert(row->program, request, converted); status != 0) {
-    ReleaseConverted(row->program, converted);
+  if (const int status = Convert(row.program, request, converted); status != 0) {
+    ReleaseConverted(row.program, converted);
     return SetConversionError(context, status);
   }
-  context.currentStub = row->target;
+  context.currentStub = row.target;
   return converted;
 }
 
@@ -56,7 +67,7 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   const StepRow *row = FindStepRow(Direction::kResults, version, *current);
   if (row == nullptr) return reply;
   if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
-  if (row->action == RowAction::kMap) {
+  if (row->action == RowAction::kMap || row->action == RowAction::kCheck) {
     context.currentStub = row->target;
     return reply;
   }

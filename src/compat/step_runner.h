@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "compat/step_tables.h"
 #include "session/engine/engine_seams.h"
 
 namespace kq::compat {
@@ -23,6 +24,9 @@ namespace kq::compat {
 // row's refusal). The scratch record borrows from the request (see
 // conversion_program.h) and is released after the call.
 void *RunArgumentStep(int32_t version, CallContext &context, void *request);
+
+// What one row does with a request (RunArgumentStep with its row found).
+void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context, void *request);
 
 // A reply from version - 1 up to `version`. A converted reply takes over
 // what the older one held; the older record is left empty. When the

@@ -29,7 +29,12 @@ enum class RowAction : uint8_t {
   kConvert,  // the record converted into a scratch record of the adjacent layout
   kRecode,   // the same, for layouts that differ only in what the older one leaves out
   kRefuse,   // the call ends with `status`; nothing is sent
+  kCheck,    // `check` reads the record: mapped when it passes, else refused
 };
+
+// A check of a request that an older version can take only with some
+// values: 0 when it can, else the status to refuse it with.
+using RowCheck = int (*)(const void *record);
 
 struct StepRow {
   Direction direction;
@@ -40,6 +45,7 @@ struct StepRow {
   uint16_t program;   // kConvert, kRecode: index into ConversionPrograms()
   int32_t status;     // kRefuse
   ClientStub target;  // the stub of `version` (not for kRefuse)
+  RowCheck check;     // kCheck
 };
 
 enum class ProgramForm : uint8_t {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "compat/conversion_frame.h"
+#include "compat/data_type_checks.h"
+#include "compat/step_runner.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
 #include "stubs/client_stubs.h"
@@ -155,6 +157,54 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
       EXPECT_EQ(out, &record);
     }
   }
+}
+
+}  // namespace
+}  // namespace kq::compat
+
+namespace kq::compat {
+namespace {
+
+// The value data types that the oldest versions know.
+TEST(DataTypeChecks, VersionsSevenAndEight) {
+  for (uint32_t type : {11u, 15u, 37u}) EXPECT_TRUE(IsDataTypeKnownToV8(type)) << type;
+  for (uint32_t type : {12u, 14u}) EXPECT_FALSE(IsDataTypeKnownToV8(type)) << type;
+  for (uint32_t type : {12u, 13u, 14u, 37u, 42u, 43u}) EXPECT_FALSE(IsDataTypeKnownToV7(type));
+  for (uint32_t type : {0u, 11u, 40u, 41u}) EXPECT_TRUE(IsDataTypeKnownToV7(type)) << type;
+
+  KQFieldValueStruct items[3] = {};
+  items[0].value.dataType = KQ_DATA_TYPE_CHAR;
+  items[1].value.dataType = KQ_DATA_TYPE_INTEGER;
+  items[2].value.dataType = KQ_DATA_TYPE_VIEW;
+  const KQFieldValueList empty{0, nullptr};
+  const KQFieldValueList list{3, items};
+  EXPECT_TRUE(AreFieldValuesKnownToV7(nullptr));
+  EXPECT_TRUE(AreFieldValuesKnownToV7(&empty));
+  EXPECT_FALSE(AreFieldValuesKnownToV7(&list));
+  EXPECT_TRUE(AreFieldValuesKnownToV8(&list));
+}
+
+// A check row maps the call when the check passes and refuses it with the
+// check's status otherwise.
+int RefuseCurrency(const void *record) {
+  const auto *values = static_cast<const KQFieldValueList *>(record);
+  return AreFieldValuesKnownToV8(values) ? 0 : 283;
+}
+
+TEST(ConversionFrame, CheckRowsMapOrRefuse) {
+  SessionContext session;
+  const StepRow row{Direction::kArguments, 8, 9, RowAction::kCheck, 1, 0, 0, kqgetentry_8,
+                    RefuseCurrency};
+  KQFieldValueStruct item{};
+  KQFieldValueList values{1, &item};
+  CallContext passing{kqgetentry_9, &session};
+  EXPECT_EQ(ApplyArgumentRow(row, 8, passing, &values), &values);
+  EXPECT_EQ(passing.currentStub, kqgetentry_8);
+  item.value.dataType = KQ_DATA_TYPE_CURRENCY;
+  CallContext refused{kqgetentry_9, &session};
+  EXPECT_EQ(ApplyArgumentRow(row, 8, refused, &values), &refused.conversionError);
+  EXPECT_EQ(refused.currentStub, ConversionErrorStub);
+  EXPECT_EQ(refused.conversionError, 283);
 }
 
 }  // namespace

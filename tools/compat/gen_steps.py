@@ -239,7 +239,8 @@ class Builder:
         return seen
 
 
-Row = namedtuple("Row", "direction version stub_version action procedure program status")
+Row = namedtuple("Row", "direction version stub_version action procedure program status check",
+                 defaults=(None,))
 
 SLOTS = {(stub.number, stub.version): stub.slot for stub in stub_series.stubs()}
 STUB_NAMES = {(stub.number, stub.version): stub.name for stub in stub_series.stubs()}
@@ -261,7 +262,8 @@ def build_rows(builder):
     rows, maps = [], set()
     for older, step in sorted(STEPS.items()):
         newer = older + 1
-        named = set(step.args + step.results + step.recode_args + step.recode_results)
+        named = set(step.args + step.results + step.recode_args + step.recode_results) | set(
+            step.checks)
         for constant in named:
             if constant not in BY_CONSTANT:
                 fail("step %d names no procedure %s" % (older, constant))
@@ -289,8 +291,13 @@ def argument_row(builder, maps, step, procedure, older, newer):
             fail("step %d: %s is %s but version %d lacks it" % (older, constant, in_lists[0],
                                                                older))
         return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
-    return classified(builder, maps, base, constant, record(procedure, newer, True),
-                      record(procedure, older, True), step.args, step.recode_args, older)
+    source, target = record(procedure, newer, True), record(procedure, older, True)
+    if constant in step.checks:
+        if not same_memory(source, target):
+            fail("step %d: %s is checked but %s and %s differ" % (older, constant, source, target))
+        return base._replace(action="kCheck", check=step.checks[constant])
+    return classified(builder, maps, base, constant, source, target, step.args, step.recode_args,
+                      older)
 
 
 def result_row(builder, maps, step, procedure, older, newer):
@@ -384,9 +391,9 @@ def generate():
         out.append("    {},")
     out += ["};", "", "const StepRow kRows[] = {"]
     for row in rows:
-        target = STUB_NAMES.get((row.procedure, row.version))
-        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s}," % (
-            row + ((target if row.action != "kRefuse" else None) or "nullptr",)))
+        target = STUB_NAMES.get((row.procedure, row.version)) if row.action != "kRefuse" else None
+        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s}," % (
+            row[:-1] + (target or "nullptr", row.check or "nullptr")))
     out += ["};", "",
             "constexpr int32_t kSlots = %d;" % slot_count, "",
             "// The first row of each stub slot, by direction; a slot's rows end",

@@ -18,6 +18,9 @@ table gives one action:
            the older one leaves out (a procedure the version steps treat as
            mapped, whose older layout this library declares as a record of
            its own).
+  check    a hand-written check reads the request (`checks` names it): the
+           record goes on as it is when it passes, else the call is refused
+           with the check's status. The records must share their memory.
   refuse   the call ends with a status before anything is sent. Every
            procedure that the older version lacks is refused with 288 (the
            request would reach a server that has no such procedure under a
@@ -35,13 +38,13 @@ not declared here, so a new layout cannot slip through a step unconverted.
 """
 from collections import namedtuple
 
-Step = namedtuple("Step", "args results recode_args recode_results stale")
+Step = namedtuple("Step", "args results recode_args recode_results stale checks")
 Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup")
 
 
-def step(args=(), results=(), recode_args=(), recode_results=(), stale=()):
+def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None):
     return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
-                tuple(stale))
+                tuple(stale), dict(checks or {}))
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
