@@ -65,11 +65,11 @@
 
 #include "calls/call_table.h"
 #include "kq/session.h"
+#include "platform/message_numbers.h"
 #include "session/core/recorded_value.h"
 #include "session/core/session_context.h"
 #include "session/engine/call_engine.h"
 #include "session/engine/server_exchange.h"
-#include "session/status/message_numbers.h"
 
 namespace kq::api {
 

@@ -6,7 +6,7 @@
 
 #include "session/connections/network_connections.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq::api {

@@ -7,11 +7,11 @@
 #include "kq/connections.h"
 #include "kq/server_info.h"
 #include "platform/charset.h"
+#include "platform/message_numbers.h"
 #include "session/connections/network_connections.h"
 #include "session/core/server_list.h"
 #include "session/core/session_lifecycle.h"
 #include "session/first_contact/control_record_builder.h"
-#include "session/status/message_numbers.h"
 
 using namespace kq;
 

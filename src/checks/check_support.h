@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "kq/core_types.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::checks {
 

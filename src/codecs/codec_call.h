@@ -12,8 +12,8 @@
 #include "codecs/codec_session.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq::codecs {

@@ -7,8 +7,8 @@
 #include <span>
 
 #include "codecs/server_text.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
-#include "session/status/message_numbers.h"
 
 namespace kq::codecs {
 namespace {

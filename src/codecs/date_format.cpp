@@ -9,7 +9,7 @@
 #include "kq/dates.h"
 #include "platform/date_pictures.h"
 #include "platform/locale_items.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::codecs {
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/charset.h"
 #include "platform/clock.h"
 #include "platform/locale_items.h"
+#include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
 #include "session/status/message_catalog.h"
-#include "session/status/message_numbers.h"
 
 namespace kq::codecs {
 namespace {

@@ -11,7 +11,7 @@
 #include "codecs/julian_date.h"
 #include "platform/clock.h"
 #include "platform/locale_items.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::codecs {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "codecs/date_locale.h"
 #include "kq/dates.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::codecs {
 

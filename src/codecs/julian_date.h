@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kq/dates.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::codecs {
 

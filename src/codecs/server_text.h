@@ -17,7 +17,7 @@
 
 #include "codecs/codec_session.h"
 #include "kq/session.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq {
 struct SessionContext;

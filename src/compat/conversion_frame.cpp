@@ -8,10 +8,10 @@
 
 #include "compat/step_11_12.h"
 #include "compat/step_runner.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
-#include "session/status/message_numbers.h"
 
 namespace kq {
 

@@ -6,7 +6,7 @@
 #include "compat/conversion_frame.h"
 #include "kq/session.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "wire/protocol_version.h"
 #include "wire/wire_records.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "wire/record_copy.h"
 
 namespace kq::compat {

@@ -5,8 +5,8 @@
 
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
+#include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
 #include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 

@@ -5,7 +5,7 @@
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::compat {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::crypto {
 

@@ -10,10 +10,6 @@
 #include "crypto/provider_binding.h"
 #include "crypto/secret_memory.h"
 #include "platform/xdr_runtime.h"
-#include "session/connections/server_records.h"
-#include "session/core/session_context.h"
-#include "session/engine/engine_seams.h"
-#include "session/engine/session_key_view.h"
 
 namespace kq::crypto {
 namespace {
@@ -81,40 +77,3 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
 }
 
 }  // namespace kq::crypto
-
-// ---------------------------------------------------------------------------
-// The call engine's encrypted path: the payloads under the login's keys and
-// the session's provider context.
-
-namespace kq {
-namespace {
-
-crypto::CryptoContext *ContextOf(SessionContext &session) {
-  return static_cast<crypto::CryptoContext *>(session.providerContext);
-}
-
-}  // namespace
-
-int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                   void *arguments, EncryptedBytes &out) {
-  const ScopedKeyView view(login.clientKey);
-  const crypto::CryptoKeyRecord &key = view.record;
-  std::uint8_t *bytes = nullptr;
-  std::uint32_t length = 0;
-  const int status = static_cast<int>(
-      crypto::EncodeEncryptedRequest(ContextOf(session), &key, filter, arguments, &bytes, &length));
-  out.bytes = reinterpret_cast<char *>(bytes);
-  out.length = length;
-  return status;
-}
-
-int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                 void *result, const EncryptedBytes &reply) {
-  const ScopedKeyView view(login.serverKey);
-  const crypto::CryptoKeyRecord &key = view.record;
-  return static_cast<int>(crypto::DecodeEncryptedReply(
-      ContextOf(session), &key, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
-      reply.length, result));
-}
-
-}  // namespace kq

@@ -35,16 +35,4 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
 
 }  // namespace kq::crypto
 
-namespace kq {
-struct SessionContext;
-struct LoginRecord;
-struct EncryptedBytes;
-// The call engine's encrypted path (its default seams): the two operations
-// above under the login's keys and the session's provider context.
-int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                   void *arguments, EncryptedBytes &out);
-int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                 void *result, const EncryptedBytes &reply);
-}  // namespace kq
-
 #endif

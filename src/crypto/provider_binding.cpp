@@ -13,10 +13,7 @@
 #include "crypto/security_policy.h"
 #include "platform/dynamic_library.h"
 #include "platform/locks.h"
-#include "session/core/global_locks.h"
-#include "session/core/session_context.h"
-#include "session/core/session_seams.h"
-#include "session/first_contact/end_server_sessions.h"
+#include "platform/process_locks.h"
 
 namespace kq::crypto {
 namespace {
@@ -287,39 +284,3 @@ void ResetProviderBindingForTesting() {
 }
 
 }  // namespace kq::crypto
-
-// ---------------------------------------------------------------------------
-// What a session's creation and end ask of the provider: the binding, and
-// the provider's working area of the session (zeroed words on the C heap).
-
-namespace kq {
-
-int BindProvider() {
-  const crypto::CryptoStatus status = crypto::LoadEncryptionProvider();
-  if (status != crypto::kCryptoOk) return static_cast<int>(status);
-  crypto::BindBuiltInEncryption();
-  return 0;
-}
-
-int InitSessionProviderContext(SessionContext &session) {
-  auto *context =
-      static_cast<crypto::CryptoContext *>(std::calloc(1, sizeof(crypto::CryptoContext)));
-  if (context == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
-  const crypto::CryptoStatus status = crypto::InitProviderContext(context);
-  if (status != crypto::kCryptoOk) {
-    std::free(context);
-    return static_cast<int>(status);
-  }
-  session.providerContext = context;
-  return 0;
-}
-
-void ReleaseSessionProviderContext(SessionContext &session) {
-  auto *context = static_cast<crypto::CryptoContext *>(session.providerContext);
-  if (context == nullptr) return;
-  crypto::ReleaseProviderContext(context);
-  std::free(context);
-  session.providerContext = nullptr;
-}
-
-}  // namespace kq

@@ -130,14 +130,4 @@ void ResetProviderBindingForTesting();
 
 }  // namespace kq::crypto
 
-namespace kq {
-struct SessionContext;
-// What a session's creation and end ask of the provider: the binding (once
-// per process), and the provider's working area of the session. They are
-// the session's default seams.
-int BindProvider();
-int InitSessionProviderContext(SessionContext &session);
-void ReleaseSessionProviderContext(SessionContext &session);
-}  // namespace kq
-
 #endif

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::memory {
 

@@ -8,7 +8,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/locks.h"
 #include "session/core/global_locks.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::xml {
 namespace {

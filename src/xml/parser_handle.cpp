@@ -2,7 +2,7 @@
 
 #include "platform/locks.h"
 #include "session/core/global_locks.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "xml/companion_library.h"
 
 namespace kq::xml {

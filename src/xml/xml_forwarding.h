@@ -11,7 +11,7 @@
 #define KQ_XML_XML_FORWARDING_H
 
 #include "kqapi.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "xml/companion_library.h"
 #include "xml/parser_handle.h"
 

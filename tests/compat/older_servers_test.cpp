@@ -17,7 +17,7 @@
 #include "platform/rpc_runtime.h"
 #include "server/older_layouts.h"
 #include "session/engine_fixture.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "support/python_runner.h"
 
 namespace kq::test {

@@ -11,7 +11,7 @@
 #include "compat/conversion_program.h"
 #include "compat_fixture.h"
 #include "platform/rpc_runtime.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "stubs/client_stubs.h"
 #include "support/counting_allocator.h"
 #include "wire/wire_filters.h"

@@ -11,7 +11,7 @@
 #include "compat/conversion_program.h"
 #include "compat/step_tables.h"
 #include "compat_fixture.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "support/counting_allocator.h"
 
 namespace kq::compat {

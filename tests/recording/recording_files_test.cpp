@@ -2,6 +2,7 @@
 // pause records and call times.
 #include <sys/stat.h>
 
+#include "platform/message_numbers.h"
 #include "recording/call_timing.h"
 #include "recording/command_lines.h"
 #include "recording/recording_files.h"
@@ -9,7 +10,6 @@
 #include "recording/results_section.h"
 #include "recording_fixture.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 
 namespace kq::test {
 namespace {

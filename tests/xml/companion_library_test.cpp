@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dynamic_library.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "xml_call_invokers.h"
 #include "xml_fixture.h"
 

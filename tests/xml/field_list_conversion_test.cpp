@@ -8,7 +8,7 @@
 
 #include "memory/memory_fixture.h"
 #include "memory/structure_memory.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "support/counting_allocator.h"
 #include "xml_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "xml_fixture.h"
 
 namespace kq::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "xml_fixture.h"
 
 namespace kq::test {

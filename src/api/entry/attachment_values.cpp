@@ -10,7 +10,7 @@
 
 #include "kq/session.h"
 #include "platform/compression.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::entry {
 

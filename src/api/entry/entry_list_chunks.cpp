@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "api/entry/entry_list_text.h"
+#include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
 #include "wire/wire_filters.h"
 
 namespace kq::entry {

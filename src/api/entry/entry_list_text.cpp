@@ -9,10 +9,10 @@
 #include "kq/heap.h"
 #include "platform/byte_cursor.h"
 #include "platform/charset.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/text.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
 #include "wire/charset_conversion.h"
 #include "wire/wire_filters.h"
 

@@ -9,7 +9,7 @@
 #include "memory/structure_memory.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::entry {
 

@@ -10,8 +10,8 @@
 #include "crypto/password_scrambler.h"
 #include "crypto/secret_memory.h"
 #include "kq/session.h"
+#include "platform/message_numbers.h"
 #include "session/first_contact/control_record_builder.h"
-#include "session/status/message_numbers.h"
 
 namespace kq::entry {
 

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq {

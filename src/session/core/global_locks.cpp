@@ -7,21 +7,12 @@
 namespace kq {
 namespace {
 
-constexpr int kProcessLockCount = 8;
-
-// Zero-filled until created: acquiring an absent lock does nothing.
-platform::LockRecord processLocks[kProcessLockCount];
 platform::ThreadSlot currentSessionSlot;
 std::once_flag globalLocksCreated;
 
-platform::LockRecord &Lock(int number) {
-  return processLocks[number - 1];
-}
-
 void CreateGlobalLocks() {
-  for (int number = 1; number <= 7; ++number) platform::InitializeLock(&Lock(number));
+  InitProcessLocks();
   platform::CreateThreadSlot(&currentSessionSlot);
-  platform::InitializeLock(&Lock(8));
   InstallSessionWireLookup();
 }
 
@@ -41,12 +32,7 @@ void InitGlobalLocks() {
 
 void FreeGlobalLocks() {
   platform::DeleteThreadSlot(&currentSessionSlot);
-  for (int number : {5, 4, 3, 2, 1, 6, 7, 8}) platform::DeleteLock(&Lock(number));
-}
-
-platform::LockRecord &GetProcessLock(ProcessLock which) {
-  InitGlobalLocks();
-  return Lock(static_cast<int>(which));
+  FreeProcessLocks();
 }
 
 const platform::ThreadSlot &CurrentSessionSlot() {

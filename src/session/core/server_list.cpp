@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/config_store.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace {

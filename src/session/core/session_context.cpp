@@ -4,8 +4,8 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
-#include "session/status/message_numbers.h"
 
 namespace kq {
 namespace {

@@ -10,13 +10,13 @@
 
 #include "calls/call_table.h"
 #include "platform/clock.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
 #include "session/engine/result_slots.h"
 #include "session/identity/impersonation_records.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq {

@@ -5,36 +5,12 @@
 #include <mutex>
 #include <vector>
 
-#include "compat/conversion_frame.h"
-#include "crypto/provider_binding.h"
-#include "recording/call_recording.h"
-#include "recording/recording_files.h"
-#include "session/core/session_context.h"
-#include "session/first_contact/end_server_sessions.h"
-#include "xml/parser_handle.h"
-
 namespace kq {
+
+// The table the library starts with (src/api/library_seams.cpp).
+extern const SessionSeams kLibrarySessionSeams;
+
 namespace {
-
-int NoBulkTransaction(SessionContext &, const CallRow &, const void *, KQStatusList *) {
-  return kNotQueued;
-}
-
-// The subsystems that are built serve their entries; the others have
-// nothing to do.
-constexpr SessionSeams kDefaultSeams{
-    .bindEncryptionProvider = BindProvider,
-    .initProviderContext = InitSessionProviderContext,
-    .releaseProviderContext = ReleaseSessionProviderContext,
-    .startRecording = recording::StartRecording,
-    .recordCall = recording::RecordCall,
-    .writeCallResults = recording::WriteCallSection,
-    .closeRecording = recording::CloseRecording,
-    .queueBulkEntry = NoBulkTransaction,
-    .releaseXmlParserHandle = xml::ReleaseSessionParserHandle,
-    .endServerSessions = EndSessionsAtTermination,
-    .releaseCompatScratch = compat::ReleaseScratchRecords,
-};
 
 // Constant-initialised, so the table is in force before any code runs.
 // Every table ever put in force stays allocated (a call of another thread
@@ -42,12 +18,12 @@ constexpr SessionSeams kDefaultSeams{
 // reachable.
 std::mutex replacing;
 std::vector<std::unique_ptr<const SessionSeams>> *replaced = nullptr;
-std::atomic<const SessionSeams *> inForce{&kDefaultSeams};
+constinit std::atomic<const SessionSeams *> inForce{&kLibrarySessionSeams};
 
 }  // namespace
 
 SessionSeams DefaultSessionSeams() {
-  return kDefaultSeams;
+  return kLibrarySessionSeams;
 }
 
 const SessionSeams &CurrentSessionSeams() {

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/message_numbers.h"
 #include "platform/text.h"
 #include "session/core/global_locks.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/status/message_catalog.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq {

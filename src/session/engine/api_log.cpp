@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 
 namespace kq {
 namespace {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/connections/client_slot.h"
 #include "session/connections/connection_choice.h"
@@ -18,7 +19,6 @@
 #include "session/engine/api_log.h"
 #include "session/engine/call_procedure.h"
 #include "session/engine/engine_seams.h"
-#include "session/status/message_numbers.h"
 
 namespace kq {
 namespace {

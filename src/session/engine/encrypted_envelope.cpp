@@ -1,7 +1,11 @@
 #include "session/engine/encrypted_envelope.h"
 
+#include "crypto/encrypted_payload.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
+#include "session/connections/server_records.h"
+#include "session/core/session_context.h"
+#include "session/engine/session_key_view.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -25,6 +29,34 @@ clnt_stat CallEnvelope(CLIENT *client, uint32_t procedure, const EncryptedBytes 
   reply.bytes = answer.data;
   reply.length = answer.dataLength;
   return status;
+}
+
+namespace {
+
+crypto::CryptoContext *ContextOf(SessionContext &session) {
+  return static_cast<crypto::CryptoContext *>(session.providerContext);
+}
+
+}  // namespace
+
+int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                                   void *arguments, EncryptedBytes &out) {
+  const ScopedKeyView view(login.clientKey);
+  std::uint8_t *bytes = nullptr;
+  std::uint32_t length = 0;
+  const int status = static_cast<int>(crypto::EncodeEncryptedRequest(
+      ContextOf(session), &view.record, filter, arguments, &bytes, &length));
+  out.bytes = reinterpret_cast<char *>(bytes);
+  out.length = length;
+  return status;
+}
+
+int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
+                                 void *result, const EncryptedBytes &reply) {
+  const ScopedKeyView view(login.serverKey);
+  return static_cast<int>(crypto::DecodeEncryptedReply(
+      ContextOf(session), &view.record, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
+      reply.length, result));
 }
 
 }  // namespace kq

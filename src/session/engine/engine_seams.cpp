@@ -1,48 +1,28 @@
 #include "session/engine/engine_seams.h"
 
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "compat/conversion_frame.h"
-#include "crypto/encrypted_payload.h"
-#include "crypto/provider_binding.h"
-#include "session/engine/encrypted_envelope.h"
-#include "session/first_contact/key_exchange.h"
-#include "session/identity/request_properties.h"
-#include "session/status/message_numbers.h"
-
 namespace kq {
-namespace {
 
-constexpr EngineSeams kDefaultSeams{
-    // The version adapters step calls down to older servers and back.
-    .convertArguments = compat::ConvertArgumentsStep,
-    .convertResult = compat::ConvertResultStep,
-    .releaseArgumentCopies = compat::ReleaseArgCopiesAfterCall,
-    // Key renewal and the encrypted path come with the key exchange.
-    .establishSessionKey = RenewSessionKey,
-    .providerLibraryLoaded = crypto::ProviderLibraryLoaded,
-    .encodeEncryptedRequest = EncodeEncryptedRequestForLogin,
-    .callEnvelope = CallEnvelope,
-    .decodeEncryptedReply = DecodeEncryptedReplyForLogin,
-    .buildRequestProperties = AttachRequestProperties,
-    .freeRequestProperties = ReleaseRequestProperties,
-};
+// The table the library starts with (src/api/library_seams.cpp).
+extern const EngineSeams kLibraryEngineSeams;
+
+namespace {
 
 // Every table ever put in force stays allocated (a call of another thread
 // may still read a table that has just been replaced); the list keeps them
 // reachable.
 std::mutex replacing;
 std::vector<std::unique_ptr<const EngineSeams>> *replaced = nullptr;
-std::atomic<const EngineSeams *> inForce{&kDefaultSeams};
+constinit std::atomic<const EngineSeams *> inForce{&kLibraryEngineSeams};
 
 }  // namespace
 
 EngineSeams DefaultEngineSeams() {
-  return kDefaultSeams;
+  return kLibraryEngineSeams;
 }
 
 const EngineSeams &CurrentEngineSeams() {

@@ -1,11 +1,12 @@
 // What the call engine needs from subsystems that are built elsewhere: the
 // version adapters, the session-key exchange, the encrypted payloads and the
-// request properties. Each entry is one narrow operation. The table starts
-// with the version adapters of src/compat, the key exchange, the encrypted
-// envelope and the request properties of src/session/identity. A
-// subsystem fills its entries with ReplaceEngineSeams; tests swap the table
-// to watch the engine. Calls read the table in force without a lock and
-// without copying it: a table once in force stays valid for the process.
+// request properties. Each entry is one narrow operation. The table the
+// library starts with is assembled where the subsystems meet
+// (src/api/library_seams.cpp), so the engine names none of them; a subsystem
+// not built yet answers there as a library in which it has nothing to do (no
+// request properties). Tests swap the table to watch the engine. Calls read
+// the table in force without a lock and without copying it: a table once in
+// force stays valid for the process.
 #ifndef KQ_SESSION_ENGINE_SEAMS_H
 #define KQ_SESSION_ENGINE_SEAMS_H
 

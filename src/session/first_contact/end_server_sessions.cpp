@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calls/call_table.h"
+#include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/network_connections.h"
 #include "session/connections/server_records.h"
@@ -16,7 +17,6 @@
 #include "session/core/session_seams.h"
 #include "session/engine/server_exchange.h"
 #include "session/first_contact/control_record_builder.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"

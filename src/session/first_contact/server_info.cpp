@@ -6,12 +6,12 @@
 
 #include "api/server_info_calls.h"
 #include "platform/locks.h"
+#include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/global_locks.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"

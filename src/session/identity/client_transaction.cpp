@@ -8,7 +8,7 @@
 #include "kq/identity.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq {

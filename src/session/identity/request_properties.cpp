@@ -11,7 +11,7 @@
 #include "session/identity/client_transaction.h"
 #include "session/identity/impersonation_records.h"
 #include "session/identity/source_identifier.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq {
 

@@ -7,8 +7,8 @@
 
 #include "kq/session.h"
 #include "platform/catalog.h"
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 
 extern "C" {
 KQ_API int KQCatalogDescriptor = -1;

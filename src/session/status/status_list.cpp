@@ -6,8 +6,8 @@
 
 #include "kq/session.h"
 #include "memory/grow_array.h"
+#include "platform/message_numbers.h"
 #include "session/status/message_catalog.h"
-#include "session/status/message_numbers.h"
 
 namespace {
 

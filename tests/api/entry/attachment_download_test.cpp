@@ -13,7 +13,7 @@
 
 #include "api/entry/entry_fixture.h"
 #include "kq/heap.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::test {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "kq/release.h"
 #include "platform/compression.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "support/python_runner.h"
 
 namespace kq::entry {

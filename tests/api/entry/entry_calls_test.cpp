@@ -12,7 +12,7 @@
 #include "api/entry/entry_fixture.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "api/entry/entry_fixture.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::test {
 namespace {

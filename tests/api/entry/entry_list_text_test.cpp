@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
-#include "session/status/message_numbers.h"
 #include "support/counting_allocator.h"
 #include "support/python_runner.h"
 #include "wire/wire_filters.h"

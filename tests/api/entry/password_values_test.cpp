@@ -11,8 +11,8 @@
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
-#include "session/status/message_numbers.h"
 #include "support/python_runner.h"
 
 namespace kq::entry {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/engine/result_slots.h"
-#include "session/status/message_numbers.h"
 #include "session_fixture.h"
 
 namespace kq::test {

@@ -4,10 +4,10 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
-#include "session/status/message_numbers.h"
 #include "session_fixture.h"
 
 namespace kq::test {

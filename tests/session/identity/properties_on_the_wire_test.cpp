@@ -9,7 +9,7 @@
 #include "first_contact_fixture.h"
 #include "kqapi.h"
 #include "session/identity/request_properties.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq::test {
 namespace {

@@ -12,7 +12,7 @@
 #include "session/identity/impersonation_records.h"
 #include "session/identity/source_identifier.h"
 #include "session/session_fixture.h"
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 
 namespace kq {
 namespace {

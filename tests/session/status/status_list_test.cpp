@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "session/status/message_numbers.h"
+#include "platform/message_numbers.h"
 #include "session_fixture.h"
 
 namespace kq::test {

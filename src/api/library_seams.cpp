@@ -1,0 +1,59 @@
+// Where the subsystems meet: the seam tables the session core and its call
+// engine start with, naming the subsystems built around them (the version
+// adapters, the key exchange and encrypted envelope, the encryption
+// provider, call recording, the request properties, the XML bridge, the end
+// of server sessions). The session core
+// itself names none of them; it calls through these tables.
+#include "compat/conversion_frame.h"
+#include "crypto/provider_binding.h"
+#include "recording/call_recording.h"
+#include "recording/recording_files.h"
+#include "session/core/provider_context.h"
+#include "session/core/session_seams.h"
+#include "session/engine/encrypted_envelope.h"
+#include "session/engine/engine_seams.h"
+#include "session/first_contact/end_server_sessions.h"
+#include "session/first_contact/key_exchange.h"
+#include "session/identity/request_properties.h"
+#include "xml/parser_handle.h"
+
+namespace kq {
+namespace {
+
+// What a subsystem that is not built yet answers: nothing to do.
+int NoBulkTransaction(SessionContext &, const CallRow &, const void *, KQStatusList *) {
+  return kNotQueued;
+}
+
+}  // namespace
+
+extern const EngineSeams kLibraryEngineSeams{
+    // The version adapters step calls down to older servers and back.
+    .convertArguments = compat::ConvertArgumentsStep,
+    .convertResult = compat::ConvertResultStep,
+    .releaseArgumentCopies = compat::ReleaseArgCopiesAfterCall,
+    // Key renewal and the encrypted path come with the key exchange.
+    .establishSessionKey = RenewSessionKey,
+    .providerLibraryLoaded = crypto::ProviderLibraryLoaded,
+    .encodeEncryptedRequest = EncodeEncryptedRequestForLogin,
+    .callEnvelope = CallEnvelope,
+    .decodeEncryptedReply = DecodeEncryptedReplyForLogin,
+    .buildRequestProperties = AttachRequestProperties,
+    .freeRequestProperties = ReleaseRequestProperties,
+};
+
+extern const SessionSeams kLibrarySessionSeams{
+    .bindEncryptionProvider = BindProvider,
+    .initProviderContext = InitSessionProviderContext,
+    .releaseProviderContext = ReleaseSessionProviderContext,
+    .startRecording = recording::StartRecording,
+    .recordCall = recording::RecordCall,
+    .writeCallResults = recording::WriteCallSection,
+    .closeRecording = recording::CloseRecording,
+    .queueBulkEntry = NoBulkTransaction,
+    .releaseXmlParserHandle = xml::ReleaseSessionParserHandle,
+    .endServerSessions = EndSessionsAtTermination,
+    .releaseCompatScratch = compat::ReleaseScratchRecords,
+};
+
+}  // namespace kq
