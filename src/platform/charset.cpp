@@ -244,27 +244,48 @@ std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size
 
 namespace {
 
-// Converts [*input, +*inputLeft) from `from` to `to` into scratch blocks,
-// at most `budget` bytes in all; the input left over stays in *input and
-// *inputLeft. Returns the bytes the conversion took, or nothing when the
-// codes have no converter. It stops at the first character that does not
-// convert or does not fit in what is left of the budget.
+// Bytes of the character at `text` (of `left` bytes) in set `row`: 1 to 4,
+// or 0 when no whole valid character starts there.
+std::size_t CharacterLength(const CharSetRow &row, const char *text, std::size_t left) {
+  constexpr std::size_t kLongestCharacter = 4;
+  for (std::size_t length = 1; length <= kLongestCharacter && length <= left; ++length)
+    if (DecodableLength(row, text, length) == length) return length;
+  return 0;
+}
+
+// Measures [*input, +*inputLeft) converted from `from` to `to`, through
+// scratch blocks, at most `budget` bytes in all; the input left over stays in
+// *input and *inputLeft. A character the target set lacks counts as one
+// byte, the substitute a converting peer writes for it. Returns the bytes
+// taken, or nothing when the codes have no converter. It stops at an invalid
+// sequence and at the first character that does not fit in what is left of
+// the budget.
 std::optional<std::size_t> ConvertWithin(const CharSetRow &from, const CharSetRow &to, char **input,
                                          std::size_t *inputLeft, std::size_t budget) {
   const iconv_t converter = CachedConverter(to.name, from.name);
   if (converter == kNoConverter) return std::nullopt;
   std::size_t taken = 0;
   char scratch[1024];
-  while (*inputLeft > 0) {
+  while (*inputLeft > 0 && taken < budget) {
     const std::size_t left = budget - taken;
     const std::size_t room = left < sizeof scratch ? left : sizeof scratch;
     char *output = scratch;
     std::size_t outputLeft = room;
     const bool done =
         iconv(converter, input, inputLeft, &output, &outputLeft) != static_cast<std::size_t>(-1);
+    const int error = errno;
     taken += room - outputLeft;
+    if (done) break;
+    if (error == EILSEQ) {
+      const std::size_t length = CharacterLength(from, *input, *inputLeft);
+      if (length == 0 || taken == budget) break;
+      *input += length;
+      *inputLeft -= length;
+      ++taken;
+      continue;
+    }
     // A block full before the budget is: go on with the next block.
-    if (done || errno != E2BIG || room == left) break;
+    if (error != E2BIG || room == left) break;
   }
   return taken;
 }

@@ -49,15 +49,18 @@ bool IsValidText(const char *text, std::size_t length, int code);
 std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size_t limit, int code);
 
 // The byte length `length` bytes of `text` take once converted from set
-// `fromCode` into `toCode`, without a buffer for the result. False when a
-// code is not in the table or the text does not convert.
+// `fromCode` into `toCode`, without a buffer for the result; a character the
+// target set lacks counts as one byte (the substitute a converting peer
+// writes for it). False when a code is not in the table or the text is not
+// valid in its set.
 bool ConvertedLength(const char *text, std::size_t length, int fromCode, int toCode,
                      std::size_t *converted);
 
 // Length of the longest prefix of `text` (of `length` bytes) whose
 // characters, converted from `fromCode` into `toCode`, take at most
-// `budget` bytes: whole characters on both sides; a character that does not
-// convert ends it. Equal codes measure whole characters of the one set.
+// `budget` bytes: whole characters on both sides, a character the target
+// set lacks counting as one byte; an invalid sequence ends it. Equal codes
+// measure whole characters of the one set.
 std::size_t PrefixWithinConvertedLength(const char *text, std::size_t length, int fromCode,
                                         int toCode, std::size_t budget);
 

@@ -154,6 +154,35 @@ TEST(CharSet, WholeCharacterPrefixes) {
   EXPECT_EQ(WholeCharacterPrefix(nullptr, 4, 4, kCharSetUtf8), 0u);
 }
 
+TEST(CharSet, LengthsOfConvertedTexts) {
+  const int sjis = CharSetCode("SHIFT_JIS");
+  size_t length = 0;
+  // "aあ" takes 1 + 2 bytes; "ã", which Shift_JIS lacks, counts as the one
+  // byte of its substitute.
+  ASSERT_TRUE(ConvertedLength("a\xE3\x81\x82", 4, kCharSetUtf8, sjis, &length));
+  EXPECT_EQ(length, 3u);
+  ASSERT_TRUE(
+      ConvertedLength("a\xC3\xA3"
+                      "b",
+                      4, kCharSetUtf8, sjis, &length));
+  EXPECT_EQ(length, 3u);
+  EXPECT_FALSE(ConvertedLength("a\xC3", 2, kCharSetUtf8, sjis, &length));
+  const struct {
+    size_t budget;
+    size_t prefix;
+  } cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 4}, {5, 7}};
+  const char text[] =
+      "a\xC3\xA3"
+      "b\xE3\x81\x82";  // "aãbあ"
+  for (const auto &c : cases)
+    EXPECT_EQ(PrefixWithinConvertedLength(text, 7, kCharSetUtf8, sjis, c.budget), c.prefix)
+        << "budget " << c.budget;
+  EXPECT_EQ(PrefixWithinConvertedLength("a\xFF"
+                                        "b",
+                                        3, kCharSetUtf8, sjis, 3),
+            1u);
+}
+
 TEST(CharSet, NamesAndCodes) {
   EXPECT_EQ(CharSetCode("UTF-8"), kCharSetUtf8);
   EXPECT_EQ(CharSetCode("utf8"), kCharSetUtf8);
