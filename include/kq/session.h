@@ -104,7 +104,8 @@ KQ_API int KQAddStatusNumber(KQStatusList *status, unsigned int messageType, int
 /* Moves the entries of first and second into out: errors, then warnings, then
  * the rest, second's before first's within each run. out is first, second or
  * an empty list (its array is not released); both inputs are left empty
- * unless they are out. A list given as both inputs is kept once. */
+ * unless they are out. A list given as both inputs is kept once. An entry of
+ * a message type above 3 (which only a server sends) becomes an error. */
 KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out);
 
 /* Message catalogue. The texts returned as pointers live in the calling

@@ -27,6 +27,7 @@ constexpr uint32_t kFinishKeyExchange = 96;
 constexpr uint32_t kGetSecurityInfo = 97;
 constexpr uint32_t kEncryptedBit = 0x8000;
 constexpr int32_t kItemUnknown = 123;
+constexpr int32_t kItemStatus = 8914;
 constexpr int kRsaBits = 672;
 constexpr unsigned kRsaExponent = 3;
 
@@ -300,6 +301,9 @@ struct FirstContactServer::State {
       for (uint32_t unknown : play.unknownItems)
         if (unknown == item.operation)
           statuses.push_back(KQStatusStruct{2, kItemUnknown, itemText, nullptr});
+      for (const auto &[asked, type] : play.itemStatuses)
+        if (asked == item.operation)
+          statuses.push_back(KQStatusStruct{type, kItemStatus, itemText, nullptr});
       auto text = [&item](const std::string &value) {
         item.value.dataType = KQ_DATA_TYPE_CHAR;
         item.value.u.charVal = const_cast<char *>(value.c_str());

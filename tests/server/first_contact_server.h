@@ -33,6 +33,9 @@ struct ServerPlay {
   int32_t maxAttachmentSize = 1000000;   // item 333
   std::string debugQueues;               // item 305 (not answered when empty)
   std::vector<uint32_t> unknownItems;    // asking any of these gives error 123
+  // Asking the item (first) adds a status of that message type (second),
+  // number 8914, to the reply: any type a server may send.
+  std::vector<std::pair<uint32_t, uint32_t>> itemStatuses;
   uint32_t firstSessionId = 7000;
   bool noteInFinishingReply = false;  // a note (type 0) in the reply of 96
   // Hostile plays: a proof of the wrong number, and a public key of the

@@ -30,6 +30,14 @@ void TakeOver(KQStatusList *to, KQStatusList *from) {
   from->items = nullptr;
 }
 
+// An entry of a type the interface does not define (a server may send
+// any number) counts as an error: a call never returns more than 3.
+void ReadUnknownTypesAsErrors(KQStatusList *list) {
+  for (unsigned i = 0; i < list->numItems && list->items != nullptr; ++i)
+    if (list->items[i].messageType > KQ_MESSAGE_FATAL)
+      list->items[i].messageType = KQ_MESSAGE_ERROR;
+}
+
 }  // namespace
 
 extern "C" {
@@ -77,6 +85,8 @@ KQ_API int KQAddStatusNumber(KQStatusList *status, unsigned int messageType, int
 
 KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out) {
   if (first == nullptr || second == nullptr || out == nullptr) return;
+  ReadUnknownTypesAsErrors(first);
+  ReadUnknownTypesAsErrors(second);
   // A list merged with itself would own every entry twice; it stays as it is.
   if (first == second) {
     if (first != out) TakeOver(out, first);

@@ -129,6 +129,24 @@ TEST_F(ServerInfoLoadTest, ServerThatKnowsNoItemFailsTheFirstContact) {
   EXPECT_EQ(SeenOf(36).size(), 4u);
 }
 
+// A status of a message type the interface does not define counts as an
+// error: no server can make a call return 4 ("no status list") or more.
+TEST_F(ServerInfoLoadTest, AServerStatusOfAnUnknownTypeIsAnError) {
+  for (uint32_t type : {4u, 7u, 0xFFFFFFFFu}) {
+    ServerPlay play;
+    play.itemStatuses = {{1, type}};
+    Start(play);
+    OwnedStatus status;
+    std::vector<std::string> values;
+    EXPECT_EQ(GetInfo({1}, values, status), KQ_MESSAGE_ERROR) << type;
+    ASSERT_GT(status.numItems, 0u);
+    EXPECT_EQ(status.items[0].messageType, static_cast<unsigned>(KQ_MESSAGE_ERROR));
+    EXPECT_EQ(status.items[0].messageNum, 8914);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A server whose debug queue is the session's program raises the session's
 // time-outs to a day.
 TEST_F(ServerInfoLoadTest, DebugQueueServerRaisesTheTimeouts) {

@@ -98,6 +98,9 @@ TEST_F(StatusListTest, MergesErrorsThenWarningsThenTheRestSecondListFirst) {
       {"only first", {{1, 10}}, {}, {{1, 10}}},
       {"only second", {}, {{0, 20}}, {{0, 20}}},
       {"fatal counts as error", {{3, 10}}, {{1, 20}}, {{3, 10}, {1, 20}}},
+      // Types no call may return, as a server may send them, become errors.
+      {"type 7 is an error", {{7, 10}}, {{1, 20}}, {{2, 10}, {1, 20}}},
+      {"type 4 alone is an error", {{4, 10}}, {}, {{2, 10}}},
   };
   for (const Case &c : cases) {
     OwnedStatus first, second;
