@@ -24,7 +24,7 @@ namespace {
 using namespace kq;
 
 wire::WireSessionView *ThreadView() {
-  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  thread_local wire::WireSessionView view{65, 65, nullptr};
   return &view;
 }
 

@@ -18,12 +18,12 @@ bool_t xdr_KQEntryFieldValueStruct(XDR *xdrs, KQEntryFieldValueStruct *objp) {
     }
     return xdr_KQValueStruct(xdrs, &objp->value);
   }
-  kq::wire::ScopedTextCount saved(view, view->textSuspension);
+  kq::wire::ScopedTextCount saved(kq::wire::ThreadConversionSuspension().text);
   if (!xdr_KQInternalId(xdrs, &objp->fieldId)) {
     return FALSE;
   }
   if (xdrs->x_op == XDR_ENCODE && objp->fieldId == kUnconvertedField) {
-    view->textSuspension = 1;
+    kq::wire::ThreadConversionSuspension().text = 1;
   }
   return xdr_KQValueStruct(xdrs, &objp->value);
 }

@@ -10,28 +10,15 @@
 namespace kq::wire {
 namespace {
 
-// Holds both conversion counts of the thread's view (if any) at 1 for the
-// copy and puts them back after.
+// Holds both of the thread's conversion counts at 1 for the copy and puts
+// them back after.
 class ConversionPause {
  public:
-  ConversionPause() : view_(CurrentWireSession()) {
-    if (view_ == nullptr) return;
-    savedText_ = view_->textSuspension;
-    savedBytes_ = view_->byteSuspension;
-    view_->textSuspension = view_->byteSuspension = 1;
-  }
-  ~ConversionPause() {
-    if (view_ == nullptr) return;
-    view_->textSuspension = savedText_;
-    view_->byteSuspension = savedBytes_;
-  }
-  ConversionPause(const ConversionPause &) = delete;
-  ConversionPause &operator=(const ConversionPause &) = delete;
+  ConversionPause() : text_(1), bytes_(1) {}
 
  private:
-  WireSessionView *view_;
-  uint8_t savedText_ = 0;
-  uint8_t savedBytes_ = 0;
+  ScopedTextCount text_;
+  ScopedByteCount bytes_;
 };
 
 }  // namespace

@@ -13,6 +13,11 @@ WireSessionLookup SetWireSessionLookup(WireSessionLookup lookup) {
   return g_lookup.exchange(lookup, std::memory_order_acq_rel);
 }
 
+ConversionSuspension &ThreadConversionSuspension() {
+  static thread_local ConversionSuspension suspension;
+  return suspension;
+}
+
 WireSessionView *CurrentWireSession() {
   WireSessionLookup lookup = g_lookup.load(std::memory_order_acquire);
   return lookup ? lookup() : nullptr;

@@ -1,8 +1,13 @@
 // What the wire filters need of the calling thread's current session: its
-// character sets, its two conversion-suspension counts and the protocol
-// version of its current server. The session core owns one view per session
-// and installs the lookup that finds the thread's current one; tests install
-// their own. Filters reach the session through this view alone.
+// character sets and the protocol version of its current server. The
+// session core owns one view per session and installs the lookup that finds
+// the thread's current one; tests install their own. Filters reach the
+// session through this view alone.
+//
+// Beside it, the calling thread's two conversion-suspension counts: a call
+// pauses conversion for its own coding, on its own thread. They belong to
+// the thread, so a pause one call of a session makes never reaches the
+// coding (or the release) another thread of the session is doing.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +19,6 @@ struct WireSessionView {
   // every call by the control-record builder.
   int clientCharSet = 0;
   int serverCharSet = 0;
-  // While not zero, fixed character arrays, strings and bounded strings are
-  // coded without conversion.
-  uint8_t textSuspension = 0;
-  // While not zero, counted byte texts and character vectors are coded
-  // without conversion.
-  uint8_t byteSuspension = 0;
   // The negotiated protocol version of the session's current server record,
   // read on each call; null means the session has no current server and
   // counts as version 20 (where every server record starts).
@@ -37,20 +36,46 @@ WireSessionLookup SetWireSessionLookup(WireSessionLookup lookup);
 // The calling thread's current session view, or null.
 WireSessionView *CurrentWireSession();
 
-// Holds a view's text (or byte) suspension count at a value for one piece of
-// work and puts the saved value back when it ends.
+// The calling thread's conversion-suspension counts.
+struct ConversionSuspension {
+  // While not zero, fixed character arrays, strings and bounded strings are
+  // coded without conversion.
+  uint8_t text = 0;
+  // While not zero, counted byte texts and character vectors are coded
+  // without conversion.
+  uint8_t bytes = 0;
+};
+ConversionSuspension &ThreadConversionSuspension();
+
+// Holds the thread's text (or byte) suspension count at a value for one
+// piece of work and puts the saved value back when it ends.
 class ScopedTextCount {
  public:
-  ScopedTextCount(WireSessionView *view, uint8_t value)
-      : view_(view), saved_(view->textSuspension) {
-    view->textSuspension = value;
+  explicit ScopedTextCount(uint8_t value)
+      : count_(ThreadConversionSuspension().text), saved_(count_) {
+    count_ = value;
   }
-  ~ScopedTextCount() { view_->textSuspension = saved_; }
+  ~ScopedTextCount() { count_ = saved_; }
   ScopedTextCount(const ScopedTextCount &) = delete;
   ScopedTextCount &operator=(const ScopedTextCount &) = delete;
 
  private:
-  WireSessionView *view_;
+  uint8_t &count_;
+  uint8_t saved_;
+};
+
+class ScopedByteCount {
+ public:
+  explicit ScopedByteCount(uint8_t value)
+      : count_(ThreadConversionSuspension().bytes), saved_(count_) {
+    count_ = value;
+  }
+  ~ScopedByteCount() { count_ = saved_; }
+  ScopedByteCount(const ScopedByteCount &) = delete;
+  ScopedByteCount &operator=(const ScopedByteCount &) = delete;
+
+ private:
+  uint8_t &count_;
   uint8_t saved_;
 };
 

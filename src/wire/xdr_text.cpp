@@ -40,10 +40,11 @@ Mode ModeFor(const XDR *xdrs, Governor governor) {
     // Releasing never converts, so it needs no session.
     return {xdrs->x_op == XDR_FREE, false, nullptr};
   }
-  const uint8_t count = governor == Governor::kText ? view->textSuspension : view->byteSuspension;
-  const bool convert =
-      xdrs->x_op != XDR_FREE && count == 0 && view->clientCharSet != view->serverCharSet;
-  return {true, convert, view};
+  // Releasing never converts.
+  if (xdrs->x_op == XDR_FREE) return {true, false, view};
+  const kq::wire::ConversionSuspension &suspension = kq::wire::ThreadConversionSuspension();
+  const uint8_t count = governor == Governor::kText ? suspension.text : suspension.bytes;
+  return {true, count == 0 && view->clientCharSet != view->serverCharSet, view};
 }
 
 HeapText ZeroedText(std::size_t size) {
@@ -76,12 +77,12 @@ void TerminateDecoded(XDR *xdrs, char *array, uint32_t n) {
 }
 
 bool_t ChangeCounts(XDR *xdrs, int *flag, int step) {
-  WireSessionView *view = kq::wire::CurrentWireSession();
-  if (view == nullptr) {
-    return xdrs->x_op == XDR_FREE ? TRUE : FALSE;
-  }
-  view->textSuspension = static_cast<uint8_t>(view->textSuspension + step);
-  view->byteSuspension = static_cast<uint8_t>(view->byteSuspension + step);
+  // Releasing converts nothing, so it pauses nothing.
+  if (xdrs->x_op == XDR_FREE) return TRUE;
+  if (kq::wire::CurrentWireSession() == nullptr) return FALSE;
+  kq::wire::ConversionSuspension &suspension = kq::wire::ThreadConversionSuspension();
+  suspension.text = static_cast<uint8_t>(suspension.text + step);
+  suspension.bytes = static_cast<uint8_t>(suspension.bytes + step);
   if (flag != nullptr) {
     *flag = 0;
   }
@@ -317,7 +318,7 @@ bool_t xdr_RawAccessName(XDR *xdrs, char *name) {
   if (view == nullptr) {
     return xdrs->x_op == XDR_FREE ? TRUE : FALSE;
   }
-  kq::wire::ScopedTextCount raw(view, 1);
+  kq::wire::ScopedTextCount raw(1);
   return xdr_ConvertedOpaque(xdrs, name, kAccessNameSize);
 }
 

@@ -23,7 +23,7 @@ constexpr uint32_t kOperationTime = 1700000123;
 
 // Coding needs a session's view of the character sets: both sides UTF-8.
 wire::WireSessionView *Utf8View() {
-  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  thread_local wire::WireSessionView view{65, 65, nullptr};
   return &view;
 }
 class WithWireView : public ::testing::Test {

@@ -467,7 +467,7 @@ std::mutex lookupMutex;
 wire::WireSessionView *ServerThreadView() {
   if (previousLookup != nullptr)
     if (wire::WireSessionView *view = previousLookup()) return view;
-  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  thread_local wire::WireSessionView view{65, 65, nullptr};
   return &view;
 }
 

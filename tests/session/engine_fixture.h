@@ -83,7 +83,7 @@ inline accept_stat EmptyStatusInEnvelope(const ReceivedCall &call, std::vector<u
 // own with both character sets UTF-8.
 inline wire::WireSessionView *ThreadWireView() {
   if (SessionContext *session = CurrentSessionUnchecked()) return &session->wire;
-  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  thread_local wire::WireSessionView view{65, 65, nullptr};
   return &view;
 }
 

@@ -29,8 +29,8 @@ TEST(RecordCopy, TextsKeepTheirBytesAndTheViewItsCounts) {
   EXPECT_EQ(copy.items[0].fieldId, 8u);
   EXPECT_NE(copy.items[0].value.u.charVal, text);
   EXPECT_EQ(std::string(copy.items[0].value.u.charVal), text);
-  EXPECT_EQ(session.view().textSuspension, 0);
-  EXPECT_EQ(session.view().byteSuspension, 0);
+  EXPECT_EQ(wire::ThreadConversionSuspension().text, 0);
+  EXPECT_EQ(wire::ThreadConversionSuspension().bytes, 0);
   xdr::FreeDecoded(kListFilter, &copy);
 }
 

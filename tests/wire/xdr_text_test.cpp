@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_wire_session.h"
@@ -315,7 +316,7 @@ TEST(XdrText, Field102IsSentUnconvertedAndDecodedConverted) {
             "00000004"
             "00000002"
             "c3a90000");
-  EXPECT_EQ(session.view().textSuspension, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().text, 0);
 
   // A reply carries both in the server's set; both come back converted.
   const std::string reply = FromHex(
@@ -345,7 +346,7 @@ TEST(XdrText, PasswordOfOldControlRecordsIsRaw) {
   ASSERT_TRUE(Encode(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &control, bytes));
   EXPECT_EQ(ToHex(bytes.data() + 8, 4), "c3a90000");   // user converted
   EXPECT_EQ(ToHex(bytes.data() + 40, 4), "e9000000");  // password as given
-  EXPECT_EQ(session.view().textSuspension, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().text, 0);
 }
 
 TEST(XdrText, FailureInsideASuspendedStretchRestoresTheCounts) {
@@ -357,16 +358,37 @@ TEST(XdrText, FailureInsideASuspendedStretchRestoresTheCounts) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(Encode(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &result, bytes));
   EXPECT_EQ(ToHex(bytes.data() + 100, 8), "00000002e9e90000");  // bytes unconverted
-  EXPECT_EQ(session.view().textSuspension, 0);
-  EXPECT_EQ(session.view().byteSuspension, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().text, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().bytes, 0);
 
   // Cut inside the bytes, inside the stretch.
   BufferResult decoded{};
   EXPECT_FALSE(Decode(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &decoded, bytes.data(), 105));
-  EXPECT_EQ(session.view().textSuspension, 0);
-  EXPECT_EQ(session.view().byteSuspension, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().text, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().bytes, 0);
   kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_BufferResult), &decoded);
-  EXPECT_EQ(session.view().byteSuspension, 0);
+  EXPECT_EQ(kq::wire::ThreadConversionSuspension().bytes, 0);
+}
+
+// A pause belongs to the thread that makes it: another thread of the same
+// session goes on converting (and releasing pauses nothing).
+TEST(XdrText, AConversionPauseIsTheCallingThreadsOwn) {
+  FakeWireSession session(Set("ISO-8859-1"), Set("UTF-8"));
+  char text[] = "\xe9";
+  char *pointer = text;
+  auto coded = [&] {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(Encode(reinterpret_cast<xdrproc_t>(StringFilter), &pointer, bytes));
+    return ToHex(bytes.data(), bytes.size());
+  };
+  kq::wire::ScopedTextCount paused(1);
+  EXPECT_EQ(coded(), "00000001e9000000");
+  std::string other;
+  std::thread([&] {
+    FakeWireSession mine(Set("ISO-8859-1"), Set("UTF-8"));
+    other = coded();
+  }).join();
+  EXPECT_EQ(other, "00000002c3a90000");
 }
 
 TEST(XdrText, WithoutSessionNothingIsCodedButFreeReleases) {

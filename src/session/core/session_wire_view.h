@@ -11,21 +11,15 @@ namespace kq {
 
 struct SessionContext;
 
-// Holds a session's conversion of counted bytes suspended (count 1) while it
-// lives, for records whose bytes are ciphertext; puts the count back after.
+// Holds the calling thread's conversion of counted bytes suspended (count
+// 1) while it lives, for records whose bytes are ciphertext; puts the count
+// back after.
 class SuspendByteConversion {
  public:
-  explicit SuspendByteConversion(wire::WireSessionView &view)
-      : view_(view), saved_(view.byteSuspension) {
-    view_.byteSuspension = 1;
-  }
-  ~SuspendByteConversion() { view_.byteSuspension = saved_; }
-  SuspendByteConversion(const SuspendByteConversion &) = delete;
-  SuspendByteConversion &operator=(const SuspendByteConversion &) = delete;
+  SuspendByteConversion() : held_(1) {}
 
  private:
-  wire::WireSessionView &view_;
-  uint8_t saved_;
+  wire::ScopedByteCount held_;
 };
 
 // Prepares a new session's view (the version of its current server record).

@@ -38,7 +38,7 @@ int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSea
   clnt_stat status;
   {
     // The envelope's bytes are ciphertext.
-    SuspendByteConversion suspended(session.wire);
+    SuspendByteConversion suspended;
     status =
         seams.callEnvelope(client, procedure | kEncryptedProcedureBit, request,
                            static_cast<int32_t>(login.exchangeNumber), reply, RPC_CALL_TIMEOUT);

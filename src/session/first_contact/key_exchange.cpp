@@ -215,7 +215,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   ServerExchange exchange(calls::FinishKeyExchange::kRow, *session, &temporary, status, lock);
   void *reply;
   {
-    SuspendByteConversion suspended(session->wire);
+    SuspendByteConversion suspended;
     reply = exchange.Send(&finish, &finish.control);
   }
   if (reply == nullptr) return KQ_MESSAGE_ERROR;
