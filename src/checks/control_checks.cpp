@@ -38,7 +38,9 @@ TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &contr
     platform::CharSetNameFromLocale(TerminatedCopy(control.locale).text, name, sizeof name);
     measure.clientSet = platform::CharSetCode(name);
   }
-  measure.serverSet = ServerCharSetCode(FindServerInfo(&session, control.server));
+  ServerInfoRecord info;
+  measure.serverSet = ServerCharSetCode(
+      ReadServerInfo(&session, TerminatedCopy(control.server).text, &info) ? &info : nullptr);
   if (measure.clientSet == platform::kCharSetUtf8 && measure.serverSet != platform::kCharSetUtf8)
     measure.serverSet = MapServerCharSet(measure.serverSet);
   return measure;

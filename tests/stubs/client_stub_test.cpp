@@ -261,7 +261,7 @@ TEST_F(StubTest, DirectStubsAreNeverRefusedOrEncrypted) {
   CallAttemptState attempt;
   attempt.session = session_;
   attempt.server = server;
-  attempt.info = info;
+  attempt.requestSizeLimit = info->requestSizeLimit;
   attempt.login = login;
   ScopedCallAttempt running(attempt);
 

@@ -78,6 +78,29 @@ ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server) {
   return nullptr;
 }
 
+bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecord *copy) {
+  *copy = ServerInfoRecord{};
+  if (session == nullptr || server == nullptr) return false;
+  std::lock_guard<std::mutex> hold(ListMutex());
+  for (ServerInfoRecord *record = session->serverInfos; record != nullptr; record = record->next)
+    if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) {
+      *copy = *record;
+      copy->next = nullptr;
+      return true;
+    }
+  return false;
+}
+
+void StoreServerInfo(ServerInfoRecord *record, const ServerInfoRecord &loaded) {
+  std::lock_guard<std::mutex> hold(ListMutex());
+  ServerInfoRecord *const next = record->next;
+  char name[sizeof record->name];
+  std::memcpy(name, record->name, sizeof name);
+  *record = loaded;
+  record->next = next;
+  std::memcpy(record->name, name, sizeof name);
+}
+
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {
   if (session == nullptr || server == nullptr) return nullptr;
   auto *record = new (std::nothrow) ServerInfoRecord;
@@ -108,13 +131,17 @@ void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info) {
 
 LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr || control == nullptr || index < 0 || index >= kConnectionCount)
-    return nullptr;
+  if (session == nullptr || control == nullptr) return nullptr;
+  return FindLogin(*session, *control, index);
+}
+
+LoginRecord *FindLogin(SessionContext &session, const KQControlStruct &control, int index) {
+  if (index < 0 || index >= kConnectionCount) return nullptr;
   std::lock_guard<std::mutex> hold(ListMutex());
-  LoginRecord *current = session->currentLogin[index];
-  if (current != nullptr && LoginMatches(*current, *control)) return current;
-  for (LoginRecord *login = session->logins[index]; login != nullptr; login = login->next)
-    if (LoginMatches(*login, *control)) return login;
+  LoginRecord *current = session.currentLogin[index];
+  if (current != nullptr && LoginMatches(*current, control)) return current;
+  for (LoginRecord *login = session.logins[index]; login != nullptr; login = login->next)
+    if (LoginMatches(*login, control)) return login;
   return nullptr;
 }
 

@@ -116,8 +116,17 @@ struct LoginRecord {
 // record, whose version the wire filters code for. Null only when memory
 // runs out or no name.
 ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent = true);
-// The information record of a server name, or null.
+// The information record of a server name, or null. Its members are read
+// and written through ReadServerInfo and StoreServerInfo: the first load of
+// a server's information runs while the record is already in place, without
+// the session's locks, beside calls of other threads that read it.
 ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
+// A copy of the information record of a server name into `copy` (its list
+// link cleared); false, with `copy` as a new record, when there is none.
+bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecord *copy);
+// Puts what a server reported (every member of `loaded` but the name and
+// the link) into its information record.
+void StoreServerInfo(ServerInfoRecord *record, const ServerInfoRecord &loaded);
 // Adds an information record (the control-record builder fills it); null
 // when memory runs out.
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server);
@@ -128,6 +137,8 @@ void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info);
 // authentication string equal the control record's (exact bytes), or null,
 // also without a valid session.
 LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *status);
+// The same in a session already found.
+LoginRecord *FindLogin(SessionContext &session, const KQControlStruct &control, int index);
 // Adds a login record for the control record on the connection index;
 // null when memory runs out or the index is out of range.
 LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &control, int index);

@@ -10,6 +10,7 @@
 
 #include <sys/time.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -69,9 +70,11 @@ struct SessionContext {
   char overlayGroup1[kOverlayGroupSize] = {};
   char overlayGroup2[kOverlayGroupSize] = {};
 
-  // Call recording: the recorders own these members.
+  // Call recording: the recorders own these members. Every call of any
+  // thread looks at the switch, which termination turns off under the
+  // session's locks.
   uint32_t recordingFlags = 0;
-  bool recordingOn = false;
+  std::atomic<bool> recordingOn{false};
   bool recordInitAndTerm = false;
   std::FILE *commandFile = nullptr;
   std::FILE *resultsFile = nullptr;

@@ -137,7 +137,7 @@ class EngineCall {
     if (outcome == Outcome::kFailed && steppedDown_ != nullptr) {
       // The versions below the one the server last refused did not help
       // either: the next call negotiates again from the newest.
-      SetVersion(*steppedDown_, CurrentLogin(steppedDownIndex_), kNewestProtocolVersion);
+      SetVersion(*steppedDown_, CallLogin(steppedDownIndex_), kNewestProtocolVersion);
     }
     return outcome == Outcome::kDone;
   }
@@ -151,9 +151,12 @@ class EngineCall {
     AttemptMarks marks;
   };
 
-  LoginRecord *CurrentLogin(int index) const {
-    return index >= 0 && index < kConnectionCount ? session_.currentLogin[index] : nullptr;
-  }
+  // The login of the call's control record on the connection: fixed by the
+  // call, whatever login another thread of the session is setting up or
+  // calling under on the same connection meanwhile. None for a control
+  // record of the library's own (the key exchange's), whose calls go in the
+  // clear.
+  LoginRecord *CallLogin(int index) const { return FindLogin(session_, *call_.control, index); }
 
   static void SetVersion(ServerRecord &server, LoginRecord *login, int32_t version) {
     server.mainVersion = version;
@@ -171,7 +174,7 @@ class EngineCall {
 
   // A lower version for the server, tried by the next attempt.
   void StepDown(ServerRecord &server, int index) {
-    SetVersion(server, CurrentLogin(index), server.mainVersion - 1);
+    SetVersion(server, CallLogin(index), server.mainVersion - 1);
     if (steppedDown_ == nullptr) {
       steppedDown_ = &server;
       steppedDownIndex_ = index;
@@ -248,8 +251,10 @@ Outcome EngineCall::Attempt(const Start &start) {
   CallAttemptState attempt;
   attempt.session = &session_;
   attempt.server = server;
-  attempt.info = FindServerInfo(&session_, server->name);
-  attempt.login = CurrentLogin(index);
+  ServerInfoRecord reported;
+  if (ReadServerInfo(&session_, server->name, &reported))
+    attempt.requestSizeLimit = reported.requestSizeLimit;
+  attempt.login = CallLogin(index);
   void *reply;
   {
     ScopedCallAttempt running(attempt);
@@ -287,7 +292,7 @@ Outcome EngineCall::CreationFailed(const Start &start, ServerRecord &server, int
         &name);
     return Outcome::kFailed;
   }
-  SetVersion(server, CurrentLogin(index), kNewestProtocolVersion);
+  SetVersion(server, CallLogin(index), kNewestProtocolVersion);
   // The program part names the program this call chose for the connection.
   char programPart[24] = "";
   if (program != kAdminProgram) std::snprintf(programPart, sizeof programPart, " (%u)", program);
@@ -323,8 +328,8 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
     // The renewal builds control records of its own, which may replace the
     // text the request's password points at.
     password_.emplace(FindStubInfo(start.stub), start.request);
-    if (seams_.establishSessionKey(call_.control, CurrentLogin(index), CallLockHeld(),
-                                   call_.status) > KQ_MESSAGE_WARNING)
+    if (seams_.establishSessionKey(call_.control, CallLogin(index), CallLockHeld(), call_.status) >
+        KQ_MESSAGE_WARNING)
       return Outcome::kFailed;
     password_->Lend();
     AttemptMarks rekeyed = marks;
@@ -339,7 +344,7 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
       AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
       return Outcome::kFailed;
     }
-    LoginRecord *login = CurrentLogin(index);
+    LoginRecord *login = CallLogin(index);
     if (error.reason == AUTH_BADCRED) {
       if (login != nullptr) login->encrypt = 0;
     } else if (!seams_.providerLibraryLoaded()) {
@@ -390,7 +395,7 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
                  ? KQ_ERROR_CALLER_SESSION_VERSION
                  : KQ_ERROR_CANNOT_CONNECT,
              &name);
-    SetVersion(server, CurrentLogin(index), kNewestProtocolVersion);
+    SetVersion(server, CallLogin(index), kNewestProtocolVersion);
     return Outcome::kFailed;
   }
   if (error.status == RPC_CANTRECV && index == 1) server.connectionState.store(0);
@@ -445,8 +450,8 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
   const EngineSeams &seams = CurrentEngineSeams();
   bool attached = false;
   if (call.requestControl != nullptr) {
-    const ServerInfoRecord *info = FindServerInfo(session, call.control->server);
-    if (info != nullptr && info->version7OrLater != 0) {
+    ServerInfoRecord info;
+    if (ReadServerInfo(session, call.control->server, &info) && info.version7OrLater != 0) {
       if (seams.buildRequestProperties(call.control, call.requestControl, call.status) != 0) {
         seams.freeRequestProperties(call.requestControl);
         return false;

@@ -78,9 +78,8 @@ int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, 
     if (CurrentSession() == nullptr) return kCallRefused;
     return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
   }
-  if (attempt->info != nullptr && attempt->info->requestSizeLimit > 0 &&
-      xdr::EncodedSize(argumentFilter, arguments) >
-          static_cast<uint32_t>(attempt->info->requestSizeLimit)) {
+  if (attempt->requestSizeLimit > 0 && xdr::EncodedSize(argumentFilter, arguments) >
+                                           static_cast<uint32_t>(attempt->requestSizeLimit)) {
     attempt->requestTooLarge = true;
     return kCallRefused;
   }

@@ -26,9 +26,9 @@ inline constexpr int kCallRefused = 2;  // nothing sent
 // stubs know only the handle), and what that call reports back.
 struct CallAttemptState {
   SessionContext *session = nullptr;
-  ServerRecord *server = nullptr;          // the server called; its version
-  const ServerInfoRecord *info = nullptr;  // its request size limit, or null
-  LoginRecord *login = nullptr;            // the connection's login, or null
+  ServerRecord *server = nullptr;  // the server called; its version
+  int32_t requestSizeLimit = 0;    // of the server; 0: no limit
+  LoginRecord *login = nullptr;    // the connection's login, or null
   // Set by CallProcedure when it sent nothing: the request is above the
   // server's limit, or the login must exchange a session key first.
   bool requestTooLarge = false;

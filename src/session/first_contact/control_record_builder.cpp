@@ -200,7 +200,8 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
   login->encrypt = 1;
   login->sessionId = 0;
   InheritVersions(session, control, index, kind, *login);
-  session.currentLogin[index] = login;
+  // The login becomes the connection's current one once it is set up: until
+  // then no other thread's call may take it for its own.
 
   // A list-queue login of a server whose fast queue has no login yet starts
   // in the clear: its version (and so its connection) is not known yet.
@@ -221,7 +222,6 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
     ServerInfoRecord *info = AddServerInfo(&session, control->server);
     if (info == nullptr)
       return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-    info->twoDigitYearCutoff = -1;
     session.wire.serverCharSet = platform::CharSetCode("");
     const int loaded =
         locks.SetUp(*login, [&] { return LoadServerInfo(control, info, lock, status); });
@@ -336,8 +336,9 @@ int TranscodePassword(const SessionContext &session, const char *password, char 
 
 void GetClientAddress(SessionContext &session, KQControlStruct *control) {
   if (session.clientAddress[0] != '\0') return;
-  const ServerInfoRecord *info = FindServerInfo(&session, control->server);
-  if (session.clientKind == 9 && info != nullptr && info->version7OrLater == 0) {
+  ServerInfoRecord info;
+  if (session.clientKind == 9 && ReadServerInfo(&session, control->server, &info) &&
+      info.version7OrLater == 0) {
     if (session.sourceIdentifier != nullptr)
       CopyText(session.clientAddress, kClientAddressSize - 1, session.sourceIdentifier);
     return;
@@ -388,8 +389,7 @@ int SettleLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
                 ProgramKind kind, CallLockState lock, KQStatusList *status) {
   // A login another thread is still setting up is waited for (not while
   // this thread holds the call lock, which that set-up needs). While waiting
-  // the connection's current login is left alone: the set-up's own calls go
-  // out under it.
+  // the connection's current login is left alone.
   LoginRecord *found = FindLoginRecord(control, index, nullptr);
   while (found != nullptr && locks.takesCallLock() && SetUpByAnotherThread(*found)) {
     locks.WaitForSetUp();
@@ -438,7 +438,9 @@ void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRe
   out->clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
   out->clientString.bytes = reinterpret_cast<unsigned char *>(clientString);
 
-  int serverCode = ServerCharSetCode(FindServerInfo(&session, control->server));
+  ServerInfoRecord info;
+  int serverCode =
+      ServerCharSetCode(ReadServerInfo(&session, control->server, &info) ? &info : nullptr);
   if (session.wire.clientCharSet == platform::kCharSetUtf8 && serverCode != platform::kCharSetUtf8)
     serverCode = MapServerCharSet(serverCode);
   session.wire.serverCharSet = serverCode;

@@ -169,10 +169,12 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockS
       break;
   }
   KQMergeStatusLists(status, &own.list, status);
+  ServerInfoRecord loaded;
   if (result >= 2)
-    StoreDefaults(*record);
+    StoreDefaults(loaded);
   else
-    StoreItems(list, *record);
+    StoreItems(list, loaded);
+  StoreServerInfo(record, loaded);
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &list);
   if (result < 2 && IsDebugQueueProgram(GetServerRecord(session, control->server))) {
     session->normalTimeout = kDebugQueueTimeout;

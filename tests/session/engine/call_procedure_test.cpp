@@ -86,7 +86,7 @@ TEST_F(CallProcedureTest, ResultsByOutcome) {
     CallAttemptState attempt;
     attempt.session = session_;
     attempt.server = Server();
-    attempt.info = info;
+    attempt.requestSizeLimit = info->requestSizeLimit;
     attempt.login = login_;
     ScopedCallAttempt running(attempt);
     ControlArgs args{};
