@@ -153,10 +153,11 @@ class EngineCall {
 
   // The login of the call's control record on the connection: fixed by the
   // call, whatever login another thread of the session is setting up or
-  // calling under on the same connection meanwhile. None for a control
-  // record of the library's own (the key exchange's), whose calls go in the
-  // clear.
-  LoginRecord *CallLogin(int index) const { return FindLogin(session_, *call_.control, index); }
+  // calling under on the same connection meanwhile; or the login the call
+  // names.
+  LoginRecord *CallLogin(int index) const {
+    return call_.login != nullptr ? call_.login : FindLogin(session_, *call_.control, index);
+  }
 
   static void SetVersion(ServerRecord &server, LoginRecord *login, int32_t version) {
     server.mainVersion = version;

@@ -27,6 +27,7 @@
 namespace kq {
 
 struct SessionContext;
+struct LoginRecord;
 
 // Proof that the calling thread holds its session's call lock: only the code
 // that holds the lock can make one. Routines that make server calls from
@@ -67,8 +68,12 @@ struct ServerCall {
   Queue queue = Queue::kAdmin;
   ProgramKind kind = ProgramKind::kMain;
   void *requestControl = nullptr;  // receives the request properties; may be null
-  void *request = nullptr;         // the argument record
-  void **reply = nullptr;          // receives the reply record (session-owned)
+  // The login the call goes under: null for the login of the control
+  // record's user on the connection (the key exchange names the login it
+  // sets up, its control record naming no user of its own).
+  LoginRecord *login = nullptr;
+  void *request = nullptr;  // the argument record
+  void **reply = nullptr;   // receives the reply record (session-owned)
   KQStatusList *status = nullptr;
 };
 

@@ -37,6 +37,7 @@ void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
   call.queue = queue_;
   call.kind = ProgramKind::kMain;
   call.requestControl = row_.sendsProperties ? requestControl : nullptr;
+  call.login = login_;
   call.request = request;
   void *reply = nullptr;
   call.reply = &reply;

@@ -66,6 +66,8 @@ class ServerExchange {
   // For calls whose queue or time-out depends on their arguments.
   void set_queue(Queue queue) { queue_ = controlQueue_ = queue; }
   void set_timeout(int32_t seconds) { timeout_ = seconds; }
+  // For the key exchange: the login the requests go under (see ServerCall).
+  void set_login(LoginRecord *login) { login_ = login; }
   Queue queue() const { return queue_; }
   void *reply() const { return reply_; }
   const CallRow &row() const { return row_; }
@@ -80,6 +82,7 @@ class ServerExchange {
   Queue queue_;
   Queue controlQueue_;
   int32_t timeout_;
+  LoginRecord *login_ = nullptr;
   CallLockHold hold_;
   void *reply_ = nullptr;
 };

@@ -213,6 +213,7 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
     return encrypted;
 
   ServerExchange exchange(calls::FinishKeyExchange::kRow, *session, &temporary, status, lock);
+  exchange.set_login(&login);
   void *reply;
   {
     SuspendByteConversion suspended;
@@ -235,8 +236,8 @@ void ReleaseServerSecurity(ServerSecurity &security) {
   security.publicKey = crypto::PPKeyRecord{0, nullptr, 0};
 }
 
-int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, CallLockState lock,
-                          KQStatusList *status) {
+int GetServerSecurityInfo(KQControlStruct *control, LoginRecord *login, ServerSecurity &security,
+                          CallLockState lock, KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
@@ -248,6 +249,7 @@ int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, Ca
   OwnedStatusList callStatus;
   ServerExchange exchange(calls::GetServerSecurityInfo::kRow, *session, control, &callStatus.list,
                           lock);
+  exchange.set_login(login);
   auto *result = static_cast<ServerInfoResult *>(exchange.Send(&args, nullptr));
   if (result == nullptr) {
     if (HasNoSecurityInformation(callStatus.list)) {
@@ -286,7 +288,7 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
     ServerSecurity &security;
     ~ReleaseSecurity() { ReleaseServerSecurity(security); }
   } releaseSecurity{security};
-  const int info = GetServerSecurityInfo(&temporary, security, lock, status);
+  const int info = GetServerSecurityInfo(&temporary, login, security, lock, status);
   if (info > 1) return info;
 
   if (const crypto::CryptoStatus e = crypto::ProviderCheckPolicy(security.policy);
@@ -326,6 +328,7 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
 
   std::strcpy(temporary.user, kTemporaryUser);
   ServerExchange exchange(calls::StartKeyExchange::kRow, *session, &temporary, status, lock);
+  exchange.set_login(login);
   StartKeyExchangeArgs start{};
   const int built = exchange.BuildControl(&start.control);
   if (built > 1) return built;

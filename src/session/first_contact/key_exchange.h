@@ -61,10 +61,11 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
 // Asks the server of the control record for its security information and
 // configures the provider with it. A server that has no security
 // information (the call stepped down below its first version, or the
-// procedure is unavailable) counts as policy 2. Returns 0, the type of an
-// error, 3 or 4.
-int GetServerSecurityInfo(KQControlStruct *control, ServerSecurity &security, CallLockState lock,
-                          KQStatusList *status);
+// procedure is unavailable) counts as policy 2. The call goes under the
+// login being set up, whose version a step-down lowers. Returns 0, the type
+// of an error, 3 or 4.
+int GetServerSecurityInfo(KQControlStruct *control, LoginRecord *login, ServerSecurity &security,
+                          CallLockState lock, KQStatusList *status);
 
 }  // namespace kq
 
