@@ -1,11 +1,12 @@
 // Calls converted down to protocol 12 and back beside the same calls at
-// protocol 20, against one loopback server in one run: a change of an
+// protocol 20, interleaved against one loopback server in one run: a change of an
 // active link with three actions (its request converted at steps 15/14,
 // 14/13 and 13/12) and a get of one (its reply converted at 12/13, 13/14
 // and 14/15). The server answers in the layout of the version each call
 // arrives with; the conversion's share is the difference between the two.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -105,7 +106,7 @@ struct Session {
     call.stub = stub;
     call.timeout = 30;
     call.timeoutMessage = 93;
-    call.queue = 1;
+    call.queue = Queue::kFast;
     call.request = request;
     call.reply = reply;
     call.status = &status;
@@ -116,8 +117,38 @@ struct Session {
   }
 };
 
+// One call per iteration on each session, timed one after the other, so
+// that both versions meet the same machine: the counters give the
+// mean round trip at version 20 and at version 12, in microseconds, and
+// their ratio.
+template <class Call>
+void Interleaved(benchmark::State &state, Call &&call) {
+  Session newest(20), oldest(12);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration at20{}, at12{};
+  bool odd = false;
+  for (auto _ : state) {
+    // Each goes first every other time: the second call of a pair meets a
+    // server that has just answered the first.
+    Session &first = (odd = !odd) ? oldest : newest;
+    Session &second = &first == &oldest ? newest : oldest;
+    const Clock::time_point start = Clock::now();
+    call(first);
+    const Clock::time_point middle = Clock::now();
+    call(second);
+    const Clock::time_point end = Clock::now();
+    (&first == &oldest ? at12 : at20) += middle - start;
+    (&second == &oldest ? at12 : at20) += end - middle;
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["at20_us"] = std::chrono::duration<double, std::micro>(at20).count() / iterations;
+  state.counters["at12_us"] = std::chrono::duration<double, std::micro>(at12).count() / iterations;
+  state.counters["ratio"] =
+      std::chrono::duration<double>(at12).count() / std::chrono::duration<double>(at20).count();
+  TheServer().server.ClearCalls();
+}
+
 void ChangeActiveLink(benchmark::State &state) {
-  Session session(static_cast<int>(state.range(0)));
   char name[] = "Link", text[] = "notepad";
   KQActiveLinkActionStruct actions[3] = {};
   actions[0].action = 4;
@@ -127,27 +158,24 @@ void ChangeActiveLink(benchmark::State &state) {
   SetActiveLinkArgs request{};
   request.name = name;
   request.ifActions = KQActiveLinkActionList{3, actions};
-  for (auto _ : state) {
+  Interleaved(state, [&](Session &session) {
     void *reply = nullptr;
     if (!session.Call(kqsetactivelink_20, &request, &reply)) state.SkipWithError("call failed");
     xdr::FreeDecoded((xdrproc_t)xdr_StatusResult, reply);
-  }
-  TheServer().server.ClearCalls();
+  });
 }
 
 void GetActiveLink(benchmark::State &state) {
-  Session session(static_cast<int>(state.range(0)));
   char name[] = "Link";
   ObjectNameArgs request{};
   request.name = name;
-  for (auto _ : state) {
+  Interleaved(state, [&](Session &session) {
     void *reply = nullptr;
     if (!session.Call(kqgetactivelink_20, &request, &reply)) state.SkipWithError("call failed");
     if (static_cast<GetActiveLinkResult *>(reply)->ifActions.numItems != 3)
       state.SkipWithError("actions lost");
     xdr::FreeDecoded((xdrproc_t)xdr_GetActiveLinkResult, reply);
-  }
-  TheServer().server.ClearCalls();
+  });
 }
 
 // The conversion alone, without a server: the request of a change down the
@@ -196,8 +224,8 @@ void ConvertGetUp(benchmark::State &state) {
 
 BENCHMARK(ConvertChangeDown);
 BENCHMARK(ConvertGetUp);
-BENCHMARK(ChangeActiveLink)->Arg(20)->Arg(12)->UseRealTime()->MinTime(2.0);
-BENCHMARK(GetActiveLink)->Arg(20)->Arg(12)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ChangeActiveLink)->UseRealTime()->MinTime(3.0);
+BENCHMARK(GetActiveLink)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 

@@ -249,3 +249,60 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
 
 }  // namespace
 }  // namespace kq::compat
+
+namespace kq::compat {
+namespace {
+
+// Layouts that the steps convert both ways (field limits, workflow actions):
+// a sample taken down and up again comes back with only what the older
+// layout cannot hold lost, so a second round trip changes nothing and the
+// older form it went through is the same each time.
+TEST(StepTables, RoundTripsLoseOnlyWhatTheOlderLayoutLacks) {
+  test::CurrentSessionScope scope(13);
+  std::size_t count = 0;
+  const ConversionProgram *programs = ConversionPrograms(&count);
+  int pairs = 0;
+  for (std::size_t down = 0; down < count; ++down) {
+    const std::string name = programs[down].name;
+    const std::size_t split = name.find('>');
+    if (programs[down].form == ProgramForm::kList || programs[down].form == ProgramForm::kPointer)
+      continue;
+    const std::string newer = name.substr(0, split), older = name.substr(split + 1);
+    std::size_t up = 0;
+    while (up < count && programs[up].name != older + ">" + newer) ++up;
+    if (up == count) continue;
+    const wire::LayoutInfo *newLayout = wire::FindLayout(newer);
+    const wire::LayoutInfo *oldLayout = wire::FindLayout(older);
+    if (newLayout == nullptr || oldLayout == nullptr) continue;
+    SCOPED_TRACE(name);
+    ++pairs;
+    const auto downward = static_cast<uint16_t>(down), upward = static_cast<uint16_t>(up);
+    for (uint32_t seed = 0; seed < kSeeds; ++seed) {
+      Record original(newLayout->size);
+      newLayout->sample(original.get(), seed);
+      Record once(oldLayout->size), back(newLayout->size), twice(oldLayout->size),
+          again(newLayout->size);
+      if (Convert(downward, original.get(), once.get()) == 0) {
+        ASSERT_EQ(Convert(upward, once.get(), back.get()), 0) << seed;
+        ASSERT_EQ(Convert(downward, back.get(), twice.get()), 0) << seed;
+        ASSERT_EQ(Convert(upward, twice.get(), again.get()), 0) << seed;
+        EXPECT_EQ(test::Encoded(oldLayout->filter, twice.get()),
+                  test::Encoded(oldLayout->filter, once.get()))
+            << seed;
+        EXPECT_EQ(test::Encoded(newLayout->filter, again.get()),
+                  test::Encoded(newLayout->filter, back.get()))
+            << seed;
+      }
+      for (auto [program, record] : {std::pair{downward, once.get()},
+                                     {upward, back.get()},
+                                     {downward, twice.get()},
+                                     {upward, again.get()}})
+        ReleaseConverted(program, record);
+      xdr::FreeDecoded(newLayout->filter, original.get());
+    }
+  }
+  EXPECT_GE(pairs, 5);
+}
+
+}  // namespace
+}  // namespace kq::compat
