@@ -72,11 +72,13 @@
 #ifndef KQAPI_H
 #define KQAPI_H
 
+#include "kq/admin.h"
 #include "kq/codecs.h"
 #include "kq/connections.h"
 #include "kq/core_types.h"
 #include "kq/crypto.h"
 #include "kq/dates.h"
+#include "kq/debugger.h"
 #include "kq/entries.h"
 #include "kq/export.h"
 #include "kq/heap.h"

@@ -336,7 +336,10 @@ struct FirstContactServer::State {
           number(play.maxAttachmentSize);
           break;
         default:
-          break;  // answered with a null value
+          // Answered with a null value, unless the play gives a number.
+          if (auto found = play.numberItems.find(item.operation); found != play.numberItems.end())
+            number(found->second);
+          break;
       }
       items.push_back(item);
     }

@@ -28,11 +28,12 @@ struct ServerPlay {
   uint32_t dataAlgorithm = 1;
   uint32_t publicKeyType = 4;
   std::string versionText = "20.1.00 Patch 001";
-  std::string language = "en_US.UTF-8";  // item 55
-  int32_t requestSizeLimit = 0;          // item 246
-  int32_t maxAttachmentSize = 1000000;   // item 333
-  std::string debugQueues;               // item 305 (not answered when empty)
-  std::vector<uint32_t> unknownItems;    // asking any of these gives error 123
+  std::string language = "en_US.UTF-8";     // item 55
+  int32_t requestSizeLimit = 0;             // item 246
+  int32_t maxAttachmentSize = 1000000;      // item 333
+  std::string debugQueues;                  // item 305 (not answered when empty)
+  std::vector<uint32_t> unknownItems;       // asking any of these gives error 123
+  std::map<uint32_t, int32_t> numberItems;  // further items answered with numbers
   // Asking the item (first) adds a status of that message type (second),
   // number 8914, to the reply: any type a server may send.
   std::vector<std::pair<uint32_t, uint32_t>> itemStatuses;

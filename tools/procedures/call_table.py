@@ -133,7 +133,9 @@ _ENTRY_CALLS = [
     _read("KQEndClientManagedTransaction", "KQENDCLIENTMANAGEDTRANSACTION", recorder=None,
           results=False, save_queue=None),
     # Server-side SQL and processes.
-    _call("KQGetListSQL", "KQGETLISTSQL", LIST, "long", 93),
+    # The list queue for its size; the session id stays with the fast queue's
+    # login, as for the entry lists.
+    _call("KQGetListSQL", "KQGETLISTSQL", LIST, "long", 93, save_queue=FAST),
     _call("KQExecuteProcess", "KQEXECUTEPROCESS", LIST, "normal", 92, save_queue=FAST),
     _call("KQGetListSQLForActiveLink", "KQGETLISTSQLFORACTIVELINK", LIST, "long", 93,
           save_queue=FAST),
@@ -174,23 +176,39 @@ _SESSION_CALLS = [
           results=False, save_queue=None, caller="NegotiateSessionKey"),
     _call("FinishKeyExchange", "KQFINISHKEYEXCHANGE", FAST, "long", 93, recorder=None,
           results=False, save_queue=None, caller="NegotiateSessionKey"),
-    # Session settings.
-    _call("KQCancel", "KQCANCEL", FAST, "normal", 92, recorder=None, save_queue=ADMIN,
+    # Session settings. The cancel and the named sessions' end keep their
+    # session ids themselves (the cancel for the caller's own record, the end
+    # on each queue in turn).
+    _local("KQSetSessionVariable"),
+    _local("KQGetSessionVariable"),
+    _local("KQSetSessionConfiguration", recorder="LogSetSessionConfiguration"),
+    _local("KQGetSessionConfiguration", recorder="LogGetSessionConfiguration"),
+    _local("KQSetLogging"),
+    _local("KQGetTwoDigitYearCutoff", queue=FAST),
+    _call("KQCancel", "KQCANCEL", FAST, "normal", 92, recorder=None, save_queue=None,
           properties=False),
     _read("KQSignal", "KQSIGNAL"),
     _call("KQEndNamedSessions", "KQENDSESSION", ADMIN, "normal", 92, recorder=None,
-          results=False),
+          results=False, save_queue=None),
     # Users, groups and roles.
     _read("KQGetListGroup", "KQGETLISTGROUP"),
     _call("KQGetListUser", "KQGETLISTUSER", LIST, "long", 93),
     _read("KQGetListRole", "KQGETLISTROLE"),
     _read("KQVerifyUser", "KQVERIFYUSER"),
     _read("KQVerifyUser2", "KQVERIFYUSER", recorder="LogVerifyUser"),
-    _call("KQSetImpersonatedUser", "KQENDSESSION", ADMIN, 1, 92, recorder=None),
-    _call("KQCreateUser", "KQCREATEUSER", FAST, "normal", 92, recorder=None),
-    _call("KQDeleteUser", "KQDELETEUSER", FAST, "normal", 92, recorder=None),
-    _call("KQCreateGroup", "KQCREATEGROUP", FAST, "normal", 92, recorder=None),
-    _call("KQDeleteGroup", "KQDELETEGROUP", FAST, "normal", 92, recorder=None),
+    # Ending an impersonation ends its server session and puts the session
+    # id of before back; the reply's id is not kept.
+    _call("KQSetImpersonatedUser", "KQENDSESSION", ADMIN, 1, 92, recorder=None,
+          results=False, save_queue=None),
+    # Registration: through a session of their own, which keeps nothing.
+    _call("KQCreateUser", "KQCREATEUSER", FAST, "normal", 92, recorder=None, results=False,
+          save_queue=None),
+    _call("KQDeleteUser", "KQDELETEUSER", FAST, "normal", 92, recorder=None, results=False,
+          save_queue=None),
+    _call("KQCreateGroup", "KQCREATEGROUP", FAST, "normal", 92, recorder=None, results=False,
+          save_queue=None),
+    _call("KQDeleteGroup", "KQDELETEGROUP", FAST, "normal", 92, recorder=None, results=False,
+          save_queue=None),
     # Server administration.
     _read("KQGetFullTextInfo", "KQGETFULLTEXTINFO"),
     _change("KQSetFullTextInfo", "KQSETFULLTEXTINFO", "long"),

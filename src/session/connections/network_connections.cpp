@@ -86,6 +86,7 @@ int SetServerPort(SessionContext &session, const char *server, int port, int pro
   ServerRecord *record =
       LookUpUnderConnectionLock(&session, server != nullptr ? server : "", status);
   if (record == nullptr) return KQ_MESSAGE_ERROR;
+  record->namedByCaller.store(true);
   if (record->port.load() == port && record->fixedProgram.load() == program) return 0;
   if (record->port.load() != port) record->secondClient.Close();
   record->connectionState.store(0);

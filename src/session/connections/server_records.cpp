@@ -1,6 +1,7 @@
 #include "session/connections/server_records.h"
 
 #include <openssl/crypto.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,22 @@ void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login) {
   }
   ReleaseSessionKeys(*login);
   delete login;
+}
+
+bool IsKnownServer(SessionContext *session, const char *server) {
+  if (session == nullptr || server == nullptr || server[0] == '\0') return false;
+  const std::size_t length = strnlen(server, kServerNameLength + 1);
+  if (length > kServerNameLength) return false;
+  auto same = [server, length](const char *name) {
+    return std::strlen(name) == length && strncasecmp(name, server, length) == 0;
+  };
+  std::lock_guard<std::mutex> hold(ListMutex());
+  for (const ServerRecord *record = session->servers; record != nullptr; record = record->next)
+    if (record->namedByCaller.load() && same(record->name)) return true;
+  for (const LoginRecord *const &first : session->logins)
+    for (const LoginRecord *login = first; login != nullptr; login = login->next)
+      if (same(login->server)) return true;
+  return false;
 }
 
 int32_t GetServerVersion(KQControlStruct *control, ProgramKind kind, uint8_t *known) {

@@ -57,6 +57,9 @@ struct ServerRecord {
   std::atomic<int32_t> fixedProgram{0};
   int32_t secondProgram = 0;  // 0 means kSecondProgram
   std::atomic<int32_t> connectionState{0};
+  // Set once the caller has named the server to KQSetServerPort: a server
+  // the caller chose, which the library may reach on its own initiative.
+  std::atomic<bool> namedByCaller{false};
   // The handle of the client-managed transaction under way with the server,
   // empty when none (see client_transaction.h, whose lock guards it).
   char clientManagedTransaction[kTransactionHandleLength + 1] = {};
@@ -144,6 +147,11 @@ LoginRecord *FindLogin(SessionContext &session, const KQControlStruct &control, 
 LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &control, int index);
 // Unlinks and frees a login record (a first contact that failed).
 void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login);
+
+// True when the caller has named the server (at most 64 characters are
+// compared, ignoring case, as host names are) to KQSetServerPort, or the
+// session holds a login to it on any queue.
+bool IsKnownServer(SessionContext *session, const char *server);
 
 // The protocol version known for the control record's server: the second-
 // program version for kind 2, else the main one; *known is 1 when a login

@@ -114,13 +114,14 @@ struct SessionContext {
   LoginRecord *currentLogin[kConnectionCount] = {};
   void *spareClient[kConnectionCount] = {};
   ImpersonationRecord *impersonations = nullptr;
-  bool serverInfoRetry = false;
+  // Session variables kept as a byte (see the session variables' table).
+  uint8_t serverInfoRetry = 0;
 
   // Call engine state. connectionsClosed is set by another thread's
   // KQCloseNetworkConnections (read and written atomically).
   bool connectionsClosed = false;
   bool skipReplyStep10To11 = false;
-  bool callerManagedSessionIds = false;
+  uint8_t callerManagedSessionIds = 0;  // a byte session variable
 
   // Entry calls. The stop mark of chunked transfers is set by another
   // thread's KQCloseNetworkConnections (read and written atomically) and
@@ -174,7 +175,7 @@ struct SessionContext {
   int32_t serverTextCharSetOverride = 0;
   int32_t clientKind = 0;
   int32_t clientValue = 0;
-  bool controlOption = false;
+  uint8_t controlOption = 0;  // 0 or 1
   int32_t propertyValue = 0;
   void *recordingContext = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "session/core/session_seams.h"
 #include "session/engine/server_exchange.h"
 #include "session/first_contact/control_record_builder.h"
+#include "session/identity/impersonation_end.h"
 #include "session/status/status_list.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
@@ -68,6 +69,8 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
     FreeKQStatusList(status, 0);
     return 0;
   }
+  // An impersonation still in force ends first, its server session with it.
+  if (control->sessionId != 0) EndImpersonation(control);
   if (session->callerManagedSessionIds) {
     // The caller keeps the session ids; only the one it names ends.
     if (control->sessionId == 0) return 0;

@@ -70,6 +70,15 @@ void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *reco
     }
 }
 
+void FillImpersonationRecord(ImpersonationRecord *record, const KQControlStruct &control,
+                             const char *impersonated) {
+  std::lock_guard<std::mutex> hold(RecordsMutex());
+  CopyText(record->user, kLoginUserLength, control.user);
+  CopyText(record->impersonatedUser, kImpersonatedUserLength, impersonated);
+  record->sessionId = 0;
+  record->firstSessionId = control.sessionId;
+}
+
 void ReleaseImpersonationRecords(SessionContext &session) {
   std::lock_guard<std::mutex> hold(RecordsMutex());
   while (ImpersonationRecord *record = session.impersonations) {
@@ -85,6 +94,7 @@ bool CurrentImpersonation(SessionContext &session, const KQControlStruct &contro
   if (record == nullptr || record->impersonatedUser[0] == '\0') return false;
   std::memcpy(out->user, record->impersonatedUser, sizeof out->user);
   out->sessionId = record->sessionId;
+  out->firstSessionId = record->firstSessionId;
   return true;
 }
 

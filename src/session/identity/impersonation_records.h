@@ -47,6 +47,11 @@ ImpersonationRecord *FindImpersonationRecord(KQControlStruct *control, KQStatusL
 ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusList *status);
 // Unlinks and frees a record of the control record's session.
 void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *record);
+// Fills a new record of the control record under the module's lock: the
+// control record's user impersonates `impersonated` (at most 254 characters
+// kept), no server session yet, the control record's session id the first.
+void FillImpersonationRecord(ImpersonationRecord *record, const KQControlStruct &control,
+                             const char *impersonated);
 // Frees every record of the session (its end).
 void ReleaseImpersonationRecords(SessionContext &session);
 
@@ -54,6 +59,7 @@ void ReleaseImpersonationRecords(SessionContext &session);
 struct Impersonation {
   char user[kImpersonatedUserLength + 1];
   uint32_t sessionId;
+  uint32_t firstSessionId;
 };
 // True, with a copy, when an impersonation is under way for the control
 // record (a record with an impersonated user).

@@ -198,6 +198,33 @@ void GetSourceId(SessionContext &session) {
   }
 }
 
+bool SetClientIdentity(SessionContext &session, const char *text) {
+  platform::LockRecord &lock = GetProcessLock(ProcessLock::kSourceIdSetup);
+  platform::AcquireLock(&lock);
+  bool done = true;
+  if (text == nullptr) {
+    std::free(session.sourceIdentifier);
+    session.sourceIdentifier = nullptr;
+  } else if (char *copy = DuplicateUpTo(text, kSourceIdLimit)) {
+    std::free(session.sourceIdentifier);
+    session.sourceIdentifier = copy;
+    std::memcpy(session.clientAddress, copy, std::strlen(copy) + 1);
+  } else {
+    done = false;
+  }
+  platform::ReleaseLock(&lock);
+  return done;
+}
+
+char *CopySourceIdentifier(SessionContext &session) {
+  platform::LockRecord &lock = GetProcessLock(ProcessLock::kSourceIdSetup);
+  platform::AcquireLock(&lock);
+  char *copy = DuplicateUpTo(session.sourceIdentifier != nullptr ? session.sourceIdentifier : "",
+                             kSourceIdLimit);
+  platform::ReleaseLock(&lock);
+  return copy;
+}
+
 }  // namespace kq
 
 extern "C" KQ_API int KQGetApiSourceID(KQControlStruct *control, char **text,

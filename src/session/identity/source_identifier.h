@@ -72,6 +72,15 @@ void LoadSourceId(char *buffer);
 // counts against the session's two. True when the value was written.
 bool SaveSourceId(SessionContext &session, const char *text);
 
+// Makes `text` (at most 128 characters of it) both the session's client
+// address and its source identifier; NULL forgets the source identifier
+// only, so that the next request loads or makes one again. False, with
+// nothing changed, when memory runs out. Takes the source-identifier lock.
+bool SetClientIdentity(SessionContext &session, const char *text);
+// A C-heap copy of the session's source identifier (empty when it has none),
+// or null when memory runs out. Takes the source-identifier lock.
+char *CopySourceIdentifier(SessionContext &session);
+
 // Fills the session's identifier when it is empty: the stored one when it
 // was made on this host, else a new one, stored. Gives up (the identifier
 // stays empty) when the host name cannot be found or after the session's
