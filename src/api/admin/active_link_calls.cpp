@@ -134,7 +134,6 @@ KQ_API int KQGetListSQLForActiveLink(KQControlStruct *control, const char *activ
       return call.result();
     call.Record(activeLink, action, secondNumber, time, firstValues, secondValues, maxRows, rows,
                 matches, returnedCommand);
-    if (returnedCommand != nullptr) *returnedCommand = nullptr;
     GetListSQLForActiveLinkArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     CopyText(request->activeLink, sizeof request->activeLink - 1, activeLink);
