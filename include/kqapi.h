@@ -56,6 +56,15 @@
  * it leaves the structure empty. NULL does nothing. Whatever a release
  * function is to free must come from this heap.
  *
+ * Sessions and administration (kq/admin.h) and the workflow debugger
+ * (kq/debugger.h): the return values, ownership and thread rules of the
+ * calls on a session. Session variables and KQSetLogging change the session
+ * without a lock: a caller that changes them while other threads use the
+ * session orders the calls itself. KQCreateUser, KQDeleteUser,
+ * KQCreateGroup and KQDeleteGroup take a server name instead of a control
+ * record and run through a session of their own. A debugger call that waits
+ * at a breakpoint holds its session's call lock meanwhile.
+ *
  * Base64 (KQEncodeBase64Lines, KQDecodeBase64) needs no session and may be
  * called from any thread. It returns a message number, not a type: 0, 300
  * when memory runs out, 9015 for a missing argument; the caller releases the
