@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
 #include "kq/admin.h"
 #include "kq/debugger.h"
 #include "platform/xdr_runtime.h"
@@ -18,6 +22,17 @@
 #include "wire/wire_records.h"
 
 namespace kq::test {
+
+// The clear password of a 120-character form under the key of the control
+// record, or "<refused>".
+inline std::string Reveal(const char *form) {
+  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
+  char text[crypto::kEncryptedFormLength + 1] = {};
+  std::strncpy(text, form, crypto::kEncryptedFormLength);
+  return crypto::DecryptCharPasswordEx(&buffer, text) == 0 ? text : "<refused>";
+}
 
 // A record decoded from the bytes a procedure received, released with its
 // filter at the end of the scope.

@@ -25,15 +25,6 @@ constexpr uint32_t kStatistics = 57;
 constexpr uint32_t kListSQL = 59;
 constexpr uint32_t kExecuteProcess = 61;
 
-std::string Reveal(const char *form) {
-  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
-      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
-  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
-  char text[crypto::kEncryptedFormLength + 1] = {};
-  std::strncpy(text, form, crypto::kEncryptedFormLength);
-  return crypto::DecryptCharPasswordEx(&buffer, text) == 0 ? text : "<refused>";
-}
-
 // A setting whose text lives on the library's heap, as KQSetServerInfo
 // replaces it there.
 KQServerInfoStruct TextSetting(uint32_t tag, const std::string &text) {

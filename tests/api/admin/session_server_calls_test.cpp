@@ -83,6 +83,16 @@ TEST_F(SessionServerCallTest, NamedSessionsEndOnTheThreeQueuesInTurn) {
   }
 }
 
+TEST_F(SessionServerCallTest, AQueueWhoseControlRecordCannotBeBuiltSendsNothing) {
+  ServeEndSession(3);
+  // No user and no source for one: no control record can be built.
+  control_.user[0] = '\0';
+  OwnedStatus status;
+  EXPECT_EQ(KQEndNamedSessions(&control_, "Someone", &status), 2);
+  EXPECT_GE(status.numItems, 1u);
+  EXPECT_TRUE(ended_.empty());
+}
+
 TEST_F(SessionServerCallTest, NamedSessionsStopAtTheFirstQueueWhoseCallFails) {
   // The administration queue's call fails (and so does the engine's one
   // repeat of it): neither later queue sends anything.

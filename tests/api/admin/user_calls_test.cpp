@@ -32,18 +32,6 @@ constexpr uint32_t kDeleteGroup = 93;
 constexpr uint32_t kListRole = 126;
 constexpr uint32_t kImpersonatedProperty = 1;
 
-// The clear password of a 120-character form under the key of the control
-// record.
-std::string Reveal(const char *form) {
-  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
-      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
-  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
-  char text[crypto::kEncryptedFormLength + 1] = {};
-  std::strncpy(text, form, crypto::kEncryptedFormLength);
-  if (crypto::DecryptCharPasswordEx(&buffer, text) != 0) return "<not a form>";
-  return text;
-}
-
 // The impersonated user a request's control record names, or "".
 std::string ImpersonatedIn(const RPCControlStruct &control) {
   for (uint32_t i = 0; i < control.properties.numItems; ++i)
