@@ -5,7 +5,18 @@ if rpcinfo -p 127.0.0.1 >/dev/null 2>&1; then
   exit 0
 fi
 mkdir -p /run/rpcbind
-rpcbind -w 2>/dev/null || rpcbind 2>/dev/null || true
+# The port mapper outlives this script: it must not keep the descriptors its
+# caller holds open (a lock held while the tests run would stay held).
+start_portmapper() {
+  (
+    for fd in /proc/$BASHPID/fd/*; do
+      fd=${fd##*/}
+      [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+    done
+    exec rpcbind "$@"
+  ) 2>/dev/null
+}
+start_portmapper -w || start_portmapper || true
 for _ in 1 2 3 4 5 6 7 8 9 10; do
   rpcinfo -p 127.0.0.1 >/dev/null 2>&1 && exit 0
   sleep 0.3

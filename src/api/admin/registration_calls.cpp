@@ -13,7 +13,9 @@
 
 using namespace kq;
 
-extern "C" KQ_API char KQHostNameOverride[65] = {};
+extern "C" {
+KQ_API char KQHostNameOverride[65] = {};
+}
 
 namespace {
 

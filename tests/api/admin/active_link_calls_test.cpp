@@ -179,7 +179,9 @@ TEST_F(ActiveLinkTest, ARedirectToAnAllowedServerRunsTheTextThere) {
   EXPECT_EQ(TargetCommand(kListSQL), "SELECT 1");
   // No password part: no server-information call at the target.
   for (const SeenCall &call : targetFirst_->Seen())
-    if (call.procedure == 36) EXPECT_TRUE(call.user == "x") << call.user;
+    if (call.procedure == 36) {
+      EXPECT_TRUE(call.user == "x") << call.user;
+    }
 }
 
 TEST_F(ActiveLinkTest, ARedirectToAServerNotAllowedSendsNothingAnywhere) {

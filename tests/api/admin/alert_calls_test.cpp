@@ -93,7 +93,9 @@ TEST_F(AlertTest, AnEventCarriesItsSevenItemsWithNullsForTheTextsNotGiven) {
     const KQFieldValueStruct &item = sent->record.values.items[i];
     EXPECT_EQ(item.fieldId, expected[i].field) << i;
     EXPECT_EQ(item.value.dataType, expected[i].type) << i;
-    if (expected[i].text != nullptr) EXPECT_STREQ(item.value.u.charVal, expected[i].text) << i;
+    if (expected[i].text != nullptr) {
+      EXPECT_STREQ(item.value.u.charVal, expected[i].text) << i;
+    }
   }
   EXPECT_EQ(sent->record.values.items[2].value.u.intVal, 3);
 }

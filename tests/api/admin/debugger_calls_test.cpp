@@ -65,7 +65,9 @@ TEST_F(DebuggerTest, CallsThatSendANumberOrNothingReachTheServer) {
     EXPECT_EQ(c.call(&status), 1) << Describe(status);
     EXPECT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{1, 777}}));
     ASSERT_EQ(admin_->Received(c.procedure).size(), 1u);
-    if (c.flag != 0xFFFF) EXPECT_EQ(FlagOf(c.procedure), c.flag);
+    if (c.flag != 0xFFFF) {
+      EXPECT_EQ(FlagOf(c.procedure), c.flag);
+    }
   }
 
   OwnedStatus qualifier;
