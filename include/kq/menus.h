@@ -1,0 +1,52 @@
+/* Character menus: the choices a client offers for a character field. A
+ * menu is a fixed list of items (each a value, or a sub-menu) or a rule that
+ * makes such a list: a query on a form, a menu file, an SQL text, a menu the
+ * server builds, or a list of form or field names. KQExpandCharMenu turns
+ * any menu into a plain list menu, which the caller owns and releases with
+ * FreeKQCharMenuStruct.
+ *
+ * A menu that names another server is expanded there only when the caller
+ * has allowed that server: it is in the ServerList configuration value, was
+ * given to KQSetServerPort, or this session has logged in to it. Otherwise
+ * the expansion fails with error 90 and nothing is sent to that server.
+ *
+ * Menu files on the client's disk are read only from under the menu folder:
+ * the setting "MenuFolder" (environment variable KQMENU_FOLDER, else the
+ * configuration value), by default the current working directory. A name
+ * that leads outside it (an absolute path elsewhere, "..", a symbolic link)
+ * is refused with error 67 as a file that cannot be opened. Menu files on
+ * the server are read from memory; no file is made for them.
+ *
+ * Every call takes the control record first and the status list last and
+ * returns the message type of the first status (0 success, 1 warning, 2
+ * error, 3 no valid session, 4 no status list). */
+#ifndef KQ_MENUS_H
+#define KQ_MENUS_H
+
+#include "kq/core_types.h"
+#include "kq/export.h"
+#include "kq/session.h"
+#include "kq/wire_types.h"
+
+/* Menu types (KQCharMenuStruct.menuType). */
+#define KQ_CHAR_MENU_NONE 0u
+#define KQ_CHAR_MENU_LIST 1u
+#define KQ_CHAR_MENU_QUERY 2u
+#define KQ_CHAR_MENU_FILE 3u
+#define KQ_CHAR_MENU_SQL 4u
+#define KQ_CHAR_MENU_SS 5u
+#define KQ_CHAR_MENU_DATA_DICTIONARY 6u
+
+/* Item kinds (KQCharMenuItemDataStruct.itemType). */
+#define KQ_MENU_ITEM_VALUE 1u
+#define KQ_MENU_ITEM_MENU 2u
+
+/* Where a menu file lies (KQCharMenuFileStruct.fileLocation). */
+#define KQ_MENU_FILE_SERVER 1u
+#define KQ_MENU_FILE_CLIENT 2u
+
+KQ_BEGIN_DECLS
+
+KQ_END_DECLS
+
+#endif
