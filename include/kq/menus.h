@@ -47,6 +47,25 @@
 
 KQ_BEGIN_DECLS
 
+/* Expands `menu` into `expanded` (a new list menu the caller owns; NULL
+ * expands nothing and returns 0). List menus keep their items, and their
+ * sub-menus are expanded in turn (without a limit or a count). A query menu
+ * gives at most `maximum` items (0: all) and, when `matches` is given, the
+ * number of matches; file menus are read line by line (a faulty line ends
+ * the reading with an error, the items before it stay, the call still
+ * succeeds); SQL menus run their text on their server and group the rows by
+ * their label columns; server-side and data-dictionary menus are built by
+ * the server. Returns the expansion's result: 0, 1, or 2 and more with
+ * `expanded` emptied. */
+KQ_API int KQExpandCharMenu(KQControlStruct *control, KQCharMenuStruct *menu, unsigned int maximum,
+                            KQCharMenuStruct *expanded, unsigned int *matches,
+                            KQStatusList *status);
+
+/* The server builds the menu a server-side menu names, into `expanded` (the
+ * caller's; NULL asks nothing and returns 0). */
+KQ_API int KQExpandSSMenu(KQControlStruct *control, KQCharMenuSSStruct *menu,
+                          KQCharMenuStruct *expanded, KQStatusList *status);
+
 KQ_END_DECLS
 
 #endif

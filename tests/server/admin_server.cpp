@@ -110,9 +110,11 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(32, 18, ControlArgs, UintTripleResult);
   KQ_SERVE(33, 20, GetListGroupArgs, GetListGroupResult);
   KQ_SERVE(44, 12, SetServerInfoArgs, StatusResult);
+  KQ_SERVE(45, 12, GetMenuFileArgs, BufferResult);
   KQ_SERVE(46, 12, GetListUserArgs, GetListUserResult);
   KQ_SERVE(53, 12, SetFullTextInfoArgs, StatusResult);
   KQ_SERVE(54, 12, InfoRequestArgs, GetFullTextInfoResult);
+  KQ_SERVE(55, 18, ExpandCharMenuArgs, ExpandCharMenuResult);
   KQ_SERVE(57, 12, InfoRequestArgs, ServerInfoResult);
   KQ_SERVE(59, 12, GetListSQLArgs, GetListSQLResult);
   KQ_SERVE(61, 12, ExecuteProcessArgs, ExecuteProcessResult);
@@ -125,9 +127,11 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(102, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(103, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(104, 15, ControlArgs, NameStringListResult);
+  KQ_SERVE(108, 15, ExpandSSMenuArgs, CharMenuRecord);
   KQ_SERVE(115, 12, GetAlertCountArgs, UintResult);
   KQ_SERVE(116, 12, GetListSQLForActiveLinkArgs, GetListSQLForActiveLinkResult);
   KQ_SERVE(117, 12, ExecuteProcessForActiveLinkArgs, ExecuteProcessForActiveLinkResult);
+  KQ_SERVE(118, 15, CharMenuRecord, CharMenuRecord);
   KQ_SERVE(126, 15, GetListRoleArgs, GetListRoleResult);
   KQ_SERVE(159, 14, FlagArgs, UintTripleResult);
   KQ_SERVE(160, 14, FlagArgs, WfdGetCurrentLocationResult);

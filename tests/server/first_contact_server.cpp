@@ -317,7 +317,7 @@ struct FirstContactServer::State {
           text(play.language);
           break;
         case 140:
-          number(0);
+          number(play.localizedServer);
           break;
         case 139:
           text(alertSchema);

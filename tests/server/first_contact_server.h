@@ -32,6 +32,7 @@ struct ServerPlay {
   int32_t requestSizeLimit = 0;             // item 246
   int32_t maxAttachmentSize = 1000000;      // item 333
   std::string debugQueues;                  // item 305 (not answered when empty)
+  int32_t localizedServer = 0;              // item 140
   std::vector<uint32_t> unknownItems;       // asking any of these gives error 123
   std::map<uint32_t, int32_t> numberItems;  // further items answered with numbers
   // Asking the item (first) adds a status of that message type (second),

@@ -320,7 +320,7 @@ _DEFINITION_CALLS = (
         _read("KQExpandSSMenu", "KQEXPANDSSMENU"),
         _read("GetServerMenuFile", "KQGETMENUFILE", recorder=None, results=False),
         _call("ExpandQueryMenu", "KQEXPANDCHARMENU", LIST, "long", 93, recorder=None,
-              results=False),
+              results=False, save_queue=FAST),
         _read("ExpandDataDictionaryMenu", "KQEXPANDDDMENU", recorder=None, results=False),
     ]
 )

@@ -3,14 +3,13 @@
 // on the server it names: the library then sends the text itself, with its
 // password part brought into the form that server reads, but only to a
 // server the caller allowed (see session/connections/allowed_servers.h).
-#include <openssl/crypto.h>
-
 #include <string>
 
 #include "api/admin/redirect_text.h"
 #include "api/admin/remote_password_part.h"
 #include "api/call_frame.h"
 #include "api/entry/password_values.h"
+#include "api/server_switch.h"
 #include "api/version_gate.h"
 #include "checks/control_checks.h"
 #include "kq/admin.h"
@@ -48,23 +47,6 @@ void HandOverText(char *&from, uint32_t &length, char **to) {
   }
 }
 
-// A control record for the server a redirection names: the caller's record
-// (its session among it) with that server and no session id. Wiped when it
-// goes, as it holds the caller's password.
-struct RedirectedControl {
-  KQControlStruct control;
-  RedirectedControl(const KQControlStruct &caller, std::string_view server) : control(caller) {
-    control.sessionId = 0;
-    const std::size_t length =
-        server.size() < kServerNameLength ? server.size() : kServerNameLength;
-    server.copy(control.server, length);
-    control.server[length] = '\0';
-  }
-  ~RedirectedControl() { OPENSSL_cleanse(&control, sizeof control); }
-  RedirectedControl(const RedirectedControl &) = delete;
-  RedirectedControl &operator=(const RedirectedControl &) = delete;
-};
-
 // Follows a 9100 answer whose text is `text` (null when the answer holds
 // none); `run` runs the command text on the named server through the
 // control record it is given. A text that does not have the form, or names
@@ -84,13 +66,13 @@ int FollowRedirect(api::FrameCore &call, const char *text, Run run) {
   }
   const int32_t holder = api::NegotiatedVersion(call.session());
   call.exchange().Release();
-  RedirectedControl redirected(*call.control(), target.server);
+  api::ServerSwitch redirected(*call.control(), target.server);
   std::string command(target.command);
   if (!command.empty() && command.front() == api::kPasswordPartMark) {
     uint32_t item = kServerVersionItem;
     KQServerInfoRequestList items{1, &item};
     KQServerInfoList info{};
-    const int reached = KQGetServerInfo(&redirected.control, &items, &info, status);
+    const int reached = KQGetServerInfo(redirected.control(), &items, &info, status);
     const bool answered = info.numItems != 0;
     FreeKQServerInfoList(&info, 0);
     if (reached >= KQ_MESSAGE_ERROR || !answered) return reached;
@@ -102,7 +84,7 @@ int FollowRedirect(api::FrameCore &call, const char *text, Run run) {
                          failed == KQ_ERROR_MALFORMED_TEXT ? kRedirectionFault : nullptr);
     command.swap(converted);
   }
-  return run(&redirected.control, command.c_str());
+  return run(redirected.control(), command.c_str());
 }
 
 const char *FirstRowText(const KQValueListList &rows) {

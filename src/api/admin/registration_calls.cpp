@@ -2,7 +2,7 @@
 // server name and port instead of a control record: each opens a session of
 // its own, logs in as the temporary user (a setting) without a password,
 // sends one request that carries no control record, and ends the session.
-#include "api/admin/admin_settings.h"
+#include "api/library_settings.h"
 #include "api/call_frame.h"
 #include "kq/admin.h"
 #include "kq/connections.h"

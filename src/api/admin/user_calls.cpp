@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/admin/admin_settings.h"
+#include "api/library_settings.h"
 #include "api/admin/list_passwords.h"
 #include "api/call_frame.h"
 #include "checks/control_checks.h"

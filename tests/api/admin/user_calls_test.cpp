@@ -11,7 +11,7 @@
 #include <string>
 
 #include "api/admin/admin_fixture.h"
-#include "api/admin/admin_settings.h"
+#include "api/library_settings.h"
 #include "api/admin/list_passwords.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"

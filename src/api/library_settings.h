@@ -1,10 +1,11 @@
-// Settings of the administration calls, each read when a call needs it:
+// Settings of the library's calls, each read when a call needs it:
 // from its environment variable when that is set and not empty, else from
 // its configuration value (see platform/config_store.h), else its default.
-#ifndef KQ_API_ADMIN_ADMIN_SETTINGS_H
-#define KQ_API_ADMIN_ADMIN_SETTINGS_H
+#ifndef KQ_API_LIBRARY_SETTINGS_H
+#define KQ_API_LIBRARY_SETTINGS_H
 
 #include <cstddef>
+#include <string>
 
 namespace kq::api {
 
@@ -20,6 +21,11 @@ void TemporaryUserName(char (&name)[kTemporaryUserSize]);
 // protected form ("RefuseClearPasswords", KQREFUSE_CLEAR_PASSWORDS; a
 // decimal number, not 0 refuses; default 0).
 bool RefuseClearPasswords();
+
+// The folder menu files on this client are read from ("MenuFolder",
+// KQMENU_FOLDER; default "." , the current working directory). Nothing
+// outside it is read as a menu file.
+std::string MenuFolder();
 
 }  // namespace kq::api
 

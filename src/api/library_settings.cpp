@@ -1,4 +1,4 @@
-#include "api/admin/admin_settings.h"
+#include "api/library_settings.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +18,7 @@ struct Setting {
 
 constexpr Setting kTemporaryUser{"AdminTemporaryUser", "KQADMIN_TEMPORARY_USER", "AccessUser"};
 constexpr Setting kRefuseClearPasswords{"RefuseClearPasswords", "KQREFUSE_CLEAR_PASSWORDS", "0"};
+constexpr Setting kMenuFolder{"MenuFolder", "KQMENU_FOLDER", "."};
 
 // The setting's text into `buffer` (cut to fit).
 void Read(const Setting &setting, char *buffer, std::size_t size) {
@@ -45,6 +46,12 @@ bool RefuseClearPasswords() {
   char text[16];
   Read(kRefuseClearPasswords, text, sizeof text);
   return platform::TextToLong(text) != 0;
+}
+
+std::string MenuFolder() {
+  char folder[platform::kConfigValueBufferSize];
+  Read(kMenuFolder, folder, sizeof folder);
+  return folder;
 }
 
 }  // namespace kq::api
