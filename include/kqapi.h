@@ -95,6 +95,7 @@
 #include "kq/menus.h"
 #include "kq/recording.h"
 #include "kq/release.h"
+#include "kq/server_files.h"
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"

@@ -118,6 +118,10 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(57, 12, InfoRequestArgs, ServerInfoResult);
   KQ_SERVE(59, 12, GetListSQLArgs, GetListSQLResult);
   KQ_SERVE(61, 12, ExecuteProcessArgs, ExecuteProcessResult);
+  KQ_SERVE(68, 12, GetSupportFileArgs, GetSupportFileResult);
+  KQ_SERVE(69, 12, SupportFileArgs, StatusResult);
+  KQ_SERVE(71, 12, DeleteSupportFileArgs, StatusResult);
+  KQ_SERVE(72, 12, GetListSupportFileArgs, IdListResult);
   KQ_SERVE(81, 12, ControlArgs, StatusResult);
   KQ_SERVE(90, 12, CreateUserArgs, KQStatusList);
   KQ_SERVE(91, 12, UserOrGroupNameArgs, KQStatusList);
