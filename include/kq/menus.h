@@ -66,6 +66,19 @@ KQ_API int KQExpandCharMenu(KQControlStruct *control, KQCharMenuStruct *menu, un
 KQ_API int KQExpandSSMenu(KQControlStruct *control, KQCharMenuSSStruct *menu,
                           KQCharMenuStruct *expanded, KQStatusList *status);
 
+/* The forms of external data sources of a form type (0 to 6, else 233) that
+ * the server offers, in a list the caller releases with
+ * FreeKQCompoundSchemaList (required, else 105). */
+KQ_API int KQGetListExtSchemaCandidates(KQControlStruct *control, unsigned int formType,
+                                        KQCompoundSchemaList *candidates, KQStatusList *status);
+
+/* The fields the server offers for an external form (`schema` required,
+ * else 233): their mappings, limits and data types, one element per field in
+ * each list (all three outputs required, else 105). */
+KQ_API int KQGetMultipleExtFieldCandidates(KQControlStruct *control, KQCompoundSchema *schema,
+                                           KQFieldMappingList *mappings, KQFieldLimitList *limits,
+                                           KQUnsignedIntList *dataTypes, KQStatusList *status);
+
 KQ_END_DECLS
 
 #endif

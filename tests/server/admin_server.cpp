@@ -131,6 +131,8 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(102, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(103, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(104, 15, ControlArgs, NameStringListResult);
+  KQ_SERVE(106, 12, FlagArgs, GetListExtSchemaCandidatesResult);
+  KQ_SERVE(107, 15, GetMultipleExtFieldCandidatesArgs, GetMultipleExtFieldCandidatesResult);
   KQ_SERVE(108, 15, ExpandSSMenuArgs, CharMenuRecord);
   KQ_SERVE(115, 12, GetAlertCountArgs, UintResult);
   KQ_SERVE(116, 12, GetListSQLForActiveLinkArgs, GetListSQLForActiveLinkResult);

@@ -457,3 +457,61 @@ TEST_F(MenuExpansionTest, TheServerSideCallTakesItsMenuAndNeedsOne) {
 
 }  // namespace
 }  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+constexpr uint32_t kSchemaCandidates = 106, kFieldCandidates = 107;
+
+TEST_F(MenuExpansionTest, CandidateCallsFindTheirFaultsBeforeTheSession) {
+  KQControlStruct noSession{};
+  KQCompoundSchemaList forms{};
+  OwnedStatus typeFault;
+  EXPECT_EQ(KQGetListExtSchemaCandidates(&noSession, 7, &forms, &typeFault), 2);
+  ASSERT_EQ(typeFault.numItems, 1u);
+  EXPECT_EQ(typeFault.items[0].messageNum, KQ_ERROR_NULL_ARGUMENT);
+  KQCompoundSchema schema{};
+  KQFieldMappingList mappings{};
+  KQFieldLimitList limits{};
+  OwnedStatus outputFault;
+  EXPECT_EQ(KQGetMultipleExtFieldCandidates(&noSession, &schema, &mappings, &limits, nullptr,
+                                            &outputFault),
+            2);
+  ASSERT_EQ(outputFault.numItems, 1u);
+  EXPECT_EQ(outputFault.items[0].messageNum, KQ_ERROR_OUTPUT_MISSING);
+  OwnedStatus noServer;
+  EXPECT_EQ(KQGetListExtSchemaCandidates(&noSession, 6, &forms, &noServer), 3);
+}
+
+TEST_F(MenuExpansionTest, CandidatesComeBackFromTheServer) {
+  unsigned types[] = {4, 2};
+  admin_->Answer<GetMultipleExtFieldCandidatesArgs, GetMultipleExtFieldCandidatesResult>(
+      kFieldCandidates,
+      [&](const GetMultipleExtFieldCandidatesArgs &, GetMultipleExtFieldCandidatesResult &reply) {
+        reply.dataTypes = KQUnsignedIntList{2, types};
+      });
+  KQCompoundSchemaList forms{};
+  OwnedStatus status;
+  ASSERT_EQ(KQGetListExtSchemaCandidates(&control_, 3, &forms, &status), 0) << Describe(status);
+  auto asked = Last<FlagArgs>(kSchemaCandidates, xdr_FlagArgs);
+  ASSERT_TRUE(asked && asked->ok);
+  EXPECT_EQ(asked->record.flag, 3u);
+  FreeKQCompoundSchemaList(&forms, 0);
+  KQCompoundSchema schema{};
+  KQFieldMappingList mappings{};
+  KQFieldLimitList limits{};
+  KQUnsignedIntList dataTypes{};
+  OwnedStatus fields;
+  ASSERT_EQ(
+      KQGetMultipleExtFieldCandidates(&control_, &schema, &mappings, &limits, &dataTypes, &fields),
+      0)
+      << Describe(fields);
+  ASSERT_EQ(dataTypes.numItems, 2u);
+  EXPECT_EQ(dataTypes.items[0], 4u);
+  FreeKQUnsignedIntList(&dataTypes, 0);
+  FreeKQFieldMappingList(&mappings, 0);
+  FreeKQFieldLimitList(&limits, 0);
+}
+
+}  // namespace
+}  // namespace kq::test
