@@ -92,6 +92,7 @@
 #include "kq/export.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
+#include "kq/images.h"
 #include "kq/menus.h"
 #include "kq/recording.h"
 #include "kq/release.h"

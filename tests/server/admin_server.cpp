@@ -139,12 +139,17 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(117, 12, ExecuteProcessForActiveLinkArgs, ExecuteProcessForActiveLinkResult);
   KQ_SERVE(118, 15, CharMenuRecord, CharMenuRecord);
   KQ_SERVE(126, 15, GetListRoleArgs, GetListRoleResult);
+  KQ_SERVE(155, 14, ObjectNameArgs, GetImageResult);
+  KQ_SERVE(156, 15, ImageArgs, StatusResult);
+  KQ_SERVE(157, 15, ImageArgs, StatusResult);
+  KQ_SERVE(158, 15, DeleteImageArgs, StatusResult);
   KQ_SERVE(159, 14, FlagArgs, UintTripleResult);
   KQ_SERVE(160, 14, FlagArgs, WfdGetCurrentLocationResult);
   KQ_SERVE(161, 14, FlagArgs, WfdGetFieldValuesResult);
   KQ_SERVE(162, 14, WfdSetFieldValuesArgs, StatusResult);
   KQ_SERVE(164, 14, ControlArgs, UintResult);
   KQ_SERVE(165, 14, FlagArgs, StatusResult);
+  KQ_SERVE(166, 15, GetMultipleImagesArgs, GetMultipleImagesResult);
   KQ_SERVE(167, 14, ControlArgs, WfdGetFilterQualResult);
   KQ_SERVE(168, 14, WfdSetQualifierResultArgs, StatusResult);
   KQ_SERVE(169, 14, NameArgs, StatusResult);

@@ -18,6 +18,11 @@ namespace kq::api {
 int SliceImageData(const char *bytes, std::size_t size, const KQUnsignedIntList &sizes,
                    KQImageDataList *out);
 
+// The text lists of several images: the reply's counted texts become the
+// caller's list of texts (the reply's list is left empty). 0, or 154 when
+// memory runs out (the reply's texts are then released).
+int UnwrapImageList(KQTextStringList *out, KQCountedStringList *in);
+
 }  // namespace kq::api
 
 #endif
