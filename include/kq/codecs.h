@@ -88,6 +88,33 @@ KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *ratioSet,
                               const char *sourceCode, const char *targetCode, KQValueStruct *value,
                               KQStatusList *status);
 
+/* Keywords: a name between dollar signs ($USER$, $DATE$, ...) that stands
+ * for a value known when the text is used. KQExpandKeywords rewrites every
+ * keyword of `text` by `mode`: 1 the stored form $-N$ (N the keyword's
+ * number), 2 the spelling in dollar signs, 3 the current value, 4 as 2.
+ * It returns the text itself when it holds no keyword. A text that is one
+ * keyword alone is not rewritten: it gives `workBuffer` (256 bytes) holding
+ * the keyword's number, with *dataType set to 1 (0 and an empty text for
+ * the null keyword, $NULL$); mode 4 gives a new copy of its spelling. Any
+ * other result is a new text, also stored in *allocated (release with
+ * KQFree). Running out of memory sets *statusCell to 154 and gives the text
+ * itself. `formContext` is the library's own (NULL outside a qualifier
+ * load: SCHEMA, SERVER and VUI are then empty); `defaultText` is what
+ * $DEFAULT$ stands for (NULL: nothing). Values the server gives (GROUPS,
+ * GROUPIDS, DATABASE, SERVERTIMESTAMP) are asked with the control record of
+ * the session's last KQLoadKQQualifierStruct. Every pointer but `text` and
+ * `workBuffer` may be NULL. */
+typedef struct KQQualifierFormContext KQQualifierFormContext;
+#define KQ_EXPAND_KEYWORD_NUMBERS 1
+#define KQ_EXPAND_KEYWORD_NAMES 2
+#define KQ_EXPAND_KEYWORD_VALUES 3
+#define KQ_EXPAND_KEYWORD_NAME_COPY 4
+KQ_API const char *KQExpandKeywords(KQControlStruct *control, char *workBuffer, const char *text,
+                                    unsigned int *dataType,
+                                    const KQQualifierFormContext *formContext,
+                                    const char *defaultText, int mode, char **allocated,
+                                    int *statusCell);
+
 KQ_END_DECLS
 
 #endif

@@ -13,6 +13,7 @@
 
 #include "codec_inputs.h"
 #include "entry_list_inputs.h"
+#include "qualifier_language_inputs.h"
 #include "fuzz_inputs.h"
 
 namespace {
@@ -182,6 +183,14 @@ int main(int argc, char **argv) {
       if (!Write(folder / ("seed-" + std::to_string(index++)), seed)) return 1;
       ++codecSeeds;
     }
+  }
+
+  const std::filesystem::path qualifiers = root / "qualifier_language";
+  std::filesystem::create_directories(qualifiers);
+  int qualifierSeeds = 0;
+  for (const std::string &seed : kq::fuzz::QualifierLanguageSeeds()) {
+    const std::vector<uint8_t> bytes(seed.begin(), seed.end());
+    if (!Write(qualifiers / ("seed-" + std::to_string(qualifierSeeds++)), bytes)) return 1;
   }
 
   std::printf(

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "codecs/codec_session.h"
+#include "codecs/keyword_session.h"
 #include "kq/session.h"
 #include "platform/locks.h"
 #include "wire/wire_session_view.h"
@@ -152,6 +153,8 @@ struct SessionContext {
   wire::WireSessionView wire;
   // The server text codecs' character set and fault description.
   codecs::CodecSessionState codec;
+  // The control record of the last qualifier load, for keyword values.
+  codecs::RememberedControl rememberedControl;
   // The server record last looked up; its negotiated version is the one the
   // filters code for.
   ServerRecord *currentServer = nullptr;
