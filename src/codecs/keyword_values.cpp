@@ -2,6 +2,7 @@
 
 #include <sys/utsname.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "codecs/date_locale.h"
 #include "codecs/keyword_expansion.h"
+#include "kq/admin.h"
 #include "kq/dates.h"
 #include "kq/release.h"
 #include "kq/server_info.h"
@@ -100,6 +102,64 @@ std::time_t ServerTimestamp(SessionContext *session) {
     seconds = info.items[0].value.u.timeVal;
   FreeKQServerInfoList(&info, 0);
   return seconds;
+}
+
+// The remembered user's groups, through the group-list call with that
+// user's name and password; an empty list when the call fails.
+KQGroupInfoList UserGroups(SessionContext *session) {
+  KQGroupInfoList groups{};
+  ServerCallControl control(session);
+  if (!control.ready()) return groups;
+  KQStatusList status{};
+  if (KQGetListGroup(control.get(), control.get()->user, control.get()->password, &groups,
+                     &status) >= KQ_MESSAGE_ERROR)
+    FreeKQGroupInfoList(&groups, 0);
+  FreeKQStatusList(&status, 0);
+  return groups;
+}
+
+// The group names joined by blanks, as many whole names as fit.
+char *GroupNames(SessionContext *session, char *buffer) {
+  constexpr std::size_t kLimit = kKeywordTextSize - 1;
+  KQGroupInfoList groups = UserGroups(session);
+  std::size_t length = 0;
+  buffer[0] = '\0';
+  bool full = false;
+  for (uint32_t group = 0; group < groups.numItems && !full; ++group) {
+    const KQNameList &names = groups.items[group].groupName;
+    for (uint32_t index = 0; index < names.numItems && !full; ++index) {
+      const std::size_t size = strnlen(names.items[index], sizeof(KQNameType) - 1);
+      const std::size_t separator = length > 0 ? 1 : 0;
+      if (length + separator + size > kLimit) {
+        full = true;
+        break;
+      }
+      if (separator != 0) buffer[length++] = ' ';
+      std::memcpy(buffer + length, names.items[index], size);
+      length += size;
+      buffer[length] = '\0';
+    }
+  }
+  FreeKQGroupInfoList(&groups, 0);
+  return buffer;
+}
+
+// ";" before each group id and one closing it, as many ids as fit.
+char *GroupIds(SessionContext *session, char *buffer) {
+  constexpr std::size_t kLimit = kKeywordTextSize - 1;
+  KQGroupInfoList groups = UserGroups(session);
+  std::size_t length = 0;
+  buffer[0] = '\0';
+  for (uint32_t group = 0; group < groups.numItems; ++group) {
+    char piece[16];
+    const int size = std::snprintf(piece, sizeof piece, ";%" PRIu32, groups.items[group].groupId);
+    if (length + static_cast<std::size_t>(size) + 1 > kLimit) break;
+    std::memcpy(buffer + length, piece, static_cast<std::size_t>(size) + 1);
+    length += static_cast<std::size_t>(size);
+  }
+  if (length > 0) std::memcpy(buffer + length, ";", 2);
+  FreeKQGroupInfoList(&groups, 0);
+  return buffer;
 }
 
 using TimeFormatter = int (*)(char *, int, const struct tm *);
@@ -241,8 +301,9 @@ char *GetKeywordValue(const KeywordContext &context, int keyword, const char *fa
     case kKeywordSERVERTIMESTAMP:
       return TimeText(ServerTimestamp(KeywordSession(context.control)), KQFormatDateTime, buffer);
     case kKeywordGROUPS:
+      return GroupNames(KeywordSession(context.control), buffer);
     case kKeywordGROUPIDS:
-      return Put(buffer, "");
+      return GroupIds(KeywordSession(context.control), buffer);
     default:
       return Put(buffer, fallback);
   }
