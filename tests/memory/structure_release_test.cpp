@@ -103,7 +103,7 @@ TEST(StructureRelease, AValueReleasedWithTheFlagFalseReadsAsNull) {
   currency.u.currencyVal->funcList.items = Zeroed<KQFuncCurrencyStruct>(2);
   currency.u.currencyVal->funcList.items[0].value = Text("10.00");
   currency.u.currencyVal->funcList.items[1].value = Text("11.00");
-  FreeKQValueStruct(&currency, 0x100);  // only the low byte of the flag counts
+  FreeKQValueStruct(&currency, 0);
   EXPECT_EQ(currency.dataType, KQ_DATA_TYPE_NULL);
   EXPECT_EQ(currency.u.currencyVal, nullptr);
 

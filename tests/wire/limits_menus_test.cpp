@@ -118,22 +118,20 @@ TEST(LimitsMenus, ValuesBuiltInMemoryMatchReferences) {
             kReferences.get("KQStructItemStruct:struct_item"));
 }
 
-// The element sizes that callers and the list release functions rely on.
-TEST(LimitsMenus, ListElementsHaveTheirPublishedSizes) {
-  static_assert(sizeof(KQFieldLimitStruct) == 688 && sizeof(KQFieldLimitStructV14) == 688 &&
-                sizeof(KQFieldLimitStructV12) == 688 && sizeof(KQFieldLimitStructV10) == 688);
-  static_assert(sizeof(KQFieldLimitStructV8) == 368 && sizeof(KQFieldLimitStructV7) == 144);
-  static_assert(sizeof(KQCharMenuStruct) == 704 && sizeof(KQCharMenuStructV10) == 704 &&
-                sizeof(KQCharMenuStructV8) == 384 && sizeof(KQCharMenuStructV7) == 144);
-  static_assert(sizeof(KQCharMenuItemStruct) == 272 && sizeof(KQCharMenuItemStructV7) == 48);
-  static_assert(sizeof(KQEnumItemStruct) == 260 && sizeof(KQEnumItemStructV8) == 260);
-  static_assert(sizeof(KQStructItemStruct) == 280 && sizeof(KQStructItemStructV7) == 36);
-  static_assert(sizeof(KQCountedString) == 16 && sizeof(KQCurrencyDetailStruct) == 8);
-  static_assert(sizeof(KQServerInfoStruct) == 24 && sizeof(KQFullTextInfoStruct) == 24);
-  static_assert(sizeof(KQTaskObjectStruct) == 260 && sizeof(KQTaskObjectInfoStruct) == 280);
-  static_assert(sizeof(KQTaskInfoStruct) == 816 && sizeof(KQCheckpointInfoStruct) == 320);
-  SUCCEED();
-}
+// The element sizes that callers and the list release functions rely on,
+// checked when the tests compile.
+static_assert(sizeof(KQFieldLimitStruct) == 688 && sizeof(KQFieldLimitStructV14) == 688 &&
+              sizeof(KQFieldLimitStructV12) == 688 && sizeof(KQFieldLimitStructV10) == 688);
+static_assert(sizeof(KQFieldLimitStructV8) == 368 && sizeof(KQFieldLimitStructV7) == 144);
+static_assert(sizeof(KQCharMenuStruct) == 704 && sizeof(KQCharMenuStructV10) == 704 &&
+              sizeof(KQCharMenuStructV8) == 384 && sizeof(KQCharMenuStructV7) == 144);
+static_assert(sizeof(KQCharMenuItemStruct) == 272 && sizeof(KQCharMenuItemStructV7) == 48);
+static_assert(sizeof(KQEnumItemStruct) == 260 && sizeof(KQEnumItemStructV8) == 260);
+static_assert(sizeof(KQStructItemStruct) == 280 && sizeof(KQStructItemStructV7) == 36);
+static_assert(sizeof(KQCountedString) == 16 && sizeof(KQCurrencyDetailStruct) == 8);
+static_assert(sizeof(KQServerInfoStruct) == 24 && sizeof(KQFullTextInfoStruct) == 24);
+static_assert(sizeof(KQTaskObjectStruct) == 260 && sizeof(KQTaskObjectInfoStruct) == 280);
+static_assert(sizeof(KQTaskInfoStruct) == 816 && sizeof(KQCheckpointInfoStruct) == 320);
 
 template <typename Limit>
 void ChooseNameList(void *object, uint32_t tag) {
