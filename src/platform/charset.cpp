@@ -152,10 +152,7 @@ iconv_t CachedConverter(const char *to, const char *from) {
   return cache.Get(to, from);
 }
 
-}  // namespace
-
-int CharSetCode(const char *name) {
-  std::string_view text = name == nullptr ? "" : name;
+int LookUpCharSetCode(std::string_view text) {
   const CharSetRow *row = RowOfName(text);
   // Servers name their set as a locale ("en_US.ascii", "ja_JP.eucJP"): a text
   // that is no name of the table is read as one, by its codeset.
@@ -164,6 +161,43 @@ int CharSetCode(const char *name) {
     if (!codeset.empty()) row = RowOfName(codeset);
   }
   return row == nullptr ? -1 : row->code;
+}
+
+// The codes of the names a thread asked for last: every call of a session
+// asks for the same few (its client's, its server's), and a lookup in the
+// table compares the name with every name and alias it holds.
+class CodeCache {
+ public:
+  int Get(std::string_view name) {
+    if (name.size() >= kNameLimit) return LookUpCharSetCode(name);
+    for (const Entry &entry : entries_)
+      if (entry.length == name.size() && std::memcmp(entry.name, name.data(), name.size()) == 0)
+        return entry.code;
+    Entry &entry = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    entry.code = LookUpCharSetCode(name);
+    std::memcpy(entry.name, name.data(), name.size());
+    entry.length = name.size();
+    return entry.code;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  static constexpr std::size_t kNameLimit = 48;
+  struct Entry {
+    char name[kNameLimit];
+    std::size_t length = kNameLimit;  // no name matches an empty entry
+    int code = -1;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+int CharSetCode(const char *name) {
+  thread_local CodeCache cache;
+  return cache.Get(std::string_view(name == nullptr ? "" : name));
 }
 
 bool CharSetName(int code, char *buffer, std::size_t size) {

@@ -49,29 +49,26 @@ constexpr time_t kPortMapperTimeoutSeconds = 25;
 
 // A peer that closed its end makes the next write raise SIGPIPE, which would
 // end the caller's process. While a guard lives the signal is blocked on the
-// calling thread; one raised meanwhile is consumed before the mask is put back,
-// so the write fails with EPIPE and the call reports an error instead.
+// calling thread; after a failed call, a signal the call raised is consumed
+// before the mask is put back, so the write fails with EPIPE and the call
+// reports an error instead. A call that succeeded raised none, so the guard
+// costs the two mask changes alone; a thread that blocks the signal itself
+// keeps what is pending for it.
 class BrokenPipeGuard {
  public:
   BrokenPipeGuard() {
     sigemptyset(&pipe_set_);
     sigaddset(&pipe_set_, SIGPIPE);
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    pending_before_ = sigismember(&pending, SIGPIPE) == 1;
     blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_set_, &previous_) == 0;
+    // Only while the signal was blocked already can one be pending now, and
+    // that one is not the guard's to consume.
+    if (blocked_ && sigismember(&previous_, SIGPIPE) == 1) pending_before_ = PipePending();
   }
   ~BrokenPipeGuard() {
     if (!blocked_) return;
-    if (!pending_before_) {
-      sigset_t pending;
-      sigemptyset(&pending);
-      sigpending(&pending);
-      if (sigismember(&pending, SIGPIPE) == 1) {
-        const timespec no_wait{0, 0};
-        while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
-        }
+    if (failed_ && !pending_before_ && PipePending()) {
+      const timespec no_wait{0, 0};
+      while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
       }
     }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
@@ -79,11 +76,22 @@ class BrokenPipeGuard {
   BrokenPipeGuard(const BrokenPipeGuard &) = delete;
   BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
 
+  // The guarded work failed: a write may have raised the signal.
+  void Failed() { failed_ = true; }
+
  private:
+  static bool PipePending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    return sigismember(&pending, SIGPIPE) == 1;
+  }
+
   sigset_t pipe_set_;
   sigset_t previous_;
   bool pending_before_ = false;
   bool blocked_ = false;
+  bool failed_ = false;
 };
 
 void *AllocateFromCHeap(uint32_t size) {
@@ -277,6 +285,7 @@ CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const
     return nullptr;
   }
   BrokenPipeGuard guard;
+  guard.Failed();  // the port mapper's calls are not looked at one by one
   if (std::strcmp(net_type, kCircuitNetType) != 0)
     return clnt_create(host, program, version, net_type);
   // The connection-oriented entries of the network configuration, in order;
@@ -324,6 +333,7 @@ CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_
     return nullptr;
   }
   BrokenPipeGuard guard;
+  guard.Failed();  // connecting is rare: any signal it raised is consumed
   CLIENT *client = nullptr;
   int last_errno = 0;
   bool tried = false;
@@ -365,8 +375,11 @@ clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, v
                xdrproc_t decode_result, void *result, timeval timeout) {
   if (client == nullptr) return RPC_FAILED;
   BrokenPipeGuard guard;
-  return clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments),
-                   decode_result, static_cast<caddr_t>(result), timeout);
+  const clnt_stat status =
+      clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments), decode_result,
+                static_cast<caddr_t>(result), timeout);
+  if (status != RPC_SUCCESS) guard.Failed();
+  return status;
 }
 
 CallError LastError(CLIENT *client) {

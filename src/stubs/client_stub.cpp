@@ -116,7 +116,10 @@ void FreeConvertedArgsV12(ClientStub stub, void *reply) {
 }
 
 void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
-  void *reply = GetResultSlot(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
+  SessionContext *session = CallingSession();
+  if (session == nullptr) return nullptr;
+  void *reply =
+      GetResultSlot(*session, static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
   if (reply == nullptr) return nullptr;
   std::memset(reply, 0, info.resultSize);
   const int result = info.direct

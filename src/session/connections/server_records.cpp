@@ -50,6 +50,7 @@ bool ServerIs(const char *recordName, const KQControlStruct &control) {
 
 LoginRecord::~LoginRecord() {
   OPENSSL_cleanse(password, sizeof password);
+  OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
 }
 
 ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent) {
@@ -225,8 +226,12 @@ ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind) {
 }
 
 void SaveSessionId(KQControlStruct *control, Queue queue) {
-  SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr) return;
+  if (SessionContext *session = GetSessionContext(control, nullptr))
+    SaveSessionId(*session, control, queue);
+}
+
+void SaveSessionId(SessionContext &sessionRecord, KQControlStruct *control, Queue queue) {
+  SessionContext *session = &sessionRecord;
   // An impersonation under way keeps the id of its own session.
   RecordImpersonatedSessionId(*session, *control);
   if (session->callerManagedSessionIds) return;

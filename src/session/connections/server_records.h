@@ -45,6 +45,9 @@ inline constexpr std::size_t kAlertSchemaLength = 254;
 inline constexpr std::size_t kTransactionHandleLength = 128;
 // Private list programs 390635 + k (k = 0..34) and program 390600.
 inline constexpr int kListProgramSessionIds = 36;
+// Room of a protected password: the 120-character encrypted form or the
+// 30-character scrambled form, terminated.
+inline constexpr std::size_t kProtectedPasswordSize = 121;
 
 struct ServerRecord {
   ServerRecord *next = nullptr;
@@ -104,11 +107,18 @@ struct LoginRecord {
   // The thread running the login's first contact (key exchange, server
   // information), under the connection lock; none once it ended.
   std::thread::id setUpBy;
+  // The password in the encrypted form of a protocol version above 11, made
+  // once for the version and the two character sets it was made for (empty
+  // while none is kept); under the connection lock.
+  char protectedPassword[kProtectedPasswordSize] = {};
+  int32_t protectedVersion = 0;
+  int protectedClientSet = -1;
+  int protectedServerSet = -1;
   LoginRecord() {
     for (int32_t &id : listSessionIds) id = -1;
   }
-  // Wipes the caller's password the record kept, so it does not stay in
-  // freed memory.
+  // Wipes the caller's password (and its protected form) the record kept, so
+  // they do not stay in freed memory.
   ~LoginRecord();
   LoginRecord(const LoginRecord &) = delete;
   LoginRecord &operator=(const LoginRecord &) = delete;
@@ -170,6 +180,7 @@ ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind);
 // queue), the latter not while the session holds a caller-supplied session
 // id.
 void SaveSessionId(KQControlStruct *control, Queue queue);
+void SaveSessionId(SessionContext &session, KQControlStruct *control, Queue queue);
 
 // Frees every server, information and login record of the session with the
 // handles and keys they hold.

@@ -1,5 +1,6 @@
 #include "session/core/session_context.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <unordered_set>
@@ -44,7 +45,7 @@ void RetireSession(SessionContext *session) {
   SessionRegistry &registry = Registry();
   std::lock_guard<std::mutex> hold(registry.mutex);
   registry.live.erase(session);
-  session->magic = 0;
+  std::atomic_ref<uint32_t>(session->magic).store(0);
 }
 
 SessionContext *CurrentSessionUnchecked() {
@@ -90,10 +91,11 @@ SessionUse::~SessionUse() {
   if (finalize != nullptr) finalize(session_);
 }
 
+// The memory of a session in use stays (SessionUse), so its magic number can
+// be read without the registry.
 bool IsSessionRetired(const SessionContext *session) {
-  SessionRegistry &registry = Registry();
-  std::lock_guard<std::mutex> hold(registry.mutex);
-  return session->magic != kSessionContextMagic;
+  return std::atomic_ref<uint32_t>(const_cast<SessionContext *>(session)->magic).load() !=
+         kSessionContextMagic;
 }
 
 int32_t SessionUsers(const SessionContext *session) {
@@ -108,7 +110,7 @@ void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize) {
     SessionRegistry &registry = Registry();
     std::lock_guard<std::mutex> hold(registry.mutex);
     registry.live.erase(session);
-    session->magic = 0;
+    std::atomic_ref<uint32_t>(session->magic).store(0);
     session->finalize = finalize;
     now = session->users == 0;
   }

@@ -40,6 +40,7 @@ inline constexpr uint32_t kSessionContextMagic = 0x1a942f50u;
 inline constexpr std::size_t kSessionTextSize = 256;
 inline constexpr std::size_t kOverlayGroupSize = 255;  // 254 characters and NUL
 inline constexpr std::size_t kClientAddressSize = 129;
+inline constexpr std::size_t kLocaleSize = 65;  // 64 characters and NUL
 inline constexpr int kConnectionCount = 3;
 
 inline constexpr int32_t kDefaultNormalTimeout = 120;
@@ -70,6 +71,9 @@ struct SessionContext {
   char transportKind[16] = {};
   char overlayGroup1[kOverlayGroupSize] = {};
   char overlayGroup2[kOverlayGroupSize] = {};
+  // The user's language (configuration or environment) when the session
+  // started: the locale of control records that name none.
+  char profileLanguage[kLocaleSize] = {};
 
   // Call recording: the recorders own these members. Every call of any
   // thread looks at the switch, which termination turns off under the

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/message_numbers.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "session/core/global_locks.h"
 #include "session/core/session_context.h"
@@ -154,6 +155,9 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
   }
 
   std::snprintf(session->transportKind, sizeof session->transportKind, "%s", kTransportKind);
+  // The user's language, the locale of control records that name none: read
+  // once, as the session's other settings are.
+  platform::ProfileLanguage("", session->profileLanguage, sizeof session->profileLanguage);
   return FirstStatusType(status);
 }
 

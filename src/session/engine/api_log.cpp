@@ -33,9 +33,13 @@ std::size_t FormatApiLogLine(char *buffer, std::size_t size, time_t seconds, lon
 
 int WriteApiLogLine(KQControlStruct *control, const char *text, KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr || !LogSwitchedOn(*session) ||
-      (session->logOptions & kApiLogOptionWrite) == 0 || session->logStream == nullptr ||
-      text == nullptr || text[0] == '\0')
+  return session != nullptr ? WriteApiLogLine(*session, text, status) : 0;
+}
+
+int WriteApiLogLine(SessionContext &sessionRecord, const char *text, KQStatusList *status) {
+  SessionContext *session = &sessionRecord;
+  if (!LogSwitchedOn(*session) || (session->logOptions & kApiLogOptionWrite) == 0 ||
+      session->logStream == nullptr || text == nullptr || text[0] == '\0')
     return 0;
   timeval now{};
   gettimeofday(&now, nullptr);
@@ -50,7 +54,12 @@ int WriteApiLogLine(KQControlStruct *control, const char *text, KQStatusList *st
 int WriteStatusToApiLog(KQControlStruct *control, KQStatusList *replyStatus) {
   if (replyStatus == nullptr) return 0;
   SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr || !LogSwitchedOn(*session)) return 0;
+  return session != nullptr ? WriteStatusToApiLog(*session, replyStatus) : 0;
+}
+
+int WriteStatusToApiLog(SessionContext &sessionRecord, KQStatusList *replyStatus) {
+  SessionContext *session = &sessionRecord;
+  if (replyStatus == nullptr || !LogSwitchedOn(*session)) return 0;
   if (replyStatus->items == nullptr) return 0;
   unsigned found = replyStatus->numItems;
   for (unsigned i = 0; i < replyStatus->numItems; ++i) {

@@ -26,6 +26,8 @@ inline constexpr std::size_t kApiLogDateSize = 32;
 // log stream as one block when the log is on. Returns 0, or the result of
 // adding warning 8915 when the write failed.
 int WriteApiLogLine(KQControlStruct *control, const char *text, KQStatusList *status);
+// The same for a session its caller has found.
+int WriteApiLogLine(SessionContext &session, const char *text, KQStatusList *status);
 
 // The line for a time of day (seconds, microseconds) in local time; exposed
 // so that its format can be checked.
@@ -36,6 +38,7 @@ std::size_t FormatApiLogLine(char *buffer, std::size_t size, time_t seconds, lon
 // the options keep notes, removes it from the reply's list. Returns 0, or
 // the result of adding warning 8915 to the reply's list.
 int WriteStatusToApiLog(KQControlStruct *control, KQStatusList *replyStatus);
+int WriteStatusToApiLog(SessionContext &session, KQStatusList *replyStatus);
 
 }  // namespace kq
 

@@ -416,7 +416,7 @@ bool EngineCall::Finish(const CallContext &context, void *current, void *reply, 
   CallContext converting = context;
   if (version >= 11 && info != nullptr) ReleaseReplyControlTexts(*info, reply);
   seams_.releaseArgumentCopies(context.currentStub, current);
-  WriteStatusToApiLog(call_.control, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
+  WriteStatusToApiLog(session_, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
     for (int32_t step = version + 1; step <= kNewestProtocolVersion; ++step) {
       if (step == 11 && session_.skipReplyStep10To11) continue;
@@ -446,7 +446,8 @@ namespace {
 // The steps around the engine, with the call lock taken into `hold` or held
 // by the caller already (hold null).
 bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRecord **taken) {
-  SessionContext *session = GetSessionContext(call.control, call.status);
+  SessionContext *session =
+      call.session != nullptr ? call.session : GetSessionContext(call.control, call.status);
   if (session == nullptr) return false;
   const EngineSeams &seams = CurrentEngineSeams();
   bool attached = false;
@@ -460,7 +461,7 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
       attached = true;
     }
   }
-  WriteApiLogLine(call.control, "+API call", call.status);
+  WriteApiLogLine(*session, "+API call", call.status);
   if (hold != nullptr) {
     hold->Release();
     platform::AcquireLock(&session->callLock);
@@ -475,7 +476,7 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
     std::atomic_ref<bool>(session->connectionsClosed).store(false);
     done = EngineCall(call, *session).Run();
   }
-  WriteApiLogLine(call.control, "-API call", call.status);
+  WriteApiLogLine(*session, "-API call", call.status);
   if (attached) seams.freeRequestProperties(call.requestControl);
   return done;
 }

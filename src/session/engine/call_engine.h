@@ -61,6 +61,9 @@ class CallLockState {
 // One server call.
 struct ServerCall {
   KQControlStruct *control = nullptr;
+  // The control record's session, when the caller holds it (the calling
+  // thread's current one); found from the control record otherwise.
+  SessionContext *session = nullptr;
   ClientStub stub = nullptr;           // the stub of the newest version
   const StubInfo *stubInfo = nullptr;  // its table entry, when the caller has it
   int32_t timeout = 0;                 // seconds

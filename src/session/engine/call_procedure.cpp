@@ -70,6 +70,10 @@ ScopedCallAttempt::~ScopedCallAttempt() {
   currentAttempt = previous_;
 }
 
+SessionContext *CallingSession() {
+  return currentAttempt != nullptr ? currentAttempt->session : CurrentSession();
+}
+
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {
   CallAttemptState *attempt = currentAttempt;

@@ -48,6 +48,10 @@ class ScopedCallAttempt {
   CallAttemptState *previous_;
 };
 
+// The session of the calling thread's current attempt; without one, the
+// thread's current session (null when it has none or it ended).
+SessionContext *CallingSession();
+
 // Calls procedure on the handle with the filters and records, for the
 // calling thread's current attempt (without one: plainly, in the thread's
 // current session). Returns kCallDone, kCallFailed or kCallRefused. Never

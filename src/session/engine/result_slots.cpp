@@ -8,7 +8,11 @@ namespace kq {
 
 void *GetResultSlot(int32_t size, int32_t slot, uint32_t count) {
   SessionContext *session = CurrentSession();
-  if (session == nullptr) return nullptr;
+  return session != nullptr ? GetResultSlot(*session, size, slot, count) : nullptr;
+}
+
+void *GetResultSlot(SessionContext &sessionRecord, int32_t size, int32_t slot, uint32_t count) {
+  SessionContext *session = &sessionRecord;
   if (session->resultSlots == nullptr) {
     if (count > UINT32_MAX - kExtraResultSlots) return nullptr;
     uint32_t length = count + kExtraResultSlots;

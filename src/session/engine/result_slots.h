@@ -19,6 +19,8 @@ inline constexpr uint32_t kExtraResultSlots = 400;
 // session, for a slot outside the table or a size below 1, or when memory
 // runs out.
 void *GetResultSlot(int32_t size, int32_t slot, uint32_t count);
+// The same in a session its caller holds.
+void *GetResultSlot(SessionContext &session, int32_t size, int32_t slot, uint32_t count);
 
 // Releases every slot's buffer and the table.
 void ReleaseResultSlots(SessionContext &session);

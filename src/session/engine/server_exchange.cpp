@@ -22,14 +22,15 @@ ServerExchange::ServerExchange(const CallRow &row, SessionContext &session,
       timeout_(CallTimeoutSeconds(session, row.timeout)) {}
 
 int ServerExchange::BuildControl(RPCControlStruct *requestControl) {
-  return LoadRPCControlStruct(control_, controlQueue_, ProgramKind::kMain, requestControl, lock_,
-                              status_);
+  return LoadRPCControlStruct(session_, control_, controlQueue_, ProgramKind::kMain, requestControl,
+                              lock_, status_);
 }
 
 void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
   Release();
   ServerCall call;
   call.control = control_;
+  call.session = &session_;
   call.stub = row_.stub;
   call.stubInfo = stub_;
   call.timeout = timeout_;
@@ -60,7 +61,7 @@ KQStatusList *ServerExchange::ReplyStatus() const {
 
 int ServerExchange::MergeStatus() {
   if (KQStatusList *replyStatus = ReplyStatus()) KQMergeStatusLists(replyStatus, status_, status_);
-  if (row_.keepsSessionId) SaveSessionId(control_, row_.sessionIdQueue);
+  if (row_.keepsSessionId) SaveSessionId(session_, control_, row_.sessionIdQueue);
   return FirstStatusType(status_);
 }
 

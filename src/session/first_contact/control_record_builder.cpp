@@ -141,13 +141,13 @@ void TerminateTexts(KQControlStruct &control) {
   Terminate(control.server);
 }
 
-void SettleLocale(KQControlStruct &control) {
+void SettleLocale(const SessionContext &session, KQControlStruct &control) {
   if (!IsEmpty(control.locale)) {
     control.locale[kLocaleLength] = '\0';
     return;
   }
   char language[kLocaleLength + 1] = {};
-  platform::ProfileLanguage("", language, sizeof language);
+  CopyText(language, kLocaleLength, session.profileLanguage);
   if (IsNeutralLanguage(language)) language[0] = '\0';
   CopyText(control.locale, kLocaleLength, language);
 }
@@ -349,17 +349,39 @@ void GetClientAddress(SessionContext &session, KQControlStruct *control) {
     session.clientAddress[0] = '\0';  // worked out again by the next build
 }
 
+namespace {
+
+// Writes "<length>:<authentication string>:<client address>" into the
+// calling thread's client-string buffer.
+const char *FormatClientText(KQControlStruct *control, const char *address) {
+  const std::size_t authLength = strnlen(control->authString, sizeof control->authString - 1);
+  char digits[24];
+  std::size_t digitCount = 0;
+  for (std::size_t rest = authLength; digitCount == 0 || rest != 0; rest /= 10)
+    digits[digitCount++] = static_cast<char>('0' + rest % 10);
+  const std::size_t addressLength = strnlen(address, kClientAddressSize - 1);
+  char *out = clientString;
+  while (digitCount > 0) *out++ = digits[--digitCount];
+  *out++ = ':';
+  std::memcpy(out, control->authString, authLength);
+  out += authLength;
+  *out++ = ':';
+  std::memcpy(out, address, addressLength);
+  out[addressLength] = '\0';
+  return clientString;
+}
+
+}  // namespace
+
 const char *FormatClientString(KQControlStruct *control, KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, status);
-  const char *address = "";
-  if (session != nullptr) {
-    GetClientAddress(*session, control);
-    address = session->clientAddress;
-  }
-  const std::size_t authLength = strnlen(control->authString, sizeof control->authString - 1);
-  std::snprintf(clientString, sizeof clientString, "%zu:%.*s:%s", authLength,
-                static_cast<int>(authLength), control->authString, address);
-  return clientString;
+  if (session != nullptr) return FormatClientString(*session, control);
+  return FormatClientText(control, "");
+}
+
+const char *FormatClientString(SessionContext &session, KQControlStruct *control) {
+  GetClientAddress(session, control);
+  return FormatClientText(control, session.clientAddress);
 }
 
 namespace {
@@ -389,11 +411,12 @@ int SettleLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
                 ProgramKind kind, CallLockState lock, KQStatusList *status) {
   // A login another thread is still setting up is waited for (not while
   // this thread holds the call lock, which that set-up needs). While waiting
-  // the connection's current login is left alone.
-  LoginRecord *found = FindLoginRecord(control, index, nullptr);
+  // the connection's current login is left alone: the set-up's own calls go
+  // out under it.
+  LoginRecord *found = FindLogin(session, *control, index);
   while (found != nullptr && locks.takesCallLock() && SetUpByAnotherThread(*found)) {
     locks.WaitForSetUp();
-    found = FindLoginRecord(control, index, nullptr);
+    found = FindLogin(session, *control, index);
   }
   if (found != nullptr) {
     session.currentLogin[index] = found;
@@ -409,7 +432,7 @@ void SettleCharSets(SessionContext &session, KQControlStruct &control) {
   // Texts the record refers to end inside their members, whatever the
   // caller left in them.
   TerminateTexts(control);
-  SettleLocale(control);
+  SettleLocale(session, control);
   if (IsEmpty(control.charSet))
     platform::CharSetNameFromLocale(control.locale, control.charSet, sizeof control.charSet);
   session.wire.clientCharSet = platform::CharSetCode(control.charSet);
@@ -433,7 +456,7 @@ void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRe
   out->optionWord = session.controlOption ? 1u : 0u;
   out->lastChunk = 1;
 
-  const char *client = FormatClientString(control, status);
+  const char *client = FormatClientString(session, control);
   out->clientString.type = kClientStringByteListType;
   out->clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
   out->clientString.bytes = reinterpret_cast<unsigned char *>(clientString);
@@ -447,10 +470,21 @@ void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRe
 }
 
 // The caller's password, converted to the server's character set when it
-// must be, in the protected form the login's protocol version reads. Returns
-// the type of the first status (above 1 when the password cannot travel).
-int FillPassword(const SessionContext &session, const KQControlStruct &control,
-                 const LoginRecord *login, KQStatusList *status) {
+// must be, in the protected form the login's protocol version reads. The
+// encrypted form of the versions above 11 does not depend on the call, so
+// the login keeps the one it made; the scrambled form of older versions is
+// keyed by the operation time and made for every call. Returns the type of
+// the first status (above 1 when the password cannot travel).
+int FillPassword(const SessionContext &session, const KQControlStruct &control, LoginRecord *login,
+                 KQStatusList *status) {
+  const int32_t version = login != nullptr ? login->mainVersion : kNewestProtocolVersion;
+  const bool keepable = login != nullptr && version > kLastScrambledPasswordVersion;
+  if (keepable && login->protectedPassword[0] != '\0' && login->protectedVersion == version &&
+      login->protectedClientSet == session.wire.clientCharSet &&
+      login->protectedServerSet == session.wire.serverCharSet) {
+    std::memcpy(protectedPassword, login->protectedPassword, kProtectedPasswordSize);
+    return 0;
+  }
   // The caller's password, at most 30 bytes, in a buffer wiped at the end.
   struct ClearPassword {
     char text[sizeof(KQControlStruct{}.password)] = {};
@@ -468,20 +502,26 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control,
   } releaseTranscoded{transcoded};
   if (transcodeResult != 0)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
-  const int32_t version = login != nullptr ? login->mainVersion : kNewestProtocolVersion;
   if (!ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
                        control.operationTime, status))
     return FirstStatusType(status);
+  if (keepable) {
+    std::memcpy(login->protectedPassword, protectedPassword, kProtectedPasswordSize);
+    login->protectedVersion = version;
+    login->protectedClientSet = session.wire.clientCharSet;
+    login->protectedServerSet = session.wire.serverCharSet;
+  }
   return 0;
 }
 
 }  // namespace
 
-int LoadRPCControlStruct(KQControlStruct *control, Queue queue, ProgramKind kind,
-                         RPCControlStruct *out, CallLockState lock, KQStatusList *status) {
+int LoadRPCControlStruct(SessionContext &sessionRecord, KQControlStruct *control, Queue queue,
+                         ProgramKind kind, RPCControlStruct *out, CallLockState lock,
+                         KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr || out == nullptr) return KQ_MESSAGE_ERROR;
+  SessionContext *session = &sessionRecord;
+  if (out == nullptr) return KQ_MESSAGE_ERROR;
   BuilderLocks locks(*session, lock);
   if (!SettleIdentity(*session, *control, status)) return FirstStatusType(status);
 

@@ -26,6 +26,7 @@
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "session/connections/queue.h"
+#include "session/connections/server_records.h"
 #include "session/engine/call_engine.h"
 #include "wire/wire_records.h"
 
@@ -34,9 +35,6 @@ namespace kq {
 struct SessionContext;
 struct ServerInfoRecord;
 
-// Room of the protected password: the 120-character encrypted form or the
-// 30-character scrambled form, terminated.
-inline constexpr std::size_t kProtectedPasswordSize = 121;
 // Room the caller gives KQGetServerCharSet and KQGetClientCharSet.
 inline constexpr std::size_t kCharSetNameSize = 16;
 // The last protocol version whose servers take the scrambled form.
@@ -46,8 +44,10 @@ inline constexpr int kLastScrambledPasswordVersion = 11;
 // logs in on the first call of the control record's user, password,
 // authentication string and server on the queue. Returns the type of the
 // first status entry (0 when none), 2 on an error, 4 without a status list.
-int LoadRPCControlStruct(KQControlStruct *control, Queue queue, ProgramKind kind,
-                         RPCControlStruct *out, CallLockState lock, KQStatusList *status);
+// `session` is the control record's session, held by the caller.
+int LoadRPCControlStruct(SessionContext &session, KQControlStruct *control, Queue queue,
+                         ProgramKind kind, RPCControlStruct *out, CallLockState lock,
+                         KQStatusList *status);
 
 // The password converted to the server's character set when exactly one of
 // the two sets is UTF-8: *out receives a C-heap copy (the caller wipes and
@@ -64,6 +64,7 @@ int MapServerCharSet(int code);
 // Writes "<length>:<authentication string>:<client address>" into the
 // calling thread's client-string buffer and returns it.
 const char *FormatClientString(KQControlStruct *control, KQStatusList *status);
+const char *FormatClientString(SessionContext &session, KQControlStruct *control);
 // Settles the session's client address (once; kept when already set).
 void GetClientAddress(SessionContext &session, KQControlStruct *control);
 

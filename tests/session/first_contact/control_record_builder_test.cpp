@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
 #include "first_contact_fixture.h"
 #include "platform/charset.h"
@@ -71,9 +73,11 @@ TEST_F(ControlRecordBuilderTest, LocaleFromTheProfileLanguage) {
       {"POSIX", ""},
       {"de_DE.UTF-8", "de_DE"},
   };
+  // The language is read when a session starts, as its other settings are.
   for (const Case &c : cases) {
     ScopedEnv language("LC_ALL", c.language);
-    std::strcpy(control_.locale, "");
+    CloseSession(control_);
+    ASSERT_NO_FATAL_FAILURE(OpenLoopbackSession(control_, loopback_.port(), "secret pw", session_));
     RPCControlStruct out{};
     OwnedStatus status;
     ASSERT_LE(Build(out, status), 1) << c.language;
@@ -81,8 +85,10 @@ TEST_F(ControlRecordBuilderTest, LocaleFromTheProfileLanguage) {
     EXPECT_EQ(out.localeInfo.locale == nullptr, c.locale[0] == '\0') << c.language;
   }
   // A locale given by the caller is kept.
-  std::strcpy(control_.locale, "it_IT");
   ScopedEnv language("LC_ALL", "fra");
+  CloseSession(control_);
+  ASSERT_NO_FATAL_FAILURE(OpenLoopbackSession(control_, loopback_.port(), "secret pw", session_));
+  std::strcpy(control_.locale, "it_IT");
   RPCControlStruct out{};
   OwnedStatus status;
   ASSERT_LE(Build(out, status), 1);
@@ -249,6 +255,19 @@ TEST_F(ControlRecordBuilderTest, PasswordFormByProtocolVersion) {
       std::memcpy(text, form.c_str(), 31);
       crypto::UnscramblePassword(control_.operationTime, text);
       EXPECT_STREQ(text, "secret pw") << c.version;
+    } else {
+      // The encrypted form reads back under key A, and the login keeps it:
+      // the next build of the version sends the same form.
+      crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+          crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+      KQBufStruct keyBuffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
+      char text[kProtectedPasswordSize];
+      std::memcpy(text, form.c_str(), form.size() + 1);
+      ASSERT_EQ(crypto::DecryptCharPasswordEx(&keyBuffer, text), 0u) << c.version;
+      EXPECT_STREQ(text, "secret pw") << c.version;
+      OwnedStatus again;
+      ASSERT_EQ(Build(out, again), 0);
+      EXPECT_EQ(form, out.password) << c.version;
     }
   }
 }
