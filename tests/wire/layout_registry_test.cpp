@@ -36,10 +36,16 @@ void ExpectNoPrefixDecodes(const LayoutInfo &layout, const std::vector<uint8_t> 
   }
 }
 
-TEST(LayoutRegistry, EveryLayoutRoundTripsAndRefusesEveryPrefix) {
+// The layouts are many and each is checked over many prefixes, so they are
+// checked in shards (every kShards-th layout) that ctest runs side by side.
+constexpr size_t kShards = 16;
+
+class EveryLayout : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(EveryLayout, RoundTripsAndRefusesEveryPrefix) {
   kq::test::FakeWireSession session(65, 65);
   ASSERT_GT(kLayoutCount, 0u);
-  for (size_t i = 0; i < kLayoutCount; ++i) {
+  for (size_t i = GetParam(); i < kLayoutCount; i += kShards) {
     const LayoutInfo &layout = kLayouts[i];
     std::set<std::vector<uint8_t>> seen;
     for (uint32_t seed = 0; seed < kSeeds; ++seed) {
@@ -62,6 +68,8 @@ TEST(LayoutRegistry, EveryLayoutRoundTripsAndRefusesEveryPrefix) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(LayoutRegistry, EveryLayout, ::testing::Range<size_t>(0, kShards));
 
 TEST(LayoutRegistry, NamesAreUniqueAndFindable) {
   std::set<std::string> names;
