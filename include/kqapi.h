@@ -88,6 +88,7 @@
 #include "kq/crypto.h"
 #include "kq/dates.h"
 #include "kq/debugger.h"
+#include "kq/definitions.h"
 #include "kq/entries.h"
 #include "kq/export.h"
 #include "kq/heap.h"

@@ -49,3 +49,5 @@ list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/memory_registry.cpp)
 # The exported XML calls.
 include(${PROJECT_SOURCE_DIR}/tools/xml/xml.cmake)
 include(${PROJECT_SOURCE_DIR}/tools/recording/recording.cmake OPTIONAL)
+# The parts of the definition calls.
+include(${PROJECT_SOURCE_DIR}/tools/definitions/definitions.cmake)

@@ -56,6 +56,10 @@ const OutputForm kOutputForms[] = {
      [](Out &out, const char *label, const void *value) {
        PrintText(out, label, *static_cast<char *const *>(value));
      }},
+    {TypeTag<DiaryText>(),
+     [](Out &out, const char *label, const void *value) {
+       PrintDiaryValue(out, label, *static_cast<char *const *>(value));
+     }},
     {TypeTag<int>(),
      [](Out &out, const char *label, const void *value) {
        PrintInteger(out, label, *static_cast<const int *>(value));

@@ -79,7 +79,8 @@ RELEASES = '''
     SQLStruct SchemaInheritanceListList SchemaInheritanceList SchemaInheritanceStruct
     ServerInfoList ServerInfoRequestList ServerNameList SignalList SortListList SortList
     StatisticsResultList StatusHistoryList StatusListList StatusList StructItemList
-    SupportFileInfoList TextStringList TimestampList UnsignedIntList UnsignedIntPtrList
+    SupportFileInfoList TaskDetailStruct TaskInfoList CheckpointInfoList TextStringList
+    TimestampList UnsignedIntList UnsignedIntPtrList
     UserInfoList ValueListList ValueList ValuePtrList ValueStruct VuiInfoList WfdCurrentLocation
     WorkflowConnectList WorkflowConnectStruct
 '''.split()

@@ -43,6 +43,13 @@ constexpr RecordedValue Output(const char *label, const T *output) {
   return RecordedValue{label, TypeTag<T>(), output, sizeof(T)};
 }
 
+// A diary text handed back behind a pointer: printed as a diary, entry by
+// entry, rather than as one text.
+struct DiaryText;
+constexpr RecordedValue DiaryOutput(const char *label, char *const *output) {
+  return RecordedValue{label, TypeTag<DiaryText>(), output, sizeof(char *)};
+}
+
 }  // namespace kq
 
 #endif

@@ -1,0 +1,321 @@
+"""The parts of the definition calls, one row per part.
+
+A definition read (a Get or GetMultiple call) names its outputs in argument
+order; a definition change (a Set or Create call) names its optional inputs.
+For each the row says which bit of the call's mask it owns (a constant of the
+wire schema, or None for a part that travels always), which member of the
+reply or request it meets, and how:
+
+Reads, `Output(name, ctype, bit, member, kind, clear, label, printer)`:
+  ctype      the output's pointer type in the exported call
+  kind       how the reply's member reaches the caller:
+               MOVE      a list or structure moved whole (the reply keeps none)
+               MOVE_AS   a list moved into a list type of the same layout
+               TEXT      an owned text: its pointer moves
+               NAME      a fixed text copied into the caller's buffer
+               NAME_OR_ID  as NAME; an empty name gives the request's id ("%u")
+               NUMBER    a number copied
+               TEXTS     counted texts unwrapped into a text list (154 when that
+                         fails; the other outputs are still filled)
+               ARCHIVE   archive settings converted from their wire form
+               ARCHIVES  a list of them
+  clear      what step 1 does to a passed output: COUNT (a list: count 0, no
+             array), POINTER, FIRST_CHAR, ZERO (the whole structure),
+             "type:<member>" (a structure's type word), or NONE (written only
+             on success)
+  label      the results file's label, or None when the output is not printed
+  printer    how the results file prints it: None by its type, "integer" (an
+             unsigned number as signed) or "diary"
+
+Changes, `Part(name, ctype, bit, member, kind, in_test)`:
+  kind       VALUE (the caller's list, structure or number copied into the
+             request), TEXT (the text pointer), ARCHIVE (archive settings in
+             their wire form) or LIMIT (a field limit in the request's layout)
+  in_test    whether the part counts for the nothing-to-change test
+A part not given travels neutral: the request is zero-filled, and an absent
+text travels as an empty one.
+
+Extending: a new definition read or change is a `Read` or `Change` row here
+(its bits are constants of the wire schema); `gen_definition_parts.py` turns
+the rows into definitions/definition_parts.h, whose functions the family
+templates of src/api/definition/definition_family.h call.
+"""
+
+from collections import namedtuple
+
+Read = namedtuple("Read", "call reply outputs")
+Change = namedtuple("Change", "call request parts")
+Output = namedtuple("Output", "name ctype bit member kind clear label printer")
+Part = namedtuple("Part", "name ctype bit member kind in_test")
+
+MOVE, MOVE_AS, TEXT, NAME, NAME_OR_ID, NUMBER, TEXTS, ARCHIVE, ARCHIVES = (
+    "move", "move_as", "text", "name", "name_or_id", "number", "texts", "archive", "archives")
+COUNT, POINTER, FIRST_CHAR, ZERO, NONE = "count", "pointer", "first_char", "zero", "none"
+VALUE, LIMIT = "value", "limit"
+
+
+def out(name, ctype, bit, member, kind, clear, label=None, printer=None):
+    return Output(name, ctype, bit, member, kind, clear, label, printer)
+
+
+def part(name, ctype, bit, member, kind=VALUE, in_test=True):
+    return Part(name, ctype, bit, member, kind, in_test)
+
+
+def typed(member):
+    return "type:" + member
+
+
+def listed(name, ctype, bit, member, kind=MOVE):
+    """An output list of a get-several call: cleared by its count."""
+    return out(name, ctype, bit, member, kind, COUNT)
+
+
+# ------------------------------------------------------------------ forms
+_S = "KQ_SCHEMA_GET_"
+GET_SCHEMA = Read("KQGetSchema", "GetSchemaResult", [
+    out("schema", "KQCompoundSchema", _S + "COMPOUND", "schema", MOVE, typed("schemaType"), ""),
+    out("inheritance", "KQSchemaInheritanceList", None, "inheritance", MOVE, COUNT),
+    out("assignedGroups", "KQPermissionList", _S + "SECOND_PERMISSIONS", "secondPermissions",
+        MOVE, COUNT),
+    out("groups", "KQPermissionList", _S + "PERMISSIONS", "permissions", MOVE, COUNT, ""),
+    out("subAdminGroups", "KQInternalIdList", _S + "SUB_ADMIN_GROUPS", "subAdminGroups", MOVE,
+        COUNT, "Sub Admin Group List:"),
+    out("entryListFields", "KQEntryListFieldList", _S + "ENTRY_LIST_FIELDS", "entryListFields",
+        MOVE, COUNT, ""),
+    out("sortList", "KQSortList", _S + "SORT", "sortList", MOVE, COUNT, ""),
+    out("indexes", "KQIndexList", _S + "INDEXES", "indexes", MOVE, COUNT, ""),
+    out("archive", "KQArchiveInfoStruct", _S + "ARCHIVE", "archive", ARCHIVE, ZERO, ""),
+    out("audit", "KQAuditInfoStruct", _S + "AUDIT", "audit", MOVE, ZERO, ""),
+    out("defaultView", "char", None, "defaultView", NAME, NONE, "Default VUI:"),
+    out("helpText", "char *", _S + "HELP", "helpText", TEXT, POINTER, "Help Text:"),
+    out("timestamp", "KQTimestamp", None, "lastUpdate", NUMBER, NONE, "Last Update Time:"),
+    out("owner", "char", _S + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+    out("lastChanged", "char", _S + "LAST_CHANGER", "lastChanger", NAME, FIRST_CHAR,
+        "Last Changed:"),
+    out("changeDiary", "char *", _S + "DIARY", "changeDiary", TEXT, POINTER, "Change Diary:",
+        "diary"),
+    out("properties", "KQPropList", _S + "PROPERTIES", "properties", MOVE, COUNT, ""),
+])
+
+_SM = "KQ_SCHEMA_MULTIPLE_"
+GET_MULTIPLE_SCHEMAS = Read("KQGetMultipleSchemas", "GetMultipleSchemasResult", [
+    listed("exists", "KQBooleanList", _SM + "EXISTS", "exists"),
+    listed("names", "KQNameList", _SM + "NAMES", "names"),
+    listed("schemas", "KQCompoundSchemaList", _SM + "COMPOUND", "schemas"),
+    listed("inheritances", "KQSchemaInheritanceListList", None, "inheritances"),
+    listed("assignedGroups", "KQPermissionListList", _SM + "SECOND_PERMISSIONS",
+           "secondPermissions"),
+    listed("groups", "KQPermissionListList", _SM + "PERMISSIONS", "permissions"),
+    listed("subAdminGroups", "KQInternalIdListList", _SM + "SUB_ADMIN_GROUPS", "subAdminGroups"),
+    listed("entryListFields", "KQEntryListFieldListList", _SM + "ENTRY_LIST_FIELDS",
+           "entryListFields"),
+    listed("sortLists", "KQSortListList", _SM + "SORT", "sortLists"),
+    listed("indexes", "KQIndexListList", _SM + "INDEXES", "indexes"),
+    listed("archives", "KQArchiveInfoList", _SM + "ARCHIVE", "archives", ARCHIVES),
+    listed("audits", "KQAuditInfoList", _SM + "AUDIT", "audits"),
+    listed("defaultViews", "KQNameList", _SM + "DEFAULT_VIEWS", "defaultViews"),
+    listed("helpTexts", "KQTextStringList", _SM + "HELP", "helpTexts", TEXTS),
+    listed("timestamps", "KQTimestampList", _SM + "CHANGE_TIMES", "lastUpdates"),
+    listed("owners", "KQNameList", _SM + "OWNERS", "owners"),
+    listed("lastChanged", "KQNameList", _SM + "LAST_CHANGERS", "lastChangers"),
+    listed("changeDiaries", "KQTextStringList", _SM + "DIARIES", "changeDiaries", TEXTS),
+    listed("properties", "KQPropListList", _SM + "PROPERTIES", "properties", MOVE_AS),
+])
+
+_SS = "KQ_SCHEMA_SET_"
+# The new name and the inheritance list are the call's own: the name travels
+# only when it differs from the form's, the inheritance list never.
+SET_SCHEMA = Change("KQSetSchema", "SetSchemaArgs", [
+    part("schema", "KQCompoundSchema", _SS + "COMPOUND", "schema"),
+    part("groups", "KQPermissionList", _SS + "PERMISSIONS", "permissions"),
+    part("subAdminGroups", "KQInternalIdList", _SS + "SUB_ADMIN_GROUPS", "subAdminGroups"),
+    part("entryListFields", "KQEntryListFieldList", _SS + "ENTRY_LIST_FIELDS",
+         "entryListFields"),
+    part("sortList", "KQSortList", _SS + "SORT", "sortList"),
+    part("indexes", "KQIndexList", _SS + "INDEXES", "indexes"),
+    part("archive", "KQArchiveInfoStruct", _SS + "ARCHIVE", "archive", ARCHIVE),
+    part("audit", "KQAuditInfoStruct", _SS + "AUDIT", "audit"),
+    part("defaultView", "const char", _SS + "DEFAULT_VIEW", "defaultView", TEXT),
+    part("helpText", "const char", _SS + "HELP", "helpText", TEXT),
+    part("owner", "const char", _SS + "OWNER", "owner", TEXT),
+    part("changeDiary", "const char", _SS + "DIARY", "changeDiary", TEXT),
+    part("properties", "KQPropList", _SS + "PROPERTIES", "properties"),
+])
+
+CREATE_SCHEMA = Change("KQCreateSchema", "CreateSchemaArgs", [
+    part("schema", "KQCompoundSchema", None, "schema"),
+    part("groups", "KQPermissionList", None, "permissions"),
+    part("subAdminGroups", "KQInternalIdList", None, "subAdminGroups"),
+    part("entryListFields", "KQEntryListFieldList", None, "entryListFields"),
+    part("sortList", "KQSortList", None, "sortList"),
+    part("indexes", "KQIndexList", None, "indexes"),
+    part("archive", "KQArchiveInfoStruct", None, "archive", ARCHIVE),
+    part("audit", "KQAuditInfoStruct", None, "audit"),
+    part("defaultView", "const char", None, "defaultView", TEXT),
+    part("helpText", "const char", None, "helpText", TEXT),
+    part("owner", "const char", None, "owner", TEXT),
+    part("changeDiary", "const char", None, "changeDiary", TEXT),
+    part("properties", "KQPropList", None, "properties"),
+])
+
+# ------------------------------------------------------------------ fields
+_F = "KQ_FIELD_GET_"
+GET_FIELD = Read("KQGetField", "GetFieldResult", [
+    out("fieldName", "char", None, "fieldName", NAME_OR_ID, NONE, "Field Name:"),
+    out("mapping", "KQFieldMappingStruct", _F + "MAPPING", "mapping", MOVE, typed("fieldType"),
+        ""),
+    out("dataType", "unsigned int", None, "dataType", NUMBER, NONE, "Data Type:", "integer"),
+    out("option", "unsigned int", None, "option", NUMBER, NONE, "Field Option:", "integer"),
+    out("createMode", "unsigned int", None, "createMode", NUMBER, NONE, "Field Create Mode:",
+        "integer"),
+    out("bitOption", "unsigned int", None, "bitOption", NUMBER, NONE, "Field Bit Option:",
+        "integer"),
+    out("defaultValue", "KQValueStruct", _F + "DEFAULT", "defaultValue", MOVE, typed("dataType"),
+        ""),
+    out("permissions", "KQPermissionList", _F + "PERMISSIONS", "permissions", MOVE, COUNT, ""),
+    out("fullPermissions", "KQPermissionList", _F + "SECOND_PERMISSIONS", "secondPermissions",
+        MOVE, COUNT, "Full perm:"),
+    out("limit", "KQFieldLimitStruct", _F + "LIMITS", "limit", MOVE, typed("dataType"), ""),
+    out("display", "KQDisplayInstanceList", _F + "DISPLAY", "display", MOVE, ZERO, ""),
+    out("helpText", "char *", _F + "HELP", "helpText", TEXT, POINTER, "Help Text:"),
+    out("timestamp", "KQTimestamp", None, "lastUpdate", NUMBER, NONE, "Last Update Time:"),
+    out("owner", "char", _F + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+    out("lastChanged", "char", _F + "LAST_CHANGER", "lastChanger", NAME, FIRST_CHAR,
+        "Last Changed:"),
+    out("changeDiary", "char *", _F + "DIARY", "changeDiary", TEXT, POINTER, "Change Diary:",
+        "diary"),
+    out("properties", "KQPropList", _F + "PROPERTIES", "properties", MOVE, COUNT, ""),
+])
+
+_FM = "KQ_FIELD_MULTIPLE_"
+# The exists list travels always: the call refuses to run without it.
+GET_MULTIPLE_FIELDS = Read("KQGetMultipleFields", "GetMultipleFieldsResult", [
+    listed("exists", "KQBooleanList", None, "exists"),
+    listed("fieldIds", "KQInternalIdList", _FM + "IDS", "fieldIds"),
+    listed("names", "KQNameList", _FM + "NAMES", "names"),
+    listed("mappings", "KQFieldMappingList", _FM + "MAPPINGS", "mappings"),
+    listed("dataTypes", "KQUnsignedIntList", _FM + "DATA_TYPES", "dataTypes"),
+    listed("options", "KQUnsignedIntList", _FM + "OPTIONS", "options"),
+    listed("createModes", "KQUnsignedIntList", _FM + "CREATE_MODES", "createModes"),
+    listed("bitOptions", "KQUnsignedIntList", _FM + "BIT_OPTIONS", "bitOptions"),
+    listed("defaultValues", "KQValueList", _FM + "DEFAULTS", "defaultValues"),
+    listed("permissions", "KQPermissionListList", _FM + "PERMISSIONS", "permissions"),
+    listed("fullPermissions", "KQPermissionListList", _FM + "SECOND_PERMISSIONS",
+           "secondPermissions"),
+    listed("limits", "KQFieldLimitList", _FM + "LIMITS", "limits"),
+    listed("displays", "KQDisplayInstanceListList", _FM + "DISPLAY", "displays"),
+    listed("helpTexts", "KQTextStringList", _FM + "HELP", "helpTexts", TEXTS),
+    listed("timestamps", "KQTimestampList", _FM + "CHANGE_TIMES", "lastUpdates"),
+    listed("owners", "KQNameList", _FM + "OWNERS", "owners"),
+    listed("lastChanged", "KQNameList", _FM + "LAST_CHANGERS", "lastChangers"),
+    listed("changeDiaries", "KQTextStringList", _FM + "DIARIES", "changeDiaries", TEXTS),
+    listed("properties", "KQPropListList", _FM + "PROPERTIES", "properties", MOVE_AS),
+])
+
+_FS = "KQ_FIELD_SET_"
+# The two option flags are the call's own.
+SET_FIELD = Change("KQSetField", "SetFieldArgs", [
+    part("newName", "const char", _FS + "NAME", "newName", TEXT),
+    part("mapping", "KQFieldMappingStruct", _FS + "MAPPING", "mapping"),
+    part("option", "unsigned int", _FS + "OPTION", "option"),
+    part("createMode", "unsigned int", _FS + "CREATE_MODE", "createMode"),
+    part("bitOption", "unsigned int", _FS + "BIT_OPTION", "bitOption"),
+    part("defaultValue", "KQValueStruct", _FS + "DEFAULT", "defaultValue"),
+    part("permissions", "KQPermissionList", _FS + "PERMISSIONS", "permissions"),
+    part("limit", "KQFieldLimitStruct", _FS + "LIMITS", "limit", LIMIT),
+    part("display", "KQDisplayInstanceList", _FS + "DISPLAY", "display"),
+    part("helpText", "const char", _FS + "HELP", "helpText", TEXT),
+    part("owner", "const char", _FS + "OWNER", "owner", TEXT),
+    part("changeDiary", "const char", _FS + "DIARY", "changeDiary", TEXT),
+    part("properties", "KQPropList", _FS + "PROPERTIES", "properties"),
+])
+
+CREATE_FIELD = Change("KQCreateField", "CreateFieldArgs", [
+    part("fieldName", "const char", None, "fieldName", TEXT),
+    part("mapping", "KQFieldMappingStruct", None, "mapping"),
+    part("defaultValue", "KQValueStruct", None, "defaultValue"),
+    part("permissions", "KQPermissionList", None, "permissions"),
+    part("limit", "KQFieldLimitStruct", None, "limit", LIMIT),
+    part("display", "KQDisplayInstanceList", None, "display"),
+    part("helpText", "const char", None, "helpText", TEXT),
+    part("owner", "const char", None, "owner", TEXT),
+    part("changeDiary", "const char", None, "changeDiary", TEXT),
+    part("properties", "KQPropList", None, "properties"),
+])
+
+# ------------------------------------------------------------------ views
+_V = "KQ_VUI_GET_"
+GET_VUI = Read("KQGetVUI", "GetVUIResult", [
+    out("name", "char", None, "name", NAME, NONE, "VUI Name:"),
+    out("locale", "char", None, "locale", NAME, NONE, "Locale:"),
+    out("vuiType", "unsigned int", None, "vuiType", NUMBER, NONE, "VUI Type:", "integer"),
+    out("displayProperties", "KQPropList", _V + "DISPLAY_PROPS", "displayProperties", MOVE,
+        COUNT, ""),
+    out("helpText", "char *", _V + "HELP_TEXT", "helpText", TEXT, POINTER, "Help Text:"),
+    out("timestamp", "KQTimestamp", None, "changed", NUMBER, NONE, "Last Update Time:"),
+    out("owner", "char", _V + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+    out("lastChanged", "char", _V + "LAST_CHANGED", "lastChanged", NAME, FIRST_CHAR,
+        "Last Changed:"),
+    out("changeDiary", "char *", _V + "CHANGE_DIARY", "changeDiary", TEXT, POINTER,
+        "Change Diary:", "diary"),
+    out("properties", "KQPropList", _V + "OBJECT_PROPS", "objectProperties", MOVE, COUNT, ""),
+])
+
+_VM = "KQ_VUI_MULTI_"
+GET_MULTIPLE_VUIS = Read("KQGetMultipleVUIs", "GetMultipleVUIsResult", [
+    listed("exists", "KQBooleanList", _VM + "EXISTS", "exists"),
+    listed("ids", "KQInternalIdList", _VM + "IDS", "ids"),
+    listed("names", "KQNameList", _VM + "NAMES", "names"),
+    listed("locales", "KQLocaleList", _VM + "LOCALES", "locales", MOVE_AS),
+    listed("vuiTypes", "KQUnsignedIntList", _VM + "TYPES", "vuiTypes"),
+    listed("displayProperties", "KQPropListList", _VM + "DISPLAY_PROPS", "displayProperties",
+           MOVE_AS),
+    listed("helpTexts", "KQTextStringList", _VM + "HELP_TEXTS", "helpTexts", TEXTS),
+    listed("timestamps", "KQTimestampList", _VM + "TIMESTAMPS", "changed"),
+    listed("owners", "KQNameList", _VM + "OWNERS", "owners"),
+    listed("lastChanged", "KQNameList", _VM + "LAST_CHANGED", "lastChanged"),
+    listed("changeDiaries", "KQTextStringList", _VM + "CHANGE_DIARIES", "changeDiaries", TEXTS),
+    listed("properties", "KQPropListList", _VM + "OBJECT_PROPS", "objectProperties", MOVE_AS),
+])
+
+_VS = "KQ_VUI_SET_"
+SET_VUI = Change("KQSetVUI", "SetVUIArgs", [
+    part("newName", "const char", _VS + "NAME", "newName", TEXT),
+    part("locale", "const char", _VS + "LOCALE", "locale", TEXT),
+    part("vuiType", "unsigned int", _VS + "TYPE", "vuiType"),
+    part("displayProperties", "KQPropList", _VS + "DISPLAY_PROPS", "displayProperties"),
+    part("helpText", "const char", _VS + "HELP_TEXT", "helpText", TEXT),
+    part("owner", "const char", _VS + "OWNER", "owner", TEXT),
+    part("changeDiary", "const char", _VS + "CHANGE_DIARY", "changeDiary", TEXT),
+    part("properties", "KQPropList", _VS + "OBJECT_PROPS", "objectProperties"),
+])
+
+CREATE_VUI = Change("KQCreateVUI", "CreateVUIArgs", [
+    part("name", "const char", None, "name", TEXT),
+    part("locale", "const char", None, "locale", TEXT),
+    part("displayProperties", "KQPropList", None, "displayProperties"),
+    part("helpText", "const char", None, "helpText", TEXT),
+    part("owner", "const char", None, "owner", TEXT),
+    part("changeDiary", "const char", None, "changeDiary", TEXT),
+    part("properties", "KQPropList", None, "objectProperties"),
+])
+
+# ------------------------------------------------------------------ tasks
+CREATE_TASK = Change("KQCreateTask", "CreateTaskArgs", [
+    part("text", "const char", "KQ_TASK_CREATE_TEXT", "text", TEXT),
+    part("properties", "KQPropList", "KQ_TASK_CREATE_PROPERTIES", "properties"),
+    part("objects", "KQTaskObjectList", "KQ_TASK_CREATE_OBJECTS", "objects"),
+])
+
+# The new name is the call's own: it travels only when it differs.
+SET_TASK = Change("KQSetTask", "SetTaskArgs", [
+    part("text", "const char", "KQ_TASK_SET_TEXT", "text", TEXT),
+    part("owner", "const char", "KQ_TASK_SET_SECOND_TEXT", "secondText", TEXT),
+    part("properties", "KQPropList", "KQ_TASK_SET_PROPERTIES", "properties"),
+])
+
+READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
+         GET_MULTIPLE_VUIS]
+CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
+           CREATE_TASK, SET_TASK]
