@@ -815,6 +815,39 @@ void EntryStore::DefineForm(const std::string &name, const std::vector<FormField
   state_->forms[name].fields = fields;
 }
 
+bool EntryStore::HasForm(const std::string &name) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return state_->forms.count(name) != 0;
+}
+
+std::vector<std::string> EntryStore::FormNames() const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  std::vector<std::string> names;
+  for (const auto &[name, form] : state_->forms) names.push_back(name);
+  return names;
+}
+
+std::vector<FormField> EntryStore::Fields(const std::string &form) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->forms.find(form);
+  return found != state_->forms.end() ? found->second.fields : std::vector<FormField>{};
+}
+
+bool EntryStore::RemoveForm(const std::string &name) {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return state_->forms.erase(name) != 0;
+}
+
+bool EntryStore::RenameForm(const std::string &from, const std::string &to) {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->forms.find(from);
+  if (found == state_->forms.end() || state_->forms.count(to) != 0) return false;
+  auto node = state_->forms.extract(found);
+  node.key() = to;
+  state_->forms.insert(std::move(node));
+  return true;
+}
+
 std::string EntryStore::AddEntry(const std::string &form,
                                  const std::vector<std::pair<uint32_t, StoredValue>> &values) {
   std::lock_guard<std::mutex> hold(state_->mutex);

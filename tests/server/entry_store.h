@@ -53,7 +53,17 @@ class EntryStore {
   EntryStore(const EntryStore &) = delete;
   EntryStore &operator=(const EntryStore &) = delete;
 
+  // Creates a form or replaces its fields (its entries stay).
   void DefineForm(const std::string &name, const std::vector<FormField> &fields);
+  // The forms themselves, for the definition calls that share them.
+  bool HasForm(const std::string &name) const;
+  std::vector<std::string> FormNames() const;
+  std::vector<FormField> Fields(const std::string &form) const;
+  // Drops a form and its entries; false when there is none.
+  bool RemoveForm(const std::string &name);
+  // Renames a form with its entries; false when there is none or the new
+  // name is taken.
+  bool RenameForm(const std::string &from, const std::string &to);
   // Adds an entry without a call (tests and benchmarks); returns its id.
   std::string AddEntry(const std::string &form,
                        const std::vector<std::pair<uint32_t, StoredValue>> &values);

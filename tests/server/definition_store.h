@@ -1,0 +1,71 @@
+// The loopback server as a store of definitions, for tests and benchmarks:
+// forms with their fields and views, served through the form, field and
+// view procedures of protocol versions 12 to 20, and exported and imported
+// as a text in chunks. The forms are those of the entry store it is given,
+// so a form created by a definition call takes entries, and a form the entry
+// store defines is listed and read here.
+//
+// What the store keeps beyond the entry store (names, help texts, owners,
+// views) lives here; a form the entry store knows and this store does not
+// reads with empty details. Reads send only the parts the request's mask
+// asks for. Replies carry the request's session id.
+//
+// The export text is this store's own: one line per item ("form <name>",
+// "field <id> <data type> <option> <create mode> <name>", "view <id> <type>
+// <name>", "help <text>", "end"), sent compressed behind the 8-byte header
+// (flag, length) in chunks of the request's chunk size. An import takes the
+// same text, compressed or plain, creating or replacing the forms it names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "server/entry_store.h"
+#include "server/first_contact_server.h"
+
+namespace kq::test {
+
+// Message numbers the store answers with.
+inline constexpr int32_t kNoSuchField = 314;
+inline constexpr int32_t kNoSuchView = 343;
+inline constexpr int32_t kDefinitionExists = 8;
+inline constexpr int32_t kBadImportText = 9102;
+
+struct DefinitionStoreOptions {
+  // Chunk size of exports; 0 takes the size the request carries.
+  uint32_t exportChunkSize = 0;
+  // Exports are sent compressed (flag 1) or plain (flag 0).
+  bool exportCompressed = true;
+  // The export header announces this many bytes more (or fewer) than it
+  // sends: a hostile server.
+  int32_t exportLengthSkew = 0;
+};
+
+class DefinitionStore {
+ public:
+  DefinitionStore(FirstContactServer &server, EntryStore &entries,
+                  const DefinitionStoreOptions &options = {});
+  ~DefinitionStore();
+  DefinitionStore(const DefinitionStore &) = delete;
+  DefinitionStore &operator=(const DefinitionStore &) = delete;
+
+  // The mask word (wanted outputs or given parts) of the last request of a
+  // procedure as this store decoded it.
+  std::optional<uint32_t> LastMask(uint32_t procedure) const;
+  // The help text and a field's name as the store keeps them.
+  std::string FormHelp(const std::string &form) const;
+  std::string FieldName(const std::string &form, uint32_t field) const;
+  // Export chunks sent so far; import and unimport requests received.
+  size_t ExportChunksSent() const;
+  size_t ImportChunksReceived() const;
+  void SetOptions(const DefinitionStoreOptions &options);
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace kq::test
