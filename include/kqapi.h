@@ -91,6 +91,7 @@
 #include "kq/definitions.h"
 #include "kq/entries.h"
 #include "kq/export.h"
+#include "kq/export_import.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"

@@ -200,8 +200,9 @@ TEST_F(DefinitionChecksTest, RefusalsAndWarningsSendNothing) {
     OwnedStatus status;
     EXPECT_EQ(c.call(&control_, &status), c.result) << c.what;
     EXPECT_EQ(Numbers(status), c.numbers) << c.what;
-    if (c.appended != nullptr && status.numItems > 0)
+    if (c.appended != nullptr && status.numItems > 0) {
       EXPECT_STREQ(status.items[status.numItems - 1].appendedText, c.appended) << c.what;
+    }
     EXPECT_EQ(DefinitionCalls(), 0u) << c.what;
   }
 }
