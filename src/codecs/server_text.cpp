@@ -18,8 +18,9 @@ constexpr int32_t kFirstWholeTextLimit = 1024;
 // A whole text grows by doubling; a limit beyond this is memory running out.
 constexpr int32_t kLargestWholeTextLimit = INT32_MAX / 2;
 // The client bytes that can hold the first n codec bytes: a codec byte
-// stands for at most three client bytes.
-constexpr int64_t kClientBytesPerCodecByte = 3;
+// stands for at most four client bytes (a character the codec set lacks
+// counts as one byte, and a client character takes up to four).
+constexpr int64_t kClientBytesPerCodecByte = 4;
 
 locale_t CLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);

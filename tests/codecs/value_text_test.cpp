@@ -314,6 +314,11 @@ TEST(ValueText, CountedLengthsFollowTheCodecCharacterSet) {
   const CodecContext latin{platform::CharSetCode("ISO-8859-1"), platform::kCharSetUtf8, nullptr};
   EXPECT_EQ(ConvertCountedText(latin, "éè\\", 2), 4u);
   EXPECT_EQ(GetEncodedTextLength(latin, "éè"), 2u);
+  // A character the codec set lacks counts as one byte, four UTF-8 bytes
+  // for an emoji.
+  const CodecContext sjis{platform::CharSetCode("SHIFT_JIS"), platform::kCharSetUtf8, nullptr};
+  EXPECT_EQ(GetEncodedTextLength(sjis, "a\xF0\x9F\x98\x80"), 2u);
+  EXPECT_EQ(ConvertCountedText(sjis, "\xF0\x9F\x98\x80\\", 1), 4u);
   // The codec set equal to the client set: bytes, cut to whole characters.
   const CodecContext same{platform::kCharSetUtf8, platform::kCharSetUtf8, nullptr};
   EXPECT_EQ(ConvertCountedText(same, "éè\\", 3), 2u);
