@@ -1,4 +1,4 @@
-// KQDecodeAlertMessage and the reading of alert messages.
+// The reading of alert messages: the envelope and the fields of the text.
 #include "codecs/alert_message.h"
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "codecs/codec_call.h"
 #include "codecs/server_text.h"
 #include "kq/codecs.h"
 #include "platform/compression.h"
@@ -131,53 +130,3 @@ int ReadAlertFields(const char *text, std::size_t length, int *const numbers[kAl
 }
 
 }  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char *message,
-                                           unsigned int messageLength, int *timestamp,
-                                           int *sourceType, int *priority, char **alertText,
-                                           char **sourceTag, char **serverName,
-                                           char **serverAddress, char **formName, char **objectId,
-                                           KQStatusList *status) {
-  int *const numbers[kAlertNumbers] = {timestamp, sourceType, priority};
-  // In the order the text holds them.
-  char **const texts[kAlertTexts] = {alertText, sourceTag, serverName,
-                                     formName,  objectId,  serverAddress};
-  for (int *number : numbers)
-    if (number != nullptr) *number = 0;
-  for (char **text : texts)
-    if (text != nullptr) *text = nullptr;
-  auto releaseTexts = [&] {
-    for (char **text : texts) {
-      if (text == nullptr) continue;
-      std::free(*text);
-      *text = nullptr;
-    }
-  };
-
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    auto fail = [&](int error) {
-      releaseTexts();
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
-    };
-    if (message == nullptr || messageLength < kEnvelopeBytes)
-      return fail(KQ_ERROR_BAD_ALERT_MESSAGE);
-    AlertText body;
-    if (const int error = UnwrapAlertMessage(message, messageLength, &body); error != 0)
-      return fail(error);
-
-    CodecCallRecord record{CodecCall::kDecodeAlertMessage, control};
-    record.text = body.text;
-    record.textLength = body.length;
-    RecordCodecCall(session, record);
-    const AlertMessageOutputs outputs{timestamp,  sourceType,    priority, alertText, sourceTag,
-                                      serverName, serverAddress, formName, objectId};
-    record.alert = &outputs;
-    int result = 0;
-    if (const int error = ReadAlertFields(body.text, body.length, numbers, texts); error != 0)
-      result = fail(error);
-    return WriteCodecResults(session, record, result, status);
-  });
-}

@@ -4,7 +4,6 @@
 #include <span>
 
 #include "checks/assignment_checks.h"
-#include "codecs/codec_call.h"
 #include "codecs/currency_text.h"
 #include "codecs/qualifier_text.h"
 #include "codecs/value_text.h"
@@ -606,69 +605,3 @@ int DecodeAssign(const CodecContext &context, TextCursor &cursor, KQAssignStruct
 }
 
 }  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQEncodeKQAssignStructC(KQControlStruct *control, int charSet,
-                                   KQAssignStruct *assignment, char **text, KQStatusList *status) {
-  if (text != nullptr) *text = nullptr;
-  return RunLocalCall(control, status, KQ_ERROR_NO_MEMORY, [&](SessionContext &session) {
-    if (text == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (assignment == nullptr || assignment->assignType == 0) return 0;
-    const checks::TextMeasure measure = MeasureOfCall(session, control);
-    int result = checks::CheckAssign(assignment, measure, status);
-    if (result >= KQ_MESSAGE_ERROR) return result;
-    CodecCallRecord record{CodecCall::kEncodeAssign, control, charSet};
-    record.assignment = assignment;
-    RecordCodecCall(session, record);
-    {
-      CodecCharSetScope scope(session, ResolveCharsetCode(measure, charSet));
-      const CodecContext context{session.codec.charSet, measure.clientSet, session.codec.detail};
-      if (const int error = EncodeAssignText(context, assignment, text); error != 0)
-        result = KQAddStatus(status, KQ_MESSAGE_ERROR, error, session.codec.detail);
-    }
-    record.text = *text;
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQDecodeKQAssignStructC(KQControlStruct *control, int charSet, const char *text,
-                                   KQAssignStruct *assignment, KQStatusList *status) {
-  if (assignment != nullptr) assignment->assignType = 0;
-  return RunLocalCall(control, status, KQ_ERROR_NO_MEMORY, [&](SessionContext &session) {
-    if (assignment == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (text == nullptr || text[0] == '\0') return 0;
-    CodecCallRecord record{CodecCall::kDecodeAssign, control, charSet};
-    record.text = text;
-    RecordCodecCall(session, record);
-    record.assignment = assignment;
-    const checks::TextMeasure measure = MeasureOfCall(session, control);
-    CodecCharSetScope scope(session, ResolveCharsetCode(measure, charSet));
-    const CodecContext context{session.codec.charSet, measure.clientSet, session.codec.detail};
-    TextCursor cursor(text);
-    int result = DecodeAssign(context, cursor, assignment);
-    if (result != 0) {
-      FreeKQAssignStruct(assignment, 0);
-      assignment->assignType = 0;
-      result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, session.codec.detail);
-    }
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQEncodeKQAssignStruct(KQControlStruct *control, KQAssignStruct *assignment, char **text,
-                                  KQStatusList *status) {
-  return KQEncodeKQAssignStructC(control, kServerCharSetArgument, assignment, text, status);
-}
-
-KQ_API int KQDecodeKQAssignStruct(KQControlStruct *control, const char *text,
-                                  KQAssignStruct *assignment, KQStatusList *status) {
-  return KQDecodeKQAssignStructC(control, kServerCharSetArgument, text, assignment, status);
-}
-
-}  // extern "C"

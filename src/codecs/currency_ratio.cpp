@@ -1,11 +1,11 @@
-// KQGetCurrencyRatio and the search of a currency ratio set.
+// The search of a currency ratio set, and the ratio of one pair as a value.
 #include "codecs/currency_ratio.h"
 
 #include <cstring>
 
-#include "codecs/codec_call.h"
 #include "codecs/value_text.h"
 #include "kq/codecs.h"
+#include "platform/message_numbers.h"
 
 namespace kq::codecs {
 namespace {
@@ -37,40 +37,21 @@ const char *FindRatio(const char *set, const char *key, std::size_t *length) {
   return nullptr;
 }
 
-}  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *ratioSet,
-                                         const char *sourceCode, const char *targetCode,
-                                         KQValueStruct *value, KQStatusList *status) {
-  if (value != nullptr) value->dataType = KQ_DATA_TYPE_NULL;
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    if (value == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    CodecCallRecord record{CodecCall::kGetCurrencyRatio, control};
-    record.text = ratioSet;
-    record.sourceCode = sourceCode;
-    record.targetCode = targetCode;
-    RecordCodecCall(session, record);
-    record.value = value;
-    int result = 0;
-    if (ratioSet != nullptr && IsCode(sourceCode) && IsCode(targetCode)) {
-      char key[kKeyLength];
-      std::memcpy(key, sourceCode, kCodeLength);
-      std::memcpy(key + kCodeLength, targetCode, kCodeLength);
-      std::size_t length = 0;
-      if (const char *ratio = FindRatio(ratioSet, key, &length); ratio != nullptr) {
-        char *copy = CopyCountedText(ratio, length);
-        if (copy == nullptr) {
-          result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-        } else {
-          value->dataType = KQ_DATA_TYPE_DECIMAL;
-          value->u.decimalVal = copy;
-        }
-      }
-    }
-    return WriteCodecResults(session, record, result, status);
-  });
+int CurrencyRatio(const char *set, const char *sourceCode, const char *targetCode,
+                  KQValueStruct *value) {
+  value->dataType = KQ_DATA_TYPE_NULL;
+  if (set == nullptr || !IsCode(sourceCode) || !IsCode(targetCode)) return 0;
+  char key[kKeyLength];
+  std::memcpy(key, sourceCode, kCodeLength);
+  std::memcpy(key + kCodeLength, targetCode, kCodeLength);
+  std::size_t length = 0;
+  const char *ratio = FindRatio(set, key, &length);
+  if (ratio == nullptr) return 0;
+  char *copy = CopyCountedText(ratio, length);
+  if (copy == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
+  value->dataType = KQ_DATA_TYPE_DECIMAL;
+  value->u.decimalVal = copy;
+  return 0;
 }
+
+}  // namespace kq::codecs

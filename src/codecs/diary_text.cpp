@@ -5,7 +5,6 @@
 #include <cstring>
 #include <span>
 
-#include "codecs/codec_call.h"
 #include "codecs/record_text.h"
 #include "codecs/server_text.h"
 #include "codecs/value_text.h"
@@ -89,47 +88,3 @@ int DecodeDiaryText(const char *text, KQDiaryList *list) {
 }
 
 }  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQEncodeDiary(KQControlStruct *control, const KQDiaryList *list, char **text,
-                         KQStatusList *status) {
-  if (text != nullptr) *text = nullptr;
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    if (text == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (list == nullptr || list->numItems == 0 || list->items == nullptr) return 0;
-    CodecCallRecord record{CodecCall::kEncodeDiary, control};
-    record.list = list;
-    RecordCodecCall(session, record);
-    int result = 0;
-    *text = EncodeDiaryText(*list);
-    if (*text == nullptr)
-      result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-    record.text = *text;
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQDecodeDiary(KQControlStruct *control, const char *text, KQDiaryList *list,
-                         KQStatusList *status) {
-  if (list != nullptr) list->numItems = 0;
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    if (list == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    list->items = nullptr;
-    if (text == nullptr || text[0] == '\0') return 0;
-    CodecCallRecord record{CodecCall::kDecodeDiary, control};
-    record.text = text;
-    RecordCodecCall(session, record);
-    record.list = list;
-    int result = DecodeDiaryText(text, list);
-    if (result != 0) result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-}  // extern "C"

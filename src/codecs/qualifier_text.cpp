@@ -6,7 +6,6 @@
 #include <span>
 
 #include "checks/qualifier_checks.h"
-#include "codecs/codec_call.h"
 #include "codecs/value_text.h"
 #include "kq/codecs.h"
 #include "kq/release.h"
@@ -356,72 +355,3 @@ int DecodeQualifier(const CodecContext &context, TextCursor &cursor, KQQualifier
 }
 
 }  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQEncodeKQQualifierStructC(KQControlStruct *control, int charSet,
-                                      KQQualifierStruct *qualifier, char **text,
-                                      KQStatusList *status) {
-  if (text != nullptr) *text = nullptr;
-  return RunLocalCall(control, status, KQ_ERROR_NO_MEMORY, [&](SessionContext &session) {
-    if (text == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (qualifier == nullptr || qualifier->operation == 0) return 0;
-    const checks::TextMeasure measure = MeasureOfCall(session, control);
-    int result = checks::CheckQualifier(qualifier, true, measure, status);
-    if (result >= KQ_MESSAGE_ERROR) return result;
-    CodecCallRecord record{CodecCall::kEncodeQualifier, control, charSet, qualifier};
-    RecordCodecCall(session, record);
-    {
-      CodecCharSetScope scope(session, ResolveCharsetCode(measure, charSet));
-      const CodecContext context{session.codec.charSet, measure.clientSet, session.codec.detail};
-      if (const int error = EncodeQualifierText(context, qualifier, text); error != 0)
-        result = KQAddStatus(status, KQ_MESSAGE_ERROR, error, session.codec.detail);
-    }
-    record.text = *text;
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQDecodeKQQualifierStructC(KQControlStruct *control, int charSet, const char *text,
-                                      KQQualifierStruct *qualifier, KQStatusList *status) {
-  if (qualifier != nullptr) qualifier->operation = 0;
-  return RunLocalCall(control, status, KQ_ERROR_NO_MEMORY, [&](SessionContext &session) {
-    if (qualifier == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (text == nullptr || text[0] == '\0') return 0;
-    CodecCallRecord record{CodecCall::kDecodeQualifier, control, charSet};
-    record.text = text;
-    RecordCodecCall(session, record);
-    record.qualifier = qualifier;
-    const checks::TextMeasure measure = MeasureOfCall(session, control);
-    CodecCharSetScope scope(session, ResolveCharsetCode(measure, charSet));
-    const CodecContext context{session.codec.charSet, measure.clientSet, session.codec.detail};
-    TextCursor cursor(text);
-    int result = DecodeQualifier(context, cursor, qualifier);
-    if (result != 0) {
-      result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, session.codec.detail);
-    } else if (const char *last = cursor.position() - 1; std::strcmp(last, "\\") != 0) {
-      // The text must end with the qualifier's last backslash.
-      char offset[16];
-      std::snprintf(offset, sizeof offset, "%d", static_cast<int>(last - text));
-      result = KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_TEXT_AFTER_QUALIFIER, offset);
-    }
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQEncodeKQQualifierStruct(KQControlStruct *control, KQQualifierStruct *qualifier,
-                                     char **text, KQStatusList *status) {
-  return KQEncodeKQQualifierStructC(control, kServerCharSetArgument, qualifier, text, status);
-}
-
-KQ_API int KQDecodeKQQualifierStruct(KQControlStruct *control, const char *text,
-                                     KQQualifierStruct *qualifier, KQStatusList *status) {
-  return KQDecodeKQQualifierStructC(control, kServerCharSetArgument, text, qualifier, status);
-}
-
-}  // extern "C"

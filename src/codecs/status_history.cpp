@@ -7,7 +7,6 @@
 #include <cstring>
 #include <span>
 
-#include "codecs/codec_call.h"
 #include "codecs/record_text.h"
 #include "codecs/server_text.h"
 #include "kq/codecs.h"
@@ -81,47 +80,3 @@ int DecodeStatusHistoryText(const char *text, KQStatusHistoryList *list) {
 }
 
 }  // namespace kq::codecs
-
-using namespace kq;
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQEncodeStatusHistory(KQControlStruct *control, const KQStatusHistoryList *list,
-                                 char **text, KQStatusList *status) {
-  if (text != nullptr) *text = nullptr;
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    if (text == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    if (list == nullptr || list->numItems == 0 || list->items == nullptr) return 0;
-    CodecCallRecord record{CodecCall::kEncodeStatusHistory, control};
-    record.list = list;
-    RecordCodecCall(session, record);
-    int result = 0;
-    *text = EncodeStatusHistoryText(*list);
-    if (*text == nullptr)
-      result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-    record.text = *text;
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-KQ_API int KQDecodeStatusHistory(KQControlStruct *control, const char *text,
-                                 KQStatusHistoryList *list, KQStatusList *status) {
-  if (list != nullptr) list->numItems = 0;
-  return RunLocalCall(control, status, KQ_ERROR_OUT_OF_MEMORY, [&](SessionContext &session) {
-    if (list == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MISSING_RESULT_ARGUMENT, nullptr);
-    list->items = nullptr;
-    if (text == nullptr || text[0] == '\0') return 0;
-    CodecCallRecord record{CodecCall::kDecodeStatusHistory, control};
-    record.text = text;
-    RecordCodecCall(session, record);
-    record.list = list;
-    int result = DecodeStatusHistoryText(text, list);
-    if (result != 0) result = KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
-    return WriteCodecResults(session, record, result, status);
-  });
-}
-
-}  // extern "C"

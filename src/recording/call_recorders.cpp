@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "recording/call_timing.h"
 #include "recording/multi_schema_arguments.h"
 #include "recording/print_scalars.h"
 #include "recording/secrets.h"
@@ -224,6 +226,14 @@ bool ExecuteProcessForActiveLink(Cmd &out, const CallArguments &a) {
   WriteFieldValueList(out, a.Pointer<KQFieldValueList>(8));
   WriteBooleanLine(out, a.Given(9));
   WriteBooleanLine(out, a.Given(11));
+  return true;
+}
+
+// The alert message's text as the call read it, once unwrapped from its
+// envelope; it need not end in a NUL.
+bool AlertMessageText(Cmd &out, const CallArguments &a) {
+  const std::string_view *text = a.Pointer<std::string_view>(2);
+  WriteTextLine(out, text != nullptr ? std::string(*text).c_str() : nullptr);
   return true;
 }
 
@@ -635,6 +645,28 @@ const RecorderRow
              0,
              nullptr,
              {N(2), L(Form::kNames, 3), L(Form::kIds, 4), T(5), L(Form::kPointedNumber, 6), N(7)}},
+            // The client's codecs, under the names of the calls without a
+            // character set.
+            {"LogEncodeKQQualifierStructC",
+             "ecqal",
+             kPlain,
+             0,
+             "KQEncodeKQQualifierStruct",
+             {L(Form::kQualifier, 3)}},
+            {"LogDecodeKQQualifierStructC", "dcqal", kText, 3, "KQDecodeKQQualifierStruct", {}},
+            {"LogEncodeKQAssignStructC",
+             "ecasn",
+             kPlain,
+             0,
+             "KQEncodeKQAssignStruct",
+             {L(Form::kAssign, 3)}},
+            {"LogDecodeKQAssignStructC", "dcasn", kText, 3, "KQDecodeKQAssignStruct", {}},
+            {"LogEncodeStatusHistory", "echst", kPlain, 0, nullptr, {}},
+            {"LogDecodeStatusHistory", nullptr, Header::kNone, 0, nullptr, {}},
+            {"LogEncodeDiary", "ecdia", kPlain, 0, nullptr, {}},
+            {"LogDecodeDiary", nullptr, Header::kNone, 0, nullptr, {}},
+            {"LogDecodeAlertMessage", "dcam", kPlain, 0, nullptr, {}, AlertMessageText},
+            {"LogGetCurrencyRatio", "gcr", kPlain, 0, nullptr, {T(2), T(3), T(4)}},
 };
 
 }  // namespace
@@ -728,6 +760,9 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
       break;
     case Form::kQualifier:
       WriteQualifierStruct(out, a.Pointer<KQQualifierStruct>(n));
+      break;
+    case Form::kAssign:
+      WriteAssignStruct(out, a.Pointer<KQAssignStruct>(n));
       break;
     case Form::kOperand:
       if (const auto *operand = a.Pointer<KQFieldValueOrArithStruct>(n))
@@ -846,6 +881,9 @@ bool WriteRecord(SessionContext &session, Cmd &out, const RecorderRow &row, cons
   }
   const char *title = row.title != nullptr ? row.title : callName;
   switch (row.header) {
+    case Header::kNone:
+      StartCallTiming(session, out, title, false);
+      return true;
     case Header::kPlain:
       WriteCommandHeader(session, out, title, row.command);
       break;

@@ -68,6 +68,7 @@ enum class Form : uint8_t {
   kMultiSchemaQualifier,
   kMultiSchemaFields,
   kMultiSchemaSort,
+  kAssign,  // an assignment tree
   // A list of optional texts, numbers, values, limits or mappings: these
   // list types come with the field calls that take them; until then such
   // an argument is written as an empty list ("F" when optional).
@@ -88,6 +89,7 @@ enum class Header : uint8_t {
   kNullText,    // the header and an empty line
   kSecretText,  // kText with a command's password part masked
   kNumber,      // the header and a number argument
+  kNone,        // no record: the call's name titles its results section
 };
 
 using CustomRecorder = bool (*)(Cmd &out, const CallArguments &arguments);

@@ -1,13 +1,12 @@
 // Where recording meets the calls: the record and the results section of a
 // call of the call table (its row, with the inputs and outputs it hands
-// over), and of the local codec calls. What the session seams and the codec
-// hooks name; each writes only while the session records.
+// over). What the session seams name; each writes only while the session
+// records.
 #ifndef KQ_RECORDING_CALL_RECORDING_H
 #define KQ_RECORDING_CALL_RECORDING_H
 
 #include <cstddef>
 
-#include "codecs/codec_call.h"
 #include "kq/session.h"
 #include "session/core/recorded_value.h"
 
@@ -27,10 +26,6 @@ void RecordCall(SessionContext &session, const CallRow &call, const RecordedValu
 // its label (the prefix, for the printers that take one).
 void WriteCallSection(SessionContext &session, const CallRow &call, int result,
                       const KQStatusList *status, const RecordedValue *outputs, std::size_t count);
-
-void RecordCodecCall(SessionContext &session, const codecs::CodecCallRecord &record);
-void WriteCodecSection(SessionContext &session, const codecs::CodecCallRecord &record, int result,
-                       const KQStatusList *status);
 
 }  // namespace kq::recording
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "calls/call_table.h"
-#include "codecs/codec_call.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
@@ -217,12 +216,9 @@ TEST_F(RecordedSessionTest, NoSecretReachesEitherFileExtended) {
 TEST_F(RecordedSessionTest, ALineBreakInAQualifierTextStaysOneRecord) {
   ASSERT_NO_FATAL_FAILURE(Open("pw"));
   const char *forged = "'Status' = \"Open\"\r\n#\n# KQDeleteEntry\n#\nde";
-  codecs::CodecCallRecord decode{codecs::CodecCall::kDecodeQualifier, &control_};
-  decode.text = forged;
-  decode.textLength = std::strlen(forged);
-  recording::RecordCodecCall(*session_, decode);
-  OwnedStatus none;
-  recording::WriteCodecSection(*session_, decode, 0, &none);
+  KQQualifierStruct decoded{};
+  OwnedStatus refused;
+  EXPECT_EQ(KQDecodeKQQualifierStruct(&control_, forged, &decoded, &refused), KQ_MESSAGE_ERROR);
 
   // The same text as a value inside a qualifier tree.
   KQRelOpStruct relation{};

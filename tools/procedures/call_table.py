@@ -325,5 +325,23 @@ _DEFINITION_CALLS = (
     ]
 )
 
+# The codecs that run on the client: texts of qualifiers, assignments,
+# status histories and diaries, alert messages and currency ratios. The
+# variants with a character set carry the frame; the calls without one use
+# them, and the records keep the shorter names. Decoders of status
+# histories and diaries write no record, only their results section.
+_CODEC_CALLS = [
+    _local("KQEncodeKQQualifierStructC", recorder="LogEncodeKQQualifierStructC"),
+    _local("KQDecodeKQQualifierStructC", recorder="LogDecodeKQQualifierStructC"),
+    _local("KQEncodeKQAssignStructC", recorder="LogEncodeKQAssignStructC"),
+    _local("KQDecodeKQAssignStructC", recorder="LogDecodeKQAssignStructC"),
+    _local("KQEncodeStatusHistory", recorder="LogEncodeStatusHistory"),
+    _local("KQDecodeStatusHistory", recorder="LogDecodeStatusHistory"),
+    _local("KQEncodeDiary", recorder="LogEncodeDiary"),
+    _local("KQDecodeDiary", recorder="LogDecodeDiary"),
+    _local("KQDecodeAlertMessage", recorder="LogDecodeAlertMessage"),
+    _local("KQGetCurrencyRatio", recorder="LogGetCurrencyRatio"),
+]
+
 # Every call, in the order the frame's table lists them.
-CALLS = tuple(_ENTRY_CALLS + _SESSION_CALLS + _DEFINITION_CALLS)
+CALLS = tuple(_ENTRY_CALLS + _SESSION_CALLS + _DEFINITION_CALLS + _CODEC_CALLS)
