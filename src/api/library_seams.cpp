@@ -2,8 +2,9 @@
 // engine start with, naming the subsystems built around them (the version
 // adapters, the key exchange and encrypted envelope, the encryption
 // provider, call recording, the request properties, the XML bridge, the end
-// of server sessions). The session core
+// of server sessions, the call frame for first contact's server information). The session core
 // itself names none of them; it calls through these tables.
+#include "api/server_info_calls.h"
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
 #include "recording/call_recording.h"
@@ -54,6 +55,7 @@ extern const SessionSeams kLibrarySessionSeams{
     .releaseXmlParserHandle = xml::ReleaseSessionParserHandle,
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,
+    .fetchServerInfo = api::FetchServerInfo,
 };
 
 }  // namespace kq

@@ -33,7 +33,7 @@ int Fetch(KQControlStruct *control, const KQServerInfoRequestList *items, KQServ
 }  // namespace
 
 int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList &items,
-                    KQServerInfoList &result, CallLockState lock, KQStatusList *status) {
+                    KQServerInfoList &result, const CallLockState &lock, KQStatusList *status) {
   return Fetch<calls::LoadServerInfo>(control, &items, &result, lock, status);
 }
 

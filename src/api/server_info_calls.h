@@ -15,8 +15,9 @@ namespace kq::api {
 // moves to `result` (its count cleared first); the caller releases it with
 // FreeKQServerInfoList. Returns the type of the first status (0 when none),
 // 2 on failure, 3 without a session, 4 without a status list.
+// First contact reaches it through the session seams.
 int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList &items,
-                    KQServerInfoList &result, CallLockState lock, KQStatusList *status);
+                    KQServerInfoList &result, const CallLockState &lock, KQStatusList *status);
 
 }  // namespace kq::api
 

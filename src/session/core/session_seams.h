@@ -1,7 +1,8 @@
 // What the session core and the call frame need from the subsystems around
 // them: the encryption provider, call recording, the bulk entry queue, the
-// XML bridge, and the connections and call engine that end a session's
-// server sessions.
+// XML bridge, the connections and call engine that end a session's server
+// sessions, and the call frame that first contact asks a new server's
+// information through.
 //
 // Each entry is one narrow operation. The table the library starts with is
 // assembled where the subsystems meet (src/api/library_seams.cpp), so the
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 
+#include "kq/server_info.h"
 #include "kq/session.h"
 #include "session/core/recorded_value.h"
 
@@ -21,6 +23,7 @@ namespace kq {
 
 struct SessionContext;
 struct CallRow;
+class CallLockState;
 
 // What queueBulkEntry returns for a call it did not queue.
 inline constexpr int kNotQueued = -1;
@@ -65,6 +68,13 @@ struct SessionSeams {
   void (*endServerSessions)(SessionContext &session, KQControlStruct *privateControl);
   // Releases the version adapters' scratch records.
   void (*releaseCompatScratch)(SessionContext &session);
+
+  // Asks the control record's server for information items on the
+  // library's behalf (first contact), through the call frame. The reply's
+  // list moves to `result`, which the caller releases. Returns the type of
+  // the first status, 2 on failure.
+  int (*fetchServerInfo)(KQControlStruct *control, const KQServerInfoRequestList &items,
+                         KQServerInfoList &result, const CallLockState &lock, KQStatusList *status);
 };
 
 // The table in force.

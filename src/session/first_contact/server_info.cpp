@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/server_info_calls.h"
 #include "platform/locks.h"
 #include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
@@ -12,6 +11,7 @@
 #include "session/core/global_locks.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
+#include "session/core/session_seams.h"
 #include "session/status/status_list.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
@@ -163,7 +163,7 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockS
     FreeKQStatusList(&own.list, 0);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &list);
     KQServerInfoRequestList request{count, asked};
-    result = api::FetchServerInfo(control, request, list, lock, &own.list);
+    result = CurrentSessionSeams().fetchServerInfo(control, request, list, lock, &own.list);
     if (result < 2 || own.list.numItems == 0 ||
         own.list.items[0].messageNum != KQ_ERROR_SERVER_INFO_ITEM_UNKNOWN)
       break;
