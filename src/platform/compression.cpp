@@ -137,7 +137,10 @@ CompressionResult InflateBuffer(const void *compressed, std::size_t length,
   if (length >= kMaxCompressionBytes) return CompressionResult::TooLarge;
   // One byte is kept for the terminator.
   const std::size_t limit = kMaxCompressionBytes - 1;
-  std::size_t capacity = std::min(expectedLength, length * kFirstInflateRatio + kFirstInflateExtra);
+  // The announced length, when there is one, up to a few times the bytes
+  // that arrived; else those few times.
+  const std::size_t guess = length * kFirstInflateRatio + kFirstInflateExtra;
+  std::size_t capacity = expectedLength != 0 ? std::min(expectedLength, guess) : guess;
   capacity = std::min(std::max<std::size_t>(capacity, 1), limit);
   HeapBuffer buffer(static_cast<char *>(std::malloc(capacity + 1)));
   if (!buffer) return CompressionResult::NoMemory;

@@ -1,0 +1,6 @@
+# The chunked-transfer benchmark: entry lists and attachment downloads through
+# the loopback entry store beside raw TCP and the data cipher (include from
+# bench/).
+add_executable(kq_entry_bench ${CMAKE_CURRENT_LIST_DIR}/entry_bench.cpp)
+target_include_directories(kq_entry_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kq_entry_bench PRIVATE kqtest_support kqapi_static benchmark::benchmark)

@@ -1,0 +1,321 @@
+// Chunked transfers through the loopback entry store, beside what bounds
+// them on the same machine in the same run:
+//   - an entry list of about 100 MB of values (KQGetListEntryWithFields) and
+//     a download of a 100 MB attachment (KQGetEntryBLOB into memory), in the
+//     clear and encrypted;
+//   - a raw TCP transfer over loopback of the bytes the list put on the wire;
+//   - the data cipher itself: encrypting and decrypting 100 MB in chunks of
+//     the chunk size, as the server and the library each do once per byte.
+// Each reports bytes per second of its payload; the ratios are the figures.
+// The values are text of common words, which compresses about as texts do;
+// the attachment is random and does not compress. Two more cases take the
+// list apart: inflating the list's text, and decoding it into structures.
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "api/entry/entry_list_text.h"
+#include "crypto/data_cipher.h"
+#include "platform/compression.h"
+#include "kqapi.h"
+#include "server/entry_store.h"
+#include "server/first_contact_server.h"
+#include "server/loopback_server.h"
+
+namespace {
+
+using namespace kq;
+
+constexpr char kForm[] = "Bench";
+constexpr uint32_t kNoteField = 536870915;
+constexpr uint32_t kFileField = 536870914;
+constexpr int kEntries = 20000;
+constexpr size_t kNoteBytes = 5000;  // 20,000 x 5,000 = 100 MB of values
+constexpr size_t kAttachmentBytes = 100u << 20;
+constexpr size_t kChunkSize = 500000;  // the session's default
+
+std::string Incompressible(uint32_t seed, size_t bytes) {
+  std::string text(bytes, '\0');
+  uint32_t state = 2166136261u ^ seed;
+  for (char &c : text) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>('!' + (state >> 24) % 90);
+  }
+  return text;
+}
+
+// Text of common words, as descriptions and notes are.
+std::string Words(uint32_t seed, size_t bytes) {
+  static const char *const kWords[] = {
+      "order", "chair",  "table", "delivery", "customer", "invoice", "the",      "of",
+      "and",   "to",     "a",     "in",       "for",      "is",      "on",       "that",
+      "by",    "this",   "with",  "item",     "request",  "status",  "pending",  "closed",
+      "open",  "priority", "high", "low",     "ticket",   "assigned", "building", "floor"};
+  std::string text;
+  text.reserve(bytes + 16);
+  uint32_t state = seed * 2654435761u + 1;
+  while (text.size() < bytes) {
+    state = state * 1664525u + 1013904223u;
+    text += kWords[(state >> 24) % (sizeof kWords / sizeof kWords[0])];
+    text += ' ';
+  }
+  text.resize(bytes);
+  return text;
+}
+
+// A loopback server with an entry store of the benchmark's entries and one
+// attachment, and a session reaching it; encrypted or in the clear.
+struct Peer {
+  test::LoopbackServer loopback;
+  std::unique_ptr<test::FirstContactServer> server;
+  std::unique_ptr<test::EntryStore> store;
+  KQControlStruct control{};
+  std::string attachmentId;
+
+  explicit Peer(bool encrypted) {
+    if (!loopback.Start()) std::abort();
+    test::ServerPlay play;
+    play.policy = encrypted ? 1 : 2;
+    play.maxAttachmentSize = 0;
+    server = std::make_unique<test::FirstContactServer>(loopback, play);
+    store = std::make_unique<test::EntryStore>(*server);
+    store->DefineForm(kForm, {{1, KQ_DATA_TYPE_CHAR}, {kNoteField, KQ_DATA_TYPE_CHAR}});
+    for (int i = 0; i < kEntries; ++i) {
+      test::StoredValue note;
+      note.dataType = KQ_DATA_TYPE_CHAR;
+      note.text = Words(static_cast<uint32_t>(i), kNoteBytes);
+      store->AddEntry(kForm, {{kNoteField, note}});
+    }
+    test::StoredValue attachment;
+    attachment.dataType = KQ_DATA_TYPE_ATTACH;
+    attachment.text = "large.bin";
+    attachment.bytes = Incompressible(7, kAttachmentBytes);
+    attachment.origSize = static_cast<int32_t>(kAttachmentBytes);
+    attachmentId = store->AddEntry(kForm, {{kFileField, attachment}});
+
+    std::strcpy(control.user, "Demo");
+    std::strcpy(control.password, "bench pw");
+    std::strcpy(control.server, "127.0.0.1");
+    KQStatusList status{0, nullptr};
+    if (KQInitialization(&control, &status) > 1) std::abort();
+    FreeKQStatusList(&status, 0);
+    if (KQSetServerPort(&control, "127.0.0.1", loopback.port(), 0, &status) > 1) std::abort();
+    FreeKQStatusList(&status, 0);
+  }
+  ~Peer() {
+    KQStatusList status{0, nullptr};
+    KQTermination(&control, &status);
+    FreeKQStatusList(&status, 0);
+  }
+
+  void ListOnce() {
+    KQEntryListFieldStruct fields[] = {{kNoteField, 10, ""}};
+    KQEntryListFieldList list{1, fields};
+    KQEntryListFieldValueList entries{0, nullptr};
+    KQStatusList status{0, nullptr};
+    if (KQGetListEntryWithFields(&control, kForm, nullptr, &list, nullptr, 0, 0, 0, &entries,
+                                 nullptr, &status) > 1 ||
+        entries.numItems != static_cast<uint32_t>(kEntries + 1))
+      std::abort();
+    FreeKQEntryListFieldValueList(&entries, 0);
+    FreeKQStatusList(&status, 0);
+  }
+
+  void DownloadOnce() {
+    KQEntryIdType part{};
+    std::strcpy(part, attachmentId.c_str());
+    KQEntryIdList id{1, &part};
+    KQLocStruct target{};
+    target.locType = KQ_LOC_BUFFER;
+    KQStatusList status{0, nullptr};
+    if (KQGetEntryBLOB(&control, kForm, &id, kFileField, &target, &status) > 1 ||
+        target.u.buf.length != kAttachmentBytes)
+      std::abort();
+    KQFree(target.u.buf.buffer);
+    FreeKQStatusList(&status, 0);
+  }
+};
+
+Peer &ThePeer(bool encrypted) {
+  static Peer *clear = nullptr;
+  static Peer *secured = nullptr;
+  Peer *&peer = encrypted ? secured : clear;
+  if (peer == nullptr) {
+    peer = new Peer(encrypted);
+    peer->ListOnce();  // the server makes and keeps its compressed text
+  }
+  return *peer;
+}
+
+// The values' bytes the list carries, as the payload of every list run.
+constexpr size_t kListPayload = size_t{kEntries} * kNoteBytes;
+
+void BM_EntryList(benchmark::State &state) {
+  Peer &peer = ThePeer(state.range(0) != 0);
+  for (auto _ : state) peer.ListOnce();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListPayload));
+}
+
+void BM_AttachmentDownload(benchmark::State &state) {
+  Peer &peer = ThePeer(state.range(0) != 0);
+  for (auto _ : state) peer.DownloadOnce();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kAttachmentBytes));
+}
+
+// The list's text as the store writes it, and its compressed form.
+struct ListText {
+  std::string text;
+  std::string compressed;
+  ListText() {
+    text = std::to_string(kEntries) + "\n" + std::to_string(kEntries) + "\n2\n1\n" +
+           std::to_string(kNoteField) + "\n";
+    text.reserve(kListPayload + size_t{kEntries} * 40);
+    char id[16];
+    for (int i = 0; i < kEntries; ++i) {
+      std::snprintf(id, sizeof id, "%015d", i + 1);
+      test::StoredValue note;
+      note.dataType = KQ_DATA_TYPE_CHAR;
+      note.text = Words(static_cast<uint32_t>(i), kNoteBytes);
+      text += id;
+      text += '\n';
+      test::AppendListValue(note, text);
+    }
+    char *bytes = nullptr;
+    size_t length = 0;
+    if (platform::CompressBuffer(text.data(), text.size(), &bytes, &length) !=
+        platform::CompressionResult::Ok)
+      std::abort();
+    compressed.assign(bytes, length);
+    std::free(bytes);
+  }
+};
+
+const ListText &TheListText() {
+  static const ListText *text = new ListText;
+  return *text;
+}
+
+void BM_ListTextInflate(benchmark::State &state) {
+  const ListText &list = TheListText();
+  for (auto _ : state) {
+    char *text = nullptr;
+    size_t length = 0;
+    if (platform::InflateBuffer(list.compressed.data(), list.compressed.size(), 0, &text,
+                                &length) != platform::CompressionResult::Ok)
+      std::abort();
+    std::free(text);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListPayload));
+  state.counters["compressed_share"] =
+      static_cast<double>(list.compressed.size()) / static_cast<double>(list.text.size());
+}
+
+void BM_ListTextDecode(benchmark::State &state) {
+  const ListText &list = TheListText();
+  entry::EntryListTextContext context;
+  context.clientCharSet = context.serverCharSet = 65;
+  for (auto _ : state) {
+    KQEntryListFieldValueList entries{0, nullptr};
+    uint32_t matches = 0;
+    if (entry::DecodeEntryListText(context, list.text.data(), list.text.size(), &entries,
+                                   &matches) != 0)
+      std::abort();
+    FreeKQEntryListFieldValueList(&entries, 0);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListPayload));
+}
+
+// A TCP connection over loopback that carries 100 MB from one thread to
+// another in writes of the chunk size; the reader keeps the bytes.
+void BM_RawTcp(benchmark::State &state) {
+  const std::string bytes = Incompressible(3, kListPayload);
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    std::abort();
+  std::vector<char> received(bytes.size());
+  for (auto _ : state) {
+    std::thread sender([&] {
+      const int out = accept(listener, nullptr, nullptr);
+      for (size_t sent = 0; sent < bytes.size();) {
+        const size_t piece = std::min<size_t>(kChunkSize, bytes.size() - sent);
+        const ssize_t put = send(out, bytes.data() + sent, piece, 0);
+        if (put <= 0) std::abort();
+        sent += static_cast<size_t>(put);
+      }
+      close(out);
+    });
+    const int in = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(in, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) std::abort();
+    for (size_t got = 0; got < received.size();) {
+      const ssize_t n = recv(in, received.data() + got, received.size() - got, 0);
+      if (n <= 0) std::abort();
+      got += static_cast<size_t>(n);
+    }
+    close(in);
+    sender.join();
+  }
+  close(listener);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// The data cipher's own throughput: each chunk encrypted (the server's part)
+// and decrypted (the library's part) once.
+void BM_DataCipher(benchmark::State &state) {
+  uint8_t secret[crypto::kSecretBytes], serverValue[crypto::kExchangeValueBytes],
+      clientValue[crypto::kExchangeValueBytes];
+  for (size_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7);
+  std::memset(serverValue, 1, sizeof serverValue);
+  std::memset(clientValue, 2, sizeof clientValue);
+  crypto::CryptoKeyRecord serverKey{}, clientKey{};
+  if (crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
+                                 clientValue, &serverKey, &clientKey) != 0)
+    std::abort();
+  const std::string bytes = Incompressible(5, kListPayload);
+  for (auto _ : state) {
+    for (size_t offset = 0; offset < bytes.size(); offset += kChunkSize) {
+      const auto piece = static_cast<uint32_t>(std::min<size_t>(kChunkSize, bytes.size() - offset));
+      uint8_t *cipher = nullptr, *plain = nullptr;
+      uint32_t cipherLength = 0, plainLength = 0;
+      if (crypto::EncryptData(nullptr, &serverKey,
+                              reinterpret_cast<const uint8_t *>(bytes.data() + offset), piece,
+                              &cipher, &cipherLength) != 0 ||
+          crypto::DecryptData(nullptr, &serverKey, cipher, cipherLength, &plain, &plainLength) != 0)
+        std::abort();
+      std::free(cipher);
+      std::free(plain);
+    }
+  }
+  std::free(serverKey.keyMaterial);
+  std::free(clientKey.keyMaterial);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_RawTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListTextInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListTextDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EntryList)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AttachmentDownload)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DataCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EntryList)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AttachmentDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
