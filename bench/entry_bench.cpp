@@ -27,8 +27,8 @@
 
 #include "api/entry/entry_list_text.h"
 #include "crypto/data_cipher.h"
-#include "platform/compression.h"
 #include "kqapi.h"
+#include "platform/compression.h"
 #include "server/entry_store.h"
 #include "server/first_contact_server.h"
 #include "server/loopback_server.h"
@@ -58,10 +58,10 @@ std::string Incompressible(uint32_t seed, size_t bytes) {
 // Text of common words, as descriptions and notes are.
 std::string Words(uint32_t seed, size_t bytes) {
   static const char *const kWords[] = {
-      "order", "chair",  "table", "delivery", "customer", "invoice", "the",      "of",
-      "and",   "to",     "a",     "in",       "for",      "is",      "on",       "that",
-      "by",    "this",   "with",  "item",     "request",  "status",  "pending",  "closed",
-      "open",  "priority", "high", "low",     "ticket",   "assigned", "building", "floor"};
+      "order", "chair",    "table", "delivery", "customer", "invoice",  "the",      "of",
+      "and",   "to",       "a",     "in",       "for",      "is",       "on",       "that",
+      "by",    "this",     "with",  "item",     "request",  "status",   "pending",  "closed",
+      "open",  "priority", "high",  "low",      "ticket",   "assigned", "building", "floor"};
   std::string text;
   text.reserve(bytes + 16);
   uint32_t state = seed * 2654435761u + 1;

@@ -3,11 +3,16 @@
 // library's filters and with rpcgen's filters for the same records.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_session_view.h"
@@ -179,10 +184,76 @@ void BM_DecodeAndFreeRpcgen(benchmark::State &state) {
       state, reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list_list), g_peer);
 }
 
+// The most a decoder holds at once: one list of 100,000 values decoded by
+// both sides, the heap in use measured with mallinfo2 after each (rpcgen's
+// filters allocate each array once and free nothing while decoding, so its
+// peak is what it holds at the end), and the library's transient growth
+// beyond that measured through its allocator. Reported as bytes and as the
+// ratio of the two peaks.
+constexpr uint32_t kLongList = 100000;
+
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+size_t g_live = 0, g_peak = 0;
+void *CountedAllocate(uint32_t size) {
+  void *block = std::calloc(size, 1);
+  if (block != nullptr) g_peak = std::max(g_peak, g_live += malloc_usable_size(block));
+  return block;
+}
+void CountedRelease(void *block) {
+  if (block != nullptr) g_live -= malloc_usable_size(block);
+  std::free(block);
+}
+
+void BM_DecodePeakMemory(benchmark::State &state) {
+  Data &data = g_data;
+  KQFieldValueList ourLong{kLongList, data.ours.data()};
+  peer_field_value_list peerLong{kLongList, data.peer.data()};
+  const Encoded ours = EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList), &ourLong);
+  const Encoded peer =
+      EncodeOnce(reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list), &peerLong);
+  size_t ourPeak = 0, peerPeak = 0;
+  kq::rpc::RuntimeContext *counting =
+      kq::rpc::CreateRuntimeContext(nullptr, CountedAllocate, CountedRelease);
+  for (auto _ : state) {
+    {
+      kq::rpc::RuntimeContext *previous = kq::rpc::MakeRuntimeContextCurrent(counting);
+      g_live = g_peak = 0;
+      const size_t before = HeapInUse();
+      KQFieldValueList decoded{};
+      XDR xdrs;
+      xdrmem_create(&xdrs, const_cast<char *>(ours.bytes.data()), ours.length, XDR_DECODE);
+      if (!xdr_KQFieldValueList(&xdrs, &decoded)) state.SkipWithError("decoding failed");
+      xdr_destroy(&xdrs);
+      ourPeak = HeapInUse() - before + (g_peak - g_live);
+      xdr_free(reinterpret_cast<xdrproc_t>(xdr_KQFieldValueList), &decoded);
+      kq::rpc::MakeRuntimeContextCurrent(previous);
+    }
+    {
+      const size_t before = HeapInUse();
+      peer_field_value_list decoded{};
+      XDR xdrs;
+      xdrmem_create(&xdrs, const_cast<char *>(peer.bytes.data()), peer.length, XDR_DECODE);
+      if (!xdr_peer_field_value_list(&xdrs, &decoded)) state.SkipWithError("decoding failed");
+      xdr_destroy(&xdrs);
+      peerPeak = HeapInUse() - before;
+      xdr_free(reinterpret_cast<xdrproc_t>(xdr_peer_field_value_list), &decoded);
+    }
+  }
+  kq::rpc::DestroyRuntimeContext(counting);
+  state.counters["library_peak"] = static_cast<double>(ourPeak);
+  state.counters["rpcgen_peak"] = static_cast<double>(peerPeak);
+  state.counters["ratio"] = static_cast<double>(ourPeak) / static_cast<double>(peerPeak);
+}
+
 BENCHMARK(BM_EncodeLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeRpcgen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndFreeLibrary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndFreeRpcgen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

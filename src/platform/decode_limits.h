@@ -24,13 +24,12 @@ inline constexpr uint32_t kMinEncodedElementBytes = 4;
 // proves it. Only one such block is open at a time.
 inline constexpr uint32_t kMaxAllocationAhead = 64 * 1024;
 
-// First block of a counted array's elements, on any stream (at least one
-// element). The block doubles as the elements arrive. Arrays nest, one open
-// inside an element of another, so what an announced count claims ahead is
-// kept small: a deep nest of arrays announcing large counts must not cost
-// more than the elements actually received (each level of a nest takes at
-// least its 4-byte count, so a nest costs at most 256 bytes per byte
-// received). A typical field-value list fits its first block whole.
+// First block of a counted array's elements on a stream whose length is not
+// known (at least one element); the block doubles as the elements arrive.
+// Arrays nest, one open inside an element of another, so what an announced
+// count claims ahead is kept small. (On a memory stream a count is checked
+// against the bytes left that open arrays have not claimed, and the block
+// is allocated at once.)
 inline constexpr uint32_t kArrayFirstBlockBytes = 1024;
 
 // A universal address from a port mapper ("1.2.3.4.5.6", or an IPv6 address

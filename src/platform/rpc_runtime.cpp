@@ -271,6 +271,13 @@ void *AllocateZeroed(size_t size) {
   return memory;
 }
 
+void *Allocate(size_t size) {
+  if (size == 0) return nullptr;
+  if (current_allocate == nullptr) return std::malloc(size);
+  if (size > UINT32_MAX) return nullptr;
+  return current_allocate(static_cast<uint32_t>(size));
+}
+
 void Release(void *pointer) {
   if (pointer == nullptr) return;
   if (current_release == nullptr)

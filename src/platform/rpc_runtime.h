@@ -45,6 +45,8 @@ void DestroyRuntimeContext(RuntimeContext *context);
 // AllocateZeroed returns zero-filled memory, null for size 0 or when memory
 // runs out. Release ignores null.
 void *AllocateZeroed(size_t size);
+// The same without clearing, for blocks the caller fills whole.
+void *Allocate(size_t size);
 void Release(void *pointer);
 
 // The network type for clients created through the port mapper: a connection-

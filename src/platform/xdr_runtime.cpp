@@ -30,9 +30,54 @@ MemoryStreamOps ProbeMemoryStreamOps() {
   return {aligned_stream.x_ops, unaligned_stream.x_ops};
 }
 
+// Probed once when the library is loaded. (Decoding from another module's
+// static initialiser would see no memory stream and take the path of the
+// other streams: slower, never wrong.)
+const MemoryStreamOps kMemoryOps = ProbeMemoryStreamOps();
+
 uint64_t PaddedLength(uint64_t length) {
   return (length + 3) & ~uint64_t{3};
 }
+
+// The bytes of a memory stream that the elements still to come of the
+// arrays open on it need at least (four each): an array opened inside an
+// element may announce no more elements than the bytes nobody has claimed
+// can hold, so counts can be trusted and arrays allocated once, however
+// deeply they nest. Each array keeps one frame; what it claims follows from
+// its count of elements decoded so far, so no element pays for it.
+struct ClaimFrame {
+  const XDR *stream = nullptr;
+  uint64_t enclosing = 0;             // what the arrays around it claim
+  uint32_t elements = 0;              // the array's count
+  const uint32_t *decoded = nullptr;  // elements begun so far
+  uint64_t claimed() const {
+    return enclosing + uint64_t{elements - *decoded} * limits::kMinEncodedElementBytes;
+  }
+};
+thread_local ClaimFrame open_claims;
+
+uint64_t AvailableBytes(const XDR *stream, int64_t remaining) {
+  const uint64_t claimed = open_claims.stream == stream ? open_claims.claimed() : 0;
+  const auto left = static_cast<uint64_t>(remaining);
+  return left > claimed ? left - claimed : 0;
+}
+
+// The frame of one array while its elements are decoded; the frame that was
+// open before comes back when it ends.
+class ElementClaims {
+ public:
+  ElementClaims(const XDR *stream, uint32_t elements, const uint32_t *decoded)
+      : saved_(open_claims) {
+    const uint64_t enclosing = saved_.stream == stream ? saved_.claimed() : 0;
+    open_claims = ClaimFrame{stream, enclosing, elements, decoded};
+  }
+  ~ElementClaims() { open_claims = saved_; }
+  ElementClaims(const ElementClaims &) = delete;
+  ElementClaims &operator=(const ElementClaims &) = delete;
+
+ private:
+  ClaimFrame saved_;
+};
 
 // Moves the first used bytes of *buffer into a new zero-filled block of
 // new_size bytes. On failure *buffer is left as it was.
@@ -45,24 +90,41 @@ bool Grow(char **buffer, size_t used, size_t new_size) {
   return true;
 }
 
-// Reads length bytes and their padding into a new zero-filled block of
-// length + 1 bytes (so that the bytes are NUL-terminated). The block grows as
-// the bytes arrive unless the stream is known to hold them all.
+// Reads length bytes and their padding into a new block with a NUL after the
+// bytes (so that they read as a C string). The block grows as the bytes
+// arrive unless the stream is known to hold them all.
 bool ReadCountedBytes(XDR *stream, uint32_t length, char **out) {
   const int64_t remaining = RemainingBytes(stream);
   const uint64_t padded = PaddedLength(length);
-  if (remaining >= 0 && padded > static_cast<uint64_t>(remaining)) return false;
-  size_t capacity = remaining >= 0 ? length : std::min<size_t>(length, limits::kMaxAllocationAhead);
-  auto *buffer = static_cast<char *>(rpc::AllocateZeroed(capacity + 1));
+  if (remaining >= 0) {
+    // Every byte is there: one block, the bytes taken in place with their
+    // padding.
+    if (padded > static_cast<uint64_t>(remaining)) return false;
+    const auto *source =
+        reinterpret_cast<const char *>(XDR_INLINE(stream, static_cast<u_int>(padded)));
+    if (source == nullptr && padded != 0) return false;
+    auto *buffer = static_cast<char *>(rpc::Allocate(size_t{length} + 1));
+    if (buffer == nullptr) return false;
+    if (length != 0) std::memcpy(buffer, source, length);
+    buffer[length] = '\0';
+    *out = buffer;
+    return true;
+  }
+  size_t capacity = std::min<size_t>(length, limits::kMaxAllocationAhead);
+  auto *buffer = static_cast<char *>(rpc::Allocate(capacity + 1));
   if (buffer == nullptr) return false;
   size_t received = 0;
   while (received < length) {
     if (received == capacity) {
       const size_t larger = std::min<size_t>(length, capacity * 2);
-      if (!Grow(&buffer, received, larger + 1)) {
+      auto *grown = static_cast<char *>(rpc::Allocate(larger + 1));
+      if (grown == nullptr) {
         rpc::Release(buffer);
         return false;
       }
+      std::memcpy(grown, buffer, received);
+      rpc::Release(buffer);
+      buffer = grown;
       capacity = larger;
     }
     const auto chunk = static_cast<u_int>(capacity - received);
@@ -72,6 +134,7 @@ bool ReadCountedBytes(XDR *stream, uint32_t length, char **out) {
     }
     received += chunk;
   }
+  buffer[length] = '\0';
   char padding[4];
   const auto padding_length = static_cast<u_int>(padded - length);
   if (padding_length > 0 && !XDR_GETBYTES(stream, padding, padding_length)) {
@@ -88,6 +151,46 @@ bool WriteCountedBytes(XDR *stream, const char *bytes, uint32_t length) {
   return length == 0 || xdr_opaque(stream, const_cast<char *>(bytes), length);
 }
 
+// The elements of a memory stream's array: its count fits the bytes no open
+// array has claimed, so its block is allocated at once. Each element is
+// counted before it is decoded, so that free releases whatever a failing
+// element has already attached.
+bool_t DecodeAtOnce(XDR *stream, void **array, uint32_t *count, u_int n, int64_t remaining,
+                    uint32_t element_size, xdrproc_t element) {
+  if (n > AvailableBytes(stream, remaining) / limits::kMinEncodedElementBytes) return FALSE;
+  auto *elements = static_cast<char *>(rpc::AllocateZeroed(size_t{n} * element_size));
+  if (elements == nullptr) return FALSE;
+  *array = elements;
+  ElementClaims claims(stream, n, count);
+  char *item = elements;
+  for (u_int i = 1; i <= n; ++i, item += element_size) {
+    *count = i;
+    if (!element(stream, item)) return FALSE;
+  }
+  return TRUE;
+}
+
+// The elements of an array on a stream whose length is not known: the block
+// grows as they arrive.
+bool_t DecodeGrowing(XDR *stream, void **array, uint32_t *count, u_int n, uint32_t element_size,
+                     xdrproc_t element) {
+  size_t capacity = std::clamp<size_t>(limits::kArrayFirstBlockBytes / element_size, 1, n);
+  auto *elements = static_cast<char *>(rpc::AllocateZeroed(capacity * element_size));
+  if (elements == nullptr) return FALSE;
+  *array = elements;
+  for (u_int i = 0; i < n; ++i) {
+    if (i == capacity) {
+      const size_t larger = std::min<size_t>(n, capacity * 2);
+      if (!Grow(&elements, capacity * element_size, larger * element_size)) return FALSE;
+      *array = elements;
+      capacity = larger;
+    }
+    *count = i + 1;
+    if (!element(stream, elements + size_t{i} * element_size)) return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 bool_t Long32(XDR *stream, int32_t *value) {
@@ -98,6 +201,15 @@ bool_t ULong32(XDR *stream, uint32_t *value) {
   return xdr_u_int(stream, value);
 }
 
+bool_t DecodeString(XDR *stream, char **text, uint32_t bound) {
+  u_int length = 0;
+  if (!xdr_u_int(stream, &length) || length > bound) return FALSE;
+  char *decoded = nullptr;
+  if (!ReadCountedBytes(stream, length, &decoded)) return FALSE;
+  *text = decoded;
+  return TRUE;
+}
+
 bool_t String(XDR *stream, char **text, uint32_t bound) {
   switch (stream->x_op) {
     case XDR_ENCODE: {
@@ -106,14 +218,8 @@ bool_t String(XDR *stream, char **text, uint32_t bound) {
       if (length > bound) return FALSE;
       return WriteCountedBytes(stream, source, static_cast<uint32_t>(length));
     }
-    case XDR_DECODE: {
-      u_int length = 0;
-      if (!xdr_u_int(stream, &length) || length > bound) return FALSE;
-      char *decoded = nullptr;
-      if (!ReadCountedBytes(stream, length, &decoded)) return FALSE;
-      *text = decoded;
-      return TRUE;
-    }
+    case XDR_DECODE:
+      return DecodeString(stream, text, bound);
     case XDR_FREE:
       rpc::Release(*text);
       *text = nullptr;
@@ -169,36 +275,18 @@ bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_
       *array = nullptr;
       *count = 0;
       if (n == 0) return TRUE;
-      const int64_t remaining = RemainingBytes(stream);
-      if (remaining >= 0 && n > remaining / limits::kMinEncodedElementBytes) return FALSE;
       DepthGuard depth(stream);
       if (!depth.entered()) return FALSE;
-      // The block grows as the elements arrive, also on a memory stream:
-      // the bytes left are shared by every array open around this one, so
-      // allocating each count in full would let nested arrays claim the
-      // same bytes over and over.
-      size_t capacity = std::clamp<size_t>(limits::kArrayFirstBlockBytes / element_size, 1, n);
-      elements = static_cast<char *>(rpc::AllocateZeroed(capacity * element_size));
-      if (elements == nullptr) return FALSE;
-      *array = elements;
-      for (u_int i = 0; i < n; ++i) {
-        if (i == capacity) {
-          const size_t larger = std::min<size_t>(n, capacity * 2);
-          if (!Grow(&elements, capacity * element_size, larger * element_size)) return FALSE;
-          *array = elements;
-          capacity = larger;
-        }
-        // Counted before it is decoded, so that free releases whatever a
-        // failing element has already attached.
-        *count = i + 1;
-        if (!element(stream, elements + size_t{i} * element_size)) return FALSE;
-      }
-      return TRUE;
+      const int64_t remaining = RemainingBytes(stream);
+      return remaining >= 0
+                 ? DecodeAtOnce(stream, array, count, n, remaining, element_size, element)
+                 : DecodeGrowing(stream, array, count, n, element_size, element);
     }
     case XDR_FREE: {
+      // Releasing is never refused, so it needs no depth count.
       if (elements != nullptr) {
-        DepthGuard depth(stream);
-        for (uint32_t i = 0; i < *count; ++i) element(stream, elements + size_t{i} * element_size);
+        char *const end = elements + size_t{*count} * element_size;
+        for (char *item = elements; item != end; item += element_size) element(stream, item);
         rpc::Release(elements);
       }
       *array = nullptr;
@@ -231,7 +319,6 @@ bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filte
     }
     case XDR_FREE:
       if (*object != nullptr) {
-        DepthGuard depth(stream);
         filter(stream, *object);
         rpc::Release(*object);
         *object = nullptr;
@@ -263,9 +350,8 @@ uint32_t MemoryStream::position() const {
 }
 
 int64_t RemainingBytes(const XDR *stream) {
-  static const MemoryStreamOps memory_ops = ProbeMemoryStreamOps();
   const void *ops = stream->x_ops;
-  if (ops == memory_ops.aligned || ops == memory_ops.unaligned) return stream->x_handy;
+  if (ops == kMemoryOps.aligned || ops == kMemoryOps.unaligned) return stream->x_handy;
   return -1;
 }
 

@@ -4,9 +4,11 @@
 //    protocol's "long" is 32 bits; on Linux long is 64);
 //  - a null string or byte pointer is encoded as an empty one;
 //  - decoding never allocates much more than the bytes that can still arrive:
-//    on a memory stream a count is checked against the bytes left, and an
-//    array's elements (a string's bytes on any but a memory stream) are
-//    allocated as they arrive;
+//    on a memory stream a count is checked against the bytes that no array
+//    open around it has claimed for its own elements still to come (four
+//    bytes each), and the array or string is then allocated at once; on
+//    other streams an array's elements and a string's bytes are allocated
+//    as they arrive;
 //  - pointers and counted arrays are nested at most kMaxCodingDepth deep.
 // Decoding allocates through the current runtime context (rpc_runtime.h),
 // whose pair is the C heap: decoded records are released with FreeDecoded or
@@ -37,10 +39,12 @@ bool_t ULong32(XDR *stream, uint32_t *value);
 // empty string. Decoding allocates the text (an empty string too); free
 // releases it and sets the pointer to null.
 bool_t String(XDR *stream, char **text, uint32_t bound);
+// String's decoding alone, for a filter that knows it decodes.
+bool_t DecodeString(XDR *stream, char **text, uint32_t bound);
 
 // Counted bytes of at most bound. Encoding a null pointer sends an empty
 // block. Decoding a zero length leaves the pointer null; decoding allocates
-// one byte more than the length and puts a NUL there, so a counted text is
+// at least one byte more than the length and puts a NUL after it, so a counted text is
 // also a valid C string. Free releases the bytes, sets the pointer to null
 // and the length to 0.
 bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);

@@ -136,12 +136,19 @@ bool_t xdr_ConvertedOpaque(XDR *xdrs, char *array, uint32_t n) {
 }
 
 bool_t xdr_ConvertedString(XDR *xdrs, char **text, uint32_t bound) {
+  // Releasing never converts: no session needed, none looked up.
+  if (xdrs->x_op == XDR_FREE) {
+    kq::rpc::Release(*text);
+    *text = nullptr;
+    return TRUE;
+  }
   const Mode mode = ModeFor(xdrs, Governor::kText);
   if (!mode.allowed) {
     return FALSE;
   }
   if (!mode.convert) {
-    return kq::xdr::String(xdrs, text, bound);
+    return xdrs->x_op == XDR_DECODE ? kq::xdr::DecodeString(xdrs, text, bound)
+                                    : kq::xdr::String(xdrs, text, bound);
   }
   if (xdrs->x_op == XDR_ENCODE) {
     if (*text == nullptr) {

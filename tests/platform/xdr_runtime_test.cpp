@@ -320,6 +320,46 @@ TEST(XdrRuntime, HostileInputFailsWithoutLargeAllocation) {
   }
 }
 
+struct IntArrays {
+  IntArray *items = nullptr;
+  uint32_t count = 0;
+};
+bool_t CodeIntArrays(XDR *stream, IntArrays *value) {
+  return Array(
+      stream, reinterpret_cast<void **>(&value->items), &value->count, kUnbounded, sizeof(IntArray),
+      reinterpret_cast<xdrproc_t>(+[](XDR *s, IntArray *a) { return CodeIntArray(s, a); }));
+}
+
+// On a memory stream an array is allocated at once, with a count that the
+// bytes no enclosing array has claimed can hold: an inner array that
+// announces the bytes its outer array's later elements need is refused
+// before anything is allocated for it.
+TEST(XdrRuntime, NestedArraysCannotClaimTheSameBytes) {
+  // Outer: 3 lists. The first announces as many numbers as the bytes after
+  // its count hold (two numbers and the two later lists' counts).
+  Wire claiming = Words({3, 4, 7, 8, 0, 0});
+  IntArrays decoded;
+  test::CountingAllocatorScope allocations;
+  {
+    MemoryStream stream(claiming.data(), static_cast<uint32_t>(claiming.size()), XDR_DECODE);
+    EXPECT_FALSE(CodeIntArrays(stream.get(), &decoded));
+  }
+  EXPECT_EQ(allocations.allocations(), 1u);  // the outer block only
+  Free([&](XDR *s) { return CodeIntArrays(s, &decoded); });
+
+  Wire fitting = Words({3, 2, 7, 8, 0, 1, 9});
+  const size_t before = allocations.allocations();
+  {
+    MemoryStream stream(fitting.data(), static_cast<uint32_t>(fitting.size()), XDR_DECODE);
+    ASSERT_TRUE(CodeIntArrays(stream.get(), &decoded));
+  }
+  EXPECT_EQ(decoded.items[0].count, 2u);
+  EXPECT_EQ(decoded.items[2].items[0], 9);
+  EXPECT_EQ(allocations.allocations() - before, 3u);  // each array once
+  Free([&](XDR *s) { return CodeIntArrays(s, &decoded); });
+  EXPECT_EQ(allocations.live(), 0u);
+}
+
 TEST(XdrRuntime, LargeCountsDecodeOnRecordStreams) {
   // Larger than the allocation made ahead, so the buffers must grow.
   constexpr uint32_t kCount = 100000;

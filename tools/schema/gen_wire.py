@@ -280,10 +280,12 @@ def union_body(t):
         out += ['  if (xdrs->x_op != XDR_DECODE && objp->%s == %du) return %s(xdrs, objp);'
                 % (t.disc, t.hooked[0], t.hook)]
     out += ['  if (!xdr_u_int(xdrs, &objp->%s)) return FALSE;' % t.disc]
-    if t.hooked:
-        cases = ' || '.join('objp->%s == %du' % (t.disc, c) for c in t.hooked)
-        out += ['  if (xdrs->x_op == XDR_DECODE && (%s)) return %s(xdrs, objp);' % (cases, t.hook)]
     out.append('  switch (objp->%s) {' % t.disc)
+    if t.hooked:
+        # A decoded hooked tag goes to the hook from the switch, which costs
+        # the other tags nothing; memory never holds the wire-only tags.
+        labels = ' '.join('case %du:' % c for c in t.hooked)
+        out.append('    %s return xdrs->x_op == XDR_DECODE && %s(xdrs, objp);' % (labels, t.hook))
     for codes, m in t.arms:
         codes = [c for c in codes if c not in t.hooked]
         if not codes:

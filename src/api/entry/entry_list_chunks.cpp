@@ -1,11 +1,13 @@
 #include "api/entry/entry_list_chunks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "api/entry/entry_list_text.h"
 #include "platform/message_numbers.h"
+#include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 
@@ -14,6 +16,11 @@ namespace kq::entry {
 namespace {
 
 constexpr int kNoMemory = KQ_ERROR_OUT_OF_MEMORY;
+
+// The entries a gathered array of `count` has room for.
+std::size_t Room(std::size_t count) {
+  return count == 0 ? 0 : std::bit_ceil(count);
+}
 
 bool IsText(const KQValueStruct &value) {
   switch (value.dataType) {
@@ -41,7 +48,8 @@ bool CopyEntryIds(const KQEntryIdList &source, KQEntryIdList *copy) {
   copy->numItems = 0;
   copy->items = nullptr;
   if (source.numItems == 0 || source.items == nullptr) return true;
-  auto *items = static_cast<KQEntryIdType *>(std::malloc(source.numItems * sizeof(KQEntryIdType)));
+  auto *items =
+      static_cast<KQEntryIdType *>(rpc::Allocate(source.numItems * sizeof(KQEntryIdType)));
   if (items == nullptr) return false;
   std::memcpy(items, source.items, source.numItems * sizeof(KQEntryIdType));
   copy->numItems = source.numItems;
@@ -78,11 +86,11 @@ uint32_t LastOfLeadingRun(const KQEntryListFieldValueStruct &entry) {
 bool JoinTexts(KQValueStruct &value, KQValueStruct &piece) {
   const std::size_t first = std::strlen(value.u.charVal);
   const std::size_t second = std::strlen(piece.u.charVal);
-  char *joined = static_cast<char *>(std::malloc(first + second + 1));
+  char *joined = static_cast<char *>(rpc::Allocate(first + second + 1));
   if (joined == nullptr) return false;
   std::memcpy(joined, value.u.charVal, first);
   std::memcpy(joined + first, piece.u.charVal, second + 1);
-  std::free(value.u.charVal);
+  rpc::Release(value.u.charVal);
   value.u.charVal = joined;
   return true;
 }
@@ -130,14 +138,23 @@ int MergeEntryListChunk(KQEntryListFieldValueList *chunk, int32_t valuesPerEntry
       gathered->numItems != 0 && EqualEntryIdLists(&chunk->items[0].entryId, keptLastId);
   const uint32_t added = chunk->numItems - (continues ? 1 : 0);
   if (added != 0) {
+    // Room for a power of two of entries, which the count alone tells, so
+    // that gathering many chunks copies each entry a few times only; grown
+    // through the decoders' allocator, which made the entries too.
     const std::size_t count = std::size_t{gathered->numItems} + added;
-    auto *grown = static_cast<KQEntryListFieldValueStruct *>(
-        std::realloc(gathered->items, count * sizeof(KQEntryListFieldValueStruct)));
-    if (grown == nullptr) {
-      ReleaseEntryIds(&lastId);
-      return kNoMemory;
+    if (count > Room(gathered->numItems)) {
+      auto *grown = static_cast<KQEntryListFieldValueStruct *>(
+          rpc::Allocate(Room(count) * sizeof(KQEntryListFieldValueStruct)));
+      if (grown == nullptr) {
+        ReleaseEntryIds(&lastId);
+        return kNoMemory;
+      }
+      if (gathered->numItems != 0)
+        std::memcpy(grown, gathered->items,
+                    gathered->numItems * sizeof(KQEntryListFieldValueStruct));
+      rpc::Release(gathered->items);
+      gathered->items = grown;
     }
-    gathered->items = grown;
   }
   uint32_t first = 0;
   if (continues) {

@@ -3,6 +3,9 @@
 // ASan with the target's memory budget.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,21 @@ TEST(EntryListFuzzRegression, SeedsDecode) {
     EXPECT_EQ(EntryListInput(seed.data(), seed.size()), 0) << i;
     Replay(seed, "seed " + std::to_string(i));
   }
+}
+
+// What the fuzzer found, kept in fuzz_regression_inputs/ beside this file.
+TEST(EntryListFuzzRegression, FoundInputsStayWithinTheBudget) {
+  const std::filesystem::path folder =
+      std::filesystem::path(KQ_TEST_SOURCE_DIR) / "api" / "entry" / "fuzz_regression_inputs";
+  size_t replayed = 0;
+  for (const auto &file : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    Replay(input, file.path().filename().string());
+    ++replayed;
+  }
+  EXPECT_GE(replayed, 2u);
 }
 
 }  // namespace
