@@ -10,7 +10,12 @@
 // The values are text of common words, which compresses about as texts do;
 // the attachment is random and does not compress. Two more cases take the
 // list apart: inflating the list's text, and decoding it into structures.
+// The last case makes 10,000 KQGetEntry calls on one session and reports the
+// heap in use after the first 1,000 and after all of them: a session's
+// footprint must not grow with the number of calls.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -307,6 +312,43 @@ void BM_DataCipher(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// Heap in use (bytes) as the C library counts it.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+void BM_SessionFootprint(benchmark::State &state) {
+  Peer &peer = ThePeer(false);
+  KQEntryIdType part{};
+  std::strcpy(part, "000000000000001");
+  KQEntryIdList id{1, &part};
+  const auto getOnce = [&] {
+    KQFieldValueList values{0, nullptr};
+    KQStatusList status{0, nullptr};
+    if (KQGetEntry(&peer.control, kForm, &id, nullptr, &values, &status) > 1) std::abort();
+    FreeKQFieldValueList(&values, 0);
+    FreeKQStatusList(&status, 0);
+  };
+  size_t afterFirst = 0, afterAll = 0;
+  for (auto _ : state) {
+    // The loopback server keeps every call it served; they are dropped after
+    // every thousand calls, so that only the session's heap grows between
+    // the samples.
+    const auto thousandCalls = [&] {
+      for (int i = 0; i < 1000; ++i) getOnce();
+      peer.loopback.ClearCalls();
+    };
+    thousandCalls();
+    afterFirst = HeapInUse();
+    for (int i = 1; i < 10; ++i) thousandCalls();
+    afterAll = HeapInUse();
+  }
+  state.counters["heap_after_1000"] = static_cast<double>(afterFirst);
+  state.counters["heap_after_10000"] = static_cast<double>(afterAll);
+  state.counters["growth_bytes"] = static_cast<double>(afterAll) - static_cast<double>(afterFirst);
+}
+
 BENCHMARK(BM_RawTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTextInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTextDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -315,6 +357,7 @@ BENCHMARK(BM_AttachmentDownload)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_DataCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EntryList)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AttachmentDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SessionFootprint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 
