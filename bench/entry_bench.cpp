@@ -242,7 +242,9 @@ void BM_ListTextDecode(benchmark::State &state) {
 }
 
 // A TCP connection over loopback that carries 100 MB from one thread to
-// another in writes of the chunk size; the reader keeps the bytes.
+// another in writes of the chunk size; the reader keeps the bytes, in one
+// buffer reused by every transfer (argument 0) or in a new buffer per
+// transfer (argument 1), as a download hands a new buffer to its caller.
 void BM_RawTcp(benchmark::State &state) {
   const std::string bytes = Incompressible(3, kListPayload);
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
@@ -254,8 +256,11 @@ void BM_RawTcp(benchmark::State &state) {
       listen(listener, 1) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
     std::abort();
-  std::vector<char> received(bytes.size());
+  const bool freshBuffer = state.range(0) != 0;
+  std::vector<char> reused(freshBuffer ? 0 : bytes.size());
   for (auto _ : state) {
+    std::unique_ptr<char[]> fresh(freshBuffer ? new char[bytes.size()] : nullptr);
+    char *const received = freshBuffer ? fresh.get() : reused.data();
     std::thread sender([&] {
       const int out = accept(listener, nullptr, nullptr);
       for (size_t sent = 0; sent < bytes.size();) {
@@ -268,8 +273,8 @@ void BM_RawTcp(benchmark::State &state) {
     });
     const int in = socket(AF_INET, SOCK_STREAM, 0);
     if (connect(in, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) std::abort();
-    for (size_t got = 0; got < received.size();) {
-      const ssize_t n = recv(in, received.data() + got, received.size() - got, 0);
+    for (size_t got = 0; got < bytes.size();) {
+      const ssize_t n = recv(in, received + got, bytes.size() - got, 0);
       if (n <= 0) std::abort();
       got += static_cast<size_t>(n);
     }
@@ -349,7 +354,7 @@ void BM_SessionFootprint(benchmark::State &state) {
   state.counters["growth_bytes"] = static_cast<double>(afterAll) - static_cast<double>(afterFirst);
 }
 
-BENCHMARK(BM_RawTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawTcp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTextInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListTextDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EntryList)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
