@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codec_inputs.h"
+#include "download_inputs.h"
 #include "entry_list_inputs.h"
 #include "qualifier_language_inputs.h"
 #include "fuzz_inputs.h"
@@ -174,6 +175,13 @@ int main(int argc, char **argv) {
     if (!Write(entryLists / ("entry-list-" + std::to_string(entryListSeeds++)), seed)) return 1;
   }
 
+  const std::filesystem::path downloads = root / "download";
+  std::filesystem::create_directories(downloads);
+  int downloadSeeds = 0;
+  for (const std::vector<uint8_t> &seed : kq::fuzz::DownloadSeeds()) {
+    if (!Write(downloads / ("download-" + std::to_string(downloadSeeds++)), seed)) return 1;
+  }
+
   int codecSeeds = 0;
   for (const kq::fuzz::CodecTarget target : kq::fuzz::kCodecTargets) {
     const std::filesystem::path folder = root / kq::fuzz::CodecTargetName(target);
@@ -194,8 +202,8 @@ int main(int argc, char **argv) {
   }
 
   std::printf(
-      "%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds, %d codec "
-      "seeds\n",
-      written, number, conversionSeeds, entryListSeeds, codecSeeds);
+      "%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds, %d download "
+      "seeds, %d codec seeds\n",
+      written, number, conversionSeeds, entryListSeeds, downloadSeeds, codecSeeds);
   return 0;
 }
