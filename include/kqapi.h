@@ -92,6 +92,7 @@
 #include "kq/entries.h"
 #include "kq/export.h"
 #include "kq/export_import.h"
+#include "kq/workflow.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"

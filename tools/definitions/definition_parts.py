@@ -315,7 +315,128 @@ SET_TASK = Change("KQSetTask", "SetTaskArgs", [
     part("properties", "KQPropList", "KQ_TASK_SET_PROPERTIES", "properties"),
 ])
 
+
+# ------------------------------------------------------- workflow objects
+# Filters, escalations and active links share their shapes; each family's
+# bits are the wire schema's constants of that family.
+def _workflow_get(call, reply, prefix, head, labels):
+    """A get of one workflow object: `head` are the family's own outputs
+    before the qualifier; `labels` the if/else action labels."""
+    g = prefix + "_GET_"
+    return Read(call, reply, head + [
+        out("enable", "unsigned int", None, "enable", NUMBER, NONE, "Enable Flag:"),
+        out("query", "KQQualifierStruct", g + "QUERY", "query", MOVE, typed("operation"), ""),
+        out("ifActions", labels[2], g + "IF_ACTIONS", "ifActions", MOVE, COUNT, labels[0]),
+        out("elseActions", labels[2], g + "ELSE_ACTIONS", "elseActions", MOVE, COUNT,
+            labels[1]),
+        out("helpText", "char *", g + "HELP", "helpText", TEXT, POINTER, "Help Text:"),
+        out("timestamp", "KQTimestamp", None, "changed", NUMBER, NONE, "Last Update Time:"),
+        out("owner", "char", g + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+        out("lastChanged", "char", g + "LAST_CHANGER", "lastChanger", NAME, FIRST_CHAR,
+            "Last Changed:"),
+        out("changeDiary", "char *", g + "DIARY", "changeDiary", TEXT, POINTER, "Change Diary:",
+            "diary"),
+        out("properties", "KQPropList", g + "PROPERTIES", "properties", MOVE, COUNT, ""),
+    ])
+
+
+def _workflow_multiple(call, reply, prefix, head, actions):
+    m = prefix + "_MULTIPLE_"
+    return Read(call, reply, [
+        listed("exists", "KQBooleanList", m + "EXISTS", "exists"),
+        listed("names", "KQNameList", m + "NAMES", "names"),
+    ] + head + [
+        listed("enables", "KQUnsignedIntList", m + "ENABLES", "enables"),
+        listed("queries", "KQQualifierList", m + "QUERIES", "queries"),
+        listed("ifActions", actions, m + "IF_ACTIONS", "ifActions"),
+        listed("elseActions", actions, m + "ELSE_ACTIONS", "elseActions"),
+        listed("helpTexts", "KQTextStringList", m + "HELP", "helpTexts", TEXTS),
+        listed("timestamps", "KQTimestampList", m + "CHANGE_TIMES", "changed"),
+        listed("owners", "KQNameList", m + "OWNERS", "owners"),
+        listed("lastChanged", "KQNameList", m + "LAST_CHANGERS", "lastChangers"),
+        listed("changeDiaries", "KQTextStringList", m + "DIARIES", "changeDiaries", TEXTS),
+        listed("properties", "KQPropListList", m + "PROPERTIES", "properties", MOVE_AS),
+    ])
+
+
+def _workflow_change(call, request, prefix, head, actions, tail=()):
+    """A change (prefix given) or create (prefix None) of a workflow object:
+    its optional parts after the family's own `head`. The new name is the
+    call's own; numbers that create takes by value are not parts there."""
+    def bit(name):
+        return None if prefix is None else prefix + "_SET_" + name
+    return Change(call, request, list(head) + [
+        part("forms", "KQWorkflowConnectStruct", bit("FORMS"), "forms"),
+    ] + ([part("enable", "unsigned int", bit("ENABLE"), "enable")] if prefix else []) + [
+        part("query", "KQQualifierStruct", bit("QUERY"), "query"),
+        part("ifActions", actions, bit("IF_ACTIONS"), "ifActions"),
+        part("elseActions", actions, bit("ELSE_ACTIONS"), "elseActions"),
+        part("helpText", "const char", bit("HELP"), "helpText", TEXT),
+        part("owner", "const char", bit("OWNER"), "owner", TEXT),
+        part("changeDiary", "const char", bit("DIARY"), "changeDiary", TEXT),
+        part("properties", "KQPropList", bit("PROPERTIES"), "properties"),
+    ] + list(tail))
+
+
+_FG = "KQ_FILTER_GET_"
+GET_FILTER = _workflow_get("KQGetFilter", "GetFilterResult", "KQ_FILTER", [
+    out("order", "unsigned int", None, "order", NUMBER, NONE, "Filter order:"),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+    out("operationMask", "unsigned int", None, "operationMask", NUMBER, NONE,
+        "Operations Bitmask:"),
+], ("Filter If", "Filter Else", "KQFilterActionList"))
+GET_FILTER = GET_FILTER._replace(outputs=GET_FILTER.outputs + [
+    out("errorOptions", "unsigned int", _FG + "ERROR_OPTIONS", "errorOptions", NUMBER, NONE,
+        "ErrorFilter Options Bitmask:"),
+    out("errorName", "char", _FG + "ERROR_NAME", "errorFilter", NAME, FIRST_CHAR,
+        "ErrorFilter Name:"),
+])
+
+_FM_ = "KQ_FILTER_MULTIPLE_"
+GET_MULTIPLE_FILTERS = _workflow_multiple("KQGetMultipleFilters", "GetMultipleFiltersResult",
+                                          "KQ_FILTER", [
+    listed("orders", "KQUnsignedIntList", _FM_ + "ORDERS", "orders"),
+    listed("forms", "KQWorkflowConnectList", _FM_ + "FORMS", "forms"),
+    listed("operationMasks", "KQUnsignedIntList", _FM_ + "OPERATIONS", "operationMasks"),
+], "KQFilterActionListList")
+GET_MULTIPLE_FILTERS = GET_MULTIPLE_FILTERS._replace(outputs=GET_MULTIPLE_FILTERS.outputs + [
+    listed("errorOptions", "KQUnsignedIntList", _FM_ + "ERROR_OPTIONS", "errorOptions"),
+    listed("errorNames", "KQNameList", _FM_ + "ERROR_NAMES", "errorFilters"),
+])
+
+_FILTER_ERROR_PARTS = (
+    part("errorName", "const char", "KQ_FILTER_SET_ERROR_NAME", "errorFilter", TEXT),
+)
+SET_FILTER = _workflow_change("KQSetFilter", "SetFilterArgs", "KQ_FILTER", [
+    part("order", "unsigned int", "KQ_FILTER_SET_ORDER", "order"),
+], "KQFilterActionList", [
+    part("operationMask", "unsigned int", "KQ_FILTER_SET_OPERATIONS", "operationMask"),
+    part("errorOptions", "unsigned int", "KQ_FILTER_SET_ERROR_OPTIONS", "errorOptions"),
+    *_FILTER_ERROR_PARTS,
+])
+CREATE_FILTER = _workflow_change("KQCreateFilter", "CreateFilterArgs", None, [],
+                                 "KQFilterActionList", [
+    part("errorName", "const char", None, "errorFilter", TEXT),
+])
+
+GET_ESCALATION = _workflow_get("KQGetEscalation", "GetEscalationResult", "KQ_ESCALATION", [
+    out("time", "KQEscalationTmStruct", None, "time", MOVE, NONE, ""),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+], ("Escalation If", "Escalation Else", "KQFilterActionList"))
+GET_MULTIPLE_ESCALATIONS = _workflow_multiple(
+    "KQGetMultipleEscalations", "GetMultipleEscalationsResult", "KQ_ESCALATION", [
+        listed("times", "KQEscalationTmList", "KQ_ESCALATION_MULTIPLE_TIMES", "times"),
+        listed("forms", "KQWorkflowConnectList", "KQ_ESCALATION_MULTIPLE_FORMS", "forms"),
+    ], "KQFilterActionListList")
+SET_ESCALATION = _workflow_change("KQSetEscalation", "SetEscalationArgs", "KQ_ESCALATION", [
+    part("time", "KQEscalationTmStruct", "KQ_ESCALATION_SET_TIME", "time"),
+], "KQFilterActionList")
+CREATE_ESCALATION = _workflow_change("KQCreateEscalation", "CreateEscalationArgs", None, [
+    part("time", "KQEscalationTmStruct", None, "time"),
+], "KQFilterActionList")
+
 READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
-         GET_MULTIPLE_VUIS]
+         GET_MULTIPLE_VUIS, GET_FILTER, GET_MULTIPLE_FILTERS, GET_ESCALATION,
+         GET_MULTIPLE_ESCALATIONS]
 CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
-           CREATE_TASK, SET_TASK]
+           CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION]

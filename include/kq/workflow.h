@@ -1,0 +1,123 @@
+/* Workflow definitions: filters (run by the server when entries change) and
+ * escalations (run by the server at an interval or at fire times). Both
+ * name the forms they belong to, a qualifier, and if and else actions.
+ *
+ * The calls follow the rules of kq/definitions.h: the control record first,
+ * the status list last, the message type of the first status returned;
+ * reads take a pointer for each part wanted (NULL for the rest), changes a
+ * pointer for each part to change (NULL keeps it), and a change that names
+ * nothing to change returns 1 with warning 54 and sends nothing. Lists and
+ * texts handed back are the caller's (FreeKQ... or KQFree); name buffers
+ * are 255 bytes and receive at most 254 characters and a NUL.
+ *
+ * The form list (KQWorkflowConnectStruct) of type 1 names its forms as
+ * counted texts (each with its NUL counted); only type 1 may be given to a
+ * create or change. Error-handler names are at most 254 characters. The
+ * trailing texts and delete options travel to the server as given. */
+#ifndef KQ_WORKFLOW_H
+#define KQ_WORKFLOW_H
+
+#include "kq/core_types.h"
+#include "kq/export.h"
+#include "kq/session.h"
+#include "kq/wire_types.h"
+
+KQ_BEGIN_DECLS
+
+/* -------------------------------------------------------------- filters */
+
+/* Order 0 to 1000, operation mask below 128, enable flag 0 or 1, 1 to 25 if
+ * actions and at most 25 else actions. */
+KQ_API int KQGetFilter(KQControlStruct *control, const char *name, unsigned int *order,
+                       KQWorkflowConnectStruct *forms, unsigned int *operationMask,
+                       unsigned int *enable, KQQualifierStruct *query,
+                       KQFilterActionList *ifActions, KQFilterActionList *elseActions,
+                       char **helpText, KQTimestamp *timestamp, char *owner, char *lastChanged,
+                       char **changeDiary, KQPropList *properties, unsigned int *errorOptions,
+                       char *errorName, KQStatusList *status);
+
+/* A new name renames only when it is not empty and differs from the name;
+ * an enable flag not given travels as 1. */
+KQ_API int KQSetFilter(KQControlStruct *control, const char *name, const char *newName,
+                       unsigned int *order, KQWorkflowConnectStruct *forms,
+                       unsigned int *operationMask, unsigned int *enable, KQQualifierStruct *query,
+                       KQFilterActionList *ifActions, KQFilterActionList *elseActions,
+                       const char *helpText, const char *owner, const char *changeDiary,
+                       KQPropList *properties, unsigned int *errorOptions, const char *errorName,
+                       const char *objectText, KQStatusList *status);
+
+/* Error options with bit 0 need an error filter's name (8000). */
+KQ_API int KQCreateFilter(KQControlStruct *control, const char *name, unsigned int order,
+                          KQWorkflowConnectStruct *forms, unsigned int operationMask,
+                          unsigned int enable, KQQualifierStruct *query,
+                          KQFilterActionList *ifActions, KQFilterActionList *elseActions,
+                          const char *helpText, const char *owner, const char *changeDiary,
+                          KQPropList *properties, unsigned int errorOptions, const char *errorName,
+                          const char *objectText, KQStatusList *status);
+
+KQ_API int KQDeleteFilter(KQControlStruct *control, const char *name, unsigned int deleteOption,
+                          const char *objectText, KQStatusList *status);
+
+/* The names of the filters of a form (all filters for a NULL or empty form
+ * name); the name list is required (105). */
+KQ_API int KQGetListFilter(KQControlStruct *control, const char *form, KQTimestamp changedSince,
+                           KQPropList *properties, KQNameList *names, KQStatusList *status);
+
+/* Several filters (all for a NULL or empty name list): element i of each
+ * list belongs to the i-th filter of the reply. */
+KQ_API int KQGetMultipleFilters(KQControlStruct *control, KQTimestamp changedSince,
+                                KQNameList *names, KQBooleanList *exists, KQNameList *filterNames,
+                                KQUnsignedIntList *orders, KQWorkflowConnectList *forms,
+                                KQUnsignedIntList *operationMasks, KQUnsignedIntList *enables,
+                                KQQualifierList *queries, KQFilterActionListList *ifActions,
+                                KQFilterActionListList *elseActions, KQTextStringList *helpTexts,
+                                KQTimestampList *timestamps, KQNameList *owners,
+                                KQNameList *lastChanged, KQTextStringList *changeDiaries,
+                                KQPropListList *properties, KQUnsignedIntList *errorOptions,
+                                KQNameList *errorNames, KQStatusList *status);
+
+/* ---------------------------------------------------------- escalations */
+
+/* An escalation time is an interval above 0 (type 1) or fire times (type 2:
+ * a day mask, an hour mask and a minute up to 59). Escalation actions are
+ * filter actions without messages, guides and (in the else list) logs. */
+KQ_API int KQGetEscalation(KQControlStruct *control, const char *name, KQEscalationTmStruct *time,
+                           KQWorkflowConnectStruct *forms, unsigned int *enable,
+                           KQQualifierStruct *query, KQFilterActionList *ifActions,
+                           KQFilterActionList *elseActions, char **helpText, KQTimestamp *timestamp,
+                           char *owner, char *lastChanged, char **changeDiary,
+                           KQPropList *properties, KQStatusList *status);
+
+/* A time not given travels as an interval of 300, an enable flag as 1. */
+KQ_API int KQSetEscalation(KQControlStruct *control, const char *name, const char *newName,
+                           KQEscalationTmStruct *time, KQWorkflowConnectStruct *forms,
+                           unsigned int *enable, KQQualifierStruct *query,
+                           KQFilterActionList *ifActions, KQFilterActionList *elseActions,
+                           const char *helpText, const char *owner, const char *changeDiary,
+                           KQPropList *properties, const char *objectText, KQStatusList *status);
+
+/* The time is required (247). */
+KQ_API int KQCreateEscalation(KQControlStruct *control, const char *name,
+                              KQEscalationTmStruct *time, KQWorkflowConnectStruct *forms,
+                              unsigned int enable, KQQualifierStruct *query,
+                              KQFilterActionList *ifActions, KQFilterActionList *elseActions,
+                              const char *helpText, const char *owner, const char *changeDiary,
+                              KQPropList *properties, const char *objectText, KQStatusList *status);
+
+KQ_API int KQDeleteEscalation(KQControlStruct *control, const char *name, unsigned int deleteOption,
+                              const char *objectText, KQStatusList *status);
+
+KQ_API int KQGetListEscalation(KQControlStruct *control, const char *form, KQTimestamp changedSince,
+                               KQPropList *properties, KQNameList *names, KQStatusList *status);
+
+KQ_API int KQGetMultipleEscalations(
+    KQControlStruct *control, KQTimestamp changedSince, KQNameList *names, KQBooleanList *exists,
+    KQNameList *escalationNames, KQEscalationTmList *times, KQWorkflowConnectList *forms,
+    KQUnsignedIntList *enables, KQQualifierList *queries, KQFilterActionListList *ifActions,
+    KQFilterActionListList *elseActions, KQTextStringList *helpTexts, KQTimestampList *timestamps,
+    KQNameList *owners, KQNameList *lastChanged, KQTextStringList *changeDiaries,
+    KQPropListList *properties, KQStatusList *status);
+
+KQ_END_DECLS
+
+#endif

@@ -1,0 +1,280 @@
+// The workflow objects (filters and escalations) as one template: their
+// calls differ only by their family's traits (the action-list type and its
+// check, which parts the family has) and by their generated part tables.
+//
+// Extending to another workflow family: a traits struct with `Actions` and
+// `CheckActions`, its Read and Change rows in tools/definitions, and its
+// exported calls, each a short function over the templates below.
+#ifndef KQ_API_DEFINITION_WORKFLOW_FAMILY_H
+#define KQ_API_DEFINITION_WORKFLOW_FAMILY_H
+
+#include <cstring>
+
+#include "api/definition/definition_family.h"
+#include "checks/list_checks.h"
+#include "checks/qualifier_checks.h"
+#include "checks/value_checks.h"
+#include "checks/workflow_action_checks.h"
+
+namespace kq::api::definition {
+
+// The longest error-handler name: it must fit a 255-byte name buffer with
+// its terminator when read back.
+inline constexpr std::size_t kLongestErrorHandlerName = 254;
+// An order runs from 0 to this.
+inline constexpr unsigned int kHighestOrder = 1000;
+// Operation masks hold seven bits.
+inline constexpr unsigned int kOperationMaskLimit = 128;
+
+struct FilterTraits {
+  using Actions = KQFilterActionList;
+  static constexpr uint32_t kRename = KQ_FILTER_SET_NAME;
+  static int CheckActions(Actions *list, bool elseList, const checks::TextMeasure &measure,
+                          KQStatusList *status) {
+    return checks::CheckFilterActionLists(list, {false, elseList}, measure, status);
+  }
+};
+
+struct EscalationTraits {
+  using Actions = KQFilterActionList;
+  static constexpr uint32_t kRename = KQ_ESCALATION_SET_NAME;
+  static int CheckActions(Actions *list, bool elseList, const checks::TextMeasure &measure,
+                          KQStatusList *status) {
+    return checks::CheckFilterActionLists(list, {true, elseList}, measure, status);
+  }
+};
+
+// A change renames only with a new name that is not empty and not the old
+// one byte for byte.
+inline bool Renames(const char *name, const char *newName) {
+  return !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
+}
+
+// A form list given as type 0 names no forms: it changes nothing by itself.
+inline KQWorkflowConnectStruct *GivenForms(KQWorkflowConnectStruct *forms) {
+  return forms != nullptr && forms->type == 0 ? nullptr : forms;
+}
+
+// The form list: only type 1 (8923); its names as a name list is checked.
+int CheckFormList(const KQWorkflowConnectStruct *forms, const checks::TextMeasure &measure,
+                  KQStatusList *status);
+// The escalation time as a status (null passes).
+int CheckTime(const KQEscalationTmStruct *time, KQStatusList *status);
+
+// The parts of a workflow object that a create or change checks, in the
+// order they are checked; null members are not given (or not the family's).
+template <class Traits>
+struct WorkflowChecked {
+  const unsigned int *order = nullptr;
+  const KQEscalationTmStruct *time = nullptr;
+  bool timeRequired = false;  // an escalation's create: null gives 247
+  const KQWorkflowConnectStruct *forms = nullptr;
+  const unsigned int *operationMask = nullptr;
+  const unsigned int *enable = nullptr;
+  KQQualifierStruct *query = nullptr;
+  typename Traits::Actions *ifActions = nullptr;
+  bool ifActionsRequired = false;  // a create's: checked even when null
+  typename Traits::Actions *elseActions = nullptr;
+  const char *owner = nullptr;
+  KQPropList *properties = nullptr;
+  const char *errorName = nullptr;
+};
+
+// The checks a create and a change share, stopping at the first failure.
+// True when the call must end.
+template <class Traits, class Call>
+bool WorkflowChecks(Frame<Call> &call, const WorkflowChecked<Traits> &p) {
+  KQStatusList *status = call.status();
+  const checks::TextMeasure measure = MeasureOf(call);
+  return call.Checks(
+      [&] {
+        return p.order != nullptr && *p.order > kHighestOrder
+                   ? checks::Fail(status, KQ_ERROR_BAD_WORKFLOW_ORDER)
+                   : 0;
+      },
+      [&] {
+        return p.timeRequired && p.time == nullptr
+                   ? checks::Fail(status, KQ_ERROR_BAD_ESCALATION_INTERVAL)
+                   : CheckTime(p.time, status);
+      },
+      [&] { return CheckFormList(p.forms, measure, status); },
+      [&] {
+        return p.operationMask != nullptr && *p.operationMask >= kOperationMaskLimit
+                   ? checks::Fail(status, KQ_ERROR_BAD_OPERATION_MASK)
+                   : 0;
+      },
+      [&] {
+        return p.enable != nullptr && *p.enable > 1 ? checks::Fail(status, KQ_ERROR_BAD_ENABLE_FLAG)
+                                                    : 0;
+      },
+      [&] { return checks::CheckQualifier(p.query, true, measure, status); },
+      [&] {
+        return p.ifActions != nullptr || p.ifActionsRequired
+                   ? Traits::CheckActions(p.ifActions, false, measure, status)
+                   : 0;
+      },
+      [&] {
+        return p.elseActions != nullptr && p.elseActions->numItems > 0
+                   ? Traits::CheckActions(p.elseActions, true, measure, status)
+                   : 0;
+      },
+      [&] { return checks::CheckName(p.owner, true, measure, status); },
+      [&] { return checks::CheckPropList(p.properties, true, measure, status); },
+      [&] {
+        return p.errorName != nullptr &&
+                       strnlen(p.errorName, kLongestErrorHandlerName + 1) > kLongestErrorHandlerName
+                   ? checks::FailWithText(status, KQ_ERROR_ERROR_HANDLER_NAME_TOO_LONG, p.errorName)
+                   : 0;
+      });
+}
+
+// Steps 7 to 13 with a refusal that needs the built control record first:
+// `refuse` returns 0 or ends the call with its result.
+template <class Call, class Refuse, class Fill>
+int ExchangeUnless(Frame<Call> &call, Refuse &&refuse, Fill &&fill) {
+  auto *request = call.BuildRequest();
+  if (request == nullptr) return call.result();
+  if (const int refused = refuse(); refused != 0) return refused;
+  fill(*request);
+  if (call.Send() == nullptr) return call.result();
+  return call.MergeStatus();
+}
+
+// The parts a create or change checks, taken from its generated parts
+// (whichever of them the family has).
+template <class Traits, class Parts>
+WorkflowChecked<Traits> CheckedOf(const Parts &p) {
+  WorkflowChecked<Traits> checked;
+  checked.forms = p.forms;
+  checked.query = p.query;
+  checked.ifActions = p.ifActions;
+  checked.elseActions = p.elseActions;
+  checked.owner = p.owner;
+  checked.properties = p.properties;
+  if constexpr (requires { p.order; }) checked.order = p.order;
+  if constexpr (requires { p.time; }) checked.time = p.time;
+  if constexpr (requires { p.operationMask; }) checked.operationMask = p.operationMask;
+  if constexpr (requires { p.enable; }) checked.enable = p.enable;
+  if constexpr (requires { p.errorName; }) checked.errorName = p.errorName;
+  return checked;
+}
+
+// A change of one workflow object: its name (and new name) checked, the
+// order refused before a change of nothing is noticed (a form list of type
+// 0 names nothing), the parts checked, recorded by `record`, and sent with
+// the given-part mask. An enable flag not given travels as 1; `fill` puts
+// in what else the family sends.
+template <class Call, class Traits, class Parts, class Record, class Fill>
+int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, const char *newName,
+              const char *objectText, const Parts &parts, Record &&record, Fill &&fill) {
+  return RunCall<Call>(control, status, [&](Frame<Call> &call) {
+    if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); }))
+      return call.result();
+    const bool renames = Renames(name, newName);
+    if constexpr (requires { parts.order; }) {
+      if (parts.order != nullptr && *parts.order > kHighestOrder)
+        return checks::Fail(status, KQ_ERROR_BAD_WORKFLOW_ORDER);
+    }
+    Parts given = parts;
+    given.forms = GivenForms(parts.forms);
+    if (!renames && NothingGiven(given)) return NothingToChange(status);
+    if (WorkflowChecks<Traits>(call, CheckedOf<Traits>(parts))) return call.result();
+    record(call);
+    return Exchange(call, [&](auto &request) {
+      request.name = const_cast<char *>(name);
+      request.givenParts = FillParts(request, parts);
+      if (renames) {
+        request.newName = const_cast<char *>(newName);
+        request.givenParts |= Traits::kRename;
+      }
+      if (parts.enable == nullptr) request.enable = 1;
+      request.objectText = const_cast<char *>(objectText);
+      fill(request);
+    });
+  });
+}
+
+// A create of one workflow object: `checked` holds what the family takes by
+// value or requires beyond its parts; `refuse` may end the call once the
+// control record is built; `fill` puts in the numbers taken by value.
+template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill>
+int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
+              const char *objectText, const Parts &parts, WorkflowChecked<Traits> checked,
+              Record &&record, Refuse &&refuse, Fill &&fill) {
+  const WorkflowChecked<Traits> fromParts = CheckedOf<Traits>(parts);
+  checked.forms = fromParts.forms;
+  checked.query = fromParts.query;
+  checked.ifActions = fromParts.ifActions;
+  checked.ifActionsRequired = true;
+  checked.elseActions = fromParts.elseActions;
+  checked.owner = fromParts.owner;
+  checked.properties = fromParts.properties;
+  if (checked.time == nullptr) checked.time = fromParts.time;
+  if (checked.errorName == nullptr) checked.errorName = fromParts.errorName;
+  return RunCall<Call>(control, status, [&](Frame<Call> &call) {
+    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
+        WorkflowChecks<Traits>(call, checked))
+      return call.result();
+    record(call);
+    return ExchangeUnless(call, refuse, [&](auto &request) {
+      request.name = const_cast<char *>(name);
+      FillParts(request, parts);
+      request.objectText = const_cast<char *>(objectText);
+      fill(request);
+    });
+  });
+}
+
+// The names of a family's objects that belong to a form (all for a null or
+// empty form name).
+template <class Call>
+int ListNames(KQControlStruct *control, KQStatusList *status, const char *form,
+              KQTimestamp changedSince, KQPropList *properties, KQNameList *names,
+              const char *label) {
+  if (names != nullptr) ClearList(*names);
+  return RunCall<Call>(control, status, [&](Frame<Call> &call) {
+    if (call.Checks([&] {
+          return checks::CheckControlAndOptionalName(control, form, names == nullptr, status);
+        }))
+      return call.result();
+    call.Record(form, changedSince, properties);
+    call.Print(label, static_cast<const KQNameList *>(names));
+    return Exchange(
+        call,
+        [&](GetListWorkflowArgs &request) {
+          request.formName = const_cast<char *>(form);
+          request.changedSince = changedSince;
+          request.properties = OrEmpty(properties);
+        },
+        [&](auto &, ObjectNameListResult &reply) { TakeNames(reply.names, names, status); });
+  });
+}
+
+// Several objects of a family by name (all for a null or empty list).
+template <class Call, class Outputs>
+int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &outputs,
+                KQTimestamp changedSince, KQNameList *names) {
+  ClearOutputs(outputs);
+  return RunCall<Call>(control, status, [&](Frame<Call> &call) {
+    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                    [&] {
+                      return names != nullptr && names->numItems > 0
+                                 ? checks::CheckNameList(names, false, MeasureOf(call), status)
+                                 : 0;
+                    }))
+      return call.result();
+    call.Record(changedSince, names);
+    return Exchange(
+        call,
+        [&](GetMultipleObjectsArgs &request) {
+          request.names = OrEmpty(names);
+          request.wantedMask = WantedMask(outputs);
+          request.changedSince = changedSince;
+        },
+        [&](auto &request, auto &reply) { HandOver(request, reply, outputs, status); });
+  });
+}
+
+}  // namespace kq::api::definition
+
+#endif

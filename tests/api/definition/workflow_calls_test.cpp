@@ -1,0 +1,368 @@
+// Filters and escalations against the loopback server: created, read with
+// the masks their outputs select, changed part by part, listed, read
+// several at once and deleted; the refusals that send nothing, as a table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/definition/definition_fixture.h"
+#include "server/workflow_store.h"
+#include "session/status/message_numbers.h"
+
+namespace kq::test {
+namespace {
+
+constexpr uint32_t kGetFilter = 21, kSetFilter = 22, kCreateFilter = 23, kGetMultipleFilters = 83;
+constexpr uint32_t kGetEscalation = 48, kSetEscalation = 49, kCreateEscalation = 50;
+
+// A form list of the caller's: type 1 and counted names.
+class Forms {
+ public:
+  explicit Forms(std::vector<std::string> names) : names_(std::move(names)) {
+    for (std::string &name : names_)
+      items_.push_back(KQCountedString{static_cast<uint32_t>(name.size() + 1), name.data()});
+    list_ = KQCountedStringList{static_cast<uint32_t>(items_.size()), items_.data()};
+    connect_.type = 1;
+    connect_.u.schemaList = &list_;
+  }
+  KQWorkflowConnectStruct *get() { return &connect_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<KQCountedString> items_;
+  KQCountedStringList list_{};
+  KQWorkflowConnectStruct connect_{};
+};
+
+// Log actions (type 3) writing to the files named.
+class LogActions {
+ public:
+  explicit LogActions(size_t count, const char *file = "route.log") : file_(file) {
+    actions_.resize(count);
+    for (KQFilterActionStruct &action : actions_) {
+      action.action = 3;
+      action.u.logFile = file_.data();
+    }
+    list_ = KQFilterActionList{static_cast<uint32_t>(count), actions_.data()};
+  }
+  KQFilterActionList *get() { return &list_; }
+
+ private:
+  std::string file_;
+  std::vector<KQFilterActionStruct> actions_;
+  KQFilterActionList list_{};
+};
+
+class WorkflowTest : public DefinitionTest {
+ protected:
+  void SetUp() override {
+    DefinitionTest::SetUp();
+    workflow_ = std::make_unique<WorkflowStore>(*server_);
+  }
+  void TearDown() override {
+    workflow_.reset();
+    DefinitionTest::TearDown();
+  }
+
+  int CreateFilter(const char *name, unsigned int order, KQFilterActionList *ifActions,
+                   unsigned int errorOptions, const char *errorName, KQStatusList *status) {
+    return KQCreateFilter(&control_, name, order, forms_.get(), 3, 1, nullptr, ifActions, nullptr,
+                          "routes orders", nullptr, nullptr, nullptr, errorOptions, errorName,
+                          nullptr, status);
+  }
+
+  Forms forms_{{kOrders}};
+  LogActions log_{1};
+  std::unique_ptr<WorkflowStore> workflow_;
+};
+
+TEST_F(WorkflowTest, AFilterIsCreatedReadChangedListedAndDeleted) {
+  OwnedStatus created;
+  ASSERT_EQ(CreateFilter("Route", 10, log_.get(), 1, "OnError", &created), 0) << Describe(created);
+
+  unsigned int order = 0, operations = 0, enable = 0, errorOptions = 0;
+  KQWorkflowConnectStruct forms{};
+  KQQualifierStruct query{};
+  KQFilterActionList ifActions{}, elseActions{};
+  char *help = nullptr, *diary = nullptr;
+  KQTimestamp changed = 0;
+  char owner[255] = "x", lastChanged[255] = "x", errorName[255] = "x";
+  KQPropList properties{};
+  OwnedStatus read;
+  ASSERT_EQ(KQGetFilter(&control_, "Route", &order, &forms, &operations, &enable, &query,
+                        &ifActions, &elseActions, &help, &changed, owner, lastChanged, &diary,
+                        &properties, &errorOptions, errorName, &read),
+            0)
+      << Describe(read);
+  EXPECT_EQ(workflow_->LastMask(kGetFilter), 0x3FFu);
+  EXPECT_EQ(order, 10u);
+  EXPECT_EQ(operations, 3u);
+  EXPECT_EQ(enable, 1u);
+  ASSERT_EQ(forms.type, 1u);
+  ASSERT_EQ(forms.u.schemaList->numItems, 1u);
+  EXPECT_STREQ(forms.u.schemaList->items[0].text, kOrders);
+  ASSERT_EQ(ifActions.numItems, 1u);
+  EXPECT_STREQ(ifActions.items[0].u.logFile, "route.log");
+  EXPECT_STREQ(help, "routes orders");
+  EXPECT_EQ(errorOptions, 1u);
+  EXPECT_STREQ(errorName, "OnError");
+  EXPECT_EQ(changed, 7);
+  FreeKQWorkflowConnectStruct(&forms, false);
+  FreeKQFilterActionList(&ifActions, false);
+  FreeKQFilterActionList(&elseActions, false);
+  FreeKQQualifierStruct(&query, false);
+  FreeKQPropList(&properties, false);
+  KQFree(help);
+  KQFree(diary);
+
+  // Nothing asked for: mask 0.
+  OwnedStatus bare;
+  ASSERT_EQ(
+      KQGetFilter(&control_, "Route", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &bare),
+      0);
+  EXPECT_EQ(workflow_->LastMask(kGetFilter), 0u);
+
+  // Only an order: its bit alone, and the enable flag not given travels as 1.
+  unsigned int newOrder = 1000;
+  OwnedStatus changedOrder;
+  ASSERT_EQ(KQSetFilter(&control_, "Route", "Route", &newOrder, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &changedOrder),
+            0)
+      << Describe(changedOrder);
+  EXPECT_EQ(workflow_->LastMask(kSetFilter), static_cast<uint32_t>(KQ_FILTER_SET_ORDER));
+  EXPECT_EQ(workflow_->SentEnable(kSetFilter), 1u);
+  // A rename.
+  OwnedStatus renamed;
+  ASSERT_EQ(KQSetFilter(&control_, "Route", "Dispatch", nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &renamed),
+            0)
+      << Describe(renamed);
+  EXPECT_EQ(workflow_->LastMask(kSetFilter), static_cast<uint32_t>(KQ_FILTER_SET_NAME));
+
+  OwnedStatus second;
+  ASSERT_EQ(CreateFilter("Audit", 5, log_.get(), 0, nullptr, &second), 0) << Describe(second);
+  KQNameList names{};
+  OwnedStatus listed;
+  ASSERT_EQ(KQGetListFilter(&control_, kOrders, 0, nullptr, &names, &listed), 0)
+      << Describe(listed);
+  ASSERT_EQ(names.numItems, 2u);
+  EXPECT_STREQ(names.items[0], "Audit");
+  EXPECT_STREQ(names.items[1], "Dispatch");
+  FreeKQNameList(&names, false);
+
+  // Several at once, all filters for no names; the help texts as a text list.
+  KQBooleanList exists{};
+  KQNameList filterNames{};
+  KQWorkflowConnectList formLists{};
+  KQTextStringList helps{};
+  OwnedStatus several;
+  ASSERT_EQ(KQGetMultipleFilters(&control_, 0, nullptr, &exists, &filterNames, nullptr, &formLists,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, &helps, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &several),
+            0)
+      << Describe(several);
+  EXPECT_EQ(workflow_->LastMask(kGetMultipleFilters),
+            static_cast<uint32_t>(KQ_FILTER_MULTIPLE_EXISTS | KQ_FILTER_MULTIPLE_NAMES |
+                                  KQ_FILTER_MULTIPLE_FORMS | KQ_FILTER_MULTIPLE_HELP));
+  ASSERT_EQ(exists.numItems, 2u);
+  ASSERT_EQ(helps.numItems, 2u);
+  EXPECT_STREQ(helps.items[1], "routes orders");
+  ASSERT_EQ(formLists.numItems, 2u);
+  EXPECT_EQ(formLists.items[0].type, 1u);
+  FreeKQBooleanList(&exists, false);
+  FreeKQNameList(&filterNames, false);
+  FreeKQWorkflowConnectList(&formLists, false);
+  FreeKQTextStringList(&helps, false);
+
+  OwnedStatus deleted, gone;
+  ASSERT_EQ(KQDeleteFilter(&control_, "Dispatch", 0, nullptr, &deleted), 0);
+  EXPECT_EQ(KQGetFilter(&control_, "Dispatch", &order, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, &gone),
+            2);
+  EXPECT_EQ(Numbers(gone), std::vector<int>{kNoSuchWorkflowObject});
+}
+
+TEST_F(WorkflowTest, RefusedChangesSendNothing) {
+  unsigned int order1001 = 1001, order5 = 5, mask128 = 128, enable2 = 2;
+  KQWorkflowConnectStruct noForms{};  // type 0
+  LogActions none(0), tooMany(26), enough(25);
+  const std::string longest(254, 'e'), tooLong(255, 'e');
+  auto set = [&](unsigned int *order, KQWorkflowConnectStruct *forms, unsigned int *mask,
+                 unsigned int *enable, const char *errorName, const char *newName) {
+    return [=](KQControlStruct *control, KQStatusList *status) {
+      return KQSetFilter(control, "Route", newName, order, forms, mask, enable, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, errorName,
+                         "trailing", status);
+    };
+  };
+  auto create = [&](unsigned int order, KQFilterActionList *ifActions, unsigned int errorOptions,
+                    const char *errorName) {
+    return [=, this](KQControlStruct *control, KQStatusList *status) {
+      return KQCreateFilter(control, "Route", order, forms_.get(), 0, 1, nullptr, ifActions,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, errorOptions, errorName,
+                            nullptr, status);
+    };
+  };
+  const struct {
+    const char *what;
+    std::function<int(KQControlStruct *, KQStatusList *)> call;
+    int result;
+    std::vector<int> numbers;
+  } cases[] = {
+      {"only a trailing text",
+       set(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+       1,
+       {KQ_WARN_NOTHING_TO_CHANGE}},
+      {"the same name",
+       set(nullptr, nullptr, nullptr, nullptr, nullptr, "Route"),
+       1,
+       {KQ_WARN_NOTHING_TO_CHANGE}},
+      {"a form list of type 0 alone",
+       set(nullptr, &noForms, nullptr, nullptr, nullptr, nullptr),
+       1,
+       {KQ_WARN_NOTHING_TO_CHANGE}},
+      {"a form list of type 0 and an order",
+       set(&order5, &noForms, nullptr, nullptr, nullptr, nullptr),
+       2,
+       {KQ_ERROR_BAD_FORM_LIST_TYPE}},
+      {"order 1001",
+       set(&order1001, nullptr, nullptr, nullptr, nullptr, nullptr),
+       2,
+       {KQ_ERROR_BAD_WORKFLOW_ORDER}},
+      {"operation mask 128",
+       set(nullptr, nullptr, &mask128, nullptr, nullptr, nullptr),
+       2,
+       {KQ_ERROR_BAD_OPERATION_MASK}},
+      {"enable flag 2",
+       set(nullptr, nullptr, nullptr, &enable2, nullptr, nullptr),
+       2,
+       {KQ_ERROR_BAD_ENABLE_FLAG}},
+      {"an error filter name of 255",
+       set(nullptr, nullptr, nullptr, nullptr, tooLong.c_str(), nullptr),
+       2,
+       {KQ_ERROR_ERROR_HANDLER_NAME_TOO_LONG}},
+      {"create: order 1001",
+       create(1001, log_.get(), 0, nullptr),
+       2,
+       {KQ_ERROR_BAD_WORKFLOW_ORDER}},
+      {"create: no if actions",
+       create(1, none.get(), 0, nullptr),
+       2,
+       {KQ_ERROR_FILTER_ACTIONS_MISSING}},
+      {"create: no if list", create(1, nullptr, 0, nullptr), 2, {KQ_ERROR_FILTER_ACTIONS_MISSING}},
+      {"create: 26 if actions",
+       create(1, tooMany.get(), 0, nullptr),
+       2,
+       {KQ_ERROR_TOO_MANY_ACTIONS}},
+      {"create: an error filter asked for and not named",
+       create(1, enough.get(), 1, ""),
+       2,
+       {KQ_ERROR_ERROR_HANDLER_MISSING}},
+  };
+  for (const auto &c : cases) {
+    loopback_.ClearCalls();
+    OwnedStatus status;
+    EXPECT_EQ(c.call(&control_, &status), c.result) << c.what;
+    EXPECT_EQ(Numbers(status), c.numbers) << c.what;
+    EXPECT_EQ(CallsOf(kSetFilter) + CallsOf(kCreateFilter), 0u) << c.what;
+  }
+  // At the limits: 25 actions and an error filter name of 254 characters.
+  OwnedStatus accepted;
+  EXPECT_EQ(
+      KQCreateFilter(&control_, "Route", 1000, forms_.get(), 127, 0, nullptr, enough.get(), nullptr,
+                     nullptr, nullptr, nullptr, nullptr, 1, longest.c_str(), nullptr, &accepted),
+      0)
+      << Describe(accepted);
+}
+
+TEST_F(WorkflowTest, EscalationTimesAndActions) {
+  KQEscalationTmStruct interval{};
+  interval.escalationTmType = 1;
+  interval.u.interval = 60;
+  OwnedStatus created;
+  ASSERT_EQ(KQCreateEscalation(&control_, "Remind", &interval, forms_.get(), 1, nullptr, log_.get(),
+                               nullptr, "reminds", nullptr, nullptr, nullptr, nullptr, &created),
+            0)
+      << Describe(created);
+  EXPECT_EQ(workflow_->Interval("Remind"), 60);
+
+  KQEscalationTmStruct read{};
+  KQFilterActionList ifActions{};
+  OwnedStatus got;
+  ASSERT_EQ(KQGetEscalation(&control_, "Remind", &read, nullptr, nullptr, nullptr, &ifActions,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &got),
+            0)
+      << Describe(got);
+  EXPECT_EQ(workflow_->LastMask(kGetEscalation),
+            static_cast<uint32_t>(KQ_ESCALATION_GET_IF_ACTIONS));
+  EXPECT_EQ(read.escalationTmType, 1u);
+  EXPECT_EQ(read.u.interval, 60);
+  ASSERT_EQ(ifActions.numItems, 1u);
+  FreeKQFilterActionList(&ifActions, false);
+
+  // Fire times with minute 59 change the time alone.
+  KQEscalationTmStruct days{};
+  days.escalationTmType = 2;
+  days.u.date.weekday = 0x2;
+  days.u.date.hourmask = 0x100;
+  days.u.date.minute = 59;
+  OwnedStatus changed;
+  ASSERT_EQ(KQSetEscalation(&control_, "Remind", nullptr, &days, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &changed),
+            0)
+      << Describe(changed);
+  EXPECT_EQ(workflow_->LastMask(kSetEscalation), static_cast<uint32_t>(KQ_ESCALATION_SET_TIME));
+  // A change without a time keeps it (the neutral interval travels unmarked).
+  OwnedStatus helped;
+  ASSERT_EQ(
+      KQSetEscalation(&control_, "Remind", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, "new help", nullptr, nullptr, nullptr, nullptr, &helped),
+      0);
+  EXPECT_EQ(workflow_->LastMask(kSetEscalation), static_cast<uint32_t>(KQ_ESCALATION_SET_HELP));
+  EXPECT_EQ(workflow_->Interval("Remind"), std::nullopt);  // still the fire times
+
+  KQEscalationTmStruct minute60 = days, type3{}, negative = interval;
+  minute60.u.date.minute = 60;
+  type3.escalationTmType = 3;
+  negative.u.interval = -1;
+  KQEscalationTmStruct noDays = days;
+  noDays.u.date.weekday = 0;
+  KQEscalationTmStruct noHours = days;
+  noHours.u.date.hourmask = 0;
+  LogActions elseLog(1);
+  const struct {
+    const char *what;
+    KQEscalationTmStruct *time;
+    KQFilterActionList *elseActions;
+    int number;
+  } refused[] = {
+      {"no time", nullptr, nullptr, KQ_ERROR_BAD_ESCALATION_INTERVAL},
+      {"type 3", &type3, nullptr, KQ_ERROR_BAD_ESCALATION_TIME_TYPE},
+      {"interval -1", &negative, nullptr, KQ_ERROR_BAD_ESCALATION_INTERVAL},
+      {"no day", &noDays, nullptr, KQ_ERROR_ESCALATION_DAYS_MISSING},
+      {"no hour", &noHours, nullptr, KQ_ERROR_ESCALATION_HOURS_MISSING},
+      {"minute 60", &minute60, nullptr, KQ_ERROR_BAD_ESCALATION_MINUTE},
+      {"a log action in the else list", &interval, elseLog.get(), 46},
+  };
+  loopback_.ClearCalls();
+  for (const auto &c : refused) {
+    OwnedStatus status;
+    EXPECT_EQ(
+        KQCreateEscalation(&control_, "Other", c.time, forms_.get(), 1, nullptr, log_.get(),
+                           c.elseActions, nullptr, nullptr, nullptr, nullptr, nullptr, &status),
+        2)
+        << c.what;
+    EXPECT_EQ(Numbers(status), std::vector<int>{c.number}) << c.what;
+  }
+  EXPECT_EQ(CallsOf(kCreateEscalation), 0u);
+}
+
+}  // namespace
+}  // namespace kq::test

@@ -1,0 +1,444 @@
+#include "server/workflow_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/xdr_runtime.h"
+#include "wire/wire_filters.h"
+#include "wire/wire_records.h"
+
+namespace kq::test {
+
+namespace {
+
+constexpr uint32_t kFirstCurrentLayoutVersion = 12;
+constexpr int32_t kWorkflowObjectExists = 8;
+
+// A decoded request kept whole while the objects it gave parts to live:
+// the stored objects point into it.
+struct Kept {
+  Kept(xdrproc_t filter, void *record, void (*drop)(void *))
+      : filter(filter), record(record), drop(drop) {}
+  ~Kept() {
+    xdr::FreeDecoded(filter, record);
+    drop(record);
+  }
+  Kept(const Kept &) = delete;
+  Kept &operator=(const Kept &) = delete;
+  xdrproc_t filter;
+  void *record;
+  void (*drop)(void *);
+};
+
+// One filter or escalation. Its lists, qualifier and form list point into
+// kept requests.
+struct WorkflowObject {
+  uint32_t order = 0;
+  uint32_t operationMask = 0;
+  uint32_t enable = 1;
+  uint32_t errorOptions = 0;
+  KQEscalationTmStruct time{};
+  KQWorkflowConnectStruct forms{};
+  KQQualifierStruct query{};
+  KQFilterActionList ifActions{};
+  KQFilterActionList elseActions{};
+  KQFieldValueList properties{};
+  std::string help, owner, diary, errorName;
+};
+
+enum Family { kFilters, kEscalations };
+
+std::string TextOf(const char *text) {
+  return text != nullptr ? text : "";
+}
+
+void CopyFixed(char *to, size_t size, const std::string &from) {
+  const size_t length = std::min(from.size(), size - 1);
+  std::memcpy(to, from.data(), length);
+  to[length] = '\0';
+}
+
+// Texts and arrays a reply points into, alive until it is encoded.
+class Reply {
+ public:
+  char *Text(const std::string &text) { return texts_.emplace_back(text).data(); }
+  template <class List>
+  List ListOf(size_t count) {
+    using Item = std::remove_pointer_t<decltype(List{}.items)>;
+    blocks_.emplace_back(std::max<size_t>(count, 1) * sizeof(Item), '\0');
+    List list{};
+    list.numItems = static_cast<uint32_t>(count);
+    list.items = reinterpret_cast<Item *>(blocks_.back().data());
+    return list;
+  }
+  KQCountedString Counted(const std::string &text) {
+    return KQCountedString{static_cast<uint32_t>(text.size() + 1), Text(text)};
+  }
+  void Error(int32_t number, const std::string &text) {
+    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number, Text(text), nullptr});
+  }
+  KQStatusList Statuses() {
+    return KQStatusList{static_cast<uint32_t>(statuses_.size()), statuses_.data()};
+  }
+
+ private:
+  std::deque<std::string> texts_;
+  std::deque<std::string> blocks_;
+  std::vector<KQStatusStruct> statuses_;
+};
+
+template <class F>
+xdrproc_t Filter(F filter) {
+  return reinterpret_cast<xdrproc_t>(filter);
+}
+
+}  // namespace
+
+struct WorkflowStore::State {
+  mutable std::mutex mutex;
+  std::map<std::string, WorkflowObject> objects[2];
+  std::map<uint32_t, uint32_t> masks;
+  // The enable word of the last change of each family as it was sent.
+  std::map<uint32_t, uint32_t> sentEnable;
+  std::vector<std::unique_ptr<Kept>> kept;
+
+  RPCControlStruct ReplyControl(const RPCControlStruct &request) const {
+    RPCControlStruct control{};
+    control.sessionId = request.sessionId;
+    control.operationTime = request.operationTime;
+    return control;
+  }
+};
+
+namespace {
+
+using State = WorkflowStore::State;
+using Results = std::vector<uint8_t>;
+
+// Decodes a request (kept when `keep` says so), lets `answer` fill the
+// reply under the store's lock and encodes it with its statuses.
+template <class Args, class Result, class Answer>
+accept_stat Serve(State &state, const ReceivedCall &call, Results &results, xdrproc_t argsFilter,
+                  xdrproc_t resultFilter, bool keep, Answer answer) {
+  auto holder = std::make_unique<Kept>(argsFilter, new Args{},
+                                       [](void *record) { delete static_cast<Args *>(record); });
+  auto *args = static_cast<Args *>(holder->record);
+  if (!DecodeRecord(call.arguments, argsFilter, args)) return GARBAGE_ARGS;
+  Result result{};
+  result.control = state.ReplyControl(args->control);
+  Reply reply;
+  std::lock_guard<std::mutex> hold(state.mutex);
+  answer(*args, result, reply);
+  result.status = reply.Statuses();
+  const accept_stat outcome = EncodeRecord(resultFilter, &result, results) ? SUCCESS : SYSTEM_ERR;
+  if (keep) state.kept.push_back(std::move(holder));
+  return outcome;
+}
+
+// What differs between the families: their procedures, records and bits.
+struct FilterRows {
+  static constexpr Family kFamily = kFilters;
+  static constexpr uint32_t kGet = 21, kSet = 22, kCreate = 23, kDelete = 24, kList = 25,
+                            kMultiple = 83;
+  using GetResult = GetFilterResult;
+  using SetArgs = SetFilterArgs;
+  using CreateArgs = CreateFilterArgs;
+  using MultipleResult = GetMultipleFiltersResult;
+  static constexpr auto kGetFilter = xdr_GetFilterResult;
+  static constexpr auto kSetFilter = xdr_SetFilterArgs;
+  static constexpr auto kCreateFilter = xdr_CreateFilterArgs;
+  static constexpr auto kMultipleFilter = xdr_GetMultipleFiltersResult;
+  static constexpr uint32_t kSetName = KQ_FILTER_SET_NAME, kSetForms = KQ_FILTER_SET_FORMS,
+                            kSetEnable = KQ_FILTER_SET_ENABLE, kSetQuery = KQ_FILTER_SET_QUERY,
+                            kSetIf = KQ_FILTER_SET_IF_ACTIONS,
+                            kSetElse = KQ_FILTER_SET_ELSE_ACTIONS, kSetHelp = KQ_FILTER_SET_HELP,
+                            kSetOwner = KQ_FILTER_SET_OWNER, kSetDiary = KQ_FILTER_SET_DIARY,
+                            kSetProperties = KQ_FILTER_SET_PROPERTIES;
+  static constexpr uint32_t kGetQuery = KQ_FILTER_GET_QUERY, kGetIf = KQ_FILTER_GET_IF_ACTIONS,
+                            kGetElse = KQ_FILTER_GET_ELSE_ACTIONS, kGetHelp = KQ_FILTER_GET_HELP,
+                            kGetDiary = KQ_FILTER_GET_DIARY,
+                            kGetProperties = KQ_FILTER_GET_PROPERTIES,
+                            kGetOwner = KQ_FILTER_GET_OWNER;
+  static constexpr uint32_t kMultipleNames = KQ_FILTER_MULTIPLE_NAMES,
+                            kMultipleForms = KQ_FILTER_MULTIPLE_FORMS,
+                            kMultipleEnables = KQ_FILTER_MULTIPLE_ENABLES,
+                            kMultipleIf = KQ_FILTER_MULTIPLE_IF_ACTIONS,
+                            kMultipleHelp = KQ_FILTER_MULTIPLE_HELP;
+
+  static void Take(WorkflowObject &object, const SetFilterArgs &args, uint32_t mask) {
+    if (mask & KQ_FILTER_SET_ORDER) object.order = args.order;
+    if (mask & KQ_FILTER_SET_OPERATIONS) object.operationMask = args.operationMask;
+    if (mask & KQ_FILTER_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
+    if (mask & KQ_FILTER_SET_ERROR_NAME) object.errorName = TextOf(args.errorFilter);
+  }
+  static void Take(WorkflowObject &object, const CreateFilterArgs &args) {
+    object.order = args.order;
+    object.operationMask = args.operationMask;
+    object.errorOptions = args.errorOptions;
+    object.errorName = TextOf(args.errorFilter);
+  }
+  static void Give(const WorkflowObject &object, GetFilterResult &result, uint32_t mask) {
+    result.order = object.order;
+    result.operationMask = object.operationMask;
+    if (mask & KQ_FILTER_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
+    if (mask & KQ_FILTER_GET_ERROR_NAME) CopyFixed(result.errorFilter, 255, object.errorName);
+  }
+};
+
+struct EscalationRows {
+  static constexpr Family kFamily = kEscalations;
+  static constexpr uint32_t kGet = 48, kSet = 49, kCreate = 50, kDelete = 51, kList = 52,
+                            kMultiple = 84;
+  using GetResult = GetEscalationResult;
+  using SetArgs = SetEscalationArgs;
+  using CreateArgs = CreateEscalationArgs;
+  using MultipleResult = GetMultipleEscalationsResult;
+  static constexpr auto kGetFilter = xdr_GetEscalationResult;
+  static constexpr auto kSetFilter = xdr_SetEscalationArgs;
+  static constexpr auto kCreateFilter = xdr_CreateEscalationArgs;
+  static constexpr auto kMultipleFilter = xdr_GetMultipleEscalationsResult;
+  static constexpr uint32_t kSetName = KQ_ESCALATION_SET_NAME, kSetForms = KQ_ESCALATION_SET_FORMS,
+                            kSetEnable = KQ_ESCALATION_SET_ENABLE,
+                            kSetQuery = KQ_ESCALATION_SET_QUERY,
+                            kSetIf = KQ_ESCALATION_SET_IF_ACTIONS,
+                            kSetElse = KQ_ESCALATION_SET_ELSE_ACTIONS,
+                            kSetHelp = KQ_ESCALATION_SET_HELP, kSetOwner = KQ_ESCALATION_SET_OWNER,
+                            kSetDiary = KQ_ESCALATION_SET_DIARY,
+                            kSetProperties = KQ_ESCALATION_SET_PROPERTIES;
+  static constexpr uint32_t kGetQuery = KQ_ESCALATION_GET_QUERY,
+                            kGetIf = KQ_ESCALATION_GET_IF_ACTIONS,
+                            kGetElse = KQ_ESCALATION_GET_ELSE_ACTIONS,
+                            kGetHelp = KQ_ESCALATION_GET_HELP, kGetDiary = KQ_ESCALATION_GET_DIARY,
+                            kGetProperties = KQ_ESCALATION_GET_PROPERTIES,
+                            kGetOwner = KQ_ESCALATION_GET_OWNER;
+  static constexpr uint32_t kMultipleNames = KQ_ESCALATION_MULTIPLE_NAMES,
+                            kMultipleForms = KQ_ESCALATION_MULTIPLE_FORMS,
+                            kMultipleEnables = KQ_ESCALATION_MULTIPLE_ENABLES,
+                            kMultipleIf = KQ_ESCALATION_MULTIPLE_IF_ACTIONS,
+                            kMultipleHelp = KQ_ESCALATION_MULTIPLE_HELP;
+
+  static void Take(WorkflowObject &object, const SetEscalationArgs &args, uint32_t mask) {
+    if (mask & KQ_ESCALATION_SET_TIME) object.time = args.time;
+  }
+  static void Take(WorkflowObject &object, const CreateEscalationArgs &args) {
+    object.time = args.time;
+  }
+  static void Give(const WorkflowObject &object, GetEscalationResult &result, uint32_t) {
+    result.time = object.time;
+  }
+};
+
+template <class Rows, class Args>
+void TakeCommon(WorkflowObject &object, const Args &args, uint32_t mask) {
+  if (mask & Rows::kSetForms) object.forms = args.forms;
+  if (mask & Rows::kSetEnable) object.enable = args.enable;
+  if (mask & Rows::kSetQuery) object.query = args.query;
+  if (mask & Rows::kSetIf) object.ifActions = args.ifActions;
+  if (mask & Rows::kSetElse) object.elseActions = args.elseActions;
+  if (mask & Rows::kSetHelp) object.help = TextOf(args.helpText);
+  if (mask & Rows::kSetOwner) object.owner = TextOf(args.owner);
+  if (mask & Rows::kSetDiary) object.diary = TextOf(args.changeDiary);
+  if (mask & Rows::kSetProperties) object.properties = args.properties;
+}
+
+template <class Rows>
+accept_stat Get(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<ObjectNameArgs, typename Rows::GetResult>(
+      state, call, results, Filter(xdr_ObjectNameArgs), Filter(Rows::kGetFilter), false,
+      [&](ObjectNameArgs &args, auto &result, Reply &reply) {
+        const uint32_t mask = args.number;
+        state.masks[Rows::kGet] = mask;
+        auto &objects = state.objects[Rows::kFamily];
+        auto found = objects.find(TextOf(args.name));
+        if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        const WorkflowObject &object = found->second;
+        result.forms = object.forms;
+        result.enable = object.enable;
+        if (mask & Rows::kGetQuery) result.query = object.query;
+        if (mask & Rows::kGetIf) result.ifActions = object.ifActions;
+        if (mask & Rows::kGetElse) result.elseActions = object.elseActions;
+        if (mask & Rows::kGetHelp) {
+          result.helpText = reply.Text(object.help);
+          result.helpTextLength = static_cast<uint32_t>(object.help.size() + 1);
+        }
+        if (mask & Rows::kGetDiary) {
+          result.changeDiary = reply.Text(object.diary);
+          result.changeDiaryLength = static_cast<uint32_t>(object.diary.size() + 1);
+        }
+        if (mask & Rows::kGetProperties) result.properties = object.properties;
+        if (mask & Rows::kGetOwner) CopyFixed(result.owner, 255, object.owner);
+        result.changed = 7;
+        Rows::Give(object, result, mask);
+      });
+}
+
+template <class Rows>
+accept_stat Set(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<typename Rows::SetArgs, StatusResult>(
+      state, call, results, Filter(Rows::kSetFilter), Filter(xdr_StatusResult), true,
+      [&](auto &args, StatusResult &, Reply &reply) {
+        const uint32_t mask = args.givenParts;
+        state.masks[Rows::kSet] = mask;
+        state.sentEnable[Rows::kSet] = args.enable;
+        auto &objects = state.objects[Rows::kFamily];
+        auto found = objects.find(TextOf(args.name));
+        if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        WorkflowObject &object = found->second;
+        TakeCommon<Rows>(object, args, mask);
+        Rows::Take(object, args, mask);
+        if (mask & Rows::kSetName) {
+          WorkflowObject moved = object;
+          objects.erase(found);
+          objects[TextOf(args.newName)] = moved;
+        }
+      });
+}
+
+template <class Rows>
+accept_stat Create(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<typename Rows::CreateArgs, StatusResult>(
+      state, call, results, Filter(Rows::kCreateFilter), Filter(xdr_StatusResult), true,
+      [&](auto &args, StatusResult &, Reply &reply) {
+        auto &objects = state.objects[Rows::kFamily];
+        const std::string name = TextOf(args.name);
+        if (objects.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
+        WorkflowObject &object = objects[name];
+        TakeCommon<Rows>(object, args, ~0u);
+        Rows::Take(object, args);
+      });
+}
+
+template <class Rows>
+accept_stat Delete(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<DeleteObjectArgs, StatusResult>(
+      state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult), false,
+      [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
+        if (state.objects[Rows::kFamily].erase(TextOf(args.name)) == 0)
+          reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+      });
+}
+
+// Whether a stored object names a form.
+bool NamesForm(const WorkflowObject &object, const std::string &form) {
+  if (form.empty()) return true;
+  if (object.forms.type != 1 || object.forms.u.schemaList == nullptr) return false;
+  const KQCountedStringList &names = *object.forms.u.schemaList;
+  for (uint32_t i = 0; i < names.numItems; ++i)
+    if (TextOf(names.items[i].text) == form) return true;
+  return false;
+}
+
+template <class Rows>
+accept_stat List(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetListWorkflowArgs, ObjectNameListResult>(
+      state, call, results, Filter(xdr_GetListWorkflowArgs), Filter(xdr_ObjectNameListResult),
+      false, [&](GetListWorkflowArgs &args, ObjectNameListResult &result, Reply &reply) {
+        std::vector<std::string> names;
+        for (const auto &[name, object] : state.objects[Rows::kFamily])
+          if (NamesForm(object, TextOf(args.formName))) names.push_back(name);
+        result.names = reply.ListOf<KQCountedStringList>(names.size());
+        for (size_t i = 0; i < names.size(); ++i) result.names.items[i] = reply.Counted(names[i]);
+      });
+}
+
+// A few of the lists of a get-several reply: existence, names, forms,
+// enable flags, if actions and help texts (as many as the tests read).
+template <class Rows>
+accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetMultipleObjectsArgs, typename Rows::MultipleResult>(
+      state, call, results, Filter(xdr_GetMultipleObjectsArgs), Filter(Rows::kMultipleFilter),
+      false, [&](GetMultipleObjectsArgs &args, auto &result, Reply &reply) {
+        const uint32_t mask = args.wantedMask;
+        state.masks[Rows::kMultiple] = mask;
+        auto &objects = state.objects[Rows::kFamily];
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < args.names.numItems; ++i) names.push_back(args.names.items[i]);
+        if (names.empty())
+          for (const auto &entry : objects) names.push_back(entry.first);
+        const size_t count = names.size();
+        result.exists = reply.ListOf<KQBooleanList>(count);
+        if (mask & Rows::kMultipleNames) result.names = reply.ListOf<KQNameList>(count);
+        if (mask & Rows::kMultipleForms) result.forms = reply.ListOf<KQWorkflowConnectList>(count);
+        if (mask & Rows::kMultipleEnables) result.enables = reply.ListOf<KQUnsignedIntList>(count);
+        if (mask & Rows::kMultipleIf)
+          result.ifActions = reply.ListOf<KQFilterActionListList>(count);
+        if (mask & Rows::kMultipleHelp) result.helpTexts = reply.ListOf<KQCountedStringList>(count);
+        for (size_t i = 0; i < count; ++i) {
+          auto found = objects.find(names[i]);
+          const bool exists = found != objects.end();
+          result.exists.items[i] = exists ? 1 : 0;
+          if (mask & Rows::kMultipleNames) CopyFixed(result.names.items[i], 255, names[i]);
+          if (!exists) continue;
+          const WorkflowObject &object = found->second;
+          if (mask & Rows::kMultipleForms) result.forms.items[i] = object.forms;
+          if (mask & Rows::kMultipleEnables) result.enables.items[i] = object.enable;
+          if (mask & Rows::kMultipleIf) result.ifActions.items[i] = object.ifActions;
+          if (mask & Rows::kMultipleHelp) result.helpTexts.items[i] = reply.Counted(object.help);
+        }
+      });
+}
+
+using Handler = accept_stat (*)(State &, const ReceivedCall &, Results &);
+
+template <class Rows>
+std::vector<std::pair<uint32_t, Handler>> Procedures() {
+  return {{Rows::kGet, Get<Rows>},       {Rows::kSet, Set<Rows>},
+          {Rows::kCreate, Create<Rows>}, {Rows::kDelete, Delete<Rows>},
+          {Rows::kList, List<Rows>},     {Rows::kMultiple, Multiple<Rows>}};
+}
+
+}  // namespace
+
+WorkflowStore::WorkflowStore(FirstContactServer &server) : state_(std::make_shared<State>()) {
+  std::weak_ptr<State> weak = state_;
+  auto served = Procedures<FilterRows>();
+  for (const auto &row : Procedures<EscalationRows>()) served.push_back(row);
+  for (const auto &[procedure, handler] : served) {
+    server.Serve(procedure, [weak, handler = handler](const ReceivedCall &call, Results &results) {
+      auto state = weak.lock();
+      if (!state) return SYSTEM_ERR;
+      if (call.version < kFirstCurrentLayoutVersion) return PROC_UNAVAIL;
+      return handler(*state, call, results);
+    });
+  }
+}
+
+WorkflowStore::~WorkflowStore() = default;
+
+std::optional<uint32_t> WorkflowStore::LastMask(uint32_t procedure) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->masks.find(procedure);
+  if (found == state_->masks.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<uint32_t> WorkflowStore::SentEnable(uint32_t procedure) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->sentEnable.find(procedure);
+  if (found == state_->sentEnable.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<uint32_t> WorkflowStore::Enable(const std::string &name) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  for (const auto &objects : state_->objects) {
+    auto found = objects.find(name);
+    if (found != objects.end()) return found->second.enable;
+  }
+  return std::nullopt;
+}
+
+std::optional<int32_t> WorkflowStore::Interval(const std::string &name) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->objects[kEscalations].find(name);
+  if (found == state_->objects[kEscalations].end() || found->second.time.escalationTmType != 1)
+    return std::nullopt;
+  return found->second.time.u.interval;
+}
+
+}  // namespace kq::test
