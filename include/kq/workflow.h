@@ -1,6 +1,7 @@
-/* Workflow definitions: filters (run by the server when entries change) and
- * escalations (run by the server at an interval or at fire times). Both
- * name the forms they belong to, a qualifier, and if and else actions.
+/* Workflow definitions: filters (run by the server when entries change),
+ * escalations (run by the server at an interval or at fire times) and
+ * active links (run by clients on their users' actions). Each names the
+ * forms it belongs to, a qualifier, and if and else actions.
  *
  * The calls follow the rules of kq/definitions.h: the control record first,
  * the status list last, the message type of the first status returned;
@@ -117,6 +118,72 @@ KQ_API int KQGetMultipleEscalations(
     KQFilterActionListList *elseActions, KQTextStringList *helpTexts, KQTimestampList *timestamps,
     KQNameList *owners, KQNameList *lastChanged, KQTextStringList *changeDiaries,
     KQPropListList *properties, KQStatusList *status);
+
+/* --------------------------------------------------------- active links */
+
+/* Order 0 to 1000, execute mask up to 0x1fffffff, enable flag 0 or 1, 1 to
+ * 25 if actions and at most 25 else actions; an empty group list is taken
+ * with warning 71.
+ *
+ * Report files: a macro text (action 1) or an open window's report text
+ * (action 10) may name, in its report lines, a file on this client; a create
+ * or change uploads it as a support file of the active link and sends the
+ * name behind the marker "!N!" of that support file; a reference given up
+ * loses its marker and its support file is deleted once the server took the
+ * change. Files are read only from under the report folder ("ReportFolder"
+ * setting or KQREPORT_FOLDER; default the current working directory): a name
+ * that leads outside it is not opened and adds warning 450; an upload or
+ * deletion that fails adds its statuses as warnings and 451. The caller's
+ * action texts are the same after the call, on every path. */
+KQ_API int KQGetActiveLink(KQControlStruct *control, const char *name, unsigned int *order,
+                           KQWorkflowConnectStruct *forms, KQInternalIdList *assignedGroups,
+                           KQInternalIdList *groups, unsigned int *executeMask,
+                           KQInternalId *controlField, KQInternalId *focusField,
+                           unsigned int *enable, KQQualifierStruct *query,
+                           KQActiveLinkActionList *ifActions, KQActiveLinkActionList *elseActions,
+                           char **helpText, KQTimestamp *timestamp, char *owner, char *lastChanged,
+                           char **changeDiary, KQPropList *properties, unsigned int *errorOptions,
+                           char *errorName, KQStatusList *status);
+
+/* The support files of report references are addressed by the name the
+ * active link had before a rename. */
+KQ_API int KQSetActiveLink(KQControlStruct *control, const char *name, const char *newName,
+                           unsigned int *order, KQWorkflowConnectStruct *forms,
+                           KQInternalIdList *groups, unsigned int *executeMask,
+                           KQInternalId *controlField, KQInternalId *focusField,
+                           unsigned int *enable, KQQualifierStruct *query,
+                           KQActiveLinkActionList *ifActions, KQActiveLinkActionList *elseActions,
+                           const char *helpText, const char *owner, const char *changeDiary,
+                           KQPropList *properties, unsigned int *errorOptions,
+                           const char *errorName, const char *objectText, KQStatusList *status);
+
+/* The control and focus fields may be NULL (sent as 0). */
+KQ_API int KQCreateActiveLink(KQControlStruct *control, const char *name, unsigned int order,
+                              KQWorkflowConnectStruct *forms, KQInternalIdList *groups,
+                              unsigned int executeMask, KQInternalId *controlField,
+                              KQInternalId *focusField, unsigned int enable,
+                              KQQualifierStruct *query, KQActiveLinkActionList *ifActions,
+                              KQActiveLinkActionList *elseActions, const char *helpText,
+                              const char *owner, const char *changeDiary, KQPropList *properties,
+                              unsigned int errorOptions, const char *errorName,
+                              const char *objectText, KQStatusList *status);
+
+KQ_API int KQDeleteActiveLink(KQControlStruct *control, const char *name, unsigned int deleteOption,
+                              const char *objectText, KQStatusList *status);
+
+KQ_API int KQGetListActiveLink(KQControlStruct *control, const char *form, KQTimestamp changedSince,
+                               KQPropList *properties, KQNameList *names, KQStatusList *status);
+
+KQ_API int KQGetMultipleActiveLinks(
+    KQControlStruct *control, KQTimestamp changedSince, KQNameList *names, KQBooleanList *exists,
+    KQNameList *activeLinkNames, KQUnsignedIntList *orders, KQWorkflowConnectList *forms,
+    KQInternalIdListList *assignedGroups, KQInternalIdListList *groups,
+    KQUnsignedIntList *executeMasks, KQInternalIdList *controlFields, KQInternalIdList *focusFields,
+    KQUnsignedIntList *enables, KQQualifierList *queries, KQActiveLinkActionListList *ifActions,
+    KQActiveLinkActionListList *elseActions, KQTextStringList *helpTexts,
+    KQTimestampList *timestamps, KQNameList *owners, KQNameList *lastChanged,
+    KQTextStringList *changeDiaries, KQPropListList *properties, KQUnsignedIntList *errorOptions,
+    KQNameList *errorNames, KQStatusList *status);
 
 KQ_END_DECLS
 

@@ -19,6 +19,7 @@ struct Setting {
 constexpr Setting kTemporaryUser{"AdminTemporaryUser", "KQADMIN_TEMPORARY_USER", "AccessUser"};
 constexpr Setting kRefuseClearPasswords{"RefuseClearPasswords", "KQREFUSE_CLEAR_PASSWORDS", "0"};
 constexpr Setting kMenuFolder{"MenuFolder", "KQMENU_FOLDER", "."};
+constexpr Setting kReportFolder{"ReportFolder", "KQREPORT_FOLDER", "."};
 
 // The setting's text into `buffer` (cut to fit).
 void Read(const Setting &setting, char *buffer, std::size_t size) {
@@ -36,6 +37,13 @@ void Read(const Setting &setting, char *buffer, std::size_t size) {
   CopyText(buffer, size - 1, setting.fallback);
 }
 
+// The setting's whole text.
+std::string Text(const Setting &setting) {
+  char text[platform::kConfigValueBufferSize];
+  Read(setting, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 void TemporaryUserName(char (&name)[kTemporaryUserSize]) {
@@ -49,9 +57,11 @@ bool RefuseClearPasswords() {
 }
 
 std::string MenuFolder() {
-  char folder[platform::kConfigValueBufferSize];
-  Read(kMenuFolder, folder, sizeof folder);
-  return folder;
+  return Text(kMenuFolder);
+}
+
+std::string ReportFolder() {
+  return Text(kReportFolder);
 }
 
 }  // namespace kq::api

@@ -27,6 +27,11 @@ bool RefuseClearPasswords();
 // outside it is read as a menu file.
 std::string MenuFolder();
 
+// The folder the report files of active links are uploaded from
+// ("ReportFolder", KQREPORT_FOLDER; default ".", the current working
+// directory). Nothing outside it is uploaded.
+std::string ReportFolder();
+
 }  // namespace kq::api
 
 #endif

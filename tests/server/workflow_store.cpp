@@ -35,8 +35,9 @@ struct Kept {
   void (*drop)(void *);
 };
 
-// One filter or escalation. Its lists, qualifier and form list point into
-// kept requests.
+// One filter, escalation or active link. Its lists, qualifier and form list
+// point into kept requests.
+template <class Actions>
 struct WorkflowObject {
   uint32_t order = 0;
   uint32_t operationMask = 0;
@@ -45,13 +46,18 @@ struct WorkflowObject {
   KQEscalationTmStruct time{};
   KQWorkflowConnectStruct forms{};
   KQQualifierStruct query{};
-  KQFilterActionList ifActions{};
-  KQFilterActionList elseActions{};
+  Actions ifActions{};
+  Actions elseActions{};
   KQFieldValueList properties{};
+  KQInternalIdList groups{};
+  uint32_t executeMask = 0;
+  KQInternalId controlField = 0;
+  KQInternalId focusField = 0;
   std::string help, owner, diary, errorName;
 };
 
-enum Family { kFilters, kEscalations };
+using FilterObject = WorkflowObject<KQFilterActionList>;
+using ActiveLinkObject = WorkflowObject<KQActiveLinkActionList>;
 
 std::string TextOf(const char *text) {
   return text != nullptr ? text : "";
@@ -101,11 +107,16 @@ xdrproc_t Filter(F filter) {
 
 struct WorkflowStore::State {
   mutable std::mutex mutex;
-  std::map<std::string, WorkflowObject> objects[2];
+  std::map<std::string, FilterObject> filters, escalations;
+  std::map<std::string, ActiveLinkObject> activeLinks;
   std::map<uint32_t, uint32_t> masks;
   // The enable word of the last change of each family as it was sent.
   std::map<uint32_t, uint32_t> sentEnable;
   std::vector<std::unique_ptr<Kept>> kept;
+  // Support files by object name and file id, and the log of what was done
+  // to them ("set <name> <id>", "delete <name> <id>").
+  std::map<std::pair<std::string, uint32_t>, std::string> files;
+  std::vector<std::string> fileLog;
 
   RPCControlStruct ReplyControl(const RPCControlStruct &request) const {
     RPCControlStruct control{};
@@ -142,7 +153,7 @@ accept_stat Serve(State &state, const ReceivedCall &call, Results &results, xdrp
 
 // What differs between the families: their procedures, records and bits.
 struct FilterRows {
-  static constexpr Family kFamily = kFilters;
+  static auto &Objects(State &state) { return state.filters; }
   static constexpr uint32_t kGet = 21, kSet = 22, kCreate = 23, kDelete = 24, kList = 25,
                             kMultiple = 83;
   using GetResult = GetFilterResult;
@@ -170,19 +181,19 @@ struct FilterRows {
                             kMultipleIf = KQ_FILTER_MULTIPLE_IF_ACTIONS,
                             kMultipleHelp = KQ_FILTER_MULTIPLE_HELP;
 
-  static void Take(WorkflowObject &object, const SetFilterArgs &args, uint32_t mask) {
+  static void Take(auto &object, const SetFilterArgs &args, uint32_t mask) {
     if (mask & KQ_FILTER_SET_ORDER) object.order = args.order;
     if (mask & KQ_FILTER_SET_OPERATIONS) object.operationMask = args.operationMask;
     if (mask & KQ_FILTER_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
     if (mask & KQ_FILTER_SET_ERROR_NAME) object.errorName = TextOf(args.errorFilter);
   }
-  static void Take(WorkflowObject &object, const CreateFilterArgs &args) {
+  static void Take(auto &object, const CreateFilterArgs &args) {
     object.order = args.order;
     object.operationMask = args.operationMask;
     object.errorOptions = args.errorOptions;
     object.errorName = TextOf(args.errorFilter);
   }
-  static void Give(const WorkflowObject &object, GetFilterResult &result, uint32_t mask) {
+  static void Give(const auto &object, GetFilterResult &result, uint32_t mask) {
     result.order = object.order;
     result.operationMask = object.operationMask;
     if (mask & KQ_FILTER_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
@@ -191,7 +202,7 @@ struct FilterRows {
 };
 
 struct EscalationRows {
-  static constexpr Family kFamily = kEscalations;
+  static auto &Objects(State &state) { return state.escalations; }
   static constexpr uint32_t kGet = 48, kSet = 49, kCreate = 50, kDelete = 51, kList = 52,
                             kMultiple = 84;
   using GetResult = GetEscalationResult;
@@ -222,19 +233,82 @@ struct EscalationRows {
                             kMultipleIf = KQ_ESCALATION_MULTIPLE_IF_ACTIONS,
                             kMultipleHelp = KQ_ESCALATION_MULTIPLE_HELP;
 
-  static void Take(WorkflowObject &object, const SetEscalationArgs &args, uint32_t mask) {
+  static void Take(auto &object, const SetEscalationArgs &args, uint32_t mask) {
     if (mask & KQ_ESCALATION_SET_TIME) object.time = args.time;
   }
-  static void Take(WorkflowObject &object, const CreateEscalationArgs &args) {
-    object.time = args.time;
-  }
-  static void Give(const WorkflowObject &object, GetEscalationResult &result, uint32_t) {
+  static void Take(auto &object, const CreateEscalationArgs &args) { object.time = args.time; }
+  static void Give(const auto &object, GetEscalationResult &result, uint32_t) {
     result.time = object.time;
   }
 };
 
+struct ActiveLinkRows {
+  static auto &Objects(State &state) { return state.activeLinks; }
+  static constexpr uint32_t kGet = 38, kSet = 39, kCreate = 40, kDelete = 41, kList = 42,
+                            kMultiple = 82;
+  using GetResult = GetActiveLinkResult;
+  using SetArgs = SetActiveLinkArgs;
+  using CreateArgs = CreateActiveLinkArgs;
+  using MultipleResult = GetMultipleActiveLinksResult;
+  static constexpr auto kGetFilter = xdr_GetActiveLinkResult;
+  static constexpr auto kSetFilter = xdr_SetActiveLinkArgs;
+  static constexpr auto kCreateFilter = xdr_CreateActiveLinkArgs;
+  static constexpr auto kMultipleFilter = xdr_GetMultipleActiveLinksResult;
+  static constexpr uint32_t kSetName = KQ_ACTIVE_LINK_SET_NAME,
+                            kSetForms = KQ_ACTIVE_LINK_SET_FORMS,
+                            kSetEnable = KQ_ACTIVE_LINK_SET_ENABLE,
+                            kSetQuery = KQ_ACTIVE_LINK_SET_QUERY,
+                            kSetIf = KQ_ACTIVE_LINK_SET_IF_ACTIONS,
+                            kSetElse = KQ_ACTIVE_LINK_SET_ELSE_ACTIONS,
+                            kSetHelp = KQ_ACTIVE_LINK_SET_HELP,
+                            kSetOwner = KQ_ACTIVE_LINK_SET_OWNER,
+                            kSetDiary = KQ_ACTIVE_LINK_SET_DIARY,
+                            kSetProperties = KQ_ACTIVE_LINK_SET_PROPERTIES;
+  static constexpr uint32_t kGetQuery = KQ_ACTIVE_LINK_GET_QUERY,
+                            kGetIf = KQ_ACTIVE_LINK_GET_IF_ACTIONS,
+                            kGetElse = KQ_ACTIVE_LINK_GET_ELSE_ACTIONS,
+                            kGetHelp = KQ_ACTIVE_LINK_GET_HELP,
+                            kGetDiary = KQ_ACTIVE_LINK_GET_DIARY,
+                            kGetProperties = KQ_ACTIVE_LINK_GET_PROPERTIES,
+                            kGetOwner = KQ_ACTIVE_LINK_GET_OWNER;
+  static constexpr uint32_t kMultipleNames = KQ_ACTIVE_LINK_MULTIPLE_NAMES,
+                            kMultipleForms = KQ_ACTIVE_LINK_MULTIPLE_FORMS,
+                            kMultipleEnables = KQ_ACTIVE_LINK_MULTIPLE_ENABLES,
+                            kMultipleIf = KQ_ACTIVE_LINK_MULTIPLE_IF_ACTIONS,
+                            kMultipleHelp = KQ_ACTIVE_LINK_MULTIPLE_HELP;
+
+  static void Take(ActiveLinkObject &object, const SetActiveLinkArgs &args, uint32_t mask) {
+    if (mask & KQ_ACTIVE_LINK_SET_ORDER) object.order = args.order;
+    if (mask & KQ_ACTIVE_LINK_SET_GROUPS) object.groups = args.groups;
+    if (mask & KQ_ACTIVE_LINK_SET_EXECUTE_MASK) object.executeMask = args.executeMask;
+    if (mask & KQ_ACTIVE_LINK_SET_CONTROL_FIELD) object.controlField = args.controlField;
+    if (mask & KQ_ACTIVE_LINK_SET_FOCUS_FIELD) object.focusField = args.focusField;
+    if (mask & KQ_ACTIVE_LINK_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
+    if (mask & KQ_ACTIVE_LINK_SET_ERROR_NAME) object.errorName = TextOf(args.errorHandler);
+  }
+  static void Take(ActiveLinkObject &object, const CreateActiveLinkArgs &args) {
+    object.order = args.order;
+    object.groups = args.groups;
+    object.executeMask = args.executeMask;
+    object.controlField = args.controlField;
+    object.focusField = args.focusField;
+    object.errorOptions = args.errorOptions;
+    object.errorName = TextOf(args.errorHandler);
+  }
+  static void Give(const ActiveLinkObject &object, GetActiveLinkResult &result, uint32_t mask) {
+    result.order = object.order;
+    result.executeMask = object.executeMask;
+    result.controlField = object.controlField;
+    result.focusField = object.focusField;
+    if (mask & KQ_ACTIVE_LINK_GET_GROUPS) result.groups = object.groups;
+    if (mask & KQ_ACTIVE_LINK_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
+    if (mask & KQ_ACTIVE_LINK_GET_ERROR_NAME)
+      CopyFixed(result.errorHandler, 255, object.errorName);
+  }
+};
+
 template <class Rows, class Args>
-void TakeCommon(WorkflowObject &object, const Args &args, uint32_t mask) {
+void TakeCommon(auto &object, const Args &args, uint32_t mask) {
   if (mask & Rows::kSetForms) object.forms = args.forms;
   if (mask & Rows::kSetEnable) object.enable = args.enable;
   if (mask & Rows::kSetQuery) object.query = args.query;
@@ -253,10 +327,10 @@ accept_stat Get(State &state, const ReceivedCall &call, Results &results) {
       [&](ObjectNameArgs &args, auto &result, Reply &reply) {
         const uint32_t mask = args.number;
         state.masks[Rows::kGet] = mask;
-        auto &objects = state.objects[Rows::kFamily];
+        auto &objects = Rows::Objects(state);
         auto found = objects.find(TextOf(args.name));
         if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
-        const WorkflowObject &object = found->second;
+        const auto &object = found->second;
         result.forms = object.forms;
         result.enable = object.enable;
         if (mask & Rows::kGetQuery) result.query = object.query;
@@ -285,14 +359,14 @@ accept_stat Set(State &state, const ReceivedCall &call, Results &results) {
         const uint32_t mask = args.givenParts;
         state.masks[Rows::kSet] = mask;
         state.sentEnable[Rows::kSet] = args.enable;
-        auto &objects = state.objects[Rows::kFamily];
+        auto &objects = Rows::Objects(state);
         auto found = objects.find(TextOf(args.name));
         if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
-        WorkflowObject &object = found->second;
+        auto &object = found->second;
         TakeCommon<Rows>(object, args, mask);
         Rows::Take(object, args, mask);
         if (mask & Rows::kSetName) {
-          WorkflowObject moved = object;
+          auto moved = object;
           objects.erase(found);
           objects[TextOf(args.newName)] = moved;
         }
@@ -304,10 +378,10 @@ accept_stat Create(State &state, const ReceivedCall &call, Results &results) {
   return Serve<typename Rows::CreateArgs, StatusResult>(
       state, call, results, Filter(Rows::kCreateFilter), Filter(xdr_StatusResult), true,
       [&](auto &args, StatusResult &, Reply &reply) {
-        auto &objects = state.objects[Rows::kFamily];
+        auto &objects = Rows::Objects(state);
         const std::string name = TextOf(args.name);
         if (objects.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
-        WorkflowObject &object = objects[name];
+        auto &object = objects[name];
         TakeCommon<Rows>(object, args, ~0u);
         Rows::Take(object, args);
       });
@@ -318,13 +392,13 @@ accept_stat Delete(State &state, const ReceivedCall &call, Results &results) {
   return Serve<DeleteObjectArgs, StatusResult>(
       state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult), false,
       [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
-        if (state.objects[Rows::kFamily].erase(TextOf(args.name)) == 0)
+        if (Rows::Objects(state).erase(TextOf(args.name)) == 0)
           reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
       });
 }
 
 // Whether a stored object names a form.
-bool NamesForm(const WorkflowObject &object, const std::string &form) {
+bool NamesForm(const auto &object, const std::string &form) {
   if (form.empty()) return true;
   if (object.forms.type != 1 || object.forms.u.schemaList == nullptr) return false;
   const KQCountedStringList &names = *object.forms.u.schemaList;
@@ -339,7 +413,7 @@ accept_stat List(State &state, const ReceivedCall &call, Results &results) {
       state, call, results, Filter(xdr_GetListWorkflowArgs), Filter(xdr_ObjectNameListResult),
       false, [&](GetListWorkflowArgs &args, ObjectNameListResult &result, Reply &reply) {
         std::vector<std::string> names;
-        for (const auto &[name, object] : state.objects[Rows::kFamily])
+        for (const auto &[name, object] : Rows::Objects(state))
           if (NamesForm(object, TextOf(args.formName))) names.push_back(name);
         result.names = reply.ListOf<KQCountedStringList>(names.size());
         for (size_t i = 0; i < names.size(); ++i) result.names.items[i] = reply.Counted(names[i]);
@@ -355,7 +429,7 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
       false, [&](GetMultipleObjectsArgs &args, auto &result, Reply &reply) {
         const uint32_t mask = args.wantedMask;
         state.masks[Rows::kMultiple] = mask;
-        auto &objects = state.objects[Rows::kFamily];
+        auto &objects = Rows::Objects(state);
         std::vector<std::string> names;
         for (uint32_t i = 0; i < args.names.numItems; ++i) names.push_back(args.names.items[i]);
         if (names.empty())
@@ -366,7 +440,7 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
         if (mask & Rows::kMultipleForms) result.forms = reply.ListOf<KQWorkflowConnectList>(count);
         if (mask & Rows::kMultipleEnables) result.enables = reply.ListOf<KQUnsignedIntList>(count);
         if (mask & Rows::kMultipleIf)
-          result.ifActions = reply.ListOf<KQFilterActionListList>(count);
+          result.ifActions = reply.ListOf<decltype(result.ifActions)>(count);
         if (mask & Rows::kMultipleHelp) result.helpTexts = reply.ListOf<KQCountedStringList>(count);
         for (size_t i = 0; i < count; ++i) {
           auto found = objects.find(names[i]);
@@ -374,12 +448,54 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
           result.exists.items[i] = exists ? 1 : 0;
           if (mask & Rows::kMultipleNames) CopyFixed(result.names.items[i], 255, names[i]);
           if (!exists) continue;
-          const WorkflowObject &object = found->second;
+          const auto &object = found->second;
           if (mask & Rows::kMultipleForms) result.forms.items[i] = object.forms;
           if (mask & Rows::kMultipleEnables) result.enables.items[i] = object.enable;
           if (mask & Rows::kMultipleIf) result.ifActions.items[i] = object.ifActions;
           if (mask & Rows::kMultipleHelp) result.helpTexts.items[i] = reply.Counted(object.help);
         }
+      });
+}
+
+// Support files of the workflow objects, uploaded in chunks and served back
+// in one.
+accept_stat SetSupportFile(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<SupportFileArgs, StatusResult>(
+      state, call, results, Filter(xdr_SupportFileArgs), Filter(xdr_StatusResult), false,
+      [&](SupportFileArgs &args, StatusResult &result, Reply &) {
+        std::string &file = state.files[{TextOf(args.formName), args.fileId}];
+        if (args.control.transferId == 0) {
+          file.clear();
+          state.fileLog.push_back("set " + TextOf(args.formName) + " " +
+                                  std::to_string(args.fileId));
+        }
+        file.append(args.data != nullptr ? args.data : "", args.dataLength);
+        result.control.transferId = 77;
+      });
+}
+
+accept_stat GetSupportFile(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetSupportFileArgs, GetSupportFileResult>(
+      state, call, results, Filter(xdr_GetSupportFileArgs), Filter(xdr_GetSupportFileResult), false,
+      [&](GetSupportFileArgs &args, GetSupportFileResult &result, Reply &reply) {
+        auto found = state.files.find({TextOf(args.formName), args.fileId});
+        if (found == state.files.end())
+          return reply.Error(kNoSuchWorkflowObject, std::to_string(args.fileId));
+        result.control.lastChunk = 1;
+        if (args.wantFile != 0) {
+          result.data = reply.Text(found->second);
+          result.dataLength = static_cast<uint32_t>(found->second.size());
+        }
+      });
+}
+
+accept_stat DeleteSupportFile(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<DeleteSupportFileArgs, StatusResult>(
+      state, call, results, Filter(xdr_DeleteSupportFileArgs), Filter(xdr_StatusResult), false,
+      [&](DeleteSupportFileArgs &args, StatusResult &, Reply &) {
+        state.files.erase({TextOf(args.formName), args.fileId});
+        state.fileLog.push_back("delete " + TextOf(args.formName) + " " +
+                                std::to_string(args.fileId));
       });
 }
 
@@ -398,6 +514,10 @@ WorkflowStore::WorkflowStore(FirstContactServer &server) : state_(std::make_shar
   std::weak_ptr<State> weak = state_;
   auto served = Procedures<FilterRows>();
   for (const auto &row : Procedures<EscalationRows>()) served.push_back(row);
+  for (const auto &row : Procedures<ActiveLinkRows>()) served.push_back(row);
+  served.push_back({68, GetSupportFile});
+  served.push_back({69, SetSupportFile});
+  served.push_back({71, DeleteSupportFile});
   for (const auto &[procedure, handler] : served) {
     server.Serve(procedure, [weak, handler = handler](const ReceivedCall &call, Results &results) {
       auto state = weak.lock();
@@ -417,6 +537,33 @@ std::optional<uint32_t> WorkflowStore::LastMask(uint32_t procedure) const {
   return found->second;
 }
 
+std::vector<std::string> WorkflowStore::SupportFileLog() const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return state_->fileLog;
+}
+
+std::optional<std::string> WorkflowStore::SupportFile(const std::string &name,
+                                                      uint32_t fileId) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->files.find({name, fileId});
+  if (found == state_->files.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> WorkflowStore::ActiveLinkTexts(const std::string &name) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  std::vector<std::string> texts;
+  auto found = state_->activeLinks.find(name);
+  if (found == state_->activeLinks.end()) return texts;
+  for (const KQActiveLinkActionList *list : {&found->second.ifActions, &found->second.elseActions})
+    for (uint32_t i = 0; i < list->numItems; ++i) {
+      const KQActiveLinkActionStruct &action = list->items[i];
+      if (action.action == 1) texts.push_back(TextOf(action.u.macro.macroText));
+      if (action.action == 10) texts.push_back(TextOf(action.u.openDialog.reportString));
+    }
+  return texts;
+}
+
 std::optional<uint32_t> WorkflowStore::SentEnable(uint32_t procedure) const {
   std::lock_guard<std::mutex> hold(state_->mutex);
   auto found = state_->sentEnable.find(procedure);
@@ -426,17 +573,19 @@ std::optional<uint32_t> WorkflowStore::SentEnable(uint32_t procedure) const {
 
 std::optional<uint32_t> WorkflowStore::Enable(const std::string &name) const {
   std::lock_guard<std::mutex> hold(state_->mutex);
-  for (const auto &objects : state_->objects) {
-    auto found = objects.find(name);
-    if (found != objects.end()) return found->second.enable;
-  }
+  if (auto found = state_->filters.find(name); found != state_->filters.end())
+    return found->second.enable;
+  if (auto found = state_->escalations.find(name); found != state_->escalations.end())
+    return found->second.enable;
+  if (auto found = state_->activeLinks.find(name); found != state_->activeLinks.end())
+    return found->second.enable;
   return std::nullopt;
 }
 
 std::optional<int32_t> WorkflowStore::Interval(const std::string &name) const {
   std::lock_guard<std::mutex> hold(state_->mutex);
-  auto found = state_->objects[kEscalations].find(name);
-  if (found == state_->objects[kEscalations].end() || found->second.time.escalationTmType != 1)
+  auto found = state_->escalations.find(name);
+  if (found == state_->escalations.end() || found->second.time.escalationTmType != 1)
     return std::nullopt;
   return found->second.time.u.interval;
 }

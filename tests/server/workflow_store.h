@@ -1,7 +1,8 @@
-// The loopback server as a store of workflow definitions (filters and
-// escalations), for tests: created, changed, read (only the parts a
+// The loopback server as a store of workflow definitions (filters,
+// escalations and active links), for tests: created, changed, read (only the parts a
 // request's mask asks for), listed, read several at once and deleted
-// through the procedures of protocol versions 12 to 20. A change takes only
+// through the procedures of protocol versions 12 to 20, with the support
+// files of active links (uploaded, downloaded and deleted). A change takes only
 // the parts its given-parts mask names. Replies carry the request's session
 // id.
 #pragma once
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/first_contact_server.h"
 
@@ -27,6 +29,13 @@ class WorkflowStore {
   // The mask word of the last request of a procedure as this store decoded
   // it (wanted outputs or given parts).
   std::optional<uint32_t> LastMask(uint32_t procedure) const;
+  // What was done to support files ("set <name> <id>", "delete <name>
+  // <id>"), and a file's bytes as uploaded.
+  std::vector<std::string> SupportFileLog() const;
+  std::optional<std::string> SupportFile(const std::string &name, uint32_t fileId) const;
+  // The report texts (macro and open-window actions) of an active link as
+  // the server took them, if actions first.
+  std::vector<std::string> ActiveLinkTexts(const std::string &name) const;
   // The enable word the last change request of a procedure carried.
   std::optional<uint32_t> SentEnable(uint32_t procedure) const;
   // The enable flag and escalation interval a stored object has.

@@ -435,8 +435,66 @@ CREATE_ESCALATION = _workflow_change("KQCreateEscalation", "CreateEscalationArgs
     part("time", "KQEscalationTmStruct", None, "time"),
 ], "KQFilterActionList")
 
+
+_AG = "KQ_ACTIVE_LINK_GET_"
+GET_ACTIVE_LINK = _workflow_get("KQGetActiveLink", "GetActiveLinkResult", "KQ_ACTIVE_LINK", [
+    out("order", "unsigned int", None, "order", NUMBER, NONE, "Execution order:"),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+    out("assignedGroups", "KQInternalIdList", _AG + "ASSIGNED_GROUPS", "assignedGroups", MOVE,
+        COUNT, "Assigned Group List:"),
+    out("groups", "KQInternalIdList", _AG + "GROUPS", "groups", MOVE, COUNT, "Group List:"),
+    out("executeMask", "unsigned int", None, "executeMask", NUMBER, NONE, "Execute Bitmask:"),
+    out("controlField", "KQInternalId", None, "controlField", NUMBER, NONE, "Control Field:"),
+    out("focusField", "KQInternalId", None, "focusField", NUMBER, NONE, "Focus Field:"),
+], ("If", "Else", "KQActiveLinkActionList"))
+GET_ACTIVE_LINK = GET_ACTIVE_LINK._replace(outputs=GET_ACTIVE_LINK.outputs + [
+    out("errorOptions", "unsigned int", _AG + "ERROR_OPTIONS", "errorOptions", NUMBER, NONE,
+        "Error active link Options Bitmask:"),
+    out("errorName", "char", _AG + "ERROR_NAME", "errorHandler", NAME, FIRST_CHAR,
+        "Error active link Name:"),
+])
+
+_AM = "KQ_ACTIVE_LINK_MULTIPLE_"
+GET_MULTIPLE_ACTIVE_LINKS = _workflow_multiple(
+    "KQGetMultipleActiveLinks", "GetMultipleActiveLinksResult", "KQ_ACTIVE_LINK", [
+        listed("orders", "KQUnsignedIntList", _AM + "ORDERS", "orders"),
+        listed("forms", "KQWorkflowConnectList", _AM + "FORMS", "forms"),
+        listed("assignedGroups", "KQInternalIdListList", _AM + "ASSIGNED_GROUPS",
+               "assignedGroups"),
+        listed("groups", "KQInternalIdListList", _AM + "GROUPS", "groups"),
+        listed("executeMasks", "KQUnsignedIntList", _AM + "EXECUTE_MASKS", "executeMasks"),
+        listed("controlFields", "KQInternalIdList", _AM + "CONTROL_FIELDS", "controlFields"),
+        listed("focusFields", "KQInternalIdList", _AM + "FOCUS_FIELDS", "focusFields"),
+    ], "KQActiveLinkActionListList")
+GET_MULTIPLE_ACTIVE_LINKS = GET_MULTIPLE_ACTIVE_LINKS._replace(
+    outputs=GET_MULTIPLE_ACTIVE_LINKS.outputs + [
+        listed("errorOptions", "KQUnsignedIntList", _AM + "ERROR_OPTIONS", "errorOptions"),
+        listed("errorNames", "KQNameList", _AM + "ERROR_NAMES", "errorHandlers"),
+    ])
+
+_AS = "KQ_ACTIVE_LINK_SET_"
+SET_ACTIVE_LINK = _workflow_change("KQSetActiveLink", "SetActiveLinkArgs", "KQ_ACTIVE_LINK", [
+    part("order", "unsigned int", _AS + "ORDER", "order"),
+    part("groups", "KQInternalIdList", _AS + "GROUPS", "groups"),
+    part("executeMask", "unsigned int", _AS + "EXECUTE_MASK", "executeMask"),
+    part("controlField", "KQInternalId", _AS + "CONTROL_FIELD", "controlField"),
+    part("focusField", "KQInternalId", _AS + "FOCUS_FIELD", "focusField"),
+], "KQActiveLinkActionList", [
+    part("errorOptions", "unsigned int", _AS + "ERROR_OPTIONS", "errorOptions"),
+    part("errorName", "const char", _AS + "ERROR_NAME", "errorHandler", TEXT),
+])
+# Create takes the control and focus fields by pointer (absent: 0).
+CREATE_ACTIVE_LINK = _workflow_change("KQCreateActiveLink", "CreateActiveLinkArgs", None, [
+    part("groups", "KQInternalIdList", None, "groups"),
+    part("controlField", "KQInternalId", None, "controlField"),
+    part("focusField", "KQInternalId", None, "focusField"),
+], "KQActiveLinkActionList", [
+    part("errorName", "const char", None, "errorHandler", TEXT),
+])
+
 READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
          GET_MULTIPLE_VUIS, GET_FILTER, GET_MULTIPLE_FILTERS, GET_ESCALATION,
-         GET_MULTIPLE_ESCALATIONS]
+         GET_MULTIPLE_ESCALATIONS, GET_ACTIVE_LINK, GET_MULTIPLE_ACTIVE_LINKS]
 CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
-           CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION]
+           CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION,
+           SET_ACTIVE_LINK, CREATE_ACTIVE_LINK]

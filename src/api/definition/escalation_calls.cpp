@@ -41,6 +41,7 @@ KQ_API int KQSetEscalation(KQControlStruct *control, const char *name, const cha
         call.Record(name, newName, time, forms, enable, query, ifActions, elseActions, helpText,
                     owner, changeDiary, properties, objectText);
       },
+      [] { return 0; },
       [&](SetEscalationArgs &request) {
         if (time == nullptr) {
           request.time.escalationTmType = KQ_ESCALATION_TIME_INTERVAL;

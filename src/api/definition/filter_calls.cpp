@@ -38,7 +38,7 @@ KQ_API int KQSetFilter(KQControlStruct *control, const char *name, const char *n
                     elseActions, helpText, owner, changeDiary, properties, errorOptions, errorName,
                     objectText);
       },
-      [](SetFilterArgs &) {});
+      [] { return 0; }, [](SetFilterArgs &) {});
 }
 
 KQ_API int KQCreateFilter(KQControlStruct *control, const char *name, unsigned int order,

@@ -44,6 +44,18 @@ struct EscalationTraits {
   }
 };
 
+struct ActiveLinkTraits {
+  using Actions = KQActiveLinkActionList;
+  static constexpr uint32_t kRename = KQ_ACTIVE_LINK_SET_NAME;
+  static int CheckActions(Actions *list, bool, const checks::TextMeasure &measure,
+                          KQStatusList *status) {
+    return checks::CheckActiveLinkActionLists(list, measure, status);
+  }
+};
+
+// The highest execute mask of an active link.
+inline constexpr unsigned int kHighestExecuteMask = 0x1fffffff;
+
 // A change renames only with a new name that is not empty and not the old
 // one byte for byte.
 inline bool Renames(const char *name, const char *newName) {
@@ -70,6 +82,8 @@ struct WorkflowChecked {
   bool timeRequired = false;  // an escalation's create: null gives 247
   const KQWorkflowConnectStruct *forms = nullptr;
   const unsigned int *operationMask = nullptr;
+  bool emptyGroups = false;  // an active link's group list empty: warning 71
+  const unsigned int *executeMask = nullptr;
   const unsigned int *enable = nullptr;
   KQQualifierStruct *query = nullptr;
   typename Traits::Actions *ifActions = nullptr;
@@ -101,6 +115,13 @@ bool WorkflowChecks(Frame<Call> &call, const WorkflowChecked<Traits> &p) {
       [&] {
         return p.operationMask != nullptr && *p.operationMask >= kOperationMaskLimit
                    ? checks::Fail(status, KQ_ERROR_BAD_OPERATION_MASK)
+                   : 0;
+      },
+      [&] {
+        // An active link no group may run is allowed, with a warning.
+        if (p.emptyGroups) KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_NO_GROUPS, nullptr);
+        return p.executeMask != nullptr && *p.executeMask > kHighestExecuteMask
+                   ? checks::Fail(status, KQ_ERROR_BAD_EXECUTE_MASK)
                    : 0;
       },
       [&] {
@@ -156,17 +177,22 @@ WorkflowChecked<Traits> CheckedOf(const Parts &p) {
   if constexpr (requires { p.operationMask; }) checked.operationMask = p.operationMask;
   if constexpr (requires { p.enable; }) checked.enable = p.enable;
   if constexpr (requires { p.errorName; }) checked.errorName = p.errorName;
+  if constexpr (requires { p.executeMask; }) checked.executeMask = p.executeMask;
+  if constexpr (requires { p.groups; })
+    checked.emptyGroups = p.groups != nullptr && p.groups->numItems == 0;
   return checked;
 }
 
 // A change of one workflow object: its name (and new name) checked, the
 // order refused before a change of nothing is noticed (a form list of type
 // 0 names nothing), the parts checked, recorded by `record`, and sent with
-// the given-part mask. An enable flag not given travels as 1; `fill` puts
-// in what else the family sends.
-template <class Call, class Traits, class Parts, class Record, class Fill>
+// the given-part mask. `refuse` may end the call once the control record is
+// built. An enable flag not given travels as 1; `fill` puts in what else
+// the family sends.
+template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill>
 int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, const char *newName,
-              const char *objectText, const Parts &parts, Record &&record, Fill &&fill) {
+              const char *objectText, const Parts &parts, Record &&record, Refuse &&refuse,
+              Fill &&fill) {
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); }))
       return call.result();
@@ -180,7 +206,7 @@ int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, 
     if (!renames && NothingGiven(given)) return NothingToChange(status);
     if (WorkflowChecks<Traits>(call, CheckedOf<Traits>(parts))) return call.result();
     record(call);
-    return Exchange(call, [&](auto &request) {
+    return ExchangeUnless(call, refuse, [&](auto &request) {
       request.name = const_cast<char *>(name);
       request.givenParts = FillParts(request, parts);
       if (renames) {
@@ -211,6 +237,8 @@ int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
   checked.properties = fromParts.properties;
   if (checked.time == nullptr) checked.time = fromParts.time;
   if (checked.errorName == nullptr) checked.errorName = fromParts.errorName;
+  if constexpr (requires { parts.groups; })
+    checked.emptyGroups = parts.groups == nullptr || parts.groups->numItems == 0;
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
         WorkflowChecks<Traits>(call, checked))

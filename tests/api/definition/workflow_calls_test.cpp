@@ -3,7 +3,12 @@
 // several at once and deleted; the refusals that send nothing, as a table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -362,6 +367,161 @@ TEST_F(WorkflowTest, EscalationTimesAndActions) {
     EXPECT_EQ(Numbers(status), std::vector<int>{c.number}) << c.what;
   }
   EXPECT_EQ(CallsOf(kCreateEscalation), 0u);
+}
+
+// Active links whose macro names report files: the fixture's report folder
+// holds "report.rpt"; the caller's text is a report line naming a file.
+class ActiveLinkDefinitionTest : public WorkflowTest {
+ protected:
+  void SetUp() override {
+    WorkflowTest::SetUp();
+    folder_ = directory_ + "/reports";
+    std::filesystem::create_directories(folder_);
+    std::ofstream(folder_ + "/report.rpt") << "report bytes\n" << std::string(5000, 'r');
+    setenv("KQREPORT_FOLDER", folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("KQREPORT_FOLDER");
+    WorkflowTest::TearDown();
+  }
+  static std::string ReportLine(const std::string &file, const char *item30 = nullptr) {
+    std::string line = "\nReport: ";
+    if (item30 != nullptr)
+      line += std::string(
+                  "\x01"
+                  "30=") +
+              item30;
+    return line +
+           "\x01"
+           "21=2\x01"
+           "22=" +
+           file;
+  }
+  int Create(const char *name, KQActiveLinkActionStruct *action, KQStatusList *status) {
+    KQActiveLinkActionList actions{1, action};
+    KQInternalIdList groups{1, &group_};
+    return KQCreateActiveLink(&control_, name, 1, forms_.get(), &groups, 0, nullptr, nullptr, 1,
+                              nullptr, &actions, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                              nullptr, nullptr, status);
+  }
+  static KQActiveLinkActionStruct Macro(char *text) {
+    KQActiveLinkActionStruct action{};
+    action.action = 1;
+    std::strcpy(action.u.macro.macroName, "Print");
+    action.u.macro.macroText = text;
+    return action;
+  }
+  std::string folder_;
+  KQInternalId group_ = 1;
+};
+
+TEST_F(ActiveLinkDefinitionTest, AReportFileIsUploadedGivenUpAndTheCallersTextKept) {
+  std::string text = "print" + ReportLine("report.rpt");
+  const std::string before = text;
+  KQActiveLinkActionStruct action = Macro(text.data());
+  OwnedStatus created;
+  ASSERT_EQ(Create("Print", &action, &created), 0) << Describe(created);
+  EXPECT_EQ(action.u.macro.macroText, text.data());
+  EXPECT_EQ(text, before);
+  EXPECT_EQ(workflow_->ActiveLinkTexts("Print"),
+            std::vector<std::string>{"print" + ReportLine("!1!report.rpt")});
+  EXPECT_EQ(workflow_->SupportFileLog(), std::vector<std::string>{"set Print 1"});
+  std::ifstream file(folder_ + "/report.rpt", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_EQ(workflow_->SupportFile("Print", 1), bytes);
+  // The download gives the same bytes.
+  std::FILE *copy = std::tmpfile();
+  OwnedStatus downloaded;
+  ASSERT_EQ(KQGetSupportFile(&control_, 1, "Print", 0, 1, copy, nullptr, &downloaded), 0)
+      << Describe(downloaded);
+  std::rewind(copy);
+  std::string back(bytes.size() + 1, '\0');
+  back.resize(std::fread(back.data(), 1, back.size(), copy));
+  std::fclose(copy);
+  EXPECT_EQ(back, bytes);
+
+  // Item 30 above 0 gives the reference up: its file is deleted after the
+  // change and the text goes without its marker.
+  std::string givenUp = "print" + ReportLine("!1!report.rpt", "1");
+  KQActiveLinkActionStruct changed = Macro(givenUp.data());
+  KQActiveLinkActionList actions{1, &changed};
+  OwnedStatus set;
+  ASSERT_EQ(KQSetActiveLink(&control_, "Print", nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, &actions, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, &set),
+            0)
+      << Describe(set);
+  EXPECT_EQ(changed.u.macro.macroText, givenUp.data());
+  EXPECT_EQ(workflow_->ActiveLinkTexts("Print"),
+            std::vector<std::string>{"print" + ReportLine("report.rpt", "1")});
+  EXPECT_EQ(workflow_->SupportFileLog(),
+            (std::vector<std::string>{"set Print 1", "delete Print 1"}));
+}
+
+TEST_F(ActiveLinkDefinitionTest, FilesOutsideTheReportFolderAreNotOpened) {
+  const std::string outside = directory_ + "/secret.txt";
+  std::ofstream(outside) << "not for the server";
+  ASSERT_EQ(symlink(outside.c_str(), (folder_ + "/link.rpt").c_str()), 0);
+  for (const std::string &name : {outside, std::string("../secret.txt"), std::string("link.rpt"),
+                                  std::string("missing.rpt")}) {
+    std::string text = "print" + ReportLine(name);
+    KQActiveLinkActionStruct action = Macro(text.data());
+    OwnedStatus status;
+    const std::string link = "Print" + std::to_string(name.size());
+    EXPECT_EQ(Create(link.c_str(), &action, &status), 1) << name;
+    EXPECT_EQ(Numbers(status), std::vector<int>{KQ_WARN_REPORT_FILE_UNREADABLE}) << name;
+    EXPECT_EQ(action.u.macro.macroText, text.data()) << name;
+  }
+  EXPECT_TRUE(workflow_->SupportFileLog().empty());
+}
+
+TEST_F(ActiveLinkDefinitionTest, ARefusedChangeUploadsNothing) {
+  std::string text = "print" + ReportLine("report.rpt");
+  KQActiveLinkActionStruct action = Macro(text.data());
+  OwnedStatus first, second;
+  ASSERT_EQ(Create("Print", &action, &first), 0) << Describe(first);
+  // The server refuses a second active link of the name.
+  EXPECT_EQ(Create("Print", &action, &second), 2);
+  EXPECT_EQ(action.u.macro.macroText, text.data());
+  EXPECT_EQ(workflow_->SupportFileLog(), std::vector<std::string>{"set Print 1"});
+
+  // Checks of their own: an empty group list is a warning, an execute mask
+  // above 0x1fffffff an error; a change of nothing sends nothing.
+  KQInternalIdList noGroups{};
+  unsigned int highMask = 0x20000000;
+  OwnedStatus warned, refused, nothing;
+  EXPECT_EQ(KQSetActiveLink(&control_, "Print", nullptr, nullptr, nullptr, &noGroups, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "help", nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, &warned),
+            1);
+  EXPECT_EQ(Numbers(warned), std::vector<int>{KQ_WARN_NO_GROUPS});
+  EXPECT_EQ(KQSetActiveLink(&control_, "Print", nullptr, nullptr, nullptr, nullptr, &highMask,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, &refused),
+            2);
+  EXPECT_EQ(Numbers(refused), std::vector<int>{KQ_ERROR_BAD_EXECUTE_MASK});
+  EXPECT_EQ(KQSetActiveLink(&control_, "Print", "Print", nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, "trailing", &nothing),
+            1);
+  EXPECT_EQ(Numbers(nothing), std::vector<int>{KQ_WARN_NOTHING_TO_CHANGE});
+
+  // Read back with the group list asked for.
+  KQInternalIdList groups{};
+  KQActiveLinkActionList ifActions{};
+  OwnedStatus read;
+  ASSERT_EQ(KQGetActiveLink(&control_, "Print", nullptr, nullptr, nullptr, &groups, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, &ifActions, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &read),
+            0)
+      << Describe(read);
+  EXPECT_EQ(workflow_->LastMask(38),
+            static_cast<uint32_t>(KQ_ACTIVE_LINK_GET_GROUPS | KQ_ACTIVE_LINK_GET_IF_ACTIONS));
+  ASSERT_EQ(ifActions.numItems, 1u);
+  EXPECT_STREQ(ifActions.items[0].u.macro.macroText,
+               ("print" + ReportLine("!1!report.rpt")).c_str());
+  FreeKQInternalIdList(&groups, false);
+  FreeKQActiveLinkActionList(&ifActions, false);
 }
 
 }  // namespace
