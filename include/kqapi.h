@@ -93,6 +93,7 @@
 #include "kq/export.h"
 #include "kq/export_import.h"
 #include "kq/workflow.h"
+#include "kq/containers.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"

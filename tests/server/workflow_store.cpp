@@ -56,6 +56,17 @@ struct WorkflowObject {
   std::string help, owner, diary, errorName;
 };
 
+// A container; its lists point into kept requests.
+struct Container {
+  KQPermissionList permissions{};
+  KQInternalIdList subadmins{};
+  KQContainerOwnerObjList ownerObjects{};
+  KQReferenceList references{};
+  KQFieldValueList properties{};
+  uint32_t type = 0;
+  std::string label, description, help, owner, diary;
+};
+
 using FilterObject = WorkflowObject<KQFilterActionList>;
 using ActiveLinkObject = WorkflowObject<KQActiveLinkActionList>;
 
@@ -109,6 +120,7 @@ struct WorkflowStore::State {
   mutable std::mutex mutex;
   std::map<std::string, FilterObject> filters, escalations;
   std::map<std::string, ActiveLinkObject> activeLinks;
+  std::map<std::string, Container> containers;
   std::map<uint32_t, uint32_t> masks;
   // The enable word of the last change of each family as it was sent.
   std::map<uint32_t, uint32_t> sentEnable;
@@ -302,8 +314,7 @@ struct ActiveLinkRows {
     result.focusField = object.focusField;
     if (mask & KQ_ACTIVE_LINK_GET_GROUPS) result.groups = object.groups;
     if (mask & KQ_ACTIVE_LINK_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
-    if (mask & KQ_ACTIVE_LINK_GET_ERROR_NAME)
-      CopyFixed(result.errorHandler, 255, object.errorName);
+    if (mask & KQ_ACTIVE_LINK_GET_ERROR_NAME) CopyFixed(result.errorHandler, 255, object.errorName);
   }
 };
 
@@ -499,6 +510,128 @@ accept_stat DeleteSupportFile(State &state, const ReceivedCall &call, Results &r
       });
 }
 
+// ------------------------------------------------------------ containers
+
+template <class Args>
+void TakeContainer(Container &container, const Args &args, uint32_t mask) {
+  if (mask & KQ_CONTAINER_SET_PERMISSIONS) container.permissions = args.permissions;
+  if (mask & KQ_CONTAINER_SET_SUBADMINS) container.subadmins = args.subadmins;
+  if (mask & KQ_CONTAINER_SET_OWNER_OBJECTS) container.ownerObjects = args.ownerObjects;
+  if (mask & KQ_CONTAINER_SET_TYPE) container.type = args.type;
+  if (mask & KQ_CONTAINER_SET_REFERENCES) container.references = args.references;
+  if (mask & KQ_CONTAINER_SET_LABEL) container.label = TextOf(args.label);
+  if (mask & KQ_CONTAINER_SET_DESCRIPTION) container.description = TextOf(args.description);
+  if (mask & KQ_CONTAINER_SET_HELP) container.help = TextOf(args.helpText);
+  if (mask & KQ_CONTAINER_SET_OWNER) container.owner = TextOf(args.owner);
+  if (mask & KQ_CONTAINER_SET_DIARY) container.diary = TextOf(args.changeDiary);
+  if (mask & KQ_CONTAINER_SET_PROPERTIES) container.properties = args.properties;
+}
+
+accept_stat GetContainer(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetContainerArgs, GetContainerResult>(
+      state, call, results, Filter(xdr_GetContainerArgs), Filter(xdr_GetContainerResult), false,
+      [&](GetContainerArgs &args, GetContainerResult &result, Reply &reply) {
+        const uint32_t mask = args.wantedParts;
+        state.masks[74] = mask;
+        auto found = state.containers.find(TextOf(args.name));
+        if (found == state.containers.end())
+          return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        const Container &container = found->second;
+        if (mask & KQ_CONTAINER_GET_PERMISSIONS) result.permissions = container.permissions;
+        if (mask & KQ_CONTAINER_GET_SUBADMINS) result.subadmins = container.subadmins;
+        // Owner objects come always: a client must not keep what it did not ask for.
+        result.ownerObjects = container.ownerObjects;
+        if (mask & KQ_CONTAINER_GET_LABEL) {
+          result.label = reply.Text(container.label);
+          result.labelLength = static_cast<uint32_t>(container.label.size() + 1);
+        }
+        if (mask & KQ_CONTAINER_GET_TYPE) result.type = container.type;
+        if (mask & KQ_CONTAINER_GET_REFERENCES) result.references = container.references;
+        if (mask & KQ_CONTAINER_GET_OWNER) CopyFixed(result.owner, 255, container.owner);
+        result.changed = 9;
+      });
+}
+
+accept_stat SetContainer(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<SetContainerArgs, StatusResult>(
+      state, call, results, Filter(xdr_SetContainerArgs), Filter(xdr_StatusResult), true,
+      [&](SetContainerArgs &args, StatusResult &, Reply &reply) {
+        state.masks[75] = args.givenParts;
+        auto found = state.containers.find(TextOf(args.name));
+        if (found == state.containers.end())
+          return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        TakeContainer(found->second, args, args.givenParts);
+        if (args.givenParts & KQ_CONTAINER_SET_NAME) {
+          Container moved = found->second;
+          state.containers.erase(found);
+          state.containers[TextOf(args.newName)] = moved;
+        }
+      });
+}
+
+accept_stat CreateContainer(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<CreateContainerArgs, StatusResult>(
+      state, call, results, Filter(xdr_CreateContainerArgs), Filter(xdr_StatusResult), true,
+      [&](CreateContainerArgs &args, StatusResult &, Reply &reply) {
+        const std::string name = TextOf(args.name);
+        if (state.containers.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
+        TakeContainer(state.containers[name], args, ~0u);
+      });
+}
+
+accept_stat DeleteContainer(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<DeleteObjectArgs, StatusResult>(
+      state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult), false,
+      [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
+        if (state.containers.erase(TextOf(args.name)) == 0)
+          reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+      });
+}
+
+accept_stat GetListContainer(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetListContainerArgs, GetListContainerResult>(
+      state, call, results, Filter(xdr_GetListContainerArgs), Filter(xdr_GetListContainerResult),
+      false, [&](GetListContainerArgs &, GetListContainerResult &result, Reply &reply) {
+        result.containers = reply.ListOf<KQContainerInfoList>(state.containers.size());
+        size_t i = 0;
+        for (const auto &[name, container] : state.containers) {
+          CopyFixed(result.containers.items[i].name, 255, name);
+          result.containers.items[i].type = container.type;
+          result.containers.items[i++].owners = container.ownerObjects;
+        }
+      });
+}
+
+accept_stat GetMultipleContainers(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetMultipleContainersArgs, GetMultipleContainersResult>(
+      state, call, results, Filter(xdr_GetMultipleContainersArgs),
+      Filter(xdr_GetMultipleContainersResult), false,
+      [&](GetMultipleContainersArgs &args, GetMultipleContainersResult &result, Reply &reply) {
+        const uint32_t mask = args.wantedParts;
+        state.masks[85] = mask;
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < args.names.numItems; ++i) names.push_back(args.names.items[i]);
+        if (names.empty())
+          for (const auto &entry : state.containers) names.push_back(entry.first);
+        const size_t count = names.size();
+        result.exists = reply.ListOf<KQBooleanList>(count);
+        if (mask & KQ_CONTAINER_MULTIPLE_NAMES) result.names = reply.ListOf<KQNameList>(count);
+        if (mask & KQ_CONTAINER_MULTIPLE_LABELS)
+          result.labels = reply.ListOf<KQCountedStringList>(count);
+        if (mask & KQ_CONTAINER_MULTIPLE_TYPES)
+          result.types = reply.ListOf<KQUnsignedIntList>(count);
+        for (size_t i = 0; i < count; ++i) {
+          auto found = state.containers.find(names[i]);
+          result.exists.items[i] = found != state.containers.end() ? 1 : 0;
+          if (mask & KQ_CONTAINER_MULTIPLE_NAMES) CopyFixed(result.names.items[i], 255, names[i]);
+          if (found == state.containers.end()) continue;
+          if (mask & KQ_CONTAINER_MULTIPLE_LABELS)
+            result.labels.items[i] = reply.Counted(found->second.label);
+          if (mask & KQ_CONTAINER_MULTIPLE_TYPES) result.types.items[i] = found->second.type;
+        }
+      });
+}
+
 using Handler = accept_stat (*)(State &, const ReceivedCall &, Results &);
 
 template <class Rows>
@@ -516,6 +649,12 @@ WorkflowStore::WorkflowStore(FirstContactServer &server) : state_(std::make_shar
   for (const auto &row : Procedures<EscalationRows>()) served.push_back(row);
   for (const auto &row : Procedures<ActiveLinkRows>()) served.push_back(row);
   served.push_back({68, GetSupportFile});
+  served.push_back({74, GetContainer});
+  served.push_back({75, SetContainer});
+  served.push_back({76, CreateContainer});
+  served.push_back({77, DeleteContainer});
+  served.push_back({78, GetListContainer});
+  served.push_back({85, GetMultipleContainers});
   served.push_back({69, SetSupportFile});
   served.push_back({71, DeleteSupportFile});
   for (const auto &[procedure, handler] : served) {

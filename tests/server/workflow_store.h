@@ -1,5 +1,5 @@
 // The loopback server as a store of workflow definitions (filters,
-// escalations and active links), for tests: created, changed, read (only the parts a
+// escalations and active links) and containers, for tests: created, changed, read (only the parts a
 // request's mask asks for), listed, read several at once and deleted
 // through the procedures of protocol versions 12 to 20, with the support
 // files of active links (uploaded, downloaded and deleted). A change takes only

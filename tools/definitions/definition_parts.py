@@ -492,9 +492,79 @@ CREATE_ACTIVE_LINK = _workflow_change("KQCreateActiveLink", "CreateActiveLinkArg
     part("errorName", "const char", None, "errorHandler", TEXT),
 ])
 
+
+# ------------------------------------------------------------- containers
+_CG = "KQ_CONTAINER_GET_"
+GET_CONTAINER = Read("KQGetContainer", "GetContainerResult", [
+    out("assignedGroups", "KQPermissionList", _CG + "SECOND_PERMISSIONS", "secondPermissions",
+        MOVE, COUNT, ""),
+    out("groups", "KQPermissionList", _CG + "PERMISSIONS", "permissions", MOVE, COUNT, ""),
+    out("subAdminGroups", "KQInternalIdList", _CG + "SUBADMINS", "subadmins", MOVE, COUNT,
+        "Sub Admin Group List:"),
+    out("ownerObjects", "KQContainerOwnerObjList", _CG + "OWNER_OBJECTS", "ownerObjects", MOVE,
+        COUNT, ""),
+    out("label", "char *", _CG + "LABEL", "label", TEXT, POINTER, "Label:"),
+    out("description", "char *", _CG + "DESCRIPTION", "description", TEXT, POINTER,
+        "Description:"),
+    out("type", "unsigned int", _CG + "TYPE", "type", NUMBER, NONE, "Type:"),
+    out("references", "KQReferenceList", _CG + "REFERENCES", "references", MOVE, COUNT, ""),
+    out("helpText", "char *", _CG + "HELP", "helpText", TEXT, POINTER, "Help Text:"),
+    out("owner", "char", _CG + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+    out("timestamp", "KQTimestamp", None, "changed", NUMBER, NONE, "Last Update Time:"),
+    out("lastChanged", "char", _CG + "LAST_CHANGER", "lastChanger", NAME, FIRST_CHAR,
+        "Last Changed:"),
+    out("changeDiary", "char *", _CG + "DIARY", "changeDiary", TEXT, POINTER, "Change Diary:",
+        "diary"),
+    out("properties", "KQPropList", _CG + "PROPERTIES", "properties", MOVE, COUNT, ""),
+])
+
+_CM = "KQ_CONTAINER_MULTIPLE_"
+GET_MULTIPLE_CONTAINERS = Read("KQGetMultipleContainers", "GetMultipleContainersResult", [
+    listed("exists", "KQBooleanList", _CM + "EXISTS", "exists"),
+    listed("names", "KQNameList", _CM + "NAMES", "names"),
+    listed("assignedGroups", "KQPermissionListList", _CM + "SECOND_PERMISSIONS",
+           "secondPermissions"),
+    listed("groups", "KQPermissionListList", _CM + "PERMISSIONS", "permissions"),
+    listed("subAdminGroups", "KQInternalIdListList", _CM + "SUBADMINS", "subadmins"),
+    listed("ownerObjects", "KQContainerOwnerObjListList", _CM + "OWNER_OBJECTS", "ownerObjects"),
+    listed("labels", "KQTextStringList", _CM + "LABELS", "labels", TEXTS),
+    listed("descriptions", "KQTextStringList", _CM + "DESCRIPTIONS", "descriptions", TEXTS),
+    listed("types", "KQUnsignedIntList", _CM + "TYPES", "types"),
+    listed("references", "KQReferenceListList", _CM + "REFERENCES", "references"),
+    listed("helpTexts", "KQTextStringList", _CM + "HELP", "helpTexts", TEXTS),
+    listed("owners", "KQNameList", _CM + "OWNERS", "owners"),
+    listed("timestamps", "KQTimestampList", _CM + "CHANGE_TIMES", "changed"),
+    listed("lastChanged", "KQNameList", _CM + "LAST_CHANGERS", "lastChangers"),
+    listed("changeDiaries", "KQTextStringList", _CM + "DIARIES", "changeDiaries", TEXTS),
+    listed("properties", "KQPropListList", _CM + "PROPERTIES", "properties", MOVE_AS),
+])
+
+
+def _container_change(call, request, prefix):
+    def bit(name):
+        return None if prefix is None else prefix + name
+    return Change(call, request, [
+        part("groups", "KQPermissionList", bit("PERMISSIONS"), "permissions"),
+        part("subAdminGroups", "KQInternalIdList", bit("SUBADMINS"), "subadmins"),
+        part("ownerObjects", "KQContainerOwnerObjList", bit("OWNER_OBJECTS"), "ownerObjects"),
+        part("label", "const char", bit("LABEL"), "label", TEXT),
+        part("description", "const char", bit("DESCRIPTION"), "description", TEXT),
+    ] + ([part("type", "unsigned int", bit("TYPE"), "type")] if prefix else []) + [
+        part("references", "KQReferenceList", bit("REFERENCES"), "references"),
+        part("helpText", "const char", bit("HELP"), "helpText", TEXT),
+        part("owner", "const char", bit("OWNER"), "owner", TEXT),
+        part("changeDiary", "const char", bit("DIARY"), "changeDiary", TEXT),
+        part("properties", "KQPropList", bit("PROPERTIES"), "properties"),
+    ])
+
+
+SET_CONTAINER = _container_change("KQSetContainer", "SetContainerArgs", "KQ_CONTAINER_SET_")
+CREATE_CONTAINER = _container_change("KQCreateContainer", "CreateContainerArgs", None)
+
 READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
          GET_MULTIPLE_VUIS, GET_FILTER, GET_MULTIPLE_FILTERS, GET_ESCALATION,
-         GET_MULTIPLE_ESCALATIONS, GET_ACTIVE_LINK, GET_MULTIPLE_ACTIVE_LINKS]
+         GET_MULTIPLE_ESCALATIONS, GET_ACTIVE_LINK, GET_MULTIPLE_ACTIVE_LINKS,
+         GET_CONTAINER, GET_MULTIPLE_CONTAINERS]
 CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
            CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION,
-           SET_ACTIVE_LINK, CREATE_ACTIVE_LINK]
+           SET_ACTIVE_LINK, CREATE_ACTIVE_LINK, SET_CONTAINER, CREATE_CONTAINER]

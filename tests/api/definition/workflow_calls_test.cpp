@@ -526,3 +526,80 @@ TEST_F(ActiveLinkDefinitionTest, ARefusedChangeUploadsNothing) {
 
 }  // namespace
 }  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+using ContainerTest = WorkflowTest;
+
+TEST_F(ContainerTest, AContainerIsCreatedReadChangedListedAndDeleted) {
+  OwnedStatus created;
+  ASSERT_EQ(KQCreateContainer(&control_, "Box", nullptr, nullptr, nullptr, "label", "about", 3,
+                              nullptr, 1, nullptr, "owner", nullptr, nullptr, nullptr, &created),
+            0)
+      << Describe(created);
+
+  // No place for the owner objects: the reply's list is not kept anywhere.
+  char *label = nullptr;
+  unsigned int type = 0;
+  OwnedStatus read;
+  ASSERT_EQ(
+      KQGetContainer(&control_, "Box", nullptr, nullptr, nullptr, nullptr, nullptr, &label, nullptr,
+                     &type, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &read),
+      0)
+      << Describe(read);
+  EXPECT_EQ(workflow_->LastMask(74),
+            static_cast<uint32_t>(KQ_CONTAINER_GET_LABEL | KQ_CONTAINER_GET_TYPE));
+  EXPECT_STREQ(label, "label");
+  EXPECT_EQ(type, 3u);
+  KQFree(label);
+
+  // An empty group list is a part given, with no warning.
+  KQPermissionList noGroups{};
+  OwnedStatus changed, nothing;
+  ASSERT_EQ(
+      KQSetContainer(&control_, "Box", nullptr, &noGroups, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &changed),
+      0)
+      << Describe(changed);
+  EXPECT_EQ(workflow_->LastMask(75), static_cast<uint32_t>(KQ_CONTAINER_SET_PERMISSIONS));
+  // The references flag and a trailing text change nothing.
+  EXPECT_EQ(
+      KQSetContainer(&control_, "Box", "Box", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, 1, nullptr, nullptr, nullptr, nullptr, "trailing", &nothing),
+      1);
+  EXPECT_EQ(Numbers(nothing), std::vector<int>{KQ_WARN_NOTHING_TO_CHANGE});
+
+  KQContainerInfoList containers{};
+  OwnedStatus listed;
+  ASSERT_EQ(KQGetListContainer(&control_, 0, nullptr, 0, nullptr, nullptr, &containers, &listed), 0)
+      << Describe(listed);
+  ASSERT_EQ(containers.numItems, 1u);
+  EXPECT_STREQ(containers.items[0].name, "Box");
+  FreeKQContainerInfoList(&containers, false);
+  // A faulty type list is reported before the missing output.
+  KQContainerTypeList faulty{1, nullptr};
+  OwnedStatus refused;
+  EXPECT_EQ(KQGetListContainer(&control_, 0, &faulty, 0, nullptr, nullptr, nullptr, &refused), 2);
+  EXPECT_EQ(Numbers(refused), std::vector<int>{KQ_ERROR_LIST_ARRAY_MISSING});
+
+  KQBooleanList exists{};
+  KQTextStringList labels{};
+  OwnedStatus several;
+  ASSERT_EQ(KQGetMultipleContainers(&control_, 0, nullptr, nullptr, 0, nullptr, nullptr, &exists,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, &labels, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, &several),
+            0)
+      << Describe(several);
+  ASSERT_EQ(labels.numItems, 1u);
+  EXPECT_STREQ(labels.items[0], "label");
+  FreeKQBooleanList(&exists, false);
+  FreeKQTextStringList(&labels, false);
+
+  OwnedStatus deleted;
+  EXPECT_EQ(KQDeleteContainer(&control_, "Box", 0, nullptr, &deleted), 0);
+}
+
+}  // namespace
+}  // namespace kq::test
