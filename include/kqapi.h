@@ -94,6 +94,7 @@
 #include "kq/export_import.h"
 #include "kq/workflow.h"
 #include "kq/containers.h"
+#include "kq/applications.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"

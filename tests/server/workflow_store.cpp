@@ -121,6 +121,7 @@ struct WorkflowStore::State {
   std::map<std::string, FilterObject> filters, escalations;
   std::map<std::string, ActiveLinkObject> activeLinks;
   std::map<std::string, Container> containers;
+  std::map<std::string, std::string> applicationStates;
   std::map<uint32_t, uint32_t> masks;
   // The enable word of the last change of each family as it was sent.
   std::map<uint32_t, uint32_t> sentEnable;
@@ -632,6 +633,93 @@ accept_stat GetMultipleContainers(State &state, const ReceivedCall &call, Result
       });
 }
 
+// ---------------------------------------------- one-exchange definitions
+
+accept_stat ListStates(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<ControlArgs, NameListResult>(
+      state, call, results, Filter(xdr_ControlArgs), Filter(xdr_NameListResult), false,
+      [&](ControlArgs &, NameListResult &result, Reply &reply) {
+        result.names = reply.ListOf<KQNameListV8>(2);
+        CopyFixed(result.names.items[0], 255, "Active");
+        CopyFixed(result.names.items[1], 255, "Retired");
+      });
+}
+
+accept_stat GetState(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<FixedNameArgs, GetApplicationStateResult>(
+      state, call, results, Filter(xdr_FixedNameArgs), Filter(xdr_GetApplicationStateResult), false,
+      [&](FixedNameArgs &args, GetApplicationStateResult &result, Reply &) {
+        CopyFixed(result.state, 255, state.applicationStates[args.name]);
+      });
+}
+
+accept_stat SetState(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<SetApplicationStateArgs, StatusResult>(
+      state, call, results, Filter(xdr_SetApplicationStateArgs), Filter(xdr_StatusResult), false,
+      [&](SetApplicationStateArgs &args, StatusResult &, Reply &) {
+        state.applicationStates[args.name] = args.state;
+      });
+}
+
+// An overlay is named after its object with the mark "__o".
+accept_stat CreateOverlay(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<CreateOverlayArgs, OverlayResult>(
+      state, call, results, Filter(xdr_CreateOverlayArgs), Filter(xdr_OverlayResult), false,
+      [&](CreateOverlayArgs &args, OverlayResult &result, Reply &reply) {
+        result.name = reply.Text(TextOf(args.object.name) + "__o");
+        result.id = args.object.objectType;
+      });
+}
+
+// Two changed menus and no guides; the counts are the request's times.
+accept_stat ValidateFormCache(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<ValidateFormCacheArgs, ValidateFormCacheResult>(
+      state, call, results, Filter(xdr_ValidateFormCacheArgs), Filter(xdr_ValidateFormCacheResult),
+      false, [&](ValidateFormCacheArgs &args, ValidateFormCacheResult &result, Reply &reply) {
+        result.formChanged = args.firstCacheTime + 1;
+        result.activeLinkCount = static_cast<int32_t>(args.secondCacheTime);
+        result.changedActiveLinkCount = static_cast<int32_t>(args.thirdCacheTime);
+        result.changedMenus = reply.ListOf<KQCountedStringList>(2);
+        result.changedMenus.items[0] = reply.Counted("Colours");
+        result.changedMenus.items[1] = reply.Counted("Sizes");
+        result.changedGuides = reply.ListOf<KQCountedStringList>(1);
+        result.changedGuides.items[0] = reply.Counted("Guide");
+      });
+}
+
+// The events asked for occurred, all of them.
+accept_stat GetCacheEvent(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetCacheEventArgs, GetCacheEventResult>(
+      state, call, results, Filter(xdr_GetCacheEventArgs), Filter(xdr_GetCacheEventResult), false,
+      [&](GetCacheEventArgs &args, GetCacheEventResult &result, Reply &) {
+        result.eventIds = args.eventIds;
+        result.number = args.eventIds.numItems;
+      });
+}
+
+// One entry point per container, its label its display label.
+accept_stat GetMultipleEntryPoints(State &state, const ReceivedCall &call, Results &results) {
+  return Serve<GetMultipleEntryPointsArgs, GetMultipleEntryPointsResult>(
+      state, call, results, Filter(xdr_GetMultipleEntryPointsArgs),
+      Filter(xdr_GetMultipleEntryPointsResult), false,
+      [&](GetMultipleEntryPointsArgs &args, GetMultipleEntryPointsResult &result, Reply &reply) {
+        state.masks[125] = args.wanted;
+        const size_t count = state.containers.size();
+        result.names = reply.ListOf<KQNameList>(count);
+        result.types = reply.ListOf<KQUnsignedIntList>(count);
+        if (args.wanted & KQ_ENTRY_POINT_WANT_DISPLAY_LABEL)
+          result.displayLabels = reply.ListOf<KQCountedStringList>(count);
+        size_t i = 0;
+        for (const auto &[name, container] : state.containers) {
+          CopyFixed(result.names.items[i], 255, name);
+          result.types.items[i] = container.type;
+          if (args.wanted & KQ_ENTRY_POINT_WANT_DISPLAY_LABEL)
+            result.displayLabels.items[i] = reply.Counted(container.label);
+          ++i;
+        }
+      });
+}
+
 using Handler = accept_stat (*)(State &, const ReceivedCall &, Results &);
 
 template <class Rows>
@@ -655,6 +743,13 @@ WorkflowStore::WorkflowStore(FirstContactServer &server) : state_(std::make_shar
   served.push_back({77, DeleteContainer});
   served.push_back({78, GetListContainer});
   served.push_back({85, GetMultipleContainers});
+  served.push_back({127, ListStates});
+  served.push_back({128, GetState});
+  served.push_back({129, SetState});
+  served.push_back({197, CreateOverlay});
+  served.push_back({94, ValidateFormCache});
+  served.push_back({182, GetCacheEvent});
+  served.push_back({125, GetMultipleEntryPoints});
   served.push_back({69, SetSupportFile});
   served.push_back({71, DeleteSupportFile});
   for (const auto &[procedure, handler] : served) {

@@ -561,10 +561,29 @@ def _container_change(call, request, prefix):
 SET_CONTAINER = _container_change("KQSetContainer", "SetContainerArgs", "KQ_CONTAINER_SET_")
 CREATE_CONTAINER = _container_change("KQCreateContainer", "CreateContainerArgs", None)
 
+
+# ----------------------------------------------------------- entry points
+# Names and types come always (the call requires both outputs).
+_EP = "KQ_ENTRY_POINT_WANT_"
+GET_MULTIPLE_ENTRY_POINTS = Read("KQGetMultipleEntryPoints", "GetMultipleEntryPointsResult", [
+    out("names", "KQNameList", None, "names", MOVE, COUNT, "Entry Point Name:"),
+    out("types", "KQUnsignedIntList", None, "types", MOVE, COUNT, "Entry Point Type:"),
+    listed("displayLabels", "KQTextStringList", _EP + "DISPLAY_LABEL", "displayLabels", TEXTS),
+    listed("ownerApps", "KQNameList", _EP + "OWNER_APP", "ownerApps"),
+    listed("ownerAppLabels", "KQTextStringList", _EP + "OWNER_APP_LABEL", "ownerAppLabels", TEXTS),
+    listed("permissions", "KQPermissionListList", _EP + "PERMISSIONS", "permissions"),
+    listed("ownerObjects", "KQContainerOwnerObjListList", _EP + "OWNER_OBJECTS", "ownerObjects"),
+    listed("descriptions", "KQTextStringList", _EP + "DESCRIPTION", "descriptions", TEXTS),
+    listed("references", "KQReferenceListList", _EP + "REFERENCES", "references"),
+    listed("helpTexts", "KQTextStringList", _EP + "HELP_TEXT", "helpTexts", TEXTS),
+    listed("timestamps", "KQTimestampList", _EP + "CHANGE_TIME", "changeTimes"),
+    listed("properties", "KQPropListList", _EP + "PROPERTIES", "properties", MOVE_AS),
+])
+
 READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
          GET_MULTIPLE_VUIS, GET_FILTER, GET_MULTIPLE_FILTERS, GET_ESCALATION,
          GET_MULTIPLE_ESCALATIONS, GET_ACTIVE_LINK, GET_MULTIPLE_ACTIVE_LINKS,
-         GET_CONTAINER, GET_MULTIPLE_CONTAINERS]
+         GET_CONTAINER, GET_MULTIPLE_CONTAINERS, GET_MULTIPLE_ENTRY_POINTS]
 CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
            CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION,
            SET_ACTIVE_LINK, CREATE_ACTIVE_LINK, SET_CONTAINER, CREATE_CONTAINER]

@@ -603,3 +603,109 @@ TEST_F(ContainerTest, AContainerIsCreatedReadChangedListedAndDeleted) {
 
 }  // namespace
 }  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+using OneExchangeTest = WorkflowTest;
+
+TEST_F(OneExchangeTest, ApplicationStatesOverlaysAndCacheInformation) {
+  OwnedStatus set, got, listed;
+  ASSERT_EQ(KQSetApplicationState(&control_, "Orders app", "Retired", &set), 0) << Describe(set);
+  char state[255] = "x";
+  ASSERT_EQ(KQGetApplicationState(&control_, "Orders app", state, &got), 0) << Describe(got);
+  EXPECT_STREQ(state, "Retired");
+  KQNameList states{};
+  ASSERT_EQ(KQGetListApplicationState(&control_, &states, &listed), 0) << Describe(listed);
+  ASSERT_EQ(states.numItems, 2u);
+  EXPECT_STREQ(states.items[1], "Retired");
+  FreeKQNameList(&states, false);
+  // Names too long for their fields, and a missing output, send nothing.
+  const std::string tooLong(255, 'a');
+  loopback_.ClearCalls();
+  OwnedStatus longName, noOutput;
+  EXPECT_EQ(KQSetApplicationState(&control_, tooLong.c_str(), "Active", &longName), 2);
+  EXPECT_EQ(Numbers(longName), std::vector<int>{KQ_ERROR_NAME_TOO_LONG});
+  EXPECT_EQ(KQGetApplicationState(&control_, "Orders app", nullptr, &noOutput), 2);
+  EXPECT_EQ(Numbers(noOutput), std::vector<int>{KQ_ERROR_OUTPUT_MISSING});
+  EXPECT_EQ(CallsOf(128) + CallsOf(129), 0u);
+
+  KQOverlayObjectStruct form{};
+  form.name = const_cast<char *>(kOrders);
+  form.objectType = 1;
+  char overlay[255] = "";
+  KQInternalId number = 0;
+  OwnedStatus overlaid, none, differ;
+  ASSERT_EQ(KQCreateOverlay(&control_, &form, nullptr, overlay, &number, &overlaid), 0)
+      << Describe(overlaid);
+  EXPECT_STREQ(overlay, "Orders__o");
+  EXPECT_EQ(number, 1u);
+  EXPECT_EQ(KQCreateOverlay(&control_, nullptr, nullptr, overlay, &number, &none), 2);
+  EXPECT_EQ(Numbers(none), std::vector<int>{KQ_ERROR_BAD_OVERLAY_TYPE});
+  KQOverlayObjectStruct filter = form;
+  filter.objectType = 5;
+  EXPECT_EQ(
+      KQCreateOverlayFromObject(&control_, &form, &filter, nullptr, overlay, &number, &differ), 2);
+  EXPECT_EQ(Numbers(differ), std::vector<int>{KQ_ERROR_OVERLAY_TYPES_DIFFER});
+
+  // Only the menus asked for: the guides of the reply are not kept.
+  KQNameList menus{};
+  int activeLinks = -1;
+  OwnedStatus validated;
+  ASSERT_EQ(KQValidateFormCache(&control_, kOrders, 10, 4, 2, nullptr, &activeLinks, nullptr,
+                                &menus, nullptr, nullptr, nullptr, &validated),
+            0)
+      << Describe(validated);
+  EXPECT_EQ(activeLinks, 4);
+  ASSERT_EQ(menus.numItems, 2u);
+  EXPECT_STREQ(menus.items[1], "Sizes");
+  FreeKQNameList(&menus, false);
+
+  // The events of the reply released when no output asks for them.
+  KQInternalId ids[] = {3, 4};
+  KQInternalIdList wanted{2, ids};
+  unsigned int count = 0;
+  OwnedStatus events;
+  ASSERT_EQ(KQGetCacheEvent(&control_, &wanted, 0, nullptr, &count, &events), 0)
+      << Describe(events);
+  EXPECT_EQ(count, 2u);
+}
+
+TEST_F(OneExchangeTest, EntryPointsNeedTheirNamesAndTypes) {
+  OwnedStatus created;
+  ASSERT_EQ(KQCreateContainer(&control_, "Start", nullptr, nullptr, nullptr, "Start here", nullptr,
+                              2, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &created),
+            0)
+      << Describe(created);
+  KQNameList names{};
+  KQUnsignedIntList types{};
+  KQTextStringList labels{};
+  loopback_.ClearCalls();
+  OwnedStatus noTypes;
+  EXPECT_EQ(KQGetMultipleEntryPoints(&control_, 0, nullptr, nullptr, nullptr, nullptr, 0, &names,
+                                     nullptr, &labels, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, &noTypes),
+            2);
+  ASSERT_EQ(Numbers(noTypes), std::vector<int>{KQ_ERROR_OUTPUT_MISSING});
+  EXPECT_STREQ(noTypes.items[0].appendedText, "entryPointTypeList");
+  EXPECT_EQ(CallsOf(125), 0u);
+
+  OwnedStatus read;
+  ASSERT_EQ(KQGetMultipleEntryPoints(&control_, 0, nullptr, nullptr, nullptr, nullptr, 0, &names,
+                                     &types, &labels, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, &read),
+            0)
+      << Describe(read);
+  EXPECT_EQ(workflow_->LastMask(125), static_cast<uint32_t>(KQ_ENTRY_POINT_WANT_DISPLAY_LABEL));
+  ASSERT_EQ(names.numItems, 1u);
+  EXPECT_STREQ(names.items[0], "Start");
+  ASSERT_EQ(labels.numItems, 1u);
+  EXPECT_STREQ(labels.items[0], "Start here");
+  EXPECT_EQ(types.items[0], 2u);
+  FreeKQNameList(&names, false);
+  FreeKQUnsignedIntList(&types, false);
+  FreeKQTextStringList(&labels, false);
+}
+
+}  // namespace
+}  // namespace kq::test
