@@ -98,6 +98,7 @@
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"
+#include "kq/localized_values.h"
 #include "kq/menus.h"
 #include "kq/recording.h"
 #include "kq/release.h"

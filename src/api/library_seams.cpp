@@ -1,9 +1,11 @@
 // Where the subsystems meet: the seam tables the session core and its call
 // engine start with, naming the subsystems built around them (the version
 // adapters, the key exchange and encrypted envelope, the encryption
-// provider, call recording, the request properties, the XML bridge, the end
-// of server sessions, the call frame for first contact's server information). The session core
-// itself names none of them; it calls through these tables.
+// provider, call recording, the request properties, the bulk entry queue,
+// the XML bridge, the end of server sessions, the call frame for first
+// contact's server information). The session core itself names none of
+// them; it calls through these tables.
+#include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
@@ -19,14 +21,6 @@
 #include "xml/parser_handle.h"
 
 namespace kq {
-namespace {
-
-// What a subsystem that is not built yet answers: nothing to do.
-int NoBulkTransaction(SessionContext &, const CallRow &, const void *, KQStatusList *) {
-  return kNotQueued;
-}
-
-}  // namespace
 
 extern const EngineSeams kLibraryEngineSeams{
     // The version adapters step calls down to older servers and back.
@@ -51,7 +45,8 @@ extern const SessionSeams kLibrarySessionSeams{
     .recordCall = recording::RecordCall,
     .writeCallResults = recording::WriteCallSection,
     .closeRecording = recording::CloseRecording,
-    .queueBulkEntry = NoBulkTransaction,
+    .queueBulkEntry = entry::QueueBulkEntry,
+    .releaseBulkQueue = entry::CloseBulkTransaction,
     .releaseXmlParserHandle = xml::ReleaseSessionParserHandle,
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,

@@ -724,6 +724,8 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
       // Request lists of numbers share the id list's shape.
       if (const KQUnsignedIntList *numbers = a.Pointer<KQUnsignedIntList>(n))
         WriteInternalIdList(out, numbers);
+      else if (const KQTimestampList *times = a.Pointer<KQTimestampList>(n))
+        WriteInternalIdList(out, times);
       else
         WriteInternalIdList(out, a.Pointer<KQInternalIdList>(n));
       break;

@@ -84,6 +84,9 @@ const OutputForm kOutputForms[] = {
     {TypeTag<KQEntryListFieldValueList>(),
      LabelFreePrinter<KQEntryListFieldValueList, PrintEntryListFieldValueList>},
     {TypeTag<KQStatisticsResultList>(), Printer<KQStatisticsResultList, PrintStatisticsResultList>},
+    {TypeTag<KQEntryBlockList>(), LabelFreePrinter<KQEntryBlockList, PrintEntryBlockList>},
+    {TypeTag<KQBulkEntryReturnList>(),
+     LabelFreePrinter<KQBulkEntryReturnList, PrintBulkEntryReturnList>},
     {TypeTag<KQQualifierStruct>(), Printer<KQQualifierStruct, PrintQualifierStruct>},
     {TypeTag<KQAssignStruct>(), Printer<KQAssignStruct, PrintAssignStruct>},
     {TypeTag<KQSortList>(), Printer<KQSortList, PrintSortList>},
@@ -120,8 +123,19 @@ const OutputForm kOutputForms[] = {
      }},
 };
 
+// The currency ratio sets, one text per time asked for.
+void PrintRatioSets(Out &out, const KQTextStringList *sets) {
+  const uint32_t count = CountOf(sets);
+  PrintInteger(out, "Currency Ratio Sets :", static_cast<int32_t>(count));
+  for (uint32_t i = 0; i < count; ++i) PrintText(out, "   Ratio Set:", sets->items[i]);
+}
+
 void PrintOutput(Out &out, const CallRow &call, const RecordedValue &output) {
   if (output.value == nullptr) return;
+  if (output.type == TypeTag<KQTextStringList>() && Named(call, "KQGetMultipleCurrencyRatioSets")) {
+    PrintRatioSets(out, static_cast<const KQTextStringList *>(output.value));
+    return;
+  }
   // Statistics come in the same list as settings, under names of their own.
   if (output.type == TypeTag<KQServerInfoList>()) {
     const auto *list = static_cast<const KQServerInfoList *>(output.value);
@@ -164,6 +178,33 @@ const char *FixedTitle(const CallRow &call) {
   for (const char *name : {"KQGetSupportFile", "KQSetSupportFile", "KQDeleteSupportFile"})
     if (Named(call, name)) return name;
   return nullptr;
+}
+
+// The output of a given type among a call's outputs, or null.
+template <class T>
+const T *OutputOf(const RecordedValue *outputs, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (outputs[i].type == TypeTag<T>()) return static_cast<const T *>(outputs[i].value);
+  return nullptr;
+}
+
+// Each localized value under the request it answers (its index when the
+// request list has no array), with its timestamp when asked for.
+void PrintLocalizedValues(Out &out, const RecordedValue *outputs, std::size_t count) {
+  const auto *requests = OutputOf<KQLocalizedRequestList>(outputs, count);
+  const auto *values = OutputOf<KQValueList>(outputs, count);
+  const auto *timestamps = OutputOf<KQTimestampList>(outputs, count);
+  for (uint32_t i = 0; i < CountOf(values); ++i) {
+    if (requests != nullptr && requests->items != nullptr && i < requests->numItems) {
+      PrintText(out, "Message Name:", requests->items[i].messageName);
+      PrintInteger(out, "Message Type:", static_cast<int32_t>(requests->items[i].data.messageType));
+    } else {
+      PrintInteger(out, "Index:", static_cast<int32_t>(i));
+    }
+    PrintValueStruct(out, "   Localized ", &values->items[i]);
+    if (timestamps != nullptr && i < CountOf(timestamps))
+      PrintInteger(out, "   Timestamp:", timestamps->items[i]);
+  }
 }
 
 void WriteSetGetEntrySection(SessionContext &session, int result, const RecordedValue *outputs,
@@ -210,8 +251,12 @@ void WriteCallSection(SessionContext &session, const CallRow &call, int result,
     ResultsSection section(session, result, title != nullptr ? title : session.recordedCallName);
     const bool statusFirst = Named(call, "KQEndBulkEntryTransaction");
     if (statusFirst) section.PrintStatus(status);
-    if (WritesOutputs(call, section))
-      for (std::size_t i = 0; i < count; ++i) PrintOutput(section.out(), call, outputs[i]);
+    if (WritesOutputs(call, section)) {
+      if (Named(call, "KQGetMultipleLocalizedValues"))
+        PrintLocalizedValues(section.out(), outputs, count);
+      else
+        for (std::size_t i = 0; i < count; ++i) PrintOutput(section.out(), call, outputs[i]);
+    }
     section.Close(statusFirst ? nullptr : status, !statusFirst);
   } catch (const std::bad_alloc &) {
   }

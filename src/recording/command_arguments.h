@@ -18,6 +18,7 @@ void WriteEntryIdList(Cmd &out, const KQEntryIdList *list);
 void WriteEntryIdListList(Cmd &out, const KQEntryIdListList *list);
 void WriteInternalIdList(Cmd &out, const KQInternalIdList *list);
 void WriteInternalIdList(Cmd &out, const KQUnsignedIntList *list);  // request lists
+void WriteInternalIdList(Cmd &out, const KQTimestampList *list);     // times asked for
 void WriteNameList(Cmd &out, const KQNameList *list);
 void WriteBooleanList(Cmd &out, const KQBooleanList *list);
 void WriteEnumItemList(Cmd &out, const KQEnumItemList *list);

@@ -272,4 +272,59 @@ void PrintStatisticsResultList(Out &out, const char *prefix, const KQStatisticsR
     PrintStatisticsResultStruct(out, child.c_str(), &list->items[i]);
 }
 
+void PrintEntryBlockList(Out &out, const KQEntryBlockList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("Entry Block List: %u items\n", count);
+  for (uint32_t i = 0; i < count; ++i) {
+    out.Append("Entry Block:\n");
+    out.Format("   Block size: %d\n", static_cast<int32_t>(list->items[i].blockSize));
+  }
+}
+
+void PrintBulkStatusStruct(Out &out, const char *prefix, const KQStatusStruct *status) {
+  static constexpr const char *kTypes[] = {"NOTE\n", "WARNING\n", "ERROR\n"};
+  out.Format("%sStatus Struct :\n", prefix);
+  out.Format("%s   Message type : ", prefix);
+  const char *type = WordOf(kTypes, status->messageType);
+  out.Append(type != nullptr ? type : "<unknown type>\n");
+  PrefixedInteger(out, prefix, "   Message number : ", status->messageNum);
+  PrefixedText(out, prefix, "   Message: ", status->messageText);
+  if (status->appendedText != nullptr && status->appendedText[0] != '\0')
+    PrefixedText(out, prefix, "   Appended: ", status->appendedText);
+}
+
+void PrintBulkStatusList(Out &out, const char *prefix, const KQStatusList *list) {
+  const uint32_t count = CountOf(list);
+  out.Format("%sStatus List : %u items\n", prefix, count);
+  for (uint32_t i = 0; i < count; ++i) PrintBulkStatusStruct(out, prefix, &list->items[i]);
+}
+
+void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list) {
+  if (list == nullptr) return;
+  const uint32_t count = CountOf(list);
+  out.Format("Bulk Entry Result List : %u items\n", count);
+  constexpr char kPrefix[] = "      ";
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQBulkEntryReturn &result = list->items[i];
+    out.Format("   Entry Call Type : %u\n", result.entryCallType);
+    switch (result.entryCallType) {
+      case KQ_BULK_ENTRY_CREATE:
+      case KQ_BULK_ENTRY_MERGE:
+        PrintText(out, "      Entry id: ", result.entryId);
+        break;
+      case KQ_BULK_ENTRY_SET:
+      case KQ_BULK_ENTRY_DELETE:
+      case KQ_BULK_ENTRY_XML_DELETE:
+        break;
+      case KQ_BULK_ENTRY_XML_CREATE:
+      case KQ_BULK_ENTRY_XML_SET:
+        out.Format("      %s\n", result.document != nullptr ? result.document : "");
+        break;
+      default:
+        continue;
+    }
+    PrintBulkStatusList(out, kPrefix, &result.status);
+  }
+}
+
 }  // namespace kq::recording

@@ -33,6 +33,13 @@ void PrintEntryListFieldValueList(Out &out, const KQEntryListFieldValueList *lis
 void PrintStatisticsResultStruct(Out &out, const char *prefix,
                                  const KQStatisticsResultStruct *result);
 void PrintStatisticsResultList(Out &out, const char *prefix, const KQStatisticsResultList *list);
+void PrintEntryBlockList(Out &out, const KQEntryBlockList *list);
+
+// The results of a bulk entry transaction, each with its own statuses (a
+// missing list writes nothing).
+void PrintBulkStatusStruct(Out &out, const char *prefix, const KQStatusStruct *status);
+void PrintBulkStatusList(Out &out, const char *prefix, const KQStatusList *list);
+void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list);
 
 }  // namespace kq::recording
 

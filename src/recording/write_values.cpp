@@ -44,6 +44,11 @@ void WriteInternalIdList(Cmd &out, const KQUnsignedIntList *list) {
   WriteCounted(out, list, [&](uint32_t number) { WriteUnsignedLine(out, number); });
 }
 
+void WriteInternalIdList(Cmd &out, const KQTimestampList *list) {
+  WriteCounted(out, list,
+               [&](KQTimestamp time) { WriteUnsignedLine(out, static_cast<uint32_t>(time)); });
+}
+
 void WriteNameList(Cmd &out, const KQNameList *list) {
   WriteCounted(out, list, [&](const KQNameType &name) { WriteFixed(out, name); });
 }

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "crypto/crypto_settings.h"
+#include "crypto/text_encryption.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
@@ -29,6 +31,17 @@ enum Procedure : uint32_t {
   kGetListEntryWithMultiSchemaFields = 171,
   kGetOneEntryWithFields = 181,
   kSetGetEntry = 183,
+  kGetEntryStatistics = 6,
+  kGetMultipleEntries = 67,
+  kXmlCreateEntry = 119,
+  kXmlSetEntry = 120,
+  kXmlGetEntry = 121,
+  kXmlDeleteEntry = 122,
+  kEndBulkEntryTransaction = 134,
+  kGetListEntryBlocks = 135,
+  kXmlServiceEntry = 153,
+  kBeginClientManagedTransaction = 172,
+  kEndClientManagedTransaction = 173,
 };
 
 constexpr uint32_t kEntryIdField = 1;
@@ -132,6 +145,13 @@ struct Transfer {
   uint32_t matches = 0;
 };
 
+// The rest of a read of several entries: its chunks of values.
+struct MultipleTransfer {
+  std::vector<KQBoolean> exists;
+  int32_t valuesPerEntry = 0;
+  std::deque<std::vector<std::pair<uint32_t, StoredValue>>> chunks;
+};
+
 }  // namespace
 
 struct EntryStore::State {
@@ -144,6 +164,11 @@ struct EntryStore::State {
   // Compressed list texts by request: the form's generation and the request
   // bytes after the control record.
   std::deque<std::pair<std::string, std::shared_ptr<const std::string>>> textCache;
+  // The arguments of the last call of each procedure, as decoded bytes.
+  std::map<uint32_t, std::vector<uint8_t>> lastArguments;
+  std::map<int32_t, MultipleTransfer> multipleTransfers;
+  std::vector<std::string> xmlDocuments;
+  int transactionsBegun = 0;
 
   RPCControlStruct ReplyControl(const RPCControlStruct &request) const {
     RPCControlStruct control{};
@@ -778,6 +803,396 @@ accept_stat GetOneEntryWithFields(State &state, const ReceivedCall &call,
   return Encode(Filter(xdr_GetOneEntryWithFieldsResult), result, results);
 }
 
+// The documents of the XML entry calls as the server reads them: decrypted
+// under the library's key text; a document that is not in that form is
+// kept marked as such.
+std::string ReadDocument(const char *document) {
+  if (document == nullptr) return {};
+  char *clear = nullptr;
+  const crypto::SecretText key = crypto::BuiltInKeyText();
+  if (crypto::DecryptCharData(1, document, key.text, &clear) != 0 || clear == nullptr) {
+    std::free(clear);
+    return std::string("(clear) ") + document;
+  }
+  std::string text(clear);
+  std::free(clear);
+  return text;
+}
+
+// The output of XML create, change and service: the document it read.
+accept_stat XmlDocumentReply(State &state, const RPCControlStruct &control, const char *document,
+                             std::vector<uint8_t> &results) {
+  const std::string read = ReadDocument(document);
+  {
+    std::lock_guard<std::mutex> hold(state.mutex);
+    state.xmlDocuments.push_back(read);
+  }
+  XMLEntryResult result{};
+  result.control = state.ReplyControl(control);
+  result.output = const_cast<char *>(read.c_str());
+  result.outputLength = static_cast<uint32_t>(read.size() + 1);
+  return Encode(Filter(xdr_XMLEntryResult), result, results);
+}
+
+accept_stat XmlCreateEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
+  Request<XMLEntryArgs> request(call, Filter(xdr_XMLEntryArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  return XmlDocumentReply(state, request.args.control, request.args.text2, results);
+}
+
+// The change and the service carry the document in their fourth text.
+accept_stat XmlSetEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
+  Request<XMLSetEntryArgs> request(call, Filter(xdr_XMLSetEntryArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  return XmlDocumentReply(state, request.args.control, request.args.text4, results);
+}
+
+// A read answers with its second text, as the server received it.
+accept_stat XmlGetEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
+  Request<XMLEntryArgs> request(call, Filter(xdr_XMLEntryArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  XMLEntryResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  const std::string output = request.args.text2 != nullptr ? request.args.text2 : "";
+  result.output = const_cast<char *>(output.c_str());
+  result.outputLength = static_cast<uint32_t>(output.size() + 1);
+  return Encode(Filter(xdr_XMLEntryResult), result, results);
+}
+
+accept_stat XmlDeleteEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
+  Request<XMLDeleteEntryArgs> request(call, Filter(xdr_XMLDeleteEntryArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  StatusResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  return Encode(Filter(xdr_StatusResult), result, results);
+}
+
+// One queued change of a bulk transaction, answered as its own procedure
+// answers it.
+template <class Args, class Result>
+bool AnswerAction(State &state, const ReceivedCall &call, Handler handler, xdrproc_t argsFilter,
+                  const Args &args, xdrproc_t resultFilter, Result &result) {
+  ReceivedCall single = call;
+  single.arguments.clear();
+  if (!EncodeRecord(argsFilter, const_cast<Args *>(&args), single.arguments)) return false;
+  std::vector<uint8_t> bytes;
+  if (handler(state, single, bytes) != SUCCESS) return false;
+  return DecodeRecord(bytes, resultFilter, &result);
+}
+
+bool AnswerAction(State &state, const ReceivedCall &call, const BulkEntryAction &action,
+                  BulkEntryReturn &answer) {
+  answer.actionType = action.actionType;
+  switch (action.actionType) {
+    case KQ_BULK_ENTRY_CREATE:
+      return AnswerAction(state, call, CreateEntry, Filter(xdr_CreateEntryArgs),
+                          action.u.createEntry, Filter(xdr_EntryIdResult), answer.u.entryId);
+    case KQ_BULK_ENTRY_SET:
+      return AnswerAction(state, call, SetEntry, Filter(xdr_SetEntryArgs), action.u.setEntry,
+                          Filter(xdr_StatusResult), answer.u.status);
+    case KQ_BULK_ENTRY_DELETE:
+      return AnswerAction(state, call, DeleteEntry, Filter(xdr_DeleteEntryArgs),
+                          action.u.deleteEntry, Filter(xdr_StatusResult), answer.u.status);
+    case KQ_BULK_ENTRY_MERGE:
+      return AnswerAction(state, call, MergeEntry, Filter(xdr_MergeEntryArgs), action.u.mergeEntry,
+                          Filter(xdr_EntryIdResult), answer.u.entryId);
+    case KQ_BULK_ENTRY_XML_CREATE:
+      return AnswerAction(state, call, XmlCreateEntry, Filter(xdr_XMLEntryArgs),
+                          action.u.xmlCreateEntry, Filter(xdr_XMLEntryResult), answer.u.xml);
+    case KQ_BULK_ENTRY_XML_SET:
+      return AnswerAction(state, call, XmlSetEntry, Filter(xdr_XMLSetEntryArgs),
+                          action.u.xmlSetEntry, Filter(xdr_XMLEntryResult), answer.u.xml);
+    case KQ_BULK_ENTRY_XML_DELETE:
+      return AnswerAction(state, call, XmlDeleteEntry, Filter(xdr_XMLDeleteEntryArgs),
+                          action.u.xmlDeleteEntry, Filter(xdr_StatusResult), answer.u.status);
+    default:
+      return false;
+  }
+}
+
+// Every queued change in order, each answered on its own.
+accept_stat EndBulkEntryTransaction(State &state, const ReceivedCall &call,
+                                    std::vector<uint8_t> &results) {
+  Request<EndBulkEntryTransactionArgs> request(call, Filter(xdr_EndBulkEntryTransactionArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  const KQBulkEntryActionList &actions = request.args.actions;
+  std::vector<BulkEntryReturn> answers(actions.numItems);
+  bool answered = true;
+  for (uint32_t i = 0; i < actions.numItems && answered; ++i)
+    answered = AnswerAction(state, call, actions.items[i], answers[i]);
+  EndBulkEntryTransactionResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  result.results = BulkEntryReturnList{static_cast<uint32_t>(answers.size()), answers.data()};
+  const accept_stat encoded =
+      answered ? Encode(Filter(xdr_EndBulkEntryTransactionResult), result, results) : GARBAGE_ARGS;
+  for (BulkEntryReturn &answer : answers) xdr::FreeDecoded(Filter(xdr_BulkEntryReturn), &answer);
+  return encoded;
+}
+
+// Client-managed transactions: a new handle per begin.
+accept_stat BeginClientManagedTransaction(State &state, const ReceivedCall &call,
+                                          std::vector<uint8_t> &results) {
+  Request<ControlArgs> request(call, Filter(xdr_ControlArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  XMLEntryResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  std::string handle;
+  {
+    std::lock_guard<std::mutex> hold(state.mutex);
+    handle = "transaction-" + std::to_string(++state.transactionsBegun);
+  }
+  result.output = const_cast<char *>(handle.c_str());
+  result.outputLength = static_cast<uint32_t>(handle.size());
+  return Encode(Filter(xdr_XMLEntryResult), result, results);
+}
+
+accept_stat EndClientManagedTransaction(State &state, const ReceivedCall &call,
+                                        std::vector<uint8_t> &results) {
+  Request<FlagArgs> request(call, Filter(xdr_FlagArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  StatusResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  return Encode(Filter(xdr_StatusResult), result, results);
+}
+
+// The fields a read of several entries returns: those named, else every
+// field of the form in its order.
+std::vector<uint32_t> FieldsOf(const Form &form, const KQInternalIdList &named) {
+  std::vector<uint32_t> fields(named.items, named.items + named.numItems);
+  if (fields.empty())
+    for (const FormField &field : form.fields) fields.push_back(field.id);
+  return fields;
+}
+
+// The values of several entries, cut into chunks of at most the chunk size
+// (roughly, counting a text's bytes): a text that does not fit is cut, its
+// rest the first value of the next chunk under the same field id. Values of
+// a missing entry are nulls of field id 0. Status histories are never cut.
+std::deque<std::vector<std::pair<uint32_t, StoredValue>>> ValueChunks(
+    const std::vector<std::pair<uint32_t, StoredValue>> &values, uint32_t chunkSize) {
+  constexpr size_t kValueBytes = 16;
+  constexpr uint32_t kStatusHistoryField = 15;
+  std::deque<std::vector<std::pair<uint32_t, StoredValue>>> chunks(1);
+  size_t used = 0;
+  for (auto [field, value] : values) {
+    for (;;) {
+      const size_t room = chunkSize > used + kValueBytes ? chunkSize - used - kValueBytes : 0;
+      const bool text = value.dataType == KQ_DATA_TYPE_CHAR || value.dataType == KQ_DATA_TYPE_DIARY;
+      if (!text || value.text.size() <= room || field == kStatusHistoryField || room == 0) {
+        if (room == 0 && !chunks.back().empty()) {
+          chunks.emplace_back();
+          used = 0;
+          continue;
+        }
+        used += kValueBytes + (text ? value.text.size() : 0);
+        chunks.back().emplace_back(field, value);
+        break;
+      }
+      StoredValue head = value;
+      head.text.resize(room);
+      value.text.erase(0, room);
+      chunks.back().emplace_back(field, head);
+      chunks.emplace_back();
+      used = 0;
+    }
+  }
+  return chunks;
+}
+
+accept_stat GetMultipleEntries(State &state, const ReceivedCall &call,
+                               std::vector<uint8_t> &results) {
+  Request<GetMultipleEntriesArgs> request(call, Filter(xdr_GetMultipleEntriesArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  const GetMultipleEntriesArgs &args = request.args;
+  GetMultipleEntriesResult result{};
+  result.control = state.ReplyControl(args.control);
+  Statuses statuses;
+  ReplyArena arena;
+  std::lock_guard<std::mutex> hold(state.mutex);
+  std::vector<KQBoolean> exists;
+  std::vector<std::pair<uint32_t, StoredValue>> chunk;
+  int32_t id = args.control.transferId;
+  if (id == 0) {
+    if (Form *form = state.FindForm(args.form, statuses)) {
+      const std::vector<uint32_t> fields = FieldsOf(*form, args.fieldIds);
+      MultipleTransfer transfer;
+      std::vector<std::pair<uint32_t, StoredValue>> values;
+      for (uint32_t e = 0; e < args.entryIds.numItems; ++e) {
+        auto found = form->entries.find(JoinedId(args.entryIds.items[e]));
+        transfer.exists.push_back(found != form->entries.end() ? 1 : 0);
+        for (uint32_t field : fields) {
+          if (found == form->entries.end()) {
+            values.emplace_back(0, StoredValue{});
+            continue;
+          }
+          const KQInternalIdList one{1, &field};
+          values.push_back(State::Pick(found->first, found->second, one).front());
+        }
+      }
+      transfer.valuesPerEntry = static_cast<int32_t>(fields.size());
+      transfer.chunks = args.wantValues != 0 ? ValueChunks(values, state.ChunkSize(args.control))
+                                             : decltype(transfer.chunks)(1);
+      id = state.nextTransfer++;
+      state.multipleTransfers[id] = std::move(transfer);
+    }
+  }
+  auto found = state.multipleTransfers.find(id);
+  if (found == state.multipleTransfers.end()) {
+    if (!statuses.failed()) statuses.Error(kNoSuchTransfer, std::to_string(id));
+    result.control.lastChunk = 1;
+  } else {
+    MultipleTransfer &transfer = found->second;
+    exists = transfer.exists;
+    chunk = std::move(transfer.chunks.front());
+    transfer.chunks.pop_front();
+    result.valuesPerEntry = transfer.valuesPerEntry;
+    result.control.lastChunk = transfer.chunks.empty() ? 1 : 0;
+    result.control.transferId = result.control.lastChunk != 0 ? 0 : id;
+    if (result.control.lastChunk != 0) state.multipleTransfers.erase(found);
+    ++state.chunksSent;
+  }
+  std::vector<KQFieldValueStruct> items = State::Items(chunk, arena, true);
+  KQFieldValueList list{static_cast<uint32_t>(items.size()), items.data()};
+  result.existList = KQBooleanList{static_cast<uint32_t>(exists.size()), exists.data()};
+  result.values = KQEntryFieldValueListList{items.empty() ? 0u : 1u, &list};
+  result.chunkValueCount = static_cast<int32_t>(items.size());
+  result.status = statuses.list();
+  return Encode(Filter(xdr_GetMultipleEntriesResult), result, results);
+}
+
+// The entries a list selects in blocks of `thirdNumber` entries (all in
+// one block for 0), each the compressed coding of an entry list.
+accept_stat GetListEntryBlocks(State &state, const ReceivedCall &call,
+                               std::vector<uint8_t> &results) {
+  Request<GetListEntryBlocksArgs> request(call, Filter(xdr_GetListEntryBlocksArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  const GetListEntryBlocksArgs &args = request.args;
+  GetListEntryBlocksResult result{};
+  result.control = state.ReplyControl(args.control);
+  Statuses statuses;
+  std::vector<std::string> packed;
+  std::lock_guard<std::mutex> hold(state.mutex);
+  if (Form *form = state.FindForm(args.form, statuses)) {
+    const std::vector<std::string> ids = state.Select(
+        *form, args.qualifier, args.sort, args.firstNumber, args.secondNumber, &result.matches);
+    result.count = static_cast<uint32_t>(ids.size());
+    std::vector<uint32_t> fieldIds;
+    for (uint32_t i = 0; i < args.fields.numItems; ++i)
+      fieldIds.push_back(args.fields.items[i].fieldId);
+    const KQInternalIdList fields{static_cast<uint32_t>(fieldIds.size()), fieldIds.data()};
+    const size_t perBlock =
+        args.thirdNumber != 0 ? args.thirdNumber : std::max<size_t>(ids.size(), 1);
+    for (size_t first = 0; first < ids.size(); first += perBlock) {
+      ReplyArena arena;
+      std::deque<std::vector<std::pair<uint32_t, StoredValue>>> picked;
+      std::deque<std::vector<KQFieldValueStruct>> items;
+      std::deque<KQFieldValueList> lists;
+      std::deque<KQEntryIdType> parts;
+      std::vector<KQEntryListFieldValueStruct> entries;
+      for (size_t i = first; i < std::min(ids.size(), first + perBlock); ++i) {
+        picked.push_back(State::Pick(ids[i], form->entries[ids[i]], fields));
+        items.push_back(State::Items(picked.back(), arena, false));
+        lists.push_back(
+            KQFieldValueList{static_cast<uint32_t>(items.back().size()), items.back().data()});
+        KQEntryIdType &part = parts.emplace_back();
+        std::memset(part, 0, sizeof part);
+        std::strncpy(part, ids[i].c_str(), sizeof part - 1);
+        entries.push_back(KQEntryListFieldValueStruct{{1, &part}, &lists.back()});
+      }
+      KQEntryListFieldValueList list{static_cast<uint32_t>(entries.size()), entries.data()};
+      std::vector<uint8_t> coded;
+      EncodeRecord(Filter(xdr_KQEntryListFieldValueList), &list, coded);
+      packed.push_back(CompressText(std::string(coded.begin(), coded.end())));
+    }
+  }
+  std::vector<KQEntryBlockStruct> blocks;
+  for (std::string &block : packed)
+    blocks.push_back(KQEntryBlockStruct{static_cast<uint32_t>(block.size()), block.data()});
+  result.blocks = KQEntryBlockList{static_cast<uint32_t>(blocks.size()), blocks.data()};
+  result.status = statuses.list();
+  return Encode(Filter(xdr_GetListEntryBlocksResult), result, results);
+}
+
+// Statistics over the integer field a target names (none: the count),
+// grouped by the display texts of the group-by fields.
+accept_stat GetEntryStatistics(State &state, const ReceivedCall &call,
+                               std::vector<uint8_t> &results) {
+  Request<GetEntryStatisticsArgs> request(call, Filter(xdr_GetEntryStatisticsArgs));
+  if (!request.ok) return GARBAGE_ARGS;
+  const GetEntryStatisticsArgs &args = request.args;
+  enum Statistic : uint32_t { kCount = 1, kSum, kAverage, kMinimum, kMaximum };
+  GetEntryStatisticsResult result{};
+  result.control = state.ReplyControl(args.control);
+  Statuses statuses;
+  struct Group {
+    std::vector<StoredValue> keys;
+    std::vector<int64_t> numbers;
+  };
+  std::map<std::string, Group> groups;
+  std::lock_guard<std::mutex> hold(state.mutex);
+  if (Form *form = state.FindForm(args.form, statuses)) {
+    for (const auto &[id, entry] : form->entries) {
+      if (!Matches(&args.qualifier, id, entry)) continue;
+      std::string key;
+      std::vector<StoredValue> keys;
+      for (uint32_t i = 0; i < args.groupBy.numItems; ++i) {
+        auto found = entry.find(args.groupBy.items[i]);
+        keys.push_back(found != entry.end() ? found->second : StoredValue{});
+        key += DisplayText(keys.back()) + '\x1f';
+      }
+      Group &group = groups[key];
+      group.keys = keys;
+      int64_t number = 0;
+      if (args.target.tag == 1) {
+        auto found = entry.find(args.target.u.fieldId);
+        if (found == entry.end()) continue;
+        number = found->second.number;
+      }
+      group.numbers.push_back(number);
+    }
+  }
+  ReplyArena arena;
+  std::deque<std::vector<KQValueStruct>> keyValues;
+  std::vector<KQStatisticsResultStruct> items;
+  for (auto &[key, group] : groups) {
+    std::vector<KQValueStruct> &keys = keyValues.emplace_back();
+    for (const StoredValue &value : group.keys) keys.push_back(arena.Give(value, false));
+    KQStatisticsResultStruct item{};
+    item.groupByValues = KQValueList{static_cast<uint32_t>(keys.size()), keys.data()};
+    const std::vector<int64_t> &n = group.numbers;
+    int64_t sum = 0;
+    for (int64_t v : n) sum += v;
+    item.result.dataType = KQ_DATA_TYPE_INTEGER;
+    switch (args.statistic) {
+      case kCount:
+        item.result.u.intVal = static_cast<int32_t>(n.size());
+        break;
+      case kSum:
+        item.result.u.intVal = static_cast<int32_t>(sum);
+        break;
+      case kAverage:
+        item.result.dataType = KQ_DATA_TYPE_REAL;
+        item.result.u.realVal = n.empty() ? 0 : static_cast<double>(sum) / n.size();
+        break;
+      case kMinimum:
+        item.result.u.intVal =
+            static_cast<int32_t>(n.empty() ? 0 : *std::min_element(n.begin(), n.end()));
+        break;
+      case kMaximum:
+        item.result.u.intVal =
+            static_cast<int32_t>(n.empty() ? 0 : *std::max_element(n.begin(), n.end()));
+        break;
+      default:
+        item.result.dataType = KQ_DATA_TYPE_NULL;
+        break;
+    }
+    items.push_back(item);
+  }
+  result.results = KQStatisticsResultList{static_cast<uint32_t>(items.size()), items.data()};
+  result.status = statuses.list();
+  return Encode(Filter(xdr_GetEntryStatisticsResult), result, results);
+}
+
 struct Served {
   uint32_t procedure;
   Handler handler;
@@ -796,6 +1211,17 @@ const Served kServed[] = {
     {kGetListEntryWithMultiSchemaFields, GetListEntryWithMultiSchemaFields},
     {kGetOneEntryWithFields, GetOneEntryWithFields},
     {kSetGetEntry, SetGetEntry},
+    {kGetEntryStatistics, GetEntryStatistics},
+    {kGetMultipleEntries, GetMultipleEntries},
+    {kXmlCreateEntry, XmlCreateEntry},
+    {kXmlSetEntry, XmlSetEntry},
+    {kXmlGetEntry, XmlGetEntry},
+    {kXmlDeleteEntry, XmlDeleteEntry},
+    {kEndBulkEntryTransaction, EndBulkEntryTransaction},
+    {kGetListEntryBlocks, GetListEntryBlocks},
+    {kXmlServiceEntry, XmlSetEntry},
+    {kBeginClientManagedTransaction, BeginClientManagedTransaction},
+    {kEndClientManagedTransaction, EndClientManagedTransaction},
 };
 
 }  // namespace
@@ -811,6 +1237,10 @@ EntryStore::EntryStore(FirstContactServer &server, const EntryStoreOptions &opti
                    if (!state) return SYSTEM_ERR;
                    // Older layouts are not served: the client's version steps meet them.
                    if (call.version < kFirstCurrentLayoutVersion) return PROC_UNAVAIL;
+                   {
+                     std::lock_guard<std::mutex> hold(state->mutex);
+                     state->lastArguments[served.procedure] = call.arguments;
+                   }
                    return served.handler(*state, call, results);
                  });
   }
@@ -898,6 +1328,21 @@ size_t EntryStore::OpenTransfers() const {
 void EntryStore::SetOptions(const EntryStoreOptions &options) {
   std::lock_guard<std::mutex> hold(state_->mutex);
   state_->options = options;
+}
+
+}  // namespace kq::test
+
+namespace kq::test {
+
+std::vector<uint8_t> EntryStore::LastArguments(uint32_t procedure) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  auto found = state_->lastArguments.find(procedure);
+  return found != state_->lastArguments.end() ? found->second : std::vector<uint8_t>{};
+}
+
+std::vector<std::string> EntryStore::XmlDocuments() const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  return state_->xmlDocuments;
 }
 
 }  // namespace kq::test

@@ -2,8 +2,11 @@
 // example: forms with fields; entries created, read, changed, merged,
 // serviced, deleted and listed with simple qualifiers and sort lists; large
 // replies cut into chunks; attachments kept as sent and downloaded in
-// chunks. It serves the entry procedures of protocol versions 12 to 20 in
-// the clear and encrypted, through the first-contact server.
+// chunks; bulk entry transactions (each queued change answered as its own
+// call), client-managed transaction handles, entry blocks, several entries
+// by id (long texts cut at chunk ends), statistics, and the XML entry calls
+// (documents read decrypted and echoed back). It serves the entry procedures of protocol versions
+// 12 to 20 in the clear and encrypted, through the first-contact server.
 //
 // Replies carry the request's session id. Chunks are as large as the chunk
 // size each request carries (or the size the options fix); a transfer keeps
@@ -74,6 +77,10 @@ class EntryStore {
   size_t ChunksSent() const;
   size_t OpenTransfers() const;
   void SetOptions(const EntryStoreOptions &options);
+  // The decrypted arguments of the last call of a procedure (empty when
+  // none came); the documents the XML calls read, decrypted, in order.
+  std::vector<uint8_t> LastArguments(uint32_t procedure) const;
+  std::vector<std::string> XmlDocuments() const;
 
   struct State;
 

@@ -147,12 +147,12 @@ void CheckBulkReplyRelease(ClientStub stub, void (*release)(ClientStub, void *))
 TEST(StubTable, ReleasesTheControlTextsOfEveryBulkResult) {
   {
     SCOPED_TRACE("current layout");
-    CheckBulkReplyRelease<EndBulkEntryTransactionResult, KQBulkEntryReturn>(
+    CheckBulkReplyRelease<EndBulkEntryTransactionResult, BulkEntryReturn>(
         kqendbulkentrytransaction_20, FreeConvertedArgsV12);
   }
   {
     SCOPED_TRACE("version-11 layout");
-    CheckBulkReplyRelease<EndBulkEntryTransactionResultV11, KQBulkEntryReturnV11>(
+    CheckBulkReplyRelease<EndBulkEntryTransactionResultV11, BulkEntryReturnV11>(
         kqendbulkentrytransaction_11, FreeConvertedArgs);
   }
 }

@@ -177,7 +177,7 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
   KQStatusStruct doneStatus{0, 0, done, nullptr};
   KQStatusStruct missingStatus{2, 302, missing, nullptr};
   cases["bulk_result_V20"] = [&] {
-    KQBulkEntryReturn results[3]{};
+    BulkEntryReturn results[3]{};
     results[0].actionType = KQ_BULK_ENTRY_CREATE;
     std::strcpy(results[0].u.entryId.entryId, "000000000000042");
     results[1].actionType = KQ_BULK_ENTRY_DELETE;
@@ -191,7 +191,7 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
     return EncodeHex(xdr_EndBulkEntryTransactionResult, &r);
   };
   cases["bulk_result_V10"] = [&] {
-    KQBulkEntryReturnV10 results[3]{};
+    BulkEntryReturnV10 results[3]{};
     results[0].actionType = KQ_BULK_ENTRY_CREATE;
     std::strcpy(results[0].u.entryId.entryId, "000000000000042");
     results[1].actionType = KQ_BULK_ENTRY_DELETE;
@@ -219,7 +219,7 @@ TEST(EntryRecords, ValuesBuiltInCMatchIndependentEncodings) {
   };
 
   static char block[] = "\x80\xff\x01\xe9", plain[] = "plain";
-  KQCountedString blocks[] = {{4, block}, {5, plain}};
+  KQEntryBlockStruct blocks[] = {{4, block}, {5, plain}};
   cases["entry_blocks_result_V20"] = [&] {
     GetListEntryBlocksResult r{};
     r.blocks = {2, blocks};
@@ -315,7 +315,7 @@ TEST(EntryRecords, EntryBlocksArriveUnchangedAcrossCharacterSets) {
   // Valid UTF-8 with a NUL inside: a conversion would shorten it.
   static char block[] = "\xc3\xa9\x00\x7f\xc3\xa9";
   static char cafe[] = "caf\xc3\xa9";  // as the server sends it
-  KQCountedString blocks[] = {{6, block}};
+  KQEntryBlockStruct blocks[] = {{6, block}};
   KQStatusStruct status{1, 66, cafe, nullptr};
 
   // Build the reply with equal sets, so that its bytes are exactly these.
@@ -330,8 +330,8 @@ TEST(EntryRecords, EntryBlocksArriveUnchangedAcrossCharacterSets) {
   GetListEntryBlocksResult decoded{};
   ASSERT_TRUE(DecodeHex(xdr_GetListEntryBlocksResult, &decoded, hex));
   ASSERT_EQ(decoded.blocks.numItems, 1u);
-  ASSERT_EQ(decoded.blocks.items[0].length, 6u);
-  EXPECT_EQ(std::memcmp(decoded.blocks.items[0].text, block, 6), 0);
+  ASSERT_EQ(decoded.blocks.items[0].blockSize, 6u);
+  EXPECT_EQ(std::memcmp(decoded.blocks.items[0].blockPtr, block, 6), 0);
   ASSERT_EQ(decoded.status.numItems, 1u);
   EXPECT_STREQ(decoded.status.items[0].messageText, "caf\xe9");
   Free(xdr_GetListEntryBlocksResult, &decoded);

@@ -20,7 +20,8 @@ it released (now 0). The shell rules below add to that:
 # member of another.
 _CLEARED = [
     'KQCurrencyLimitsStruct', 'KQCharMenuItemStruct', 'KQCallGuideStruct', 'KQOpenDialogStruct',
-    'BulkEntryReturn', 'KQReferenceStruct', 'KQDataMappingInfoStruct', 'KQWfdLocationStruct',
+    'BulkEntryReturn', 'KQBulkEntryReturn', 'KQReferenceStruct', 'KQDataMappingInfoStruct',
+    'KQWfdLocationStruct',
     'KQArchiveInfoStruct', 'KQAuditInfoStruct', 'KQSchemaInheritanceStruct',
     # Every multi-form record but the qualifier and the field/function value.
     'KQMultiSchemaRelOpStruct', 'KQMultiSchemaFuncRelOpStruct', 'KQMultiSchemaQueryFromStruct',

@@ -4,10 +4,13 @@ entry transaction, entry blocks and the service entry, and the name-list
 result of versions 11 to 20.
 
 The bulk-entry unions hold complete argument and result records, control
-record included. Those records are internal, so each public union shares
-the memory of an internal twin that holds the arms; the public header sees
-only the name."""
-from wire_model import (RESUME, SUSPEND, counted, i32, list_of, ref, string,
+record included. Those records are internal: each public action union
+shares the memory of an internal twin that holds the arms (the public
+header sees only the name), and the per-action results travel in internal
+lists. What KQEndBulkEntryTransaction hands its caller is a public record
+of its own, KQBulkEntryReturn, which keeps of each result what the caller
+reads (no control record)."""
+from wire_model import (counted, i32, list_of, ref, string,
                         struct, u32, union, variant, variant_union, with_control)
 
 CURRENT, V11, V7 = 'RPCControlStruct', 'RPCControlStructV11', 'RPCControlStructV7'
@@ -160,12 +163,19 @@ _BULK_TYPES = [
     list_of('KQBulkEntryActionListV11', 'KQBulkEntryActionStructV11'),
     list_of('KQBulkEntryActionListV10', 'KQBulkEntryActionStructV10'),
     _BULK_RETURN, _BULK_RETURN_V11, _BULK_RETURN_V10,
-    _public(_BULK_RETURN, 'KQBulkEntryReturn'),
-    _public(_BULK_RETURN_V11, 'KQBulkEntryReturnV11'),
-    _public(_BULK_RETURN_V10, 'KQBulkEntryReturnV10'),
-    list_of('KQBulkEntryReturnList', 'KQBulkEntryReturn'),
-    list_of('KQBulkEntryReturnListV11', 'KQBulkEntryReturnV11'),
-    list_of('KQBulkEntryReturnListV10', 'KQBulkEntryReturnV10'),
+    list_of('BulkEntryReturnList', 'BulkEntryReturn'),
+    list_of('BulkEntryReturnListV11', 'BulkEntryReturnV11'),
+    list_of('BulkEntryReturnListV10', 'BulkEntryReturnV10'),
+    # The caller's result of one queued change; by call type, the id it made
+    # (1 create, 4 merge), the document the server returned (5 and 6, in the
+    # client's character set); its statuses always. Members a type does not
+    # use stay empty.
+    struct('KQBulkEntryReturn', [
+        u32('entryCallType'), ref('entryId', 'KQEntryIdType'), string('document'),
+        ref('status', 'KQStatusList')],
+        doc='the result of one entry change of a bulk entry transaction'),
+    list_of('KQBulkEntryReturnList', 'KQBulkEntryReturn',
+            doc='the results of a bulk entry transaction, one per queued change, in order'),
 
     struct('EndBulkEntryTransactionArgs', [_control(), ref('actions', 'KQBulkEntryActionList')]),
     struct('EndBulkEntryTransactionArgsV12', [_control(), ref('actions', 'KQBulkEntryActionListV12')]),
@@ -173,11 +183,11 @@ _BULK_TYPES = [
     struct('EndBulkEntryTransactionArgsV10', [_control(V7), ref('actions', 'KQBulkEntryActionListV10')]),
     # The transaction's own statuses come second, before the per-action results.
     struct('EndBulkEntryTransactionResult', [
-        _control(), _status(), ref('results', 'KQBulkEntryReturnList')]),
+        _control(), _status(), ref('results', 'BulkEntryReturnList')]),
     struct('EndBulkEntryTransactionResultV11', [
-        _control(V11), _status(), ref('results', 'KQBulkEntryReturnListV11')]),
+        _control(V11), _status(), ref('results', 'BulkEntryReturnListV11')]),
     struct('EndBulkEntryTransactionResultV10', [
-        _control(V7), _status(), ref('results', 'KQBulkEntryReturnListV10')]),
+        _control(V7), _status(), ref('results', 'BulkEntryReturnListV10')]),
 ]
 
 _ENTRY_BLOCKS = struct('GetListEntryBlocksArgs', [
@@ -185,11 +195,10 @@ _ENTRY_BLOCKS = struct('GetListEntryBlocksArgs', [
     ref('fields', 'KQEntryListFieldList'), ref('sort', 'KQSortList'),
     u32('firstNumber'), u32('secondNumber'), u32('thirdNumber'), ref('flag', 'KQBoolean'),
     u32('wantMatches')])
-# Each block is a compressed coding of an entry list: its bytes must arrive
-# as sent, whatever the character sets.
+# Each block is a compressed coding of an entry list: raw bytes, which
+# arrive as sent whatever the character sets.
 _ENTRY_BLOCKS_RESULT = struct('GetListEntryBlocksResult', [
-    _control(), SUSPEND, ref('blocks', 'KQCountedStringList'), RESUME,
-    u32('count'), u32('matches'), _status()])
+    _control(), ref('blocks', 'KQEntryBlockList'), u32('count'), u32('matches'), _status()])
 
 _SERVICE_ENTRY = struct('ServiceEntryArgs', [
     _control(), string('form', 255), ref('entryId', 'KQEntryIdList'),

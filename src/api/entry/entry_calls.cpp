@@ -9,6 +9,7 @@
 
 #include "api/call_frame.h"
 #include "api/entry/attachment_values.h"
+#include "api/entry/bulk_queue.h"
 #include "api/entry/field_value_preparation.h"
 #include "api/version_gate.h"
 #include "checks/control_checks.h"
@@ -109,10 +110,13 @@ int HandOverEntryId(api::FrameCore &call, const KQEntryIdType &made, char *entry
 
 // A change and a read for servers below protocol 15: KQSetEntry with the
 // set half's list, then KQGetEntry with the get half's, neither recorded.
+// A change-and-read is never queued: its change goes to the server also
+// while a bulk transaction is open, as it does in one procedure.
 int SetThenGet(SessionContext &session, KQControlStruct *control, const char *form,
                KQEntryIdList *entryId, KQFieldValueList *values, int firstOption, int secondOption,
                KQInternalIdList *fieldIds, KQFieldValueList *readValues, KQStatusList *setStatus,
                KQStatusList *getStatus) {
+  const entry::BulkTransactionPause unqueued(session);
   const bool recording = session.recordingOn;
   session.recordingOn = false;
   int result = KQSetEntry(control, form, entryId, values, firstOption, secondOption, setStatus);

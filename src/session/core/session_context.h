@@ -35,6 +35,7 @@ struct ServerInfoRecord;
 struct LoginRecord;
 struct ImpersonationRecord;
 struct CompatScratch;
+struct BulkEntryQueue;
 
 inline constexpr uint32_t kSessionContextMagic = 0x1a942f50u;
 inline constexpr std::size_t kSessionTextSize = 256;
@@ -138,6 +139,9 @@ struct SessionContext {
   bool structuredListReply = false;
   char lastEntryId[16] = {};
   int32_t lastCount = 0;
+  // The queue of the open bulk entry transaction, null while none is open
+  // (the entry calls own it; see src/api/entry/bulk_queue.h).
+  BulkEntryQueue *bulkQueue = nullptr;
 
   // Reply buffers of the stubs (see result_slots.h).
   void **resultSlots = nullptr;

@@ -238,6 +238,7 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   seams.releaseProviderContext(*session);
   seams.releaseXmlParserHandle(*session);
   seams.releaseCompatScratch(*session);
+  seams.releaseBulkQueue(*session);
   rpc::DestroyRuntimeContext(session->runtimeContext);
   rpc::MakeRuntimeContextCurrent(nullptr);
   platform::ReleaseLock(&session->connectionLock);

@@ -7,9 +7,10 @@
 // Each entry is one narrow operation. The table the library starts with is
 // assembled where the subsystems meet (src/api/library_seams.cpp), so the
 // session core names none of them; a subsystem not built yet answers there
-// as a library in which it has nothing to do (no bulk transaction). Tests swap the whole table to
-// watch what the session asks for. Calls read the table in force without a lock and without copying
-// it: a table once in force stays valid for the process.
+// as a library in which it has nothing to do. Tests swap the whole table to
+// watch what the session asks for.
+// Calls read the table in force without a lock and without copying it: a
+// table once in force stays valid for the process.
 #ifndef KQ_SESSION_SESSION_SEAMS_H
 #define KQ_SESSION_SESSION_SEAMS_H
 
@@ -58,6 +59,8 @@ struct SessionSeams {
   // added) when the change was queued, 2 or more when it failed.
   int (*queueBulkEntry)(SessionContext &session, const CallRow &call, const void *request,
                         KQStatusList *status);
+  // Discards the queue of an open bulk entry transaction.
+  void (*releaseBulkQueue)(SessionContext &session);
 
   // Releases session.xmlParserHandle when the XML companion is loaded.
   void (*releaseXmlParserHandle)(SessionContext &session);
