@@ -16,6 +16,7 @@
 #include "kq/entries.h"
 #include "platform/message_numbers.h"
 #include "session/status/status_list.h"
+#include "wire/wire_session_view.h"
 
 using namespace kq;
 
@@ -167,6 +168,9 @@ KQ_API int KQGetEntryBlock(const KQEntryBlockList *blocks, unsigned int blockNum
   if (entries == nullptr) return Fail(status, KQ_ERROR_OUTPUT_MISSING);
   if (blockNumber >= blocks->numItems)
     return Fail(status, KQ_ERROR_BAD_ENTRY_BLOCK_NUMBER, kEntryBlockListText);
+  // Its texts are read in the character sets of the thread's current
+  // session, the one that fetched the blocks.
+  if (wire::CurrentWireSession() == nullptr) return Fail(status, KQ_ERROR_INVALID_SESSION);
   const KQEntryBlockStruct &block = blocks->items[blockNumber];
   const int decoded = entry::DecodeEntryBlock(block.blockPtr, block.blockSize, entries);
   if (decoded == 0) return 0;
