@@ -20,14 +20,6 @@ namespace {
 constexpr uint32_t kHashedPassword = 102;
 constexpr uint32_t kEncryptedPassword = 123;
 
-KQFieldValueStruct Text(uint32_t field, const char *text) {
-  KQFieldValueStruct item{};
-  item.fieldId = field;
-  item.value.dataType = KQ_DATA_TYPE_CHAR;
-  item.value.u.charVal = const_cast<char *>(text);
-  return item;
-}
-
 KQFieldValueStruct Integer(uint32_t field, int32_t number) {
   KQFieldValueStruct item{};
   item.fieldId = field;

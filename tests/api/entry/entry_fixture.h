@@ -33,6 +33,16 @@ struct EntryId {
   explicit EntryId(const std::string &id) { std::strncpy(part, id.c_str(), sizeof part - 1); }
 };
 
+// A text value of a field, as the calls take it (the text stays the
+// caller's).
+inline KQFieldValueStruct Text(uint32_t field, const char *text) {
+  KQFieldValueStruct item{};
+  item.fieldId = field;
+  item.value.dataType = KQ_DATA_TYPE_CHAR;
+  item.value.u.charVal = const_cast<char *>(text);
+  return item;
+}
+
 inline StoredValue TextValue(const std::string &text) {
   StoredValue value;
   value.dataType = KQ_DATA_TYPE_CHAR;

@@ -22,14 +22,6 @@ constexpr uint32_t kEndTransactionProcedure = 173;
 constexpr uint32_t kBulkEndProcedure = 134;
 constexpr uint32_t kTransactionProperty = 60037;
 
-KQFieldValueStruct Text(uint32_t field, const char *text) {
-  KQFieldValueStruct item{};
-  item.fieldId = field;
-  item.value.dataType = KQ_DATA_TYPE_CHAR;
-  item.value.u.charVal = const_cast<char *>(text);
-  return item;
-}
-
 struct OwnedResults : KQBulkEntryReturnList {
   OwnedResults() : KQBulkEntryReturnList{} {}
   ~OwnedResults() { FreeKQBulkEntryReturnList(this, false); }
