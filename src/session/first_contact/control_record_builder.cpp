@@ -210,7 +210,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
       login->encrypt = 0;
       return 0;
     }
-    return EstablishSessionKey(control, login, lock, status);
+    return EstablishSessionKey(session, control, login, lock, status);
   });
   if (result > 1) {
     RemoveLoginRecord(&session, index, login);
@@ -224,7 +224,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
       return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
     session.wire.serverCharSet = platform::CharSetCode("");
     const int loaded =
-        locks.SetUp(*login, [&] { return LoadServerInfo(control, info, lock, status); });
+        locks.SetUp(*login, [&] { return LoadServerInfo(session, control, info, lock, status); });
     if (loaded > 1) {
       RemoveLoginRecord(&session, index, login);
       RemoveServerInfo(&session, info);

@@ -236,18 +236,14 @@ void ReleaseServerSecurity(ServerSecurity &security) {
   security.publicKey = crypto::PPKeyRecord{0, nullptr, 0};
 }
 
-int GetServerSecurityInfo(KQControlStruct *control, LoginRecord *login, ServerSecurity &security,
-                          CallLockState lock, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-
+int GetServerSecurityInfo(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                          ServerSecurity &security, CallLockState lock, KQStatusList *status) {
   uint32_t items[] = {kSecurityPolicyItem, kPublicKeyItem, kDataAlgorithmItem, kPublicKeyTypeItem};
   InfoRequestArgs args{};  // an all-zero control record: no identity travels
   args.items.numItems = 4;
   args.items.items = items;
   OwnedStatusList callStatus;
-  ServerExchange exchange(calls::GetServerSecurityInfo::kRow, *session, control, &callStatus.list,
+  ServerExchange exchange(calls::GetServerSecurityInfo::kRow, session, control, &callStatus.list,
                           lock);
   exchange.set_login(login);
   auto *result = static_cast<ServerInfoResult *>(exchange.Send(&args, nullptr));
@@ -271,11 +267,9 @@ int GetServerSecurityInfo(KQControlStruct *control, LoginRecord *login, ServerSe
   return 0;
 }
 
-int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
-                        KQStatusList *status) {
+int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                        CallLockState lock, KQStatusList *status) {
   if (login == nullptr || login->encrypt == 0) return 0;
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
 
   // The exchange does not send the caller's identity.
   KQControlStruct temporary{};
@@ -288,7 +282,7 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
     ServerSecurity &security;
     ~ReleaseSecurity() { ReleaseServerSecurity(security); }
   } releaseSecurity{security};
-  const int info = GetServerSecurityInfo(&temporary, login, security, lock, status);
+  const int info = GetServerSecurityInfo(session, &temporary, login, security, lock, status);
   if (info > 1) return info;
 
   if (const crypto::CryptoStatus e = crypto::ProviderCheckPolicy(security.policy);
@@ -327,7 +321,7 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
     return AddError(status, static_cast<int>(e));
 
   std::strcpy(temporary.user, kTemporaryUser);
-  ServerExchange exchange(calls::StartKeyExchange::kRow, *session, &temporary, status, lock);
+  ServerExchange exchange(calls::StartKeyExchange::kRow, session, &temporary, status, lock);
   exchange.set_login(login);
   StartKeyExchangeArgs start{};
   const int built = exchange.BuildControl(&start.control);
@@ -341,18 +335,16 @@ int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
   return FinishExchange(temporary, *login, security, clientRandom.bytes, *result, lock, status);
 }
 
-int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
-                        KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
+int EstablishSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                        CallLockState lock, KQStatusList *status) {
   FreeKQStatusList(status, 0);
-  if (GetSessionContext(control, status) == nullptr) return KQ_MESSAGE_FATAL;
   if (login == nullptr || login->encrypt == 0) return 0;
-  int result = NegotiateSessionKey(control, login, lock, status);
+  int result = NegotiateSessionKey(session, control, login, lock, status);
   if (result != 0 && status->numItems != 0 &&
       (status->items[0].messageNum == KQ_ERROR_SESSION_KEY_FAILED ||
        status->items[0].messageNum == KQ_ERROR_SESSION_KEY_REJECTED)) {
     FreeKQStatusList(status, 0);
-    result = NegotiateSessionKey(control, login, lock, status);
+    result = NegotiateSessionKey(session, control, login, lock, status);
   }
   return result;
 }
@@ -362,9 +354,11 @@ int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, CallLockSt
 int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLockHeld &held,
                     KQStatusList *status) {
   if (login == nullptr) return 0;
+  SessionContext *session = GetSessionContext(control, status);
+  if (session == nullptr) return KQ_MESSAGE_FATAL;
   PreservedControlTexts preserved;
   OwnedStatusList own;
-  const int result = EstablishSessionKey(control, login, held, &own.list);
+  const int result = EstablishSessionKey(*session, control, login, held, &own.list);
   KQMergeStatusLists(status, &own.list, status);
   return result;
 }

@@ -23,6 +23,7 @@
 namespace kq {
 
 struct LoginRecord;
+struct SessionContext;
 
 // Items of the security information, asked in this order.
 inline constexpr uint32_t kSecurityPolicyItem = 133;
@@ -49,23 +50,23 @@ void ReleaseServerSecurity(ServerSecurity &security);
 // its statuses merged into `status`.
 int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLockHeld &held,
                     KQStatusList *status);
-// Runs the exchange for the login (its encryption flag 0: nothing to do),
-// once more when the server refuses the first one (9002, 9003). Returns 0, 1
-// (warnings: the login goes on in the clear), 2 or more on failure, 3 without
-// a valid session, 4 without a status list. The status list is emptied first.
-int EstablishSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
-                        KQStatusList *status);
+// Runs the exchange for the login of the session (its encryption flag 0:
+// nothing to do), once more when the server refuses the first one (9002,
+// 9003). Returns 0, 1 (warnings: the login goes on in the clear), 2 or more
+// on failure. The status list (never null) is emptied first.
+int EstablishSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                        CallLockState lock, KQStatusList *status);
 // One exchange.
-int NegotiateSessionKey(KQControlStruct *control, LoginRecord *login, CallLockState lock,
-                        KQStatusList *status);
+int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                        CallLockState lock, KQStatusList *status);
 // Asks the server of the control record for its security information and
 // configures the provider with it. A server that has no security
 // information (the call stepped down below its first version, or the
 // procedure is unavailable) counts as policy 2. The call goes under the
-// login being set up, whose version a step-down lowers. Returns 0, the type
-// of an error, 3 or 4.
-int GetServerSecurityInfo(KQControlStruct *control, LoginRecord *login, ServerSecurity &security,
-                          CallLockState lock, KQStatusList *status);
+// login being set up, whose version a step-down lowers. Returns 0 or the
+// type of an error.
+int GetServerSecurityInfo(SessionContext &session, KQControlStruct *control, LoginRecord *login,
+                          ServerSecurity &security, CallLockState lock, KQStatusList *status);
 
 }  // namespace kq
 

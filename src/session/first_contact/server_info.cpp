@@ -143,12 +143,8 @@ bool IsDebugQueueProgram(const ServerRecord *server) {
   return false;
 }
 
-int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockState lock,
-                   KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return KQ_MESSAGE_ERROR;
-
+int LoadServerInfo(SessionContext &session, KQControlStruct *control, ServerInfoRecord *record,
+                   CallLockState lock, KQStatusList *status) {
   // Each retry drops the items an older server may not know.
   static constexpr uint32_t kItems[] = {
       kServerLanguageItem,   kLocalizedServerItem, kAlertEventsSchemaItem, kServerVersionItem,
@@ -176,10 +172,10 @@ int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockS
     StoreItems(list, loaded);
   StoreServerInfo(record, loaded);
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &list);
-  if (result < 2 && IsDebugQueueProgram(GetServerRecord(session, control->server))) {
-    session->normalTimeout = kDebugQueueTimeout;
-    session->longTimeout = kDebugQueueTimeout;
-    session->extraLongTimeout = kDebugQueueTimeout;
+  if (result < 2 && IsDebugQueueProgram(GetServerRecord(&session, control->server))) {
+    session.normalTimeout = kDebugQueueTimeout;
+    session.longTimeout = kDebugQueueTimeout;
+    session.extraLongTimeout = kDebugQueueTimeout;
   }
   return result;
 }

@@ -33,8 +33,8 @@ inline constexpr int32_t kDebugQueueTimeout = 86400;
 // Reads the settings the session needs into the record, asking again with
 // fewer items while the server does not know one (123). On failure the
 // record keeps safe defaults. Returns the type of the last request's result.
-int LoadServerInfo(KQControlStruct *control, ServerInfoRecord *record, CallLockState lock,
-                   KQStatusList *status);
+int LoadServerInfo(SessionContext &session, KQControlStruct *control, ServerInfoRecord *record,
+                   CallLockState lock, KQStatusList *status);
 
 // "9.1.02 Patch 003" gives 9, 1, 2, 3; a text that does not parse gives
 // four zeros (and the version-7-or-later byte 0).
