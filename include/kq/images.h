@@ -21,6 +21,13 @@
 
 KQ_BEGIN_DECLS
 
+/* The names of the images changed since the time, of the given type (NULL:
+ * any), used by the forms named (NULL or empty: any); `names` is required
+ * (105). */
+KQ_API int KQGetListImage(KQControlStruct *control, KQNameList *forms, KQTimestamp changedSince,
+                          const char *imageType, KQPropList *properties, KQNameList *names,
+                          KQStatusList *status);
+
 KQ_API int KQGetImage(KQControlStruct *control, const char *name, KQImageDataStruct *data,
                       char **imageType, KQTimestamp *timestamp, char **checksum, char **description,
                       char **helpText, char *owner, char *lastChanged, char **changeDiary,

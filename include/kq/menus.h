@@ -47,6 +47,40 @@
 
 KQ_BEGIN_DECLS
 
+/* Definitions of menus. Reads: pass a pointer for each part wanted (NULL:
+ * not asked for); the refresh code and time stamp come back always. Owner
+ * and last-changed outputs are buffers of 255 bytes. Refresh codes are 1 to
+ * 3 (else 207). A change that names nothing to change returns 1 with warning
+ * 54 and sends nothing; a new name equal to the menu's renames nothing. */
+KQ_API int KQGetCharMenu(KQControlStruct *control, const char *name, unsigned int *refreshCode,
+                         KQCharMenuStruct *menu, char **helpText, KQTimestamp *timestamp,
+                         char *owner, char *lastChanged, char **changeDiary, KQPropList *properties,
+                         KQStatusList *status);
+KQ_API int KQSetCharMenu(KQControlStruct *control, const char *name, const char *newName,
+                         unsigned int *refreshCode, KQCharMenuStruct *menu, const char *helpText,
+                         const char *owner, const char *changeDiary, KQPropList *properties,
+                         const char *objectText, KQStatusList *status);
+KQ_API int KQCreateCharMenu(KQControlStruct *control, const char *name, unsigned int refreshCode,
+                            KQCharMenuStruct *menu, const char *helpText, const char *owner,
+                            const char *changeDiary, KQPropList *properties, const char *objectText,
+                            KQStatusList *status);
+KQ_API int KQDeleteCharMenu(KQControlStruct *control, const char *name, int deleteOption,
+                            const char *objectText, KQStatusList *status);
+/* The names of the menus changed since the time (the two name lists and the
+ * properties are passed to the server as they are). */
+KQ_API int KQGetListCharMenu(KQControlStruct *control, KQTimestamp changedSince,
+                             KQNameList *firstNames, KQNameList *secondNames,
+                             KQPropList *properties, KQNameList *names, KQStatusList *status);
+/* Several menus at once (NULL or no names: all changed since the time), one
+ * element per menu in every list asked for. */
+KQ_API int KQGetMultipleCharMenus(KQControlStruct *control, KQTimestamp changedSince,
+                                  KQNameList *names, KQBooleanList *exists, KQNameList *menuNames,
+                                  KQUnsignedIntList *refreshCodes, KQCharMenuStructList *menus,
+                                  KQTextStringList *helpTexts, KQTimestampList *timestamps,
+                                  KQNameList *owners, KQNameList *lastChanged,
+                                  KQTextStringList *changeDiaries, KQPropListList *properties,
+                                  KQStatusList *status);
+
 /* Expands `menu` into `expanded` (a new list menu the caller owns; NULL
  * expands nothing and returns 0). List menus keep their items, and their
  * sub-menus are expanded in turn (without a limit or a count). A query menu

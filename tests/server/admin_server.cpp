@@ -107,6 +107,11 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   serve(ArgsType{}, ResultType{}, procedure, version, Filter(xdr_##ArgsType), \
         Filter(xdr_##ResultType))
   KQ_SERVE(3, 12, CreateEntryArgs, EntryIdResult);
+  KQ_SERVE(16, 15, ObjectNameArgs, GetCharMenuResult);
+  KQ_SERVE(17, 15, SetCharMenuArgs, StatusResult);
+  KQ_SERVE(18, 15, CreateCharMenuArgs, StatusResult);
+  KQ_SERVE(19, 15, DeleteObjectArgs, StatusResult);
+  KQ_SERVE(20, 17, GetListCharMenuArgs, ObjectNameListResult);
   KQ_SERVE(32, 18, ControlArgs, UintTripleResult);
   KQ_SERVE(33, 20, GetListGroupArgs, GetListGroupResult);
   KQ_SERVE(44, 12, SetServerInfoArgs, StatusResult);
@@ -131,6 +136,7 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(102, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(103, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(104, 15, ControlArgs, NameStringListResult);
+  KQ_SERVE(87, 15, GetMultipleObjectsArgs, GetMultipleCharMenusResult);
   KQ_SERVE(106, 12, FlagArgs, GetListExtSchemaCandidatesResult);
   KQ_SERVE(107, 15, GetMultipleExtFieldCandidatesArgs, GetMultipleExtFieldCandidatesResult);
   KQ_SERVE(108, 15, ExpandSSMenuArgs, CharMenuRecord);
@@ -139,6 +145,7 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(117, 12, ExecuteProcessForActiveLinkArgs, ExecuteProcessForActiveLinkResult);
   KQ_SERVE(118, 15, CharMenuRecord, CharMenuRecord);
   KQ_SERVE(126, 15, GetListRoleArgs, GetListRoleResult);
+  KQ_SERVE(154, 19, GetListImageArgs, ObjectNameListResult);
   KQ_SERVE(155, 14, ObjectNameArgs, GetImageResult);
   KQ_SERVE(156, 15, ImageArgs, StatusResult);
   KQ_SERVE(157, 15, ImageArgs, StatusResult);

@@ -580,10 +580,62 @@ GET_MULTIPLE_ENTRY_POINTS = Read("KQGetMultipleEntryPoints", "GetMultipleEntryPo
     listed("properties", "KQPropListList", _EP + "PROPERTIES", "properties", MOVE_AS),
 ])
 
+# ------------------------------------------------------------------ character menus
+# The refresh code and the time stamp come back always and are not cleared.
+_MENU = "KQ_CHARMENU_GET_"
+GET_CHAR_MENU = Read("KQGetCharMenu", "GetCharMenuResult", [
+    out("refreshCode", "unsigned int", None, "refreshCode", NUMBER, NONE, "Refresh code:",
+        "integer"),
+    out("menu", "KQCharMenuStruct", _MENU + "MENU", "menu", MOVE, typed("menuType"), ""),
+    out("helpText", "char *", _MENU + "HELP", "helpText", TEXT, POINTER, "Help Text:"),
+    out("timestamp", "KQTimestamp", None, "changed", NUMBER, NONE, "Last Update Time:"),
+    out("owner", "char", _MENU + "OWNER", "owner", NAME, FIRST_CHAR, "Owner:"),
+    out("lastChanged", "char", _MENU + "LAST_CHANGER", "lastChanger", NAME, FIRST_CHAR,
+        "Last Changed:"),
+    out("changeDiary", "char *", _MENU + "DIARY", "changeDiary", TEXT, POINTER, "Change Diary:",
+        "diary"),
+    out("properties", "KQPropList", _MENU + "PROPERTIES", "properties", MOVE, COUNT, ""),
+])
+
+_MENUS = "KQ_CHARMENU_MULTIPLE_"
+GET_MULTIPLE_CHAR_MENUS = Read("KQGetMultipleCharMenus", "GetMultipleCharMenusResult", [
+    listed("exists", "KQBooleanList", _MENUS + "EXISTS", "exists"),
+    listed("names", "KQNameList", _MENUS + "NAMES", "names"),
+    listed("refreshCodes", "KQUnsignedIntList", _MENUS + "REFRESH", "refreshCodes"),
+    listed("menus", "KQCharMenuStructList", _MENUS + "MENUS", "menus"),
+    listed("helpTexts", "KQTextStringList", _MENUS + "HELP", "helpTexts", TEXTS),
+    listed("timestamps", "KQTimestampList", _MENUS + "CHANGE_TIMES", "changed"),
+    listed("owners", "KQNameList", _MENUS + "OWNERS", "owners"),
+    listed("lastChanged", "KQNameList", _MENUS + "LAST_CHANGERS", "lastChangers"),
+    listed("changeDiaries", "KQTextStringList", _MENUS + "DIARIES", "changeDiaries", TEXTS),
+    listed("properties", "KQPropListList", _MENUS + "PROPERTIES", "properties", MOVE_AS),
+])
+
+# The new name is the call's own: it travels only when it differs.
+_MENU_SET = "KQ_CHARMENU_SET_"
+SET_CHAR_MENU = Change("KQSetCharMenu", "SetCharMenuArgs", [
+    part("refreshCode", "unsigned int", _MENU_SET + "REFRESH", "refreshCode"),
+    part("menu", "KQCharMenuStruct", _MENU_SET + "MENU", "menu"),
+    part("helpText", "const char", _MENU_SET + "HELP", "helpText", TEXT),
+    part("owner", "const char", _MENU_SET + "OWNER", "owner", TEXT),
+    part("changeDiary", "const char", _MENU_SET + "DIARY", "changeDiary", TEXT),
+    part("properties", "KQPropList", _MENU_SET + "PROPERTIES", "properties"),
+])
+
+CREATE_CHAR_MENU = Change("KQCreateCharMenu", "CreateCharMenuArgs", [
+    part("menu", "KQCharMenuStruct", None, "menu"),
+    part("helpText", "const char", None, "helpText", TEXT),
+    part("owner", "const char", None, "owner", TEXT),
+    part("changeDiary", "const char", None, "changeDiary", TEXT),
+    part("properties", "KQPropList", None, "properties"),
+])
+
 READS = [GET_SCHEMA, GET_MULTIPLE_SCHEMAS, GET_FIELD, GET_MULTIPLE_FIELDS, GET_VUI,
          GET_MULTIPLE_VUIS, GET_FILTER, GET_MULTIPLE_FILTERS, GET_ESCALATION,
          GET_MULTIPLE_ESCALATIONS, GET_ACTIVE_LINK, GET_MULTIPLE_ACTIVE_LINKS,
-         GET_CONTAINER, GET_MULTIPLE_CONTAINERS, GET_MULTIPLE_ENTRY_POINTS]
+         GET_CONTAINER, GET_MULTIPLE_CONTAINERS, GET_MULTIPLE_ENTRY_POINTS, GET_CHAR_MENU,
+         GET_MULTIPLE_CHAR_MENUS]
 CHANGES = [SET_SCHEMA, CREATE_SCHEMA, SET_FIELD, CREATE_FIELD, SET_VUI, CREATE_VUI,
            CREATE_TASK, SET_TASK, SET_FILTER, CREATE_FILTER, SET_ESCALATION, CREATE_ESCALATION,
-           SET_ACTIVE_LINK, CREATE_ACTIVE_LINK, SET_CONTAINER, CREATE_CONTAINER]
+           SET_ACTIVE_LINK, CREATE_ACTIVE_LINK, SET_CONTAINER, CREATE_CONTAINER, SET_CHAR_MENU,
+           CREATE_CHAR_MENU]

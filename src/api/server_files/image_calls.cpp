@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include "api/call_frame.h"
 #include "api/chunked_reply.h"
+#include "api/definition/definition_family.h"
 #include "api/server_files/image_slices.h"
 #include "checks/control_checks.h"
 #include "checks/list_checks.h"
@@ -109,6 +110,38 @@ int UnwrapImageList(KQTextStringList *out, KQCountedStringList *in) {
 }  // namespace kq::api
 
 extern "C" {
+
+KQ_API int KQGetListImage(KQControlStruct *control, KQNameList *forms, KQTimestamp changedSince,
+                          const char *imageType, KQPropList *properties, KQNameList *names,
+                          KQStatusList *status) {
+  return api::RunCall<calls::KQGetListImage>(control, status, [&](auto &call) {
+    checks::TextMeasure measure;
+    if (call.Checks(
+            [&] { return checks::CheckControlRecord(call.session(), control, status, &measure); },
+            [&] { return checks::CheckPropList(properties, true, measure, status); },
+            [&] {
+              return forms != nullptr && forms->numItems != 0
+                         ? checks::CheckNameList(forms, true, measure, status)
+                         : 0;
+            },
+            [&] { return names == nullptr ? checks::Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0; }))
+      return call.result();
+    api::definition::ClearList(*names);
+    call.Record(forms, changedSince, imageType);
+    call.Print("Image List:", static_cast<const KQNameList *>(names));
+    return api::definition::Exchange(
+        call,
+        [&](GetListImageArgs &request) {
+          request.changedSince = changedSince;
+          request.names = api::definition::OrEmpty(forms);
+          request.text = const_cast<char *>(imageType);
+          request.properties = api::definition::OrEmpty(properties);
+        },
+        [&](auto &, ObjectNameListResult &reply) {
+          api::definition::TakeNames(reply.names, names, status);
+        });
+  });
+}
 
 KQ_API int KQGetImage(KQControlStruct *control, const char *name, KQImageDataStruct *data,
                       char **imageType, KQTimestamp *timestamp, char **checksum, char **description,

@@ -150,6 +150,30 @@ TEST_F(ImageTest, ACreateWithoutItsRequiredPartsSendsNothing) {
   EXPECT_TRUE(admin_->Procedures().empty());
 }
 
+TEST_F(ImageTest, TheListOfImagesComesAsNamesAndNeedsAnOutput) {
+  char first[] = "Logo", second[] = "Icon";
+  KQCountedString counted[] = {{5, first}, {5, second}};
+  admin_->Answer<GetListImageArgs, ObjectNameListResult>(
+      154, [&](const GetListImageArgs &, ObjectNameListResult &reply) {
+        reply.names = KQCountedStringList{2, counted};
+      });
+  OwnedStatus missing;
+  EXPECT_EQ(KQGetListImage(&control_, nullptr, 0, nullptr, nullptr, nullptr, &missing), 2);
+  ASSERT_EQ(missing.numItems, 1u);
+  EXPECT_EQ(missing.items[0].messageNum, KQ_ERROR_OUTPUT_MISSING);
+  KQNameList names{};
+  OwnedStatus status;
+  ASSERT_EQ(KQGetListImage(&control_, nullptr, 9, "png", nullptr, &names, &status), 0)
+      << Describe(status);
+  ASSERT_EQ(names.numItems, 2u);
+  EXPECT_STREQ(names.items[1], "Icon");
+  FreeKQNameList(&names, 0);
+  auto asked = Last<GetListImageArgs>(154, xdr_GetListImageArgs);
+  ASSERT_TRUE(asked && asked->ok);
+  EXPECT_EQ(asked->record.changedSince, 9);
+  EXPECT_STREQ(asked->record.text, "png");
+}
+
 class MultipleImageTest : public ImageTest {
  protected:
   // Serves the stream over chunks of the given lengths with the size list.
