@@ -6,12 +6,15 @@
 // they go to an export payload in order, and a payload that ends whole is
 // inflated when its header says so, as the export does.
 //
+// Report lines: see ReportLinesInput.
+//
 // Import text: the first byte picks the character set that declared or
 // undeclared text is taken to be in and a piece size (1 to 64); the rest,
 // NUL-terminated, is read as an import text is: its declared set, its lines,
 // its XML declaration rewritten, and its pieces cut at whole characters.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,7 @@
 
 #include "api/definition/definition_text.h"
 #include "api/definition/export_payload.h"
+#include "api/definition/report_files.h"
 #include "platform/charset.h"
 #include "platform/compression.h"
 #include "platform/xml_declaration.h"
@@ -83,6 +87,39 @@ inline void ImportTextInput(const uint8_t *data, size_t size) {
   const size_t total = std::strlen(chars) + 1;
   for (size_t at = 0; at < total;)
     at += api::definition::NextPieceLength(chars + at, total - at, piece, true, set);
+}
+
+// Report lines: the first byte picks the kind of the two actions (bit 0:
+// the first is an open window, bit 1: the second) and where the text is cut
+// between them (the rest of the byte); the texts are rewritten as a create
+// of an active link does, then given back. True when both actions hold the
+// caller's texts again.
+inline bool ReportLinesInput(const uint8_t *data, size_t size) {
+  if (size == 0) return true;
+  const std::string rest(reinterpret_cast<const char *>(data + 1), size - 1);
+  const size_t cut = std::min<size_t>(rest.size(), data[0] >> 2);
+  std::string texts[2] = {rest.substr(0, cut), rest.substr(cut)};
+  KQActiveLinkActionStruct actions[2]{};
+  for (int i = 0; i < 2; ++i) {
+    const bool window = (data[0] >> i) & 1;
+    actions[i].action = window ? 10 : 1;
+    char *text = texts[i].data();
+    if (window)
+      actions[i].u.openDialog.reportString = text;
+    else
+      actions[i].u.macro.macroText = text;
+  }
+  KQActiveLinkActionList ifList{1, &actions[0]}, elseList{1, &actions[1]};
+  {
+    api::definition::ReportFiles reports;
+    reports.Rewrite(&ifList, &elseList);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const char *held = actions[i].action == 10 ? actions[i].u.openDialog.reportString
+                                               : actions[i].u.macro.macroText;
+    if (held != texts[i].data()) return false;
+  }
+  return true;
 }
 
 }  // namespace kq::fuzz

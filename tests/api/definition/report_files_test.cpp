@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/definition_text_inputs.h"
 #include "session/status/message_numbers.h"
 #include "support/counting_allocator.h"
 
@@ -151,6 +152,27 @@ TEST(ReportFiles, EveryFailedAllocationGivesTheCallersTextsBack) {
     EXPECT_EQ(window.Text(), callers[1]);
     EXPECT_EQ(scope.live(), 0u);
   });
+}
+
+TEST(ReportFiles, FuzzInputsGiveTheTextsBack) {
+  // Report lines cut short, markers without their end, items past the line.
+  for (const std::string &input : {std::string("\x00\nReport: \x01"
+                                               "22=!",
+                                               14),
+                                   std::string("\x03\nReport: \x01"
+                                               "30=1\x01"
+                                               "21=2\x01"
+                                               "22=!99999999999!x"),
+                                   std::string("\x40\nReport: \x01"
+                                               "21=2\x01"
+                                               "22=\nReport: \x01"
+                                               "22=a\x01"
+                                               "30=0"),
+                                   std::string("\x01\nReport: \x01"
+                                               "21=2\x01"
+                                               "22=!0!a")})
+    EXPECT_TRUE(
+        fuzz::ReportLinesInput(reinterpret_cast<const uint8_t *>(input.data()), input.size()));
 }
 
 }  // namespace
