@@ -5,16 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "compat/text_cuts.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
-#include "platform/charset.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "wire/record_copy.h"
 #include "wire/wire_filters.h"
-#include "wire/wire_session_view.h"
 
 namespace kq::compat {
 namespace {
@@ -24,6 +23,8 @@ constexpr std::size_t kAccessNameLength = kAccessNameBytes - 1;     // 30
 // The protected form of protocols 12 and above is 120 characters.
 constexpr std::size_t kProtectedFormLength = 120;
 
+constexpr std::size_t kLanguageBytes = 16;
+
 // Copies a text into a 31-byte array, cut to 30 bytes; null or empty gives
 // an empty array (the target is already cleared).
 void CopyCut(const char *text, KQAccessNameType target) {
@@ -31,6 +32,25 @@ void CopyCut(const char *text, KQAccessNameType target) {
   const std::size_t length = strnlen(text, kAccessNameLength);
   std::memcpy(target, text, length);
   target[length] = '\0';
+}
+
+// A 31-byte array of a record that need not be terminated, into another,
+// terminated.
+void CopyArray(const KQAccessNameType source, KQAccessNameType target) {
+  const std::size_t length = strnlen(source, kAccessNameLength);
+  std::memcpy(target, source, length);
+  target[length] = '\0';
+}
+
+// A copy of the client string's bytes; false when memory runs out.
+bool CopyClientString(const KQByteList &source, KQByteList &target) {
+  target.type = source.type;
+  if (source.numItems == 0 || source.bytes == nullptr) return true;
+  target.bytes = static_cast<unsigned char *>(rpc::AllocateZeroed(source.numItems));
+  if (target.bytes == nullptr) return false;
+  std::memcpy(target.bytes, source.bytes, source.numItems);
+  target.numItems = source.numItems;
+  return true;
 }
 
 // A copy of the first `length` bytes of a text, terminated; allocated like
@@ -55,8 +75,10 @@ char *Duplicate(const char *text, bool &failed) {
 }
 
 // The legacy form of a protected password: decrypted under the built-in
-// key, then scrambled by the operation time; empty when it does not decrypt.
-void LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameType target) {
+// key, then scrambled by the operation time. A password that does not
+// decrypt, or whose clear text the older form cannot hold, is an error: a
+// stand-in password would reach the server as if the caller had given it.
+int LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameType target) {
   char text[kProtectedFormLength + 1] = {};
   std::memcpy(text, protectedForm, strnlen(protectedForm, kProtectedFormLength));
   crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
@@ -64,17 +86,19 @@ void LegacyForm(const char *protectedForm, uint32_t operationTime, KQAccessNameT
   KQBufStruct keyBuffer{};
   keyBuffer.length = crypto::kPasswordKeyBytes;
   keyBuffer.buffer = reinterpret_cast<char *>(key.bytes);
-  if (crypto::DecryptCharPasswordEx(&keyBuffer, text) != crypto::kCryptoOk ||
-      strnlen(text, sizeof text) > kAccessNameLength)
-    text[0] = '\0';
-  // The scrambler works in a buffer of at least 31 bytes.
-  text[kAccessNameLength] = '\0';
-  crypto::ScramblePassword(operationTime, text);
-  CopyCut(text, target);
+  int status = static_cast<int>(crypto::DecryptCharPasswordEx(&keyBuffer, text));
+  if (status == 0 && strnlen(text, sizeof text) > kAccessNameLength)
+    status = KQ_ERROR_CRYPTO_LENGTH;
+  if (status == 0) {
+    // The scrambler works in a buffer of at least 31 bytes.
+    crypto::ScramblePassword(operationTime, text);
+    CopyCut(text, target);
+  }
   OPENSSL_cleanse(text, sizeof text);
+  return status;
 }
 
-// The numbers both control-record layouts carry alike.
+// The numbers every control-record layout carries alike.
 template <class Source, class Target>
 void CopyNumbers(const Source &source, Target &target) {
   target.sessionId = source.sessionId;
@@ -102,47 +126,25 @@ bool CopyProperties(const KQFieldValueList &source, KQFieldValueList &target) {
 
 }  // namespace
 
-std::size_t CharacterBoundary(const char *text, std::size_t limit, int charSet) {
-  const std::size_t length = strnlen(text, limit + 1);
-  if (length <= limit) return length;
-  if (!platform::IsValidText(text, charSet)) return limit;
-  // No character set of the table takes more than four bytes per character.
-  for (std::size_t cut = limit; cut + 4 > limit && cut > 0; --cut)
-    if (platform::IsValidText(text, cut, charSet)) return cut;
-  return 0;
-}
-
-void CutToAccessName(const char *name, KQAccessNameType target) {
-  std::memset(target, 0, kAccessNameBytes);
-  if (name == nullptr) return;
-  const wire::WireSessionView *view = wire::CurrentWireSession();
-  const int charSet = view != nullptr ? view->clientCharSet : platform::kCharSetUtf8;
-  const std::size_t length = CharacterBoundary(name, kAccessNameLength, charSet);
-  std::memcpy(target, name, length);
-}
-
 int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStructV11 *target) {
   if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
   std::memset(target, 0, sizeof *target);
   bool failed = false;
-  target->clientString.type = source->clientString.type;
-  if (source->clientString.numItems != 0 && source->clientString.bytes != nullptr) {
-    target->clientString.bytes =
-        static_cast<unsigned char *>(rpc::AllocateZeroed(source->clientString.numItems));
-    if (target->clientString.bytes == nullptr) return KQ_ERROR_NO_MEMORY;
-    std::memcpy(target->clientString.bytes, source->clientString.bytes,
-                source->clientString.numItems);
-    target->clientString.numItems = source->clientString.numItems;
+  if (source->password != nullptr && source->password[0] != '\0') {
+    if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
+      CopyCut(source->password, target->password);
+    else if (const int status = LegacyForm(
+                 source->password, static_cast<uint32_t>(source->operationTime), target->password);
+             status != 0)
+      return status;
+  }
+  if (!CopyClientString(source->clientString, target->clientString)) {
+    OPENSSL_cleanse(target->password, sizeof target->password);
+    return KQ_ERROR_NO_MEMORY;
   }
   CopyNumbers(*source, *target);
   // Cut at a character, so that the name still codes in the server's set.
   CutToAccessName(source->user, target->user);
-  if (source->password != nullptr && source->password[0] != '\0') {
-    if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
-      CopyCut(source->password, target->password);
-    else
-      LegacyForm(source->password, static_cast<uint32_t>(source->operationTime), target->password);
-  }
   const RPCControlLocaleInfo &from = source->localeInfo;
   RPCControlLocaleInfo &to = target->localeInfo;
   to.locale = Duplicate(from.locale, failed);
@@ -155,7 +157,7 @@ int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStru
   if (!failed && !CopyProperties(source->properties, target->properties)) failed = true;
   if (failed) {
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), target);
-    std::memset(target, 0, sizeof *target);
+    OPENSSL_cleanse(target, sizeof *target);
     return KQ_ERROR_NO_MEMORY;
   }
   return 0;
@@ -182,6 +184,37 @@ int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct 
   source->localeInfo = RPCControlLocaleInfo{};
   target->properties = source->properties;
   source->properties = KQFieldValueList{};
+  CopyNumbers(*source, *target);
+  return 0;
+}
+
+int ConvertRPCControlStruct11To10(const RPCControlStructV11 *source, RPCControlStructV7 *target) {
+  if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  std::memset(target, 0, sizeof *target);
+  if (!CopyClientString(source->clientString, target->clientString)) return KQ_ERROR_NO_MEMORY;
+  CopyNumbers(*source, *target);
+  CopyArray(source->user, target->user);
+  CopyArray(source->password, target->password);
+  if (const char *language = source->localeInfo.locale; language != nullptr)
+    std::memcpy(
+        target->locale, language,
+        ClientCharacterBoundary(language, strnlen(language, kLanguageBytes), kLanguageBytes - 1));
+  return 0;
+}
+
+int ConvertRPCControlStruct10To11(RPCControlStructV7 *source, RPCControlStructV11 *target) {
+  if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  std::memset(target, 0, sizeof *target);
+  if (source->locale[0] != '\0') {
+    bool failed = false;
+    target->localeInfo.locale = DuplicateArray(source->locale, kLanguageBytes, failed);
+    if (failed) return KQ_ERROR_NO_MEMORY;
+  }
+  CopyArray(source->user, target->user);
+  CopyArray(source->password, target->password);
+  // Taken over, as at the step above.
+  target->clientString = source->clientString;
+  source->clientString = KQByteList{};
   CopyNumbers(*source, *target);
   return 0;
 }

@@ -1,45 +1,46 @@
-// The control record between its current layout (protocols 12 to 20) and
-// the layout of protocol 11, which holds user, password and spare name in
-// 31-byte arrays and reads only the 30-character scrambled password form;
-// and the small name copies of the step between those versions.
+// The control record that leads nearly every request and reply, between its
+// three layouts: the current one (protocols 12 to 20, texts), that of
+// protocol 11 (user, password and spare name in 31-byte arrays, the password
+// in the 30-character scrambled form) and that of protocols 7 to 10 (the
+// arrays of 11, a 16-byte language in place of the locale texts, no spare
+// name and no property list).
 //
-// Ownership: a converted control record is the target's own (its texts,
-// client-string bytes and property list are released with the XDR release
-// of its layout's filter); the source is left as it was, except where a
-// function says it takes a member over.
+// Ownership: a converted control record is the target's own and is released
+// with the XDR release of its layout's filter. Going down (requests) the
+// target holds copies and the source is left as it was. Going up (replies)
+// the target takes over the client string, locale texts and property list
+// of the source, which no longer holds them; the arrays become texts.
 #ifndef KQ_COMPAT_CONTROL_RECORD_CONVERSION_H
 #define KQ_COMPAT_CONTROL_RECORD_CONVERSION_H
-
-#include <cstddef>
 
 #include "wire/wire_records.h"
 
 namespace kq::compat {
 
-// Request side: fills the cleared-by-this-call target from the source.
-// User and spare name are cut to 30 bytes at a character (CutToAccessName).
-// A password of more than 30 characters is the protected form: it is
-// decrypted and scrambled again, keyed by the record's operation time (a
-// password that does not decrypt goes out as the scrambled empty one).
-// Returns 0, 233 (a record missing) or 300 (memory; the target is then
-// released and cleared).
+// Request side, protocol 12 to 11. User and spare name are cut to 30 bytes
+// at a character. A password of more than 30 characters is the protected
+// form: it is decrypted and scrambled again, keyed by the record's operation
+// time. Returns 0, 233 (a record missing), 300 (memory), the decryption's
+// status when the protected form does not decrypt, or 9014 when its clear
+// text is longer than the 30 characters the older form holds; on failure
+// the target is left empty and nothing of the password stays in it.
 int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStructV11 *target);
 
-// Reply side: fills the cleared target from a decoded reply's control
-// record. The fixed arrays (which a server need not terminate) become texts;
-// the client string, locale texts and property list are taken over, so the
-// source no longer holds them. Returns 0, 233 or 300.
+// Reply side, protocol 11 to 12: the fixed arrays (which a server need not
+// terminate) become texts; the rest is taken over. Returns 0, 233 or 300
+// (the source is then as it was).
 int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct *target);
 
-// Copies a name into a 31-byte array, cut to at most 30 bytes without
-// splitting a character of the client's character set; a missing name
-// gives an empty one.
-void CutToAccessName(const char *name, KQAccessNameType target);
+// Request side, protocol 11 to 10: user and password as they are, the
+// language text of the locale block as the 16-byte language (cut to 15
+// bytes at a character); the spare name, the other locale texts and the
+// property list are not carried. Returns 0, 233 or 300.
+int ConvertRPCControlStruct11To10(const RPCControlStructV11 *source, RPCControlStructV7 *target);
 
-// The length of the longest start of `text` of at most `limit` bytes that
-// ends on a whole character of character set `charSet` (a set the table
-// does not know, or a text not valid in it, is cut at the byte).
-std::size_t CharacterBoundary(const char *text, std::size_t limit, int charSet);
+// Reply side, protocol 10 to 11: the language becomes the locale block's
+// language text; the client string is taken over. Returns 0, 233 or 300
+// (the source is then as it was).
+int ConvertRPCControlStruct10To11(RPCControlStructV7 *source, RPCControlStructV11 *target);
 
 }  // namespace kq::compat
 

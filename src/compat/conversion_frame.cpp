@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "compat/step_11_12.h"
 #include "compat/step_runner.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
@@ -128,14 +127,12 @@ void *ConvertArgumentsStep(int32_t version, CallContext &context, void *request)
   if (context.session == nullptr) return nullptr;
   if (StepHasTable(Direction::kArguments, version))
     return RunArgumentStep(version, context, request);
-  if (version == 11) return ConvertArgsTo11(context, request);
   return MapArguments(version, context, request);
 }
 
 void *ConvertResultStep(int32_t version, CallContext &context, void *reply) {
   if (context.session == nullptr) return nullptr;
   if (StepHasTable(Direction::kResults, version)) return RunResultStep(version, context, reply);
-  if (version == 12) return ConvertResultTo12(context, reply);
   return MapResult(version, context, reply);
 }
 

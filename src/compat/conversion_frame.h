@@ -4,10 +4,9 @@
 //
 // The call engine asks for one step at a time through its seams
 // (ConvertArgumentsStep, ConvertResultStep). A step that has a table
-// (step_tables.h) runs it (step_runner.h); step 11/12 runs its own adapters
-// (step_11_12.h); every other step maps a stub to the same procedure's stub
-// of the next version when both code the very same records and refuses any
-// other call whose records change there.
+// (step_tables.h) runs it (step_runner.h); every other step maps a stub to
+// the same procedure's stub of the next version when both code the very same
+// records and refuses any other call whose records change there.
 //
 // Converted records live in scratch records of the session: one per
 // procedure, step and direction, allocated zero-filled on first use, reused

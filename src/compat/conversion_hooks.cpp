@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "kq/session.h"
-#include "session/core/session_context.h"
 #include "platform/message_numbers.h"
+#include "session/core/session_context.h"
 #include "wire/protocol_version.h"
 #include "wire/wire_records.h"
 
@@ -45,6 +46,31 @@ int ServiceActionToMessage(const void *, void *target) {
   // Without memory for the text the message goes out with an empty one.
   action->u.message.messageText = text;
   return 0;
+}
+
+int ControlRecord12To11(const void *source, void *target) {
+  return ConvertRPCControlStruct12To11(static_cast<const RPCControlStruct *>(source),
+                                       static_cast<RPCControlStructV11 *>(target));
+}
+
+int ControlRecord11To10(const void *source, void *target) {
+  return ConvertRPCControlStruct11To10(static_cast<const RPCControlStructV11 *>(source),
+                                       static_cast<RPCControlStructV7 *>(target));
+}
+
+// A reply going up is the engine's own decoded record, cleared after its
+// conversion: what the newer record takes over is removed from it, so that
+// it is released once.
+int ControlRecord11To12(const void *source, void *target) {
+  return ConvertRPCControlStruct11To12(
+      static_cast<RPCControlStructV11 *>(const_cast<void *>(source)),
+      static_cast<RPCControlStruct *>(target));
+}
+
+int ControlRecord10To11(const void *source, void *target) {
+  return ConvertRPCControlStruct10To11(
+      static_cast<RPCControlStructV7 *>(const_cast<void *>(source)),
+      static_cast<RPCControlStructV11 *>(target));
 }
 
 int MarkGroupsByServerVersion(void *target) {

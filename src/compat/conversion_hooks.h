@@ -1,11 +1,13 @@
 // The hand-written parts of the version steps, which the step table names
 // (tools/compat/step_table.py): what no copying of members can express.
 //
-// Arm hooks take the whole source and target union objects; fixups the whole
-// target record after its members are in place. Both run on the call's
-// thread with the session current and return 0 or a status. Neither leaves
-// memory that the target owns: an arm hook writes a tag whose data both
-// layouts hold alike.
+// Arm hooks take the whole source and target union objects; member hooks the
+// source and target members; fixups the whole target record after its
+// members are in place. All run on the call's thread with the session
+// current and return 0 or a status. Arm hooks and fixups leave no memory
+// that the target owns: an arm hook writes a tag whose data both layouts
+// hold alike. What a member hook builds is released with the target's
+// filter.
 #ifndef KQ_COMPAT_CONVERSION_HOOKS_H
 #define KQ_COMPAT_CONVERSION_HOOKS_H
 
@@ -15,6 +17,14 @@ namespace kq::compat {
 // warning message action, number 96, whose text is the catalogue's (set 1,
 // number 96) or a built-in one, kept by the session for the call.
 int ServiceActionToMessage(const void *source, void *target);
+
+// The control records between their layouts (control_record_conversion.h):
+// down for requests, up for replies, which take over what the older record
+// held.
+int ControlRecord12To11(const void *source, void *target);
+int ControlRecord11To12(const void *source, void *target);
+int ControlRecord11To10(const void *source, void *target);
+int ControlRecord10To11(const void *source, void *target);
 
 // Version 20 gave each group of a group list a word that older servers do
 // not send: all bits set for a server of version 18 or 19, all but the

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "compat/text_cuts.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "platform/message_numbers.h"
 #include "wire/record_copy.h"
 
 namespace kq::compat {
@@ -72,6 +73,33 @@ int Duplicate(const ConversionOperation &operation, unsigned char *record) {
   return 0;
 }
 
+// A fixed character array into one of another size: the source need not
+// be terminated; a longer name is cut at a character, and the target is
+// always terminated and zero behind the name.
+void CopyChars(const ConversionOperation &operation, const unsigned char *source,
+               unsigned char *target) {
+  const char *from = reinterpret_cast<const char *>(source + operation.sourceOffset);
+  char *to = reinterpret_cast<char *>(target + operation.targetOffset);
+  std::size_t length = strnlen(from, operation.extent);
+  if (length >= operation.size) length = ClientCharacterBoundary(from, length, operation.size - 1);
+  std::memcpy(to, from, length);
+  std::memset(to + length, 0, operation.size - length);
+}
+
+// A text cut to the older layout's bound, in a new buffer the target owns
+// (so that its release need not know whether the text was cut).
+int CutText(const ConversionOperation &operation, const unsigned char *source,
+            unsigned char *target) {
+  const char *text = reinterpret_cast<const char *>(Pointer(source + operation.sourceOffset));
+  if (text == nullptr) return 0;
+  const std::size_t length = strnlen(text, size_t{operation.extent} + 1);
+  auto *cut = static_cast<char *>(rpc::AllocateZeroed(size_t{operation.extent} + 1));
+  if (cut == nullptr) return KQ_ERROR_NO_MEMORY;
+  std::memcpy(cut, text, ClientCharacterBoundary(text, length, operation.extent));
+  SetPointer(target + operation.targetOffset, cut);
+  return 0;
+}
+
 int RunOperation(const ConversionOperation &operation, const unsigned char *source,
                  unsigned char *target, int depth) {
   switch (operation.kind) {
@@ -89,7 +117,14 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
     case OperationKind::kRefuse:
       return operation.status;
     case OperationKind::kArmHook:
-      return operation.armHook(source, target);
+      return operation.hook(source, target);
+    case OperationKind::kHook:
+      return operation.hook(source + operation.sourceOffset, target + operation.targetOffset);
+    case OperationKind::kChars:
+      CopyChars(operation, source, target);
+      return 0;
+    case OperationKind::kCutText:
+      return CutText(operation, source, target);
     case OperationKind::kDuplicate:
       return Duplicate(operation, target);
     case OperationKind::kFixup:
@@ -166,10 +201,28 @@ void Release(uint16_t index, unsigned char *record, Side side);
 
 void ReleaseOperation(const ConversionOperation &operation, unsigned char *record, Side side) {
   const uint32_t offset = side == Side::kTarget ? operation.targetOffset : operation.sourceOffset;
-  if (operation.kind == OperationKind::kApply)
+  if (operation.kind == OperationKind::kApply) {
     Release(operation.program, record + offset, side);
-  else if (operation.kind == OperationKind::kDuplicate && side == Side::kTarget)
-    xdr::FreeDecoded(operation.filter, record + operation.targetOffset);
+    return;
+  }
+  // Everything else holds memory of the target's only: a hook's member gave
+  // up what it held, the other operations never take any.
+  if (side != Side::kTarget) return;
+  switch (operation.kind) {
+    case OperationKind::kDuplicate:
+      xdr::FreeDecoded(operation.filter, record + offset);
+      return;
+    case OperationKind::kHook:
+      xdr::FreeDecoded(operation.filter, record + offset);
+      std::memset(record + offset, 0, operation.size);
+      return;
+    case OperationKind::kCutText:
+      rpc::Release(Pointer(record + offset));
+      SetPointer(record + offset, nullptr);
+      return;
+    default:
+      return;
+  }
 }
 
 void Release(uint16_t index, unsigned char *record, Side side) {

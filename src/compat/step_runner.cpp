@@ -4,8 +4,8 @@
 
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
-#include "platform/xdr_runtime.h"
 #include "platform/message_numbers.h"
+#include "platform/xdr_runtime.h"
 
 namespace kq::compat {
 namespace {
@@ -45,6 +45,8 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
     case RowAction::kMap:
       context.currentStub = row.target;
       return request;
+    case RowAction::kKeep:
+      return request;
     case RowAction::kConvert:
     case RowAction::kRecode:
       break;
@@ -65,7 +67,7 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   const StubInfo *current = FindStubInfo(context.currentStub);
   if (current == nullptr || reply == nullptr) return reply;
   const StepRow *row = FindStepRow(Direction::kResults, version, *current);
-  if (row == nullptr) return reply;
+  if (row == nullptr || row->action == RowAction::kKeep) return reply;
   if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
   if (row->action == RowAction::kMap || row->action == RowAction::kCheck) {
     context.currentStub = row->target;

@@ -6,8 +6,9 @@
 // adjacent version's stub in the cell and keeps the record; convert and
 // recode fill the session's scratch record of the procedure and step from
 // the record and put the adjacent stub in the cell; refuse ends the call
-// through SetConversionError. A stub the step has no row for (another
-// version's, ConversionErrorStub) passes with its record unchanged.
+// through SetConversionError; keep leaves reply and stub as they are. A stub
+// the step has no row for (another version's, ConversionErrorStub) passes
+// with its record unchanged.
 #ifndef KQ_COMPAT_STEP_RUNNER_H
 #define KQ_COMPAT_STEP_RUNNER_H
 

@@ -30,6 +30,7 @@ enum class RowAction : uint8_t {
   kRecode,   // the same, for layouts that differ only in what the older one leaves out
   kRefuse,   // the call ends with `status`; nothing is sent
   kCheck,    // `check` reads the record: mapped when it passes, else refused
+  kKeep,     // replies: the record and the stub stay as they are
 };
 
 // A check of a request that an older version can take only with some
@@ -61,18 +62,27 @@ enum class OperationKind : uint8_t {
   kApply,      // the member converted by `program`
   kNone,       // a tag without data
   kRefuse,     // a tag the target cannot carry: the conversion fails with `status`
-  kArmHook,    // a tag replaced by hand-written code (`armHook`)
+  kArmHook,    // a tag replaced by hand-written code (`hook`)
   kDuplicate,  // a target member filled with a deep copy of another: a list of
                // items of `size` bytes without pointers as one block, any
                // other member through its `filter`
   kFixup,      // a hand-written finishing step on the whole target (`fixup`)
+  kChars,      // a fixed character array of `extent` bytes into one of `size`:
+               // read up to its first NUL, cut at a character when it does
+               // not fit, the rest of the target zero
+  kCutText,    // a text into a new one of at most `extent` bytes, cut at a
+               // character (the target's own)
+  kHook,       // the whole member converted by hand-written code (`hook`);
+               // what it builds is released with the target's `filter`
 };
 
 // Hand-written parts: a union arm the target layout lacks, written as
-// something it has (source and target are the whole union objects); and a
-// finishing step. Both return 0 or a status; neither may leave the target
-// owning memory.
-using ArmHook = int (*)(const void *source, void *target);
+// something it has (source and target are the whole union objects); a
+// member converted wholly by hand (the control records); and a finishing
+// step. All return 0 or a status. An arm hook and a fixup leave the target
+// owning no memory; a member hook's target owns all it holds (a reply's
+// hook may take members over from its source, leaving them empty there).
+using MemberHook = int (*)(const void *source, void *target);
 using RecordFixup = int (*)(void *target);
 
 struct ConversionOperation {
@@ -81,11 +91,12 @@ struct ConversionOperation {
   uint32_t tag;      // union arms: the tag the operation serves
   uint32_t sourceOffset;
   uint32_t targetOffset;
-  uint32_t size;   // kCopy, kDuplicate
-  int32_t status;  // kRefuse
-  ArmHook armHook;
+  uint32_t size;    // kCopy, kDuplicate, kChars, kHook (the target member)
+  uint32_t extent;  // kChars: the source's bytes; kCutText: the most bytes kept
+  int32_t status;   // kRefuse
+  MemberHook hook;  // kArmHook, kHook
   RecordFixup fixup;
-  xdrproc_t filter;  // kDuplicate
+  xdrproc_t filter;  // kDuplicate, kHook
 };
 
 struct ConversionProgram {

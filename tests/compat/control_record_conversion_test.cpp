@@ -66,15 +66,19 @@ TEST_F(ControlRecord12To11, PasswordFormsAndUserNames) {
     std::string expectedUser;
     std::string expectedPlainPassword;  // after unscrambling what was sent
     bool scrambledHere;                 // the step made the 30-character form
+    int status = 0;                     // -1: refused with the decryption's status
   };
   const Case cases[] = {
       {"legacy form passes as it is", "Demo", "abc", "Demo", "abc", false},
       {"30 characters pass as they are", "Demo", thirty, "Demo", thirty, false},
       {"protected form scrambled by the operation time", "Demo", ProtectedForm("secret pw"), "Demo",
        "secret pw", true},
-      {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "Demo", "", true},
       {"long user cut to 30 bytes", std::string(40, 'u'), "", std::string(30, 'u'), "", false},
       {"long user cut at a character", euros, "", euros.substr(0, 28), "", false},
+      // No stand-in password reaches the server as if the caller gave it.
+      {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "", "", true, -1},
+      {"protected form cut short", "Demo", ProtectedForm("secret pw").substr(0, 60), "", "", true,
+       -1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -83,7 +87,14 @@ TEST_F(ControlRecord12To11, PasswordFormsAndUserNames) {
     source.user = const_cast<char *>(c.user.c_str());
     source.password = const_cast<char *>(c.password.c_str());
     V11 target;
-    ASSERT_EQ(ConvertRPCControlStruct12To11(&source, &target.record), 0);
+    const int status = ConvertRPCControlStruct12To11(&source, &target.record);
+    if (c.status != 0) {
+      EXPECT_NE(status, 0);
+      const RPCControlStructV11 empty{};
+      EXPECT_EQ(std::memcmp(&target.record, &empty, sizeof empty), 0);
+      continue;
+    }
+    ASSERT_EQ(status, 0);
     EXPECT_EQ(Array(target.record.user), c.expectedUser);
     std::string sent = Array(target.record.password);
     if (c.scrambledHere && !c.expectedPlainPassword.empty()) {
@@ -222,38 +233,6 @@ TEST_F(ControlRecord11To12, EveryAllocationFailureLeavesTheReplyAsItWas) {
     source.record = RPCControlStructV11{};
     EXPECT_EQ(scope.live(), 0u);
   });
-}
-
-TEST(NameCuts, NeverSplitACharacter) {
-  const int sjis = platform::CharSetCode("SJIS");
-  std::string euros = "a", accents, hiragana = "a", invalid(40, '\xff');
-  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";  // three bytes each
-  for (int i = 0; i < 40; ++i) accents += "\xc3\xa9";    // two bytes each
-  for (int i = 0; i < 20; ++i) hiragana += "\x82\xa0";   // two bytes each in SJIS
-  struct Case {
-    const char *what;
-    std::string text;
-    int charSet;
-    std::size_t length;
-  };
-  const Case cases[] = {
-      {"short name whole", "Demo", platform::kCharSetUtf8, 4},
-      {"plain text cut at 30", std::string(40, 'x'), platform::kCharSetUtf8, 30},
-      {"three-byte characters", euros, platform::kCharSetUtf8, 28},
-      {"two-byte characters ending at 30", accents, platform::kCharSetUtf8, 30},
-      {"two-byte characters of another set", hiragana, sjis, 29},
-      {"not valid in the set: cut at the byte", invalid, platform::kCharSetUtf8, 30},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(CharacterBoundary(c.text.c_str(), 30, c.charSet), c.length);
-  }
-  // Without a current session, names are taken to be UTF-8.
-  KQAccessNameType name;
-  CutToAccessName(euros.c_str(), name);
-  EXPECT_EQ(std::string(name), euros.substr(0, 28));
-  CutToAccessName(nullptr, name);
-  EXPECT_EQ(std::string(name), "");
 }
 
 }  // namespace

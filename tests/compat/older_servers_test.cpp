@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "compat_fixture.h"
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "server/older_layouts.h"
 #include "session/engine_fixture.h"
-#include "platform/message_numbers.h"
 #include "support/python_runner.h"
 
 namespace kq::test {
@@ -40,18 +40,36 @@ std::vector<std::string> WireHeaders(const std::vector<ReceivedCall> &calls) {
   return lines;
 }
 
+// Which control record leads the arguments the test unpacks.
+enum class Control { kNone, kCurrent, kVersion11 };
+
 // The arguments of a call unpacked with xdrlib by `members` (Python
 // statements over the Unpacker `u` that print what they read), after the
-// control record when `control` is true; the unpacker must end exactly at
-// the last byte. Returns what the statements printed.
-std::string Unpacked(const ReceivedCall &call, bool control, const std::string &members) {
+// control record of the layout given; the unpacker must end exactly at the
+// last byte. Returns what the statements printed.
+std::string Unpacked(const ReceivedCall &call, Control control, const std::string &members) {
   std::string script =
       "import sys, warnings\nwarnings.simplefilter('ignore')\nimport xdrlib\n"
       "sys.path.insert(0, '" KQ_TEST_SOURCE_DIR
       "/support')\nimport rpc_wire\n"
       "_, arguments = rpc_wire.parse_call(bytes.fromhex('" +
       ToHex(call.record.data(), call.record.size()) + "'))\nu = xdrlib.Unpacker(arguments)\n";
-  if (control)
+  if (control == Control::kVersion11)
+    script +=
+        // The control record of version 11: user, password and spare name
+        // are fixed 31-byte fields, printed first.
+        "u.unpack_int(); u.unpack_int()\n"
+        "fixed = "
+        "[u.unpack_fopaque(31).rstrip(b'\\0')]\nfixed.append(u.unpack_fopaque(31).rstrip(b'\\0'))\n"
+        "u.unpack_uint(); u.unpack_array(u.unpack_uint)\n"
+        "fixed.append(u.unpack_fopaque(31).rstrip(b'\\0'))\nprint(*fixed)\n"
+        "for _ in range(6): u.unpack_string()\n"
+        "for _ in range(4): u.unpack_uint()\n"
+        "assert u.unpack_uint() == 0\n"
+        "u.unpack_int()\n"
+        "for _ in range(4): u.unpack_uint()\n"
+        "u.unpack_int(); u.unpack_uint()\n";
+  if (control == Control::kCurrent)
     script +=
         // The control record of versions 12 to 20: session id, operation
         // time, user, password, client string (type, bytes), a name, six
@@ -220,6 +238,7 @@ KQ_OLDER_SERVER_TEST(17)
 KQ_OLDER_SERVER_TEST(15)
 KQ_OLDER_SERVER_TEST(13)
 KQ_OLDER_SERVER_TEST(12)
+KQ_OLDER_SERVER_TEST(11)
 using ServerOfVersion14 = ServerOfVersion<14>;
 
 // A group created on a version-19 server: exactly the eleven members of
@@ -230,7 +249,7 @@ TEST_F(ServerOfVersion19, GroupCreationCarriesExactlyItsElevenMembers) {
   OwnedStatus status;
   ASSERT_TRUE(Call(kqcreategroup_20, &request, status));
   ASSERT_EQ(server_.Calls().size(), 1u);
-  EXPECT_EQ(Unpacked(server_.Calls()[0], false,
+  EXPECT_EQ(Unpacked(server_.Calls()[0], Control::kNone,
                      "print(u.unpack_string(), u.unpack_string(), u.unpack_string(), "
                      "u.unpack_uint(), u.unpack_uint(), u.unpack_uint(), u.unpack_string(), "
                      "u.unpack_uint(), u.unpack_uint(), u.unpack_string(), u.unpack_uint())"),
@@ -250,7 +269,7 @@ TEST_F(ServerOfVersion17, MergeGoesWithoutQualification) {
   OwnedStatus status;
   ASSERT_TRUE(Call(kqmergeentry_20, &request, status));
   ASSERT_EQ(server_.Calls().size(), 1u);
-  EXPECT_EQ(Unpacked(server_.Calls()[0], true,
+  EXPECT_EQ(Unpacked(server_.Calls()[0], Control::kCurrent,
                      "print(u.unpack_string(), len(u.unpack_array(u.unpack_uint)), "
                      "u.unpack_uint())"),
             "b'Orders' 0 4\n");
@@ -268,8 +287,9 @@ TEST_F(ServerOfVersion14, DeleteSendsNameAndWordOnly) {
   OwnedStatus status;
   ASSERT_TRUE(Call(kqdeletefilter_20, &request, status));
   ASSERT_EQ(server_.Calls().size(), 1u);
-  EXPECT_EQ(Unpacked(server_.Calls()[0], true, "print(u.unpack_string(), u.unpack_uint())"),
-            "b'F1' 2\n");
+  EXPECT_EQ(
+      Unpacked(server_.Calls()[0], Control::kCurrent, "print(u.unpack_string(), u.unpack_uint())"),
+      "b'F1' 2\n");
 }
 
 }  // namespace
@@ -450,6 +470,46 @@ TEST_F(ServerOfVersion13, FieldRepliesComeUpWhole) {
   EXPECT_NE(field->permissions.items, field->secondPermissions.items);
   EXPECT_EQ(field->secondPermissions.items[0].groupId, 12u);
   EXPECT_EQ(field->secondPermissions.items[0].permissions, 2u);
+}
+
+}  // namespace
+}  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+// A group list for a version-11 server, read member by member with xdrlib:
+// the control record with its three fixed fields, then the user of the
+// 255-byte array cut to 30 bytes at a character, then the password text.
+TEST_F(ServerOfVersion11, GroupListCarriesTheOlderControlRecord) {
+  std::string euros;
+  for (int i = 0; i < 85; ++i) euros += "\xe2\x82\xac";
+  char user[] = "Demo", password[] = "pw", listed[] = "secret";
+  GetListGroupArgs request{};
+  request.control.user = user;
+  request.control.password = password;
+  std::memcpy(request.user, euros.data(), sizeof request.user);
+  request.password = listed;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqgetlistgroup_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(Unpacked(server_.Calls()[0], Control::kVersion11,
+                     "print(u.unpack_fopaque(31).rstrip(b'\\0').decode(), u.unpack_string())"),
+            "b'Demo' b'pw' b''\n" + euros.substr(0, 30) + " b'secret'\n");
+}
+
+// A protected password that does not decrypt ends the call before a byte
+// goes out.
+TEST_F(ServerOfVersion11, PasswordThatDoesNotDecryptPutsNothingOnTheWire) {
+  std::string password(120, 'A');
+  GetEntryArgs request{};
+  request.control.password = password.data();
+  OwnedStatus status;
+  EXPECT_FALSE(Call(kqgetentry_20, &request, status));
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.items[0].messageType, 2u);
+  EXPECT_NE(status.items[0].messageNum, 0);
+  EXPECT_TRUE(server_.Calls().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The version steps 20/19 to 13/12 on single records, without a server:
+// The version steps 20/19 to 11/10 on single records, without a server:
 // what a converted request keeps and leaves out, what a converted reply
 // gains, which stubs pass untouched, and what the session's scratch records
 // hold after a call.
@@ -10,8 +10,8 @@
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
 #include "compat_fixture.h"
-#include "platform/rpc_runtime.h"
 #include "platform/message_numbers.h"
+#include "platform/rpc_runtime.h"
 #include "stubs/client_stubs.h"
 #include "support/counting_allocator.h"
 #include "wire/wire_filters.h"
@@ -356,6 +356,220 @@ TEST_F(StepEdges, EmptyActionListsConvertWithoutAllocating) {
   EXPECT_EQ(static_cast<CreateActiveLinkArgsV12 *>(down.record)->ifActions.items, nullptr);
 }
 
+// ---- step 11/12
+
+std::string Euros(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "\xe2\x82\xac";  // three bytes each
+  return text;
+}
+
+// The converted request builds its own control record and borrows every
+// other member; the next call of the procedure reuses the record, and the
+// control record it held is released, not leaked.
+TEST_F(StepEdges, ControlRecordOwnedTheRestBorrowed) {
+  uint32_t items[] = {4, 55};
+  char locale[] = "fr_FR", user[] = "Demo";
+  InfoRequestArgs first{};
+  first.control.user = user;
+  first.control.localeInfo.locale = locale;
+  first.items = KQServerInfoRequestList{2, items};
+  Chain down = Down(kqgetserverinfo_20, &first, 11);
+  ASSERT_EQ(down.stub, kqgetserverinfo_11);
+  auto *converted = static_cast<InfoRequestArgsV11 *>(down.record);
+  EXPECT_EQ(converted->items.items, items);
+  EXPECT_STREQ(converted->control.user, "Demo");
+  ASSERT_NE(converted->control.localeInfo.locale, nullptr);
+  EXPECT_NE(converted->control.localeInfo.locale, locale);
+
+  InfoRequestArgs second{};
+  second.items = KQServerInfoRequestList{1, items + 1};
+  down = Down(kqgetserverinfo_20, &second, 11);
+  EXPECT_EQ(down.record, converted);
+  EXPECT_EQ(converted->control.localeInfo.locale, nullptr);
+  EXPECT_STREQ(converted->control.user, "");
+  EXPECT_EQ(converted->items.numItems, 1u);
+}
+
+// A protected password that does not decrypt refuses the call: no stand-in
+// password goes out in the caller's name.
+TEST_F(StepEdges, PasswordThatDoesNotDecryptRefusesTheCall) {
+  std::string password(120, 'A');
+  GetEntryArgs request{};
+  request.control.password = password.data();
+  EXPECT_EQ(Down(kqgetentry_20, &request, 11).stub, ConversionErrorStub);
+  EXPECT_NE(Refusal(), 0);
+  EXPECT_NE(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// Owners, user names and table names cut to the older limits, never inside
+// a character: a text cut into a buffer of its own, a fixed array in place.
+TEST_F(StepEdges, NamesCutToTheOlderLimitsAtACharacter) {
+  struct Case {
+    const char *what;
+    std::string owner;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"owner of 40 characters", std::string(40, 'o'), std::string(31, 'o')},
+      {"owner of 31 characters whole", std::string(31, 'o'), std::string(31, 'o')},
+      {"owner of three-byte characters", Euros(12), Euros(10)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string owner = c.owner;
+    SetFilterArgs request{};
+    request.owner = owner.data();
+    const Chain down = Down(kqsetfilter_20, &request, 11);
+    ASSERT_EQ(down.stub, kqsetfilter_11);
+    const char *sent = static_cast<SetFilterArgsV11 *>(down.record)->owner;
+    EXPECT_EQ(std::string(sent), c.expected);
+    EXPECT_NE(sent, request.owner);
+    EXPECT_EQ(std::string(request.owner), c.owner);
+  }
+  GetListGroupArgs groups{};
+  const std::string user = Euros(85);  // fills the 255-byte array, no terminator
+  std::memcpy(groups.user, user.data(), sizeof groups.user);
+  Chain down = Down(kqgetlistgroup_20, &groups, 11);
+  ASSERT_EQ(down.stub, kqgetlistgroup_11);
+  EXPECT_EQ(std::string(static_cast<GetListGroupArgsV11 *>(down.record)->user), Euros(10));
+
+  std::string name(40, 'n');
+  CreateUserArgs newUser{};
+  newUser.name = name.data();
+  down = Down(kqcreateuser_20, &newUser, 11);
+  ASSERT_EQ(down.stub, kqcreateuser_11);
+  EXPECT_EQ(std::string(static_cast<CreateUserArgsV10 *>(down.record)->name), std::string(31, 'n'));
+
+  // A view form's table name of 300 bytes keeps at most 255.
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xc3\xa9";  // two bytes each
+  const std::pair<std::string, std::size_t> tables[] = {{std::string(300, 't'), 255},
+                                                        {accents, 254}};
+  CreateSchemaArgs view{};
+  view.schema.schemaType = 3;
+  for (const auto &[text, kept] : tables) {
+    std::strcpy(view.schema.u.view.viewTableName, text.c_str());
+    down = Down(kqcreateschema_20, &view, 11);
+    ASSERT_EQ(down.stub, kqcreateschema_11);
+    const char *sent = static_cast<CreateSchemaArgsV11 *>(down.record)->schema.u.view.viewTableName;
+    EXPECT_EQ(std::string(sent), text.substr(0, kept));
+  }
+}
+
+// Field limits at step 11/12: attachment limits lose and regain their third
+// word; a data type the limits do not know refuses the call with 310.
+TEST_F(StepEdges, FieldLimitsAcrossStep11) {
+  SetFieldArgs request{};
+  request.limit.dataType = 11;
+  request.limit.u.attachLimits = KQAttachLimitsStruct{1000, 2, 7};
+  Chain down = Down(kqsetfield_20, &request, 11);
+  ASSERT_EQ(down.stub, kqsetfield_11);
+  const auto &sent = static_cast<SetFieldArgsV11 *>(down.record)->limit;
+  EXPECT_EQ(sent.u.attachLimits.enumVal, 1000u);
+  EXPECT_EQ(sent.u.attachLimits.userOrTime, 2u);
+  request.limit.dataType = 1;
+  EXPECT_EQ(Down(kqsetfield_20, &request, 11).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_BAD_TYPE);
+
+  Record reply(sizeof(GetFieldResultV11));
+  auto *field = reply.as<GetFieldResultV11>();
+  field->limit.dataType = 11;
+  field->limit.u.attachLimits = KQStatHistoryValue{1000, 2};
+  std::memset(field->owner, 'o', sizeof field->owner);  // no terminator
+  const Chain up = Up(kqgetfield_11, reply.get(), 11);
+  ASSERT_EQ(up.stub, kqgetfield_20);
+  const auto *got = static_cast<GetFieldResult *>(up.record);
+  EXPECT_EQ(got->limit.u.attachLimits.maxSize, 1000u);
+  EXPECT_EQ(got->limit.u.attachLimits.attachType, 2u);
+  EXPECT_EQ(got->limit.u.attachLimits.fullTextOptions, 0u);
+  EXPECT_EQ(got->bitOption, 0u);
+  EXPECT_EQ(std::string(got->owner), std::string(31, 'o'));
+  Release(up);
+}
+
+// Replies widen their names: 16-byte view locales into 65 bytes (an empty
+// one stays empty), 31-byte owners into 255-byte names.
+TEST_F(StepEdges, RepliesWidenLocalesAndNames) {
+  Record reply(sizeof(GetMultipleVUIsResultV11));
+  auto *views = reply.as<GetMultipleVUIsResultV11>();
+  views->locales.numItems = 3;
+  views->locales.items =
+      static_cast<KQEntryIdType *>(rpc::AllocateZeroed(3 * sizeof(KQEntryIdType)));
+  std::strcpy(views->locales.items[0], "de_DE");
+  std::memset(views->locales.items[2], 'l', sizeof(KQEntryIdType));  // no terminator
+  views->owners.numItems = 1;
+  views->owners.items =
+      static_cast<KQAccessNameType *>(rpc::AllocateZeroed(sizeof(KQAccessNameType)));
+  std::strcpy(views->owners.items[0], std::string(30, 'w').c_str());
+  const Chain up = Up(kqgetmultiplevuis_11, reply.get(), 11);
+  ASSERT_EQ(up.stub, kqgetmultiplevuis_20);
+  const auto *got = static_cast<GetMultipleVUIsResult *>(up.record);
+  ASSERT_EQ(got->locales.numItems, 3u);
+  EXPECT_STREQ(got->locales.items[0], "de_DE");
+  EXPECT_STREQ(got->locales.items[1], "");
+  EXPECT_EQ(std::string(got->locales.items[2]), std::string(16, 'l'));
+  ASSERT_EQ(got->owners.numItems, 1u);
+  EXPECT_EQ(std::string(got->owners.items[0]), std::string(30, 'w'));
+  Release(up);
+
+  Record users(sizeof(GetListUserResultV11));
+  const Chain none = Up(kqgetlistuser_11, users.get(), 11);
+  ASSERT_EQ(none.stub, kqgetlistuser_20);
+  EXPECT_EQ(static_cast<GetListUserResult *>(none.record)->users.numItems, 0u);
+  Release(none);
+}
+
+// A bulk transaction of every action type goes down with each embedded
+// record in its version-11 form; its results come up by type.
+TEST_F(StepEdges, BulkTransactionAcrossStep11) {
+  std::string password(120, 'A');
+  KQBulkEntryActionStruct actions[8] = {};
+  char form[] = "Orders";
+  for (uint32_t type = 0; type < 8; ++type) actions[type].actionType = type;
+  actions[1].u.createEntry.form = form;
+  actions[3].u.deleteEntry.form = form;
+  EndBulkEntryTransactionArgs request{};
+  request.actions = KQBulkEntryActionList{8, actions};
+  Chain down = Down(kqendbulkentrytransaction_20, &request, 11);
+  ASSERT_EQ(down.stub, kqendbulkentrytransaction_11);
+  const auto &sent = static_cast<EndBulkEntryTransactionArgsV11 *>(down.record)->actions;
+  ASSERT_EQ(sent.numItems, 8u);
+  for (uint32_t type = 0; type < 8; ++type) EXPECT_EQ(sent.items[type].actionType, type);
+  EXPECT_STREQ(sent.items[1].u.createEntry.form, "Orders");
+  EXPECT_STREQ(sent.items[3].u.deleteEntry.form, "Orders");
+  // Each embedded control record is converted like the call's own.
+  actions[2].u.setEntry.control.password = password.data();
+  EXPECT_EQ(Down(kqendbulkentrytransaction_20, &request, 11).stub, ConversionErrorStub);
+
+  Record reply(sizeof(EndBulkEntryTransactionResultV11));
+  auto &results = reply.as<EndBulkEntryTransactionResultV11>()->results;
+  results.numItems = 8;
+  results.items =
+      static_cast<KQBulkEntryReturnV11 *>(rpc::AllocateZeroed(8 * sizeof(KQBulkEntryReturnV11)));
+  for (uint32_t type = 0; type < 8; ++type) results.items[type].actionType = type;
+  results.items[1].u.entryId.control.sessionId = 11;
+  const Chain up = Up(kqendbulkentrytransaction_11, reply.get(), 11);
+  ASSERT_EQ(up.stub, kqendbulkentrytransaction_20);
+  const auto &got = static_cast<EndBulkEntryTransactionResult *>(up.record)->results;
+  ASSERT_EQ(got.numItems, 8u);
+  for (uint32_t type = 0; type < 8; ++type) EXPECT_EQ(got.items[type].actionType, type);
+  EXPECT_EQ(got.items[1].u.entryId.control.sessionId, 11);
+  Release(up);
+}
+
+// The replies without a control record, and the encrypted envelope's, keep
+// their layout and their version-11 stub.
+TEST_F(StepEdges, UserRepliesKeepTheirStub) {
+  for (ClientStub stub :
+       {kqcreateuser_11, kqdeleteuser_11, kqcreategroup_11, kqdeletegroup_11, kqencryptedcall_11}) {
+    KQStatusList bare{0, nullptr};
+    const Chain up = Up(stub, &bare, 11);
+    EXPECT_EQ(up.stub, stub);
+    EXPECT_EQ(up.record, &bare);
+  }
+}
+
 // Which stubs of other versions a step passes and which it refuses.
 TEST_F(StepEdges, StubsOfOtherVersions) {
   struct Case {
@@ -375,6 +589,10 @@ TEST_F(StepEdges, StubsOfOtherVersions) {
       {"a debugger call to version 13", kqwfdsetfieldvalues_19, 13, ConversionErrorStub},
       {"the multi-form query at 17 to version 17", kqgetlistentrywithmultischemafields_17, 17,
        kqgetlistentrywithmultischemafields_17},
+      {"the encrypted envelope to version 11", kqencryptedcall_20, 11, kqencryptedcall_11},
+      {"a procedure that version 12 added, to version 11", kqserviceentry_20, 11,
+       ConversionErrorStub},
+      {"a rerun of a version-11 entry get passes step 11", kqgetentry_11, 11, kqgetentry_11},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

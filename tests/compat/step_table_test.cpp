@@ -36,6 +36,9 @@ const char *RecordOf(const StubInfo *stub, Direction direction) {
   return direction == Direction::kArguments ? stub->argumentRecord : stub->resultRecord;
 }
 
+// The oldest version the step tables lead down to.
+constexpr int kOldestTable = 11;
+
 TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
   const StepRow *rows = StepRows(&rowCount);
@@ -43,28 +46,32 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
     ASSERT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
     if (i > 0) EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice";
     EXPECT_EQ(FindStepRow(rows[i].direction, rows[i].version, *SourceStub(rows[i])), &rows[i]);
-    if (rows[i].action != RowAction::kRefuse) EXPECT_EQ(rows[i].target, TargetStub(rows[i])->stub);
+    if (rows[i].action == RowAction::kKeep)
+      EXPECT_EQ(rows[i].target, nullptr);
+    else if (rows[i].action != RowAction::kRefuse)
+      EXPECT_EQ(rows[i].target, TargetStub(rows[i])->stub);
   }
   std::size_t stubCount = 0;
   const StubInfo *stubs = StubTable(&stubCount);
   for (std::size_t i = 0; i < stubCount; ++i) {
     const StubInfo &stub = stubs[i];
     SCOPED_TRACE(stub.name);
-    if (stub.version >= 13)
+    if (stub.version >= kOldestTable + 1)
       EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub), nullptr);
-    if (stub.version >= 12 && stub.version <= 19)
+    if (stub.version >= kOldestTable && stub.version <= 19)
       EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub), nullptr);
   }
-  EXPECT_TRUE(StepHasTable(Direction::kArguments, 12));
-  EXPECT_FALSE(StepHasTable(Direction::kArguments, 11));
-  EXPECT_TRUE(StepHasTable(Direction::kResults, 13));
-  EXPECT_FALSE(StepHasTable(Direction::kResults, 12));
+  EXPECT_TRUE(StepHasTable(Direction::kArguments, kOldestTable));
+  EXPECT_FALSE(StepHasTable(Direction::kArguments, kOldestTable - 1));
+  EXPECT_TRUE(StepHasTable(Direction::kResults, kOldestTable + 1));
+  EXPECT_FALSE(StepHasTable(Direction::kResults, kOldestTable));
 }
 
 // Mapped counts the procedures whose records go on with the adjacent stub,
 // including those whose older layout is a record of its own that leaves
 // members out (recoded); refused counts the procedures the older version
-// lacks and, at step 12, the version-11 stubs of a rerun.
+// lacks and, at step 12, the version-11 stubs of a rerun; kept counts the
+// replies that keep their older layout and stub.
 TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
   struct Figures {
     Direction direction;
@@ -72,6 +79,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
     int mapped;
     int converted;
     int refused;
+    int kept = 0;
   };
   const Figures figures[] = {
       {Direction::kArguments, 19, 181, 2, 0},
@@ -82,6 +90,9 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kArguments, 14, 165, 2, 14},
       {Direction::kArguments, 13, 130, 8, 29},
       {Direction::kArguments, 12, 129, 6, 12},
+      // The control record changes: every procedure that carries one is
+      // converted, and the user and group calls for their names.
+      {Direction::kArguments, 11, 1, 119, 15},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -91,11 +102,12 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kResults, 15, 158, 9, 0},
       {Direction::kResults, 14, 131, 7, 0},
       {Direction::kResults, 13, 131, 4, 0},
+      {Direction::kResults, 12, 0, 115, 0, 5},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);
   for (const Figures &f : figures) {
-    int mapped = 0, converted = 0, refused = 0;
+    int mapped = 0, converted = 0, refused = 0, kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
       if (rows[i].direction != f.direction || rows[i].version != f.version) continue;
       switch (rows[i].action) {
@@ -110,6 +122,11 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
           ++refused;
           EXPECT_EQ(rows[i].status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
           break;
+        case RowAction::kKeep:
+          ++kept;
+          break;
+        case RowAction::kCheck:
+          break;
       }
     }
     SCOPED_TRACE(testing::Message()
@@ -117,6 +134,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
     EXPECT_EQ(mapped, f.mapped);
     EXPECT_EQ(converted, f.converted);
     EXPECT_EQ(refused, f.refused);
+    EXPECT_EQ(kept, f.kept);
   }
 }
 
@@ -128,7 +146,7 @@ TEST(StepTables, RowsFitTheRecordsOfTheirStubs) {
   const ConversionProgram *programs = ConversionPrograms(nullptr);
   for (std::size_t i = 0; i < count; ++i) {
     const StepRow &row = rows[i];
-    if (row.action == RowAction::kRefuse) continue;
+    if (row.action == RowAction::kRefuse || row.action == RowAction::kKeep) continue;
     const StubInfo *source = SourceStub(row);
     const StubInfo *target = TargetStub(row);
     ASSERT_NE(target, nullptr) << row.procedure;
@@ -282,16 +300,16 @@ TEST(StepTables, RoundTripsLoseOnlyWhatTheOlderLayoutLacks) {
       newLayout->sample(original.get(), seed);
       Record once(oldLayout->size), back(newLayout->size), twice(oldLayout->size),
           again(newLayout->size);
+      // Each record is encoded before it is converted from: a conversion up
+      // may take members over from its source, as from a reply.
       if (Convert(downward, original.get(), once.get()) == 0) {
+        const std::vector<uint8_t> onceBytes = test::Encoded(oldLayout->filter, once.get());
         ASSERT_EQ(Convert(upward, once.get(), back.get()), 0) << seed;
+        const std::vector<uint8_t> backBytes = test::Encoded(newLayout->filter, back.get());
         ASSERT_EQ(Convert(downward, back.get(), twice.get()), 0) << seed;
+        EXPECT_EQ(test::Encoded(oldLayout->filter, twice.get()), onceBytes) << seed;
         ASSERT_EQ(Convert(upward, twice.get(), again.get()), 0) << seed;
-        EXPECT_EQ(test::Encoded(oldLayout->filter, twice.get()),
-                  test::Encoded(oldLayout->filter, once.get()))
-            << seed;
-        EXPECT_EQ(test::Encoded(newLayout->filter, again.get()),
-                  test::Encoded(newLayout->filter, back.get()))
-            << seed;
+        EXPECT_EQ(test::Encoded(newLayout->filter, again.get()), backBytes) << seed;
       }
       for (auto [program, record] : {std::pair{downward, once.get()},
                                      {upward, back.get()},

@@ -20,7 +20,6 @@
 
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
-#include "compat/step_11_12.h"
 #include "compat/step_tables.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/data_cipher.h"
@@ -364,77 +363,47 @@ inline bool DecodeInStream(xdrproc_t filter, void *record, bool recordStream, co
   return filter(stream.get(), record, 0) != 0;
 }
 
-// Decodes a version-11 reply of a procedure the 11/12 step converts and
-// converts it under the session; returns the conversion's status, or -1
-// when the bytes do not decode.
-inline int ConvertReplyOnce(SessionContext &session, const compat::StepRecords &records,
-                            bool recordStream, const uint8_t *bytes, size_t length) {
-  const wire::LayoutInfo *older = wire::FindLayout(records.result11);
-  const StubInfo *stub = FindStubByProcedure(records.procedure, 11);
-  if (older == nullptr || stub == nullptr) return -1;
-  Record record(older->size);
-  int status = -1;
-  if (DecodeInStream(older->filter, record.get(), recordStream, bytes, length)) {
-    CallContext context{stub->stub, &session};
-    void *converted = compat::ConvertResultTo12(context, record.get());
-    status = converted == nullptr ? -1 : context.conversionError;
-    const StubInfo *newer = FindStubInfo(context.currentStub);
-    const wire::LayoutInfo *layout =
-        newer != nullptr ? wire::FindLayout(newer->resultRecord) : nullptr;
-    if (status == 0 && converted != record.get() && layout != nullptr)
-      (void)xdr::EncodedSize(layout->filter, converted);
-  }
-  // The converted record borrows the reply's other members: the reply goes
-  // first, the scratch record with the session.
-  xdr::FreeDecoded(older->filter, record.get());
-  return status;
-}
-
-// A reply-conversion input is one byte choosing what is converted, one
-// session byte read as a layout input's (character sets and stream; the
-// server speaks protocol 11), then the bytes a protocol-11 server sent.
-// The low seven bits of the first byte pick, modulo one more than the
-// procedures the 11/12 step converts, either a procedure (its reply is
-// decoded in the version-11 layout and converted to the version-12 layout
-// by the step, with the session's scratch records) or the control record
-// alone (converted directly). With the top bit set a procedure's reply is
-// decoded and converted twice, so that the scratch record is reused. A
-// converted record is measured for encoding in its new layout, which reads
-// every member; then everything is released. Returns the status of the last
-// conversion, or -1 when nothing was converted.
+// A control-record input is one byte choosing the older layout (even: that
+// of protocol 11, converted to the current one; odd: that of protocols 7 to
+// 10, converted to that of 11), one session byte read as a layout input's
+// (character sets and stream), then the bytes a server sent. The decoded
+// record is converted up as a reply's control record is, the result
+// measured for encoding in its layout (which reads every member), and both
+// released. Returns the conversion's status, or -1 when the bytes do not
+// decode. Whole replies of every version go through StepReplyInput.
 inline constexpr size_t kCompatHeaderBytes = 2;
 
-inline int CompatReplyInput(const uint8_t *data, size_t size) {
-  if (size < kCompatHeaderBytes) return -1;
-  size_t count = 0;
-  const compat::StepRecords *procedures = compat::ConvertedAt11(&count);
-  const size_t choice = (data[0] & 0x7F) % (count + 1);
-  const bool twice = (data[0] & 0x80) != 0;
-  const SessionChoice session = ChooseSession(data[1]);
-  const uint8_t *bytes = data + kCompatHeaderBytes;
-  const size_t length = size - kCompatHeaderBytes;
-  CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
-
-  if (choice < count) {
-    int status =
-        ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
-    if (twice)
-      status =
-          ConvertReplyOnce(scope.get(), procedures[choice], session.recordStream, bytes, length);
-    return status;
-  }
-  const auto older = reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11);
-  const auto newer = reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct);
-  RPCControlStructV11 source{};
-  RPCControlStruct target{};
+template <class Older, class Newer, int (*Up)(Older *, Newer *)>
+int ConvertControlRecordOnce(xdrproc_t older, xdrproc_t newer, bool recordStream,
+                             const uint8_t *bytes, size_t length) {
+  Older source{};
+  Newer target{};
   int status = -1;
-  if (DecodeInStream(older, &source, session.recordStream, bytes, length)) {
-    status = compat::ConvertRPCControlStruct11To12(&source, &target);
+  if (DecodeInStream(older, &source, recordStream, bytes, length)) {
+    status = Up(&source, &target);
     if (status == 0) (void)xdr::EncodedSize(newer, &target);
   }
   xdr::FreeDecoded(older, &source);
   xdr::FreeDecoded(newer, &target);
   return status;
+}
+
+inline int CompatReplyInput(const uint8_t *data, size_t size) {
+  if (size < kCompatHeaderBytes) return -1;
+  const SessionChoice session = ChooseSession(data[1]);
+  const uint8_t *bytes = data + kCompatHeaderBytes;
+  const size_t length = size - kCompatHeaderBytes;
+  const bool protocol7 = (data[0] & 1) != 0;
+  CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, protocol7 ? 10 : 11);
+  if (protocol7)
+    return ConvertControlRecordOnce<RPCControlStructV7, RPCControlStructV11,
+                                    compat::ConvertRPCControlStruct10To11>(
+        reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7),
+        reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), session.recordStream, bytes, length);
+  return ConvertControlRecordOnce<RPCControlStructV11, RPCControlStruct,
+                                  compat::ConvertRPCControlStruct11To12>(
+      reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11),
+      reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), session.recordStream, bytes, length);
 }
 
 // A reply-conversion input from its parts.

@@ -3,8 +3,8 @@
 // <directory>/server_key and <directory>/compat_reply: the encodings of
 // the registry's sample records (a few seeds each, so that different union
 // arms appear; for decoding both in memory and on a record-marked stream),
-// a handful of server texts, a server's public key, and the version-11
-// replies (and control record) that the version adapters convert.
+// a handful of server texts, a server's public key, the older control
+// records and the older replies that the version steps convert.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -114,30 +114,22 @@ int main(int argc, char **argv) {
   kq::crypto::DestroyPPKeyPair(&publicKey, &privateKey);
   if (!Write(keys / "modulus", modulus)) return 1;
 
-  // Each converted procedure's version-11 reply, then the control record
-  // alone (the choice after the procedures); also converted twice.
-  size_t procedureCount = 0;
-  const kq::compat::StepRecords *procedures = kq::compat::ConvertedAt11(&procedureCount);
+  // The control record of protocol 11, then that of protocols 7 to 10.
   size_t conversionSeeds = 0;
-  for (size_t choice = 0; choice <= procedureCount; ++choice) {
-    const char *name =
-        choice < procedureCount ? procedures[choice].result11 : "RPCControlStructV11";
+  for (uint8_t what = 0; what < 2; ++what) {
+    const char *name = what == 0 ? "RPCControlStructV11" : "RPCControlStructV7";
     const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(name);
     if (layout == nullptr) return 1;
     for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
       // The last seeds arrive on a record-marked stream.
       const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
-      const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
-      kq::fuzz::CurrentSessionScope scope(session.clientCharSet, session.serverCharSet, 11);
       kq::fuzz::Record record(layout->size);
       layout->sample(record.get(), seed);
       std::vector<uint8_t> bytes;
       const bool encoded = kq::test::Encode(layout->filter, record.get(), bytes);
       kq::xdr::FreeDecoded(layout->filter, record.get());
       if (!encoded) continue;
-      const uint8_t what = static_cast<uint8_t>(choice | (seed == 1 ? 0x80 : 0));
-      const std::string file =
-          std::string(name) + "-" + std::to_string(choice) + "-" + std::to_string(seed);
+      const std::string file = std::string(name) + "-" + std::to_string(seed);
       if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes)))
         return 1;
       ++conversionSeeds;

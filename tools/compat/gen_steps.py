@@ -31,20 +31,23 @@ BY_CONSTANT = {p.constant: p for p in PROCEDURES}
 PRIMITIVE_C = {"uint8": "unsigned char", "uint32": "uint32_t", "int32": "int32_t"}
 
 Program = namedtuple("Program", "form source target operations element items name")
-Operation = namedtuple("Operation", "kind program tag source target size status hook fixup filter")
+Operation = namedtuple("Operation",
+                       "kind program tag source target size extent status hook fixup filter")
 
 
 def fail(message):
     sys.exit("gen_steps: " + message)
 
 
-def operation(kind, program=0, tag=0, source="0", target="0", size="0", status=0, hook=None,
-              fixup=None, filter_=None):
-    return Operation(kind, program, tag, source, target, size, status, hook, fixup, filter_)
+def operation(kind, program=0, tag=0, source="0", target="0", size="0", extent="0", status=0,
+              hook=None, fixup=None, filter_=None):
+    return Operation(kind, program, tag, source, target, size, extent, status, hook, fixup,
+                     filter_)
 
 
 def c_type(name):
     return PRIMITIVE_C.get(name, name)
+
 
 
 def filter_owner(name):
@@ -85,7 +88,21 @@ class Builder:
         form = layouts.form(source)
         if form != layouts.form(target):
             fail("%s: a %s cannot become a %s" % (name, form, layouts.form(target)))
-        if same_memory(source, target):
+        if rules.hook:
+            # The whole pair by hand; what it builds is released with the
+            # target's filter.
+            return Program("kStruct", source, target, [operation(
+                "kHook", size="sizeof(%s)" % target, hook=rules.hook,
+                filter_="xdr_" + filter_owner(target))], 0, None, name)
+        if form == "fixed":
+            # A fixed character array of another size (a list's items).
+            return Program("kStruct", source, target, [operation(
+                "kChars", size="sizeof(%s)" % target, extent="sizeof(%s)" % source)], 0, None,
+                name)
+        if same_memory(source, target) and not rules.cut:
+            if form == "struct":
+                for s, t in zip(layouts.members(source), layouts.members(target)):
+                    self.check_bounds(name, s, t)
             if form not in ("struct", "union"):
                 fail("%s: a list or pointer of the same memory needs no program" % name)
             operations = [operation("kCopy", size="sizeof(%s)" % target)]
@@ -173,10 +190,26 @@ class Builder:
             self.losing[number] = "loses tags %s" % lost
         return operations
 
+    @staticmethod
+    def check_bounds(name, s, t):
+        if s.shape == t.shape == "text" and (t.bound or 0) < (s.bound or 0):
+            fail("%s: text %s narrows from %s to %s bytes; declare its cut" % (
+                name, t.name, s.bound, t.bound))
+
     def member(self, name, source, target, s, t):
         """The operations that turn member s of source into member t of target."""
         so = "offsetof(%s, %s)" % (source, s.name)
         to = "offsetof(%s, %s)" % (target, t.name)
+        if s.shape == t.shape == "text" and t.name in self.rules(source, target).cut:
+            bound = self.rules(source, target).cut[t.name]
+            if t.bound != bound:
+                fail("%s: %s is cut to %d bytes, its bound is %s" % (name, t.name, bound, t.bound))
+            return [operation("kCutText", source=so, target=to, extent=str(bound))]
+        self.check_bounds(name, s, t)
+        if (isinstance(s.shape, tuple) and isinstance(t.shape, tuple) and
+                s.shape[0] == t.shape[0] == "chars" and s.shape[1] != t.shape[1]):
+            return [operation("kChars", source=so, target=to, size=str(t.shape[1]),
+                              extent=str(s.shape[1]))]
         if same_member(s, t):
             if s.shape in ("counted", "list"):
                 return [operation("kCopy", source="offsetof(%s, %s)" % (source, s.count),
@@ -262,8 +295,8 @@ def build_rows(builder):
     rows, maps = [], set()
     for older, step in sorted(STEPS.items()):
         newer = older + 1
-        named = set(step.args + step.results + step.recode_args + step.recode_results) | set(
-            step.checks)
+        named = set(step.args + step.results + step.recode_args + step.recode_results +
+                    step.keep_results) | set(step.checks)
         for constant in named:
             if constant not in BY_CONSTANT:
                 fail("step %d names no procedure %s" % (older, constant))
@@ -297,14 +330,20 @@ def argument_row(builder, maps, step, procedure, older, newer):
             fail("step %d: %s is checked but %s and %s differ" % (older, constant, source, target))
         return base._replace(action="kCheck", check=step.checks[constant])
     return classified(builder, maps, base, constant, source, target, step.args, step.recode_args,
-                      older)
+                      older, step.convert_changed)
 
 
 def result_row(builder, maps, step, procedure, older, newer):
     base = Row("kResults", newer, older, None, procedure.number, 0, 0)
-    row = classified(builder, maps, base, procedure.constant, record(procedure, older, False),
-                     record(procedure, newer, False), step.results, step.recode_results, older)
-    if row.action != "kMap":
+    source, target = record(procedure, older, False), record(procedure, newer, False)
+    if procedure.constant in step.keep_results:
+        if not same_memory(source, target):
+            fail("step %d: the reply of %s is kept but %s and %s differ" % (
+                older, procedure.constant, source, target))
+        return base._replace(action="kKeep")
+    row = classified(builder, maps, base, procedure.constant, source, target, step.results,
+                     step.recode_results, older, step.convert_changed)
+    if row.action not in ("kMap", "kKeep"):
         for number in builder.reachable(row.program):
             if number in builder.losing:
                 fail("step %d: the reply of %s %s" % (older, procedure.constant,
@@ -312,9 +351,10 @@ def result_row(builder, maps, step, procedure, older, newer):
     return row
 
 
-def classified(builder, maps, base, constant, source, target, converted, recoded, older):
+def classified(builder, maps, base, constant, source, target, converted, recoded, older,
+               convert_changed):
     alike = same_memory(source, target)
-    if constant in converted:
+    if constant in converted or (convert_changed and not alike):
         return base._replace(action="kConvert", program=builder.program(source, target))
     if constant in recoded:
         if alike:
@@ -373,9 +413,10 @@ def generate():
         total += len(program.operations)
         for op in program.operations:
             out.append("    {OperationKind::%s, %d, %du, static_cast<uint32_t>(%s), "
-                       "static_cast<uint32_t>(%s), static_cast<uint32_t>(%s), %d, %s, %s, %s}," % (
-                           op.kind, op.program, op.tag, op.source, op.target, op.size, op.status,
-                           op.hook or "nullptr", op.fixup or "nullptr",
+                       "static_cast<uint32_t>(%s), static_cast<uint32_t>(%s), "
+                       "static_cast<uint32_t>(%s), %d, %s, %s, %s}," % (
+                           op.kind, op.program, op.tag, op.source, op.target, op.size, op.extent,
+                           op.status, op.hook or "nullptr", op.fixup or "nullptr",
                            "(xdrproc_t)" + op.filter if op.filter else "nullptr"))
     if not any(p.operations for p in builder.programs):
         out.append("    {},")
@@ -391,7 +432,8 @@ def generate():
         out.append("    {},")
     out += ["};", "", "const StepRow kRows[] = {"]
     for row in rows:
-        target = STUB_NAMES.get((row.procedure, row.version)) if row.action != "kRefuse" else None
+        target = (STUB_NAMES.get((row.procedure, row.version))
+                  if row.action not in ("kRefuse", "kKeep") else None)
         out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s}," % (
             row[:-1] + (target or "nullptr", row.check or "nullptr")))
     out += ["};", "",

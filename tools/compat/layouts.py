@@ -30,7 +30,8 @@ SCALAR = {"u32": "w", "i32": "w", "u8": "b", "f64": "d"}
 #           (32-bit count + T *), ('vector', T, n), ('hand', ctype)
 #   type    the named type of ref, ptr, list and vector
 #   count   the C member holding the count or length (counted, list)
-Member = namedtuple("Member", "name shape type count")
+#   bound   the most bytes a text may hold on the wire (text); None for others
+Member = namedtuple("Member", "name shape type count bound", defaults=(None,))
 
 
 def resolve(name):
@@ -61,7 +62,7 @@ def member_of(m):
     if kind in ("text", "rawtext", "cvec", "rawcvec"):
         return Member(m.name, ("chars", m.size), "", "")
     if kind == "string":
-        return Member(m.name, "text", "", "")
+        return Member(m.name, "text", "", "", m.bound)
     if kind in ("counted", "bytes"):
         return Member(m.name, "counted", "", m.count)
     if kind == "ref":

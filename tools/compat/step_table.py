@@ -21,11 +21,17 @@ table gives one action:
   check    a hand-written check reads the request (`checks` names it): the
            record goes on as it is when it passes, else the call is refused
            with the check's status. The records must share their memory.
+  keep     a reply that keeps the older layout and stub (`keep_results`):
+           records without a control record that the caller reads as they
+           stand.
   refuse   the call ends with a status before anything is sent. Every
            procedure that the older version lacks is refused with 288 (the
            request would reach a server that has no such procedure under a
            version number that does not describe it); `stale` lists stubs of
            other versions refused when a rerun after a step-down meets them.
+
+A step whose control record changes converts every procedure whose records
+differ (`convert_changed`), besides those it names.
 
 Every difference between two layouts is declared in PAIRS: the members lost
 on the way (`lost`), the members the newer layout adds and the conversion
@@ -33,24 +39,31 @@ leaves empty or fills (`gained`), renamed members (`rename`: target member ->
 source member), union arms the target cannot carry (`lost_arms`, refused with
 288 unless `arm_hooks` name a hand-written replacement), deep copies filling a
 gained member from another (`duplicate`: gained member -> copied member) and a
-hand-written finishing step (`fixup`). The generator fails on any difference
-not declared here, so a new layout cannot slip through a step unconverted.
+hand-written finishing step (`fixup`), texts cut to fewer bytes than the
+newer layout allows (`cut`: member -> the older layout's bound; the cut never
+splits a character) and a hand-written converter of the whole pair (`hook`,
+for the control records). Fixed character arrays of another size are cut
+(at a character) or widened without a declaration. The generator fails on
+any difference not declared here, so a new layout cannot slip through a step
+unconverted.
 """
 from collections import namedtuple
 
-Step = namedtuple("Step", "args results recode_args recode_results stale checks")
-Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup")
+Step = namedtuple("Step", "args results recode_args recode_results stale checks "
+                         "convert_changed keep_results")
+Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook")
 
 
-def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None):
+def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
+         convert_changed=False, keep_results=()):
     return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
-                tuple(stale), dict(checks or {}))
+                tuple(stale), dict(checks or {}), convert_changed, tuple(keep_results))
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
-         fixup=None):
+         fixup=None, cut=None, hook=None):
     return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
-                dict(arm_hooks or {}), dict(duplicate or {}), fixup)
+                dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook)
 
 
 NOT_SUPPORTED_BY_SERVER = 288
@@ -71,6 +84,9 @@ _DEFINITION_CHANGES = ("KQSETSCHEMA", "KQCREATESCHEMA", "KQDELETESCHEMA", "KQSET
                        "KQCREATEESCALATION", "KQDELETEESCALATION", "KQSETCONTAINER",
                        "KQCREATECONTAINER", "KQDELETECONTAINER", "KQSETIMAGE", "KQCREATEIMAGE",
                        "KQDELETEIMAGE")
+
+# The user and group calls, which carry no control record.
+_USERS_AND_GROUPS = ("KQCREATEUSER", "KQDELETEUSER", "KQCREATEGROUP", "KQDELETEGROUP")
 
 STEPS = {
     19: step(args=("KQCREATEGROUP", "KQCREATEOVERLAY"),
@@ -114,6 +130,12 @@ STEPS = {
                       "KQGETMULTIPLEFILTERS"),
              recode_args=("KQPROC137",),
              stale=[(11, name, NOT_SUPPORTED_BY_SERVER) for name in _REFUSED_BELOW_11]),
+    # The control record changes layout: every procedure that carries one is
+    # converted both ways. The user and group calls carry none; their names
+    # are cut to the older bounds, and their replies (a bare status list)
+    # keep the older stub, like the encrypted envelope's.
+    11: step(args=_USERS_AND_GROUPS, convert_changed=True,
+             keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",)),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -243,4 +265,32 @@ PAIRS = {
     ("GetFilterResultV12", "GetFilterResultV13"): pair(gained=("errorOptions", "errorFilter")),
     ("GetMultipleFiltersResultV12", "GetMultipleFiltersResultV13"):
         pair(gained=("errorOptions", "errorFilters")),
+    # ---- 12/11
+    ("RPCControlStruct", "RPCControlStructV11"): pair(hook="ControlRecord12To11"),
+    ("RPCControlStructV11", "RPCControlStruct"): pair(hook="ControlRecord11To12"),
+    # Forms: no audit information below 12; it comes up empty.
+    ("CreateSchemaArgsV12", "CreateSchemaArgsV11"): pair(lost=("audit",), cut={"owner": 31}),
+    ("SetSchemaArgsV12", "SetSchemaArgsV11"): pair(lost=("audit",), cut={"owner": 31}),
+    ("GetSchemaResultV11", "GetSchemaResultV12"): pair(gained=("audit",)),
+    ("GetMultipleSchemasResultV11", "GetMultipleSchemasResultV12"): pair(gained=("audits",)),
+    # The user and group calls: names cut to the 31 bytes of version 11.
+    ("CreateUserArgs", "CreateUserArgsV10"): pair(cut={"name": 31, "arg5": 31, "arg11": 31}),
+    ("CreateGroupArgsV12", "CreateGroupArgsV10"): pair(cut={"name": 31}),
+    ("UserOrGroupNameArgs", "UserOrGroupNameArgsV7"): pair(cut={"name": 31}),
+    ("FlagArgs", "GetListExtSchemaCandidatesArgsV11"): pair(rename={"schemaType": "flag"}),
+    ("GetMultipleFieldsResultV11", "GetMultipleFieldsResultV12"): pair(gained=("bitOptions",)),
+    **{(name + "V12", name + "V11"): pair(cut={"owner": 31}) for name in (
+        "CreateActiveLinkArgs", "SetActiveLinkArgs", "CreateCharMenuArgs", "SetCharMenuArgs",
+        "CreateContainerArgs", "SetContainerArgs", "CreateEscalationArgs", "SetEscalationArgs",
+        "CreateFilterArgs", "SetFilterArgs", "CreateVUIArgs", "SetVUIArgs")},
+    # Fields: no field bit option below 12; it comes up 0.
+    ("CreateFieldArgsV12", "CreateFieldArgsV11"): pair(lost=("bitOption",), cut={"owner": 31}),
+    ("SetFieldArgsV12", "SetFieldArgsV11"): pair(lost=("bitOption",), cut={"owner": 31}),
+    ("GetFieldResultV11", "GetFieldResultV12"): pair(gained=("bitOption",)),
+    # Attachment limits: version 11 holds two words (in the layout of a
+    # status-history value), without the full-text options.
+    ("KQAttachLimitsStruct", "KQStatHistoryValue"):
+        pair(lost=("fullTextOptions",), rename={"enumVal": "maxSize", "userOrTime": "attachType"}),
+    ("KQStatHistoryValue", "KQAttachLimitsStruct"):
+        pair(gained=("fullTextOptions",), rename={"maxSize": "enumVal", "attachType": "userOrTime"}),
 }
