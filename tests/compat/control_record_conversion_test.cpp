@@ -1,6 +1,6 @@
-// The control record between the current layout and that of protocol 11:
-// password forms, cut names, what each side owns afterwards, hostile fixed
-// arrays from a server, and every allocation failing in turn.
+// The control record between its current layout and those of protocols 11
+// and 7 to 10: password forms, cut names, what each side owns afterwards,
+// hostile fixed arrays from a server, and every allocation failing in turn.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -231,6 +231,72 @@ TEST_F(ControlRecord11To12, EveryAllocationFailureLeavesTheReplyAsItWas) {
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), &target);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &source.record);
     source.record = RPCControlStructV11{};
+    EXPECT_EQ(scope.live(), 0u);
+  });
+}
+
+// Down to the layout of protocols 7 to 10: user and password as they are,
+// the language from the locale block, the client string copied; the spare
+// name, the other locale texts and the property list stay behind.
+TEST_F(ControlRecord12To11, DownToVersion10KeepsWhatTheOlderLayoutHolds) {
+  RPCControlStructV11 source{};
+  std::strcpy(source.user, "Demo");
+  std::memset(source.password, 'p', sizeof source.password);  // no terminator
+  std::strcpy(source.name, "spare");
+  char language[] = "de_DE", charSet[] = "UTF-8", text[] = "value";
+  unsigned char client[] = "client";
+  source.localeInfo.locale = language;
+  source.localeInfo.charSet = charSet;
+  source.clientString = KQByteList{7, sizeof client, client};
+  KQFieldValueStruct property{};
+  property.value.dataType = KQ_DATA_TYPE_CHAR;
+  property.value.u.charVal = text;
+  source.properties = KQFieldValueList{1, &property};
+  source.timeout = 30;
+  RPCControlStructV7 target{};
+  ASSERT_EQ(ConvertRPCControlStruct11To10(&source, &target), 0);
+  EXPECT_EQ(Array(target.user), "Demo");
+  EXPECT_EQ(Array(target.password), std::string(30, 'p'));
+  EXPECT_STREQ(target.locale, "de_DE");
+  ASSERT_EQ(target.clientString.numItems, sizeof client);
+  EXPECT_NE(target.clientString.bytes, client);
+  EXPECT_EQ(target.timeout, 30u);
+  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &target);
+
+  // An empty client string and no language: nothing to allocate.
+  test::CountingAllocatorScope counting;
+  RPCControlStructV11 bare{};
+  ASSERT_EQ(ConvertRPCControlStruct11To10(&bare, &target), 0);
+  EXPECT_EQ(counting.allocations(), 0u);
+  EXPECT_STREQ(target.locale, "");
+  EXPECT_EQ(ConvertRPCControlStruct11To10(nullptr, &target), 233);
+}
+
+// Up from protocol 10: the 16-byte language (which a server need not
+// terminate) becomes the language text; an empty one gives none.
+TEST_F(ControlRecord11To12, UpFromVersion10) {
+  RPCControlStructV7 source{};
+  std::memset(source.locale, 'l', sizeof source.locale);
+  std::strcpy(source.user, "Demo");
+  source.sessionId = 9;
+  V11 target;
+  ASSERT_EQ(ConvertRPCControlStruct10To11(&source, &target.record), 0);
+  EXPECT_EQ(std::string(target.record.localeInfo.locale), std::string(16, 'l'));
+  EXPECT_EQ(target.record.localeInfo.charSet, nullptr);
+  EXPECT_EQ(Array(target.record.user), "Demo");
+  EXPECT_EQ(target.record.sessionId, 9);
+
+  source.locale[0] = '\0';
+  V11 bare;
+  ASSERT_EQ(ConvertRPCControlStruct10To11(&source, &bare.record), 0);
+  EXPECT_EQ(bare.record.localeInfo.locale, nullptr);
+
+  std::strcpy(source.locale, "de");
+  test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
+    RPCControlStructV11 converted{};
+    const int result = ConvertRPCControlStruct10To11(&source, &converted);
+    if (result != 0) EXPECT_EQ(result, 300);
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &converted);
     EXPECT_EQ(scope.live(), 0u);
   });
 }

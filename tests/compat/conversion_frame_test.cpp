@@ -137,11 +137,11 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     ClientStub expected;
   };
   const Case cases[] = {
-      {"same records down", kqencryptedcall_11, 10, true, kqencryptedcall_10},
-      {"records that change are refused", kqgetentry_11, 10, true, ConversionErrorStub},
-      {"stub of another version", kqgetentry_20, 10, true, kqgetentry_20},
-      {"same records up", kqencryptedcall_9, 10, false, kqencryptedcall_10},
-      {"changed records up stay", kqgetentry_10, 11, false, kqgetentry_10},
+      {"same records down", kqencryptedcall_10, 9, true, kqencryptedcall_9},
+      {"records that change are refused", kqgetlistentry_10, 9, true, ConversionErrorStub},
+      {"stub of another version", kqgetentry_20, 9, true, kqgetentry_20},
+      {"same records up", kqencryptedcall_8, 9, false, kqencryptedcall_9},
+      {"changed records up stay", kqgetschema_9, 10, false, kqgetschema_9},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -239,6 +239,7 @@ KQ_OLDER_SERVER_TEST(15)
 KQ_OLDER_SERVER_TEST(13)
 KQ_OLDER_SERVER_TEST(12)
 KQ_OLDER_SERVER_TEST(11)
+KQ_OLDER_SERVER_TEST(10)
 using ServerOfVersion14 = ServerOfVersion<14>;
 
 // A group created on a version-19 server: exactly the eleven members of

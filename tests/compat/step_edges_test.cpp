@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
@@ -570,6 +571,120 @@ TEST_F(StepEdges, UserRepliesKeepTheirStub) {
   }
 }
 
+// ---- step 10/11
+
+// Only the control record changes: everything else of a record is taken
+// over as it is, both ways.
+TEST_F(StepEdges, EntryGetToVersion10AndBack) {
+  char form[] = "Orders", locale[] = "de_DE", charSet[] = "UTF-8", user[] = "Demo", pw[] = "pw";
+  GetEntryArgs request{};
+  request.control.user = user;
+  request.control.password = pw;
+  request.control.localeInfo.locale = locale;
+  request.control.localeInfo.charSet = charSet;
+  request.control.sessionId = 12;
+  request.form = form;
+  const Chain down = Down(kqgetentry_20, &request, 10);
+  ASSERT_EQ(down.stub, kqgetentry_10);
+  const auto *sent = static_cast<GetEntryArgsV8 *>(down.record);
+  EXPECT_EQ(sent->form, form);
+  EXPECT_STREQ(sent->control.user, "Demo");
+  EXPECT_STREQ(sent->control.password, "pw");
+  EXPECT_STREQ(sent->control.locale, "de_DE");
+  EXPECT_EQ(sent->control.sessionId, 12);
+
+  Record reply(sizeof(GetEntryResultV7));
+  auto *older = reply.as<GetEntryResultV7>();
+  std::strcpy(older->control.locale, "fr_FR");
+  std::memset(older->control.user, 'u', sizeof older->control.user);  // no terminator
+  older->control.sessionId = 21;
+  const Chain up = Up(kqgetentry_10, reply.get(), 10);
+  ASSERT_EQ(up.stub, kqgetentry_20);
+  const auto *got = static_cast<EntryValuesResult *>(up.record);
+  EXPECT_STREQ(got->control.localeInfo.locale, "fr_FR");
+  EXPECT_EQ(got->control.localeInfo.charSet, nullptr);
+  EXPECT_EQ(std::string(got->control.user), std::string(30, 'u'));
+  EXPECT_EQ(got->control.sessionId, 21);
+  Release(up);
+}
+
+// The language of the older record holds 15 bytes, cut at a character; the
+// name of procedure 58 holds 31.
+TEST_F(StepEdges, LanguageAndNamesCutForVersion10) {
+  const std::string longLanguage = "abcdefghijklmnopqrst";  // 20 characters
+  const std::string euroLanguage = Euros(6);                // 18 bytes
+  for (const auto &[language, kept] : {std::pair{longLanguage, longLanguage.substr(0, 15)},
+                                       {euroLanguage, Euros(5)},
+                                       {std::string(), std::string()}}) {
+    std::string text = language;
+    ControlArgs request{};
+    if (!text.empty()) request.control.localeInfo.locale = text.data();
+    const Chain down = Down(kqcancel_20, &request, 10);
+    ASSERT_EQ(down.stub, kqcancel_10);
+    EXPECT_EQ(std::string(static_cast<ControlArgsV7 *>(down.record)->control.locale), kept);
+  }
+  std::string name(40, 'n');
+  Proc58Args proc58{};
+  proc58.name = name.data();
+  const Chain down = Down(kqproc58_20, &proc58, 10);
+  ASSERT_EQ(down.stub, kqproc58_10);
+  EXPECT_EQ(std::string(static_cast<Proc58ArgsV7 *>(down.record)->name), std::string(31, 'n'));
+}
+
+// A bulk transaction of three actions reaches version 10 as three actions
+// with their own control records; its reply comes up as three results of
+// the matching kinds.
+TEST_F(StepEdges, BulkTransactionOfThreeActionsAcrossStep10) {
+  char form[] = "Orders", user[] = "Demo";
+  KQBulkEntryActionStruct actions[3] = {};
+  for (uint32_t i = 0; i < 3; ++i) {
+    actions[i].actionType = i + 1;  // create, set, delete
+    actions[i].u.createEntry.control.user = user;
+  }
+  actions[0].u.createEntry.form = form;
+  actions[1].u.setEntry.form = form;
+  actions[2].u.deleteEntry.form = form;
+  EndBulkEntryTransactionArgs request{};
+  request.actions = KQBulkEntryActionList{3, actions};
+  const Chain down = Down(kqendbulkentrytransaction_20, &request, 10);
+  ASSERT_EQ(down.stub, kqendbulkentrytransaction_10);
+  const auto &sent = static_cast<EndBulkEntryTransactionArgsV10 *>(down.record)->actions;
+  ASSERT_EQ(sent.numItems, 3u);
+  EXPECT_EQ(sent.items[0].actionType, 1u);
+  EXPECT_STREQ(sent.items[0].u.createEntry.form, "Orders");
+  EXPECT_STREQ(sent.items[0].u.createEntry.control.user, "Demo");
+  EXPECT_STREQ(sent.items[1].u.setEntry.form, "Orders");
+  EXPECT_STREQ(sent.items[1].u.setEntry.control.user, "Demo");
+  EXPECT_STREQ(sent.items[2].u.deleteEntry.form, "Orders");
+
+  Record reply(sizeof(EndBulkEntryTransactionResultV10));
+  auto &results = reply.as<EndBulkEntryTransactionResultV10>()->results;
+  results.numItems = 3;
+  results.items =
+      static_cast<KQBulkEntryReturnV10 *>(rpc::AllocateZeroed(3 * sizeof(KQBulkEntryReturnV10)));
+  for (uint32_t i = 0; i < 3; ++i) results.items[i].actionType = i + 1;
+  std::strcpy(results.items[0].u.entryId.entryId, "000000000000001");
+  std::strcpy(results.items[0].u.entryId.control.locale, "de");
+  const Chain up = Up(kqendbulkentrytransaction_10, reply.get(), 10);
+  ASSERT_EQ(up.stub, kqendbulkentrytransaction_20);
+  const auto &got = static_cast<EndBulkEntryTransactionResult *>(up.record)->results;
+  ASSERT_EQ(got.numItems, 3u);
+  EXPECT_EQ(got.items[0].actionType, 1u);
+  EXPECT_STREQ(got.items[0].u.entryId.entryId, "000000000000001");
+  EXPECT_STREQ(got.items[0].u.entryId.control.localeInfo.locale, "de");
+  EXPECT_EQ(got.items[1].actionType, 2u);
+  EXPECT_EQ(got.items[2].actionType, 3u);
+  Release(up);
+
+  EndBulkEntryTransactionArgs empty{};
+  test::CountingAllocatorScope counting;
+  Down(kqendbulkentrytransaction_20, &empty, 10);
+  const std::size_t first = counting.allocations();
+  const Chain again = Down(kqendbulkentrytransaction_20, &empty, 10);
+  EXPECT_EQ(counting.allocations(), first);
+  EXPECT_EQ(static_cast<EndBulkEntryTransactionArgsV10 *>(again.record)->actions.items, nullptr);
+}
+
 // Which stubs of other versions a step passes and which it refuses.
 TEST_F(StepEdges, StubsOfOtherVersions) {
   struct Case {
@@ -593,6 +708,8 @@ TEST_F(StepEdges, StubsOfOtherVersions) {
       {"a procedure that version 12 added, to version 11", kqserviceentry_20, 11,
        ConversionErrorStub},
       {"a rerun of a version-11 entry get passes step 11", kqgetentry_11, 11, kqgetentry_11},
+      {"a user created on version 10 as it is", kqcreateuser_20, 10, kqcreateuser_10},
+      {"entry blocks, which version 10 lacks", kqgetlistentryblocks_20, 10, ConversionErrorStub},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -610,21 +727,29 @@ TEST_F(StepEdges, StubsOfOtherVersions) {
 
 // Procedures 138 and 139 are converted into records of their own, and a
 // thousand calls hold no more memory than the first: what the conversions
-// allocated goes after each call.
+// allocated (converted actions, control records, cut owners) goes after
+// each call.
 TEST_F(StepEdges, RepeatedCallsHoldNoMoreThanTheFirst) {
   Proc138Args proc138{};
   KQActiveLinkActionStruct actions[2] = {};
   actions[0].action = 18;
   actions[1].action = 3;
+  std::string owner(40, 'o');
+  char locale[] = "de_DE";
   CreateActiveLinkArgs activeLink{};
+  activeLink.control.localeInfo.locale = locale;
   activeLink.ifActions = KQActiveLinkActionList{2, actions};
   activeLink.elseActions = KQActiveLinkActionList{2, actions};
+  activeLink.owner = owner.data();
   test::CountingAllocatorScope counting;
   std::size_t afterFirst = 0;
   for (int call = 0; call < 1000; ++call) {
-    for (const auto &[stub, record] : {std::pair<ClientStub, void *>{kqproc138_20, &proc138},
-                                       {kqcreateactivelink_20, &activeLink}}) {
-      const Chain down = Down(stub, record, 12);
+    for (const auto &[stub, record, version] :
+         {std::tuple<ClientStub, void *, int>{kqproc138_20, &proc138, 12},
+          {kqcreateactivelink_20, &activeLink, 12},
+          {kqcreateactivelink_20, &activeLink, 11},
+          {kqcreateactivelink_20, &activeLink, 10}}) {
+      const Chain down = Down(stub, record, version);
       ASSERT_NE(down.stub, ConversionErrorStub);
       ReleaseArgCopiesAfterCall(down.stub, down.record);
     }

@@ -37,7 +37,7 @@ const char *RecordOf(const StubInfo *stub, Direction direction) {
 }
 
 // The oldest version the step tables lead down to.
-constexpr int kOldestTable = 11;
+constexpr int kOldestTable = 10;
 
 TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
@@ -56,10 +56,12 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   for (std::size_t i = 0; i < stubCount; ++i) {
     const StubInfo &stub = stubs[i];
     SCOPED_TRACE(stub.name);
-    if (stub.version >= kOldestTable + 1)
+    if (stub.version >= kOldestTable + 1) {
       EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub), nullptr);
-    if (stub.version >= kOldestTable && stub.version <= 19)
+    }
+    if (stub.version >= kOldestTable && stub.version <= 19) {
       EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub), nullptr);
+    }
   }
   EXPECT_TRUE(StepHasTable(Direction::kArguments, kOldestTable));
   EXPECT_FALSE(StepHasTable(Direction::kArguments, kOldestTable - 1));
@@ -93,6 +95,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // The control record changes: every procedure that carries one is
       // converted, and the user and group calls for their names.
       {Direction::kArguments, 11, 1, 119, 15},
+      {Direction::kArguments, 10, 5, 114, 1},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -103,6 +106,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kResults, 14, 131, 7, 0},
       {Direction::kResults, 13, 131, 4, 0},
       {Direction::kResults, 12, 0, 115, 0, 5},
+      {Direction::kResults, 11, 0, 114, 0, 5},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);

@@ -136,6 +136,9 @@ STEPS = {
     # keep the older stub, like the encrypted envelope's.
     11: step(args=_USERS_AND_GROUPS, convert_changed=True,
              keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",)),
+    # The control record changes again; nothing else of the records does but
+    # the name of procedure 58 and the records a bulk transaction embeds.
+    10: step(convert_changed=True, keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",)),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -266,31 +269,40 @@ PAIRS = {
     ("GetMultipleFiltersResultV12", "GetMultipleFiltersResultV13"):
         pair(gained=("errorOptions", "errorFilters")),
     # ---- 12/11
+    # The control records, by hand: names and password into fixed arrays,
+    # the protected password into the scrambled form.
     ("RPCControlStruct", "RPCControlStructV11"): pair(hook="ControlRecord12To11"),
     ("RPCControlStructV11", "RPCControlStruct"): pair(hook="ControlRecord11To12"),
+    # Definitions: owners of at most 31 bytes.
+    **{(name + "V12", name + "V11"): pair(cut={"owner": 31}) for name in (
+        "CreateActiveLinkArgs", "SetActiveLinkArgs", "CreateCharMenuArgs", "SetCharMenuArgs",
+        "CreateContainerArgs", "SetContainerArgs", "CreateEscalationArgs", "SetEscalationArgs",
+        "CreateFilterArgs", "SetFilterArgs", "CreateVUIArgs", "SetVUIArgs")},
     # Forms: no audit information below 12; it comes up empty.
     ("CreateSchemaArgsV12", "CreateSchemaArgsV11"): pair(lost=("audit",), cut={"owner": 31}),
     ("SetSchemaArgsV12", "SetSchemaArgsV11"): pair(lost=("audit",), cut={"owner": 31}),
     ("GetSchemaResultV11", "GetSchemaResultV12"): pair(gained=("audit",)),
     ("GetMultipleSchemasResultV11", "GetMultipleSchemasResultV12"): pair(gained=("audits",)),
-    # The user and group calls: names cut to the 31 bytes of version 11.
-    ("CreateUserArgs", "CreateUserArgsV10"): pair(cut={"name": 31, "arg5": 31, "arg11": 31}),
-    ("CreateGroupArgsV12", "CreateGroupArgsV10"): pair(cut={"name": 31}),
-    ("UserOrGroupNameArgs", "UserOrGroupNameArgsV7"): pair(cut={"name": 31}),
-    ("FlagArgs", "GetListExtSchemaCandidatesArgsV11"): pair(rename={"schemaType": "flag"}),
-    ("GetMultipleFieldsResultV11", "GetMultipleFieldsResultV12"): pair(gained=("bitOptions",)),
-    **{(name + "V12", name + "V11"): pair(cut={"owner": 31}) for name in (
-        "CreateActiveLinkArgs", "SetActiveLinkArgs", "CreateCharMenuArgs", "SetCharMenuArgs",
-        "CreateContainerArgs", "SetContainerArgs", "CreateEscalationArgs", "SetEscalationArgs",
-        "CreateFilterArgs", "SetFilterArgs", "CreateVUIArgs", "SetVUIArgs")},
     # Fields: no field bit option below 12; it comes up 0.
     ("CreateFieldArgsV12", "CreateFieldArgsV11"): pair(lost=("bitOption",), cut={"owner": 31}),
     ("SetFieldArgsV12", "SetFieldArgsV11"): pair(lost=("bitOption",), cut={"owner": 31}),
     ("GetFieldResultV11", "GetFieldResultV12"): pair(gained=("bitOption",)),
+    ("GetMultipleFieldsResultV11", "GetMultipleFieldsResultV12"): pair(gained=("bitOptions",)),
     # Attachment limits: version 11 holds two words (in the layout of a
     # status-history value), without the full-text options.
     ("KQAttachLimitsStruct", "KQStatHistoryValue"):
         pair(lost=("fullTextOptions",), rename={"enumVal": "maxSize", "userOrTime": "attachType"}),
     ("KQStatHistoryValue", "KQAttachLimitsStruct"):
         pair(gained=("fullTextOptions",), rename={"maxSize": "enumVal", "attachType": "userOrTime"}),
+    # The user and group calls: names cut to the 31 bytes of version 11.
+    ("CreateUserArgs", "CreateUserArgsV10"): pair(cut={"name": 31, "arg5": 31, "arg11": 31}),
+    ("CreateGroupArgsV12", "CreateGroupArgsV10"): pair(cut={"name": 31}),
+    ("UserOrGroupNameArgs", "UserOrGroupNameArgsV7"): pair(cut={"name": 31}),
+    # The external-form candidates: version 11 names the form type it asks for.
+    ("FlagArgs", "GetListExtSchemaCandidatesArgsV11"): pair(rename={"schemaType": "flag"}),
+    # ---- 11/10
+    ("RPCControlStructV11", "RPCControlStructV7"): pair(hook="ControlRecord11To10"),
+    ("RPCControlStructV7", "RPCControlStructV11"): pair(hook="ControlRecord10To11"),
+    ("Proc58ArgsV11", "Proc58ArgsV7"): pair(cut={"name": 31}),
+    ("GetListExtSchemaCandidatesArgsV11", "FlagArgsV7"): pair(rename={"flag": "schemaType"}),
 }
