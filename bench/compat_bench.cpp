@@ -32,7 +32,7 @@ using namespace kq;
 
 wire::WireSessionView *ThreadView() {
   if (SessionContext *session = CurrentSessionUnchecked()) return &session->wire;
-  thread_local wire::WireSessionView view{65, 65, 0, 0, nullptr};
+  thread_local wire::WireSessionView view{65, 65, nullptr};
   return &view;
 }
 
