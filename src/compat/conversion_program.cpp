@@ -213,6 +213,8 @@ void ReleaseOperation(const ConversionOperation &operation, unsigned char *recor
       xdr::FreeDecoded(operation.filter, record + offset);
       return;
     case OperationKind::kHook:
+      // Cleared whole: a control record holds the password in the form an
+      // older server reads, also where it is embedded in a list's items.
       xdr::FreeDecoded(operation.filter, record + offset);
       std::memset(record + offset, 0, operation.size);
       return;

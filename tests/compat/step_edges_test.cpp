@@ -4,6 +4,9 @@
 // hold after a call.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -683,6 +686,48 @@ TEST_F(StepEdges, BulkTransactionOfThreeActionsAcrossStep10) {
   const Chain again = Down(kqendbulkentrytransaction_20, &empty, 10);
   EXPECT_EQ(counting.allocations(), first);
   EXPECT_EQ(static_cast<EndBulkEntryTransactionArgsV10 *>(again.record)->actions.items, nullptr);
+}
+
+// Every block released through a runtime context that looks for a password
+// in what it frees.
+int passwordsFreed = 0;
+constexpr char kPassword[] = "secretpw";
+void *ScanningAllocate(uint32_t size) {
+  return std::malloc(size);
+}
+void ScanningRelease(void *pointer) {
+  if (pointer == nullptr) return;
+  if (memmem(pointer, malloc_usable_size(pointer), kPassword, sizeof kPassword - 1) != nullptr)
+    ++passwordsFreed;
+  std::free(pointer);
+}
+
+// The password forms that a request's conversions wrote (the call's own and
+// those of the records a bulk transaction embeds) are wiped before their
+// memory goes back.
+TEST_F(StepEdges, NoPasswordStaysInReleasedMemory) {
+  rpc::RuntimeContext *scanning =
+      rpc::CreateRuntimeContext(nullptr, ScanningAllocate, ScanningRelease);
+  ASSERT_NE(scanning, nullptr);
+  rpc::RuntimeContext *previous = rpc::CurrentRuntimeContext();
+  rpc::MakeRuntimeContextCurrent(scanning);
+  char password[] = "secretpw";
+  KQBulkEntryActionStruct actions[2] = {};
+  actions[0].actionType = 1;
+  actions[0].u.createEntry.control.password = password;
+  actions[1].actionType = 3;
+  actions[1].u.deleteEntry.control.password = password;
+  EndBulkEntryTransactionArgs request{};
+  request.control.password = password;
+  request.actions = KQBulkEntryActionList{2, actions};
+  passwordsFreed = 0;
+  const Chain down = Down(kqendbulkentrytransaction_20, &request, 10);
+  EXPECT_EQ(down.stub, kqendbulkentrytransaction_10);
+  ReleaseArgCopiesAfterCall(down.stub, down.record);
+  ReleaseScratchRecords(scope_.session());
+  rpc::MakeRuntimeContextCurrent(previous);
+  rpc::DestroyRuntimeContext(scanning);
+  EXPECT_EQ(passwordsFreed, 0);
 }
 
 // Which stubs of other versions a step passes and which it refuses.
