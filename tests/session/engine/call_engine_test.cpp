@@ -80,9 +80,8 @@ TEST_F(OldServerTest, StepsDownToTheServersVersionAndStaysThere) {
   EXPECT_EQ(Versions(), std::vector<uint32_t>{12});
 }
 
-// A server of version 10 reads the older control record, which nothing
-// converts to yet: the request is refused before it is sent in a layout the
-// server would misread.
+// A server of version 10 reads the control record of versions 7 to 10: the
+// call steps down to it and goes out there.
 class VersionTenTest : public EngineTest {
   ServerOptions ServerOptionsFor() override {
     ServerOptions options;
@@ -91,12 +90,34 @@ class VersionTenTest : public EngineTest {
   }
 };
 
-TEST_F(VersionTenTest, RecordsWithoutAnAdapterAreNotSent) {
+TEST_F(VersionTenTest, StepsDownToVersionTenAndIsSentThere) {
   OwnedStatus status;
-  EXPECT_FALSE(Cancel(status));
+  EXPECT_TRUE(Cancel(status));
+  std::vector<uint32_t> versions;
+  for (uint32_t version = 20; version >= 10; --version) versions.push_back(version);
+  EXPECT_EQ(Versions(), versions);
+}
+
+// A server of version 9 would misread an entry list request, whose records
+// change at the step no adapter converts yet: it is refused before it is
+// sent in that layout.
+class EntryListToVersionNineTest : public EngineTest {
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.highest_version = 9;
+    return options;
+  }
+};
+
+TEST_F(EntryListToVersionNineTest, RecordsWithoutAnAdapterAreNotSent) {
+  OwnedStatus status;
+  GetListEntryArgs request{};
+  const ServerCall call = MakeCall(kqgetlistentry_20, &request, status);
+  CallLockHold hold;
+  EXPECT_FALSE(CallServer(call, hold));
   EXPECT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 288}}));
   std::vector<uint32_t> refused;
-  for (uint32_t version = 20; version >= 11; --version) refused.push_back(version);
+  for (uint32_t version = 20; version >= 10; --version) refused.push_back(version);
   EXPECT_EQ(Versions(), refused);
 }
 
