@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <type_traits>
 
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
@@ -548,9 +549,9 @@ TEST_F(StepEdges, BulkTransactionAcrossStep11) {
 
   Record reply(sizeof(EndBulkEntryTransactionResultV11));
   auto &results = reply.as<EndBulkEntryTransactionResultV11>()->results;
+  using Result = std::remove_pointer_t<decltype(results.items)>;
   results.numItems = 8;
-  results.items =
-      static_cast<KQBulkEntryReturnV11 *>(rpc::AllocateZeroed(8 * sizeof(KQBulkEntryReturnV11)));
+  results.items = static_cast<Result *>(rpc::AllocateZeroed(8 * sizeof(Result)));
   for (uint32_t type = 0; type < 8; ++type) results.items[type].actionType = type;
   results.items[1].u.entryId.control.sessionId = 11;
   const Chain up = Up(kqendbulkentrytransaction_11, reply.get(), 11);
@@ -662,9 +663,9 @@ TEST_F(StepEdges, BulkTransactionOfThreeActionsAcrossStep10) {
 
   Record reply(sizeof(EndBulkEntryTransactionResultV10));
   auto &results = reply.as<EndBulkEntryTransactionResultV10>()->results;
+  using Result = std::remove_pointer_t<decltype(results.items)>;
   results.numItems = 3;
-  results.items =
-      static_cast<KQBulkEntryReturnV10 *>(rpc::AllocateZeroed(3 * sizeof(KQBulkEntryReturnV10)));
+  results.items = static_cast<Result *>(rpc::AllocateZeroed(3 * sizeof(Result)));
   for (uint32_t i = 0; i < 3; ++i) results.items[i].actionType = i + 1;
   std::strcpy(results.items[0].u.entryId.entryId, "000000000000001");
   std::strcpy(results.items[0].u.entryId.control.locale, "de");
