@@ -219,4 +219,24 @@ int ConvertRPCControlStruct10To11(RPCControlStructV7 *source, RPCControlStructV1
   return 0;
 }
 
+void UnwrapClientString(RPCControlStructV7 &control) {
+  unsigned char *bytes = control.clientString.bytes;
+  const std::size_t size = control.clientString.numItems;
+  if (size == 0 || bytes == nullptr) return;
+  std::size_t count = 0;
+  std::size_t at = 0;
+  // The count in decimal, bounded by the bytes there are.
+  while (at < size && bytes[at] >= '0' && bytes[at] <= '9') {
+    count = count * 10 + (bytes[at] - '0');
+    if (count > size) return;
+    ++at;
+  }
+  const auto *colon = static_cast<unsigned char *>(std::memchr(bytes + at, ':', size - at));
+  if (colon == nullptr) return;
+  const std::size_t from = static_cast<std::size_t>(colon - bytes) + 1;
+  if (count > size - from) return;
+  std::memmove(bytes, bytes + from, count);
+  std::memset(bytes + count, 0, size - count);
+}
+
 }  // namespace kq::compat

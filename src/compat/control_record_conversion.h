@@ -42,6 +42,13 @@ int ConvertRPCControlStruct11To10(const RPCControlStructV11 *source, RPCControlS
 // (the source is then as it was).
 int ConvertRPCControlStruct10To11(RPCControlStructV7 *source, RPCControlStructV11 *target);
 
+// Request side, protocol 10 to 9: version 9 takes the authentication text
+// alone where version 10 sends the client string "<n>:<text>:<address>".
+// The n bytes behind the first colon move to the start of the byte list and
+// the rest of it is zeroed; its length stays. A byte list that does not hold
+// that form (no colon, a count beyond its bytes) is left as it is.
+void UnwrapClientString(RPCControlStructV7 &control);
+
 }  // namespace kq::compat
 
 #endif

@@ -25,6 +25,9 @@ constexpr std::size_t kCatalogTextSize = 256;
 
 constexpr int kFirstVersionWithFullGroupWord = 18;
 
+constexpr uint32_t kImportOptionBits = 0x0F;
+constexpr uint32_t kAdminGroupId = 7;
+
 }  // namespace
 
 int ServiceActionToMessage(const void *, void *target) {
@@ -78,6 +81,29 @@ int MarkGroupsByServerVersion(void *target) {
   const uint32_t word =
       GetServerRPCVersion() >= kFirstVersionWithFullGroupWord ? 0xFFFFFFFFu : 0xFFFFFFFEu;
   for (uint32_t i = 0; i < reply->groups.numItems; ++i) reply->groups.items[i].word6 = word;
+  return 0;
+}
+
+int ExportControlIsEmpty(const void *record) {
+  return static_cast<const ExportArgsV10 *>(record)->exportControl.option == 0
+             ? 0
+             : KQ_ERROR_EXPORT_OPTION_NOT_SUPPORTED;
+}
+
+int GroupListWithoutPassword(const void *record) {
+  const char *password = static_cast<const GetListGroupArgsV10 *>(record)->password;
+  return password == nullptr || password[0] == '\0' ? 0 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+}
+
+int ImportOptionLowBits(void *target) {
+  static_cast<ImportCommonArgsV8 *>(target)->importOption &= kImportOptionBits;
+  return 0;
+}
+
+int MarkAdminGroup(void *target) {
+  auto *reply = static_cast<GetListGroupResultV10 *>(target);
+  for (uint32_t i = 0; i < reply->groups.numItems; ++i)
+    reply->groups.items[i].word4 = reply->groups.items[i].groupId == kAdminGroupId ? 1 : 0;
   return 0;
 }
 

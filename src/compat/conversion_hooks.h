@@ -31,6 +31,19 @@ int ControlRecord10To11(const void *source, void *target);
 // lowest for an older one.
 int MarkGroupsByServerVersion(void *target);
 
+// Checks of requests going to version 9: 0 when the server can take the
+// record, else the status that refuses the call. Version 9 knows no export
+// control (8830 unless its option is 0); its group list wants the password
+// in a form this step does not build yet (288 when one is given).
+int ExportControlIsEmpty(const void *record);
+int GroupListWithoutPassword(const void *record);
+
+// Version 9 reads only the low four bits of an import option.
+int ImportOptionLowBits(void *target);
+// Version 10 gave each group a word that is 1 for the administrator group
+// (id 7) and 0 for every other; an older server does not send it.
+int MarkAdminGroup(void *target);
+
 }  // namespace kq::compat
 
 #endif

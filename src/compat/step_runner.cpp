@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
 #include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
+#include "session/core/session_context.h"
 
 namespace kq::compat {
 namespace {
@@ -35,6 +37,11 @@ void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
 }
 
 void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context, void *request) {
+  // The record in hand is the older step's scratch record, whose client
+  // string is a copy of its own: it is rewritten in place, once, since a
+  // rerun meets the call under the older stub, which this step passes.
+  if (row.unwrapsClientString && row.action != RowAction::kRefuse)
+    UnwrapClientString(*static_cast<RPCControlStructV7 *>(request));
   switch (row.action) {
     case RowAction::kRefuse:
       return SetConversionError(context, row.status);
@@ -46,9 +53,13 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
       context.currentStub = row.target;
       return request;
     case RowAction::kKeep:
+    case RowAction::kKeepStructured:
       return request;
     case RowAction::kConvert:
     case RowAction::kRecode:
+      if (row.check != nullptr)
+        if (const int status = row.check(request); status != 0)
+          return SetConversionError(context, status);
       break;
   }
   void *converted = ScratchRecord(*context.session, {Direction::kArguments, version, row.procedure},
@@ -68,6 +79,13 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   if (current == nullptr || reply == nullptr) return reply;
   const StepRow *row = FindStepRow(Direction::kResults, version, *current);
   if (row == nullptr || row->action == RowAction::kKeep) return reply;
+  if (row->action == RowAction::kKeepStructured) {
+    // Read by the list call in this layout; the next step up would misread it.
+    context.session->structuredListReply = true;
+    context.session->skipReplyStep10To11 = true;
+    context.currentStub = row->target;
+    return reply;
+  }
   if (row->action == RowAction::kRefuse) return SetConversionError(context, row->status);
   if (row->action == RowAction::kMap || row->action == RowAction::kCheck) {
     context.currentStub = row->target;

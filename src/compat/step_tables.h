@@ -25,12 +25,15 @@ enum class Direction : uint8_t { kArguments, kResults };
 
 // What a step does with a stub.
 enum class RowAction : uint8_t {
-  kMap,      // the adjacent version's stub; the record goes on unchanged
-  kConvert,  // the record converted into a scratch record of the adjacent layout
-  kRecode,   // the same, for layouts that differ only in what the older one leaves out
-  kRefuse,   // the call ends with `status`; nothing is sent
-  kCheck,    // `check` reads the record: mapped when it passes, else refused
-  kKeep,     // replies: the record and the stub stay as they are
+  kMap,             // the adjacent version's stub; the record goes on unchanged
+  kConvert,         // the record converted into a scratch record of the adjacent layout
+  kRecode,          // the same, for layouts that differ only in what the older one leaves out
+  kRefuse,          // the call ends with `status`; nothing is sent
+  kCheck,           // `check` reads the record: mapped when it passes, else refused
+  kKeep,            // replies: the record and the stub stay as they are
+  kKeepStructured,  // replies: the record stays in the older layout under the
+                    // adjacent stub; the session is told so (structured
+                    // list replies, which the list call reads as they are)
 };
 
 // A check of a request that an older version can take only with some
@@ -43,10 +46,13 @@ struct StepRow {
   int8_t stubVersion;  // the version of the stub the row matches
   RowAction action;
   uint16_t procedure;
-  uint16_t program;   // kConvert, kRecode: index into ConversionPrograms()
-  int32_t status;     // kRefuse
-  ClientStub target;  // the stub of `version` (not for kRefuse)
-  RowCheck check;     // kCheck
+  uint16_t program;          // kConvert, kRecode: index into ConversionPrograms()
+  int32_t status;            // kRefuse
+  ClientStub target;         // the stub of `version` (not for kRefuse)
+  RowCheck check;            // kCheck; kConvert, kRecode: run before the conversion
+  bool unwrapsClientString;  // requests whose control record (at offset 0,
+                             // protocols 7 to 10) loses all of its client
+                             // string but the authentication text
 };
 
 enum class ProgramForm : uint8_t {

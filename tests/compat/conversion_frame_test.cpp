@@ -137,11 +137,11 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     ClientStub expected;
   };
   const Case cases[] = {
-      {"same records down", kqencryptedcall_10, 9, true, kqencryptedcall_9},
-      {"records that change are refused", kqgetlistentry_10, 9, true, ConversionErrorStub},
-      {"stub of another version", kqgetentry_20, 9, true, kqgetentry_20},
+      {"same records down", kqencryptedcall_9, 8, true, kqencryptedcall_8},
+      {"records that change are refused", kqsetfilter_9, 8, true, ConversionErrorStub},
+      {"stub of another version", kqgetentry_20, 8, true, kqgetentry_20},
       {"same records up", kqencryptedcall_8, 9, false, kqencryptedcall_9},
-      {"changed records up stay", kqgetschema_9, 10, false, kqgetschema_9},
+      {"changed records up stay", kqgetfilter_8, 9, false, kqgetfilter_8},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,8 +193,8 @@ int RefuseCurrency(const void *record) {
 
 TEST(ConversionFrame, CheckRowsMapOrRefuse) {
   SessionContext session;
-  const StepRow row{Direction::kArguments, 8, 9, RowAction::kCheck, 1, 0, 0, kqgetentry_8,
-                    RefuseCurrency};
+  const StepRow row{Direction::kArguments, 8,    9, RowAction::kCheck, 1, 0, 0, kqgetentry_8,
+                    RefuseCurrency,        false};
   KQFieldValueStruct item{};
   KQFieldValueList values{1, &item};
   CallContext passing{kqgetentry_9, &session};

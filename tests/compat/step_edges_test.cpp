@@ -1,4 +1,4 @@
-// The version steps 20/19 to 11/10 on single records, without a server:
+// The version steps 20/19 to 10/9 on single records, without a server:
 // what a converted request keeps and leaves out, what a converted reply
 // gains, which stubs pass untouched, and what the session's scratch records
 // hold after a call.
@@ -12,11 +12,13 @@
 #include <tuple>
 #include <type_traits>
 
+#include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
 #include "compat_fixture.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
+#include "session/core/session_context.h"
 #include "stubs/client_stubs.h"
 #include "support/counting_allocator.h"
 #include "wire/wire_filters.h"
@@ -805,6 +807,125 @@ TEST_F(StepEdges, RepeatedCallsHoldNoMoreThanTheFirst) {
   // What stays is the scratch records themselves, released with the session.
   ReleaseScratchRecords(scope_.session());
   EXPECT_EQ(counting.live(), 0u);
+}
+
+// Version 9 takes the authentication text alone: the client string loses
+// its count and the client address, keeps its length and is zero behind the
+// text. What does not hold the form stays as it is.
+TEST(ClientString, UnwrapKeepsTheAuthenticationTextOnly) {
+  struct Case {
+    std::string given;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {std::string("12:abcdefghijkl:10.0.0.1", 24),
+       std::string("abcdefghijkl") + std::string(12, '\0')},
+      {std::string("0::10.0.0.1", 11), std::string(11, '\0')},
+      {std::string("no colon", 8), std::string("no colon", 8)},
+      {std::string("99:ab:cd", 8), std::string("99:ab:cd", 8)},
+      {std::string("5:ab:c", 6), std::string("5:ab:c", 6)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.given);
+    std::string bytes = c.given;
+    RPCControlStructV7 control{};
+    control.clientString.numItems = static_cast<uint32_t>(bytes.size());
+    control.clientString.bytes = reinterpret_cast<unsigned char *>(bytes.data());
+    UnwrapClientString(control);
+    EXPECT_EQ(control.clientString.numItems, c.given.size());
+    EXPECT_EQ(bytes, c.expected);
+  }
+  RPCControlStructV7 empty{};
+  UnwrapClientString(empty);
+  EXPECT_EQ(empty.clientString.bytes, nullptr);
+}
+
+// The caller's client string is the newest layout's; the copy of version 10
+// is unwrapped, once, and the caller's stays whole.
+TEST_F(StepEdges, Version9GetsTheAuthenticationTextInACopy) {
+  std::string client("4:auth:host", 11);
+  GetEntryArgs request{};
+  request.control.clientString.numItems = static_cast<uint32_t>(client.size());
+  request.control.clientString.bytes = reinterpret_cast<unsigned char *>(client.data());
+  const Chain chain = Down(kqgetentry_20, &request, 9);
+  ASSERT_EQ(chain.stub, kqgetentry_9);
+  const auto &sent = static_cast<GetEntryArgsV8 *>(chain.record)->control.clientString;
+  ASSERT_EQ(sent.numItems, 11u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(sent.bytes), 11),
+            std::string("auth\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(client, std::string("4:auth:host", 11));
+}
+
+// Export control, import options and group passwords at the step to 9.
+TEST_F(StepEdges, Version9ChecksExportControlAndCutsImportOptions) {
+  ExportArgs exported{};
+  exported.exportControl.option = 1;
+  Down(kqexport_20, &exported, 9);
+  EXPECT_EQ(Refusal(), KQ_ERROR_EXPORT_OPTION_NOT_SUPPORTED);
+  exported.exportControl.option = 0;
+  EXPECT_EQ(Down(kqexport_20, &exported, 9).stub, kqexport_9);
+  EXPECT_EQ(Refusal(), 0);
+
+  ImportArgs imported{};
+  imported.importOption = 19;
+  const Chain chain = Down(kqimport_20, &imported, 9);
+  ASSERT_EQ(chain.stub, kqimport_9);
+  EXPECT_EQ(static_cast<ImportCommonArgsV8 *>(chain.record)->importOption, 3u);
+  EXPECT_EQ(imported.importOption, 19u);
+
+  // No password form of version 9 is built: a password refuses the call.
+  char password[] = "secret";
+  GetListGroupArgs groups{};
+  EXPECT_EQ(Down(kqgetlistgroup_20, &groups, 9).stub, kqgetlistgroup_9);
+  groups.password = password;
+  Down(kqgetlistgroup_20, &groups, 9);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// Requests that version 9 cannot express are refused before anything is
+// sent: several views by id, and a vendor field mapping.
+TEST_F(StepEdges, Version9RefusesWhatItCannotExpress) {
+  Record views(test::Layout(FindStubInfo(kqgetmultiplevuis_20)->argumentRecord).size);
+  Down(kqgetmultiplevuis_20, views.get(), 9);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  SetFieldArgs field{};
+  field.mapping.fieldType = 5;
+  Down(kqsetfield_20, &field, 9);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// A group list of version 9 gains the word of version 10: 1 for the
+// administrator group (id 7), 0 for any other.
+TEST_F(StepEdges, AdministratorGroupOfVersion9IsMarked) {
+  auto *reply =
+      static_cast<GetListGroupResultV7 *>(rpc::AllocateZeroed(sizeof(GetListGroupResultV7)));
+  ASSERT_NE(reply, nullptr);
+  reply->groups.numItems = 2;
+  reply->groups.items =
+      static_cast<KQGroupInfoStructV7 *>(rpc::AllocateZeroed(2 * sizeof(KQGroupInfoStructV7)));
+  ASSERT_NE(reply->groups.items, nullptr);
+  reply->groups.items[0].groupId = 7;
+  reply->groups.items[1].groupId = 3;
+  const Chain chain = Up(kqgetlistgroup_9, reply, 9);
+  ASSERT_EQ(chain.stub, kqgetlistgroup_20);
+  const auto *groups = static_cast<GetListGroupResult *>(chain.record);
+  ASSERT_EQ(groups->groups.numItems, 2u);
+  EXPECT_EQ(groups->groups.items[0].word4, 1u);
+  EXPECT_EQ(groups->groups.items[1].word4, 0u);
+  Release(chain);
+  rpc::Release(reply);
+}
+
+// A list-with-fields reply of version 9 keeps its structured layout under
+// the version-10 stub, and the session says so for the list call and for
+// the engine, which skips the step to 11 for it.
+TEST_F(StepEdges, StructuredListReplyKeepsItsLayout) {
+  GetListEntryWithFieldsResultV7 reply{};
+  CallContext context{kqgetlistentrywithfields_9, &scope_.session()};
+  EXPECT_EQ(ConvertResultStep(10, context, &reply), &reply);
+  EXPECT_EQ(context.currentStub, kqgetlistentrywithfields_10);
+  EXPECT_TRUE(scope_.session().structuredListReply);
+  EXPECT_TRUE(scope_.session().skipReplyStep10To11);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ const char *RecordOf(const StubInfo *stub, Direction direction) {
 }
 
 // The oldest version the step tables lead down to.
-constexpr int kOldestTable = 10;
+constexpr int kOldestTable = 9;
 
 TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
@@ -59,7 +59,9 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
     if (stub.version >= kOldestTable + 1) {
       EXPECT_NE(FindStepRow(Direction::kArguments, stub.version - 1, stub), nullptr);
     }
-    if (stub.version >= kOldestTable && stub.version <= 19) {
+    // Procedures that a newer version dropped have no step up.
+    if (stub.version >= kOldestTable && stub.version <= 19 &&
+        FindStubByProcedure(stub.procedure, stub.version + 1) != nullptr) {
       EXPECT_NE(FindStepRow(Direction::kResults, stub.version + 1, stub), nullptr);
     }
   }
@@ -96,6 +98,9 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // converted, and the user and group calls for their names.
       {Direction::kArguments, 11, 1, 119, 15},
       {Direction::kArguments, 10, 5, 114, 1},
+      // Version 9 takes the authentication text alone; the records of
+      // actions, menus, mappings, limits and indexes change.
+      {Direction::kArguments, 9, 84, 24, 10},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -107,6 +112,8 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kResults, 13, 131, 4, 0},
       {Direction::kResults, 12, 0, 115, 0, 5},
       {Direction::kResults, 11, 0, 114, 0, 5},
+      // The list with fields keeps its structured layout.
+      {Direction::kResults, 10, 87, 17, 0, 6},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);
@@ -127,6 +134,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
           EXPECT_EQ(rows[i].status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
           break;
         case RowAction::kKeep:
+        case RowAction::kKeepStructured:
           ++kept;
           break;
         case RowAction::kCheck:
@@ -150,14 +158,16 @@ TEST(StepTables, RowsFitTheRecordsOfTheirStubs) {
   const ConversionProgram *programs = ConversionPrograms(nullptr);
   for (std::size_t i = 0; i < count; ++i) {
     const StepRow &row = rows[i];
-    if (row.action == RowAction::kRefuse || row.action == RowAction::kKeep) continue;
+    if (row.action == RowAction::kRefuse || row.action == RowAction::kKeep ||
+        row.action == RowAction::kKeepStructured)
+      continue;
     const StubInfo *source = SourceStub(row);
     const StubInfo *target = TargetStub(row);
     ASSERT_NE(target, nullptr) << row.procedure;
     const char *from = RecordOf(source, row.direction);
     const char *to = RecordOf(target, row.direction);
     SCOPED_TRACE(testing::Message() << source->name << " to " << target->name);
-    if (row.action == RowAction::kMap) {
+    if (row.action == RowAction::kMap || row.action == RowAction::kCheck) {
       EXPECT_EQ(Layout(from).size, Layout(to).size);
       continue;
     }

@@ -28,6 +28,8 @@ from procedure_table import PROCEDURES  # noqa: E402
 from step_table import NOT_SUPPORTED_BY_SERVER, PAIRS, STEPS, pair  # noqa: E402
 
 BY_CONSTANT = {p.constant: p for p in PROCEDURES}
+# The control record of protocols 7 to 10, which carries the client string.
+CONTROL_V7 = "RPCControlStructV7"
 PRIMITIVE_C = {"uint8": "unsigned char", "uint32": "uint32_t", "int32": "int32_t"}
 
 Program = namedtuple("Program", "form source target operations element items name")
@@ -63,6 +65,7 @@ class Builder:
         self.index = {}
         self.used_pairs = set()
         self.losing = {}  # program index -> lost members that hold memory, or lost arms
+        self.unwrapped = set()  # records whose client string a step unwraps
 
     def rules(self, source, target):
         for key in ((source, target), (c_root(source), c_root(target))):
@@ -86,6 +89,8 @@ class Builder:
         name = "%s>%s" % (source, target)
         rules = self.rules(source, target)
         form = layouts.form(source)
+        if rules.embed:
+            return self.embedded(number, name, source, target, rules)
         if form != layouts.form(target):
             fail("%s: a %s cannot become a %s" % (name, form, layouts.form(target)))
         if rules.hook:
@@ -121,6 +126,32 @@ class Builder:
             return Program("kUnion", source, target, self.union_operations(
                 number, name, source, target, rules), 0, None, name)
         fail("%s: no conversion between layouts of form %s" % (name, form))
+
+    def embedded(self, number, name, source, target, rules):
+        """A list that the other layout holds as one member of a struct
+        beside members of its own: the list's count and items go across as
+        they stand, the struct's other members are gained or lost."""
+        down = layouts.form(source) == "struct"
+        holder, bare = (source, target) if down else (target, source)
+        if layouts.form(bare) != "list" or layouts.form(holder) != "struct":
+            fail("%s: embeds a list in a struct, but they are a %s and a %s" % (
+                name, layouts.form(source), layouts.form(target)))
+        members = {m.name: m for m in layouts.members(holder)}
+        member = members.get(rules.embed)
+        if member is None or member.shape != "ref" or not same_memory(member.type, bare):
+            fail("%s: %s does not hold %s as member %s" % (name, holder, bare, rules.embed))
+        others = [m for m in layouts.members(holder) if m.name != rules.embed]
+        declared = rules.lost if down else rules.gained
+        if {m.name for m in others} != set(declared):
+            fail("%s %s %s; the step table declares %s" % (
+                name, "loses" if down else "gains", [m.name for m in others], list(declared)))
+        owning = [m.name for m in others if down and layouts.owns_memory(m)]
+        if owning:
+            self.losing[number] = "loses %s" % owning
+        at = "offsetof(%s, %s)" % (holder, rules.embed)
+        return Program("kStruct", source, target, [operation(
+            "kCopy", source=at if down else "0", target="0" if down else at,
+            size="sizeof(%s)" % bare)], 0, None, name)
 
     def struct_operations(self, number, name, source, target, rules):
         by_name = {m.name: m for m in layouts.members(source)}
@@ -272,8 +303,8 @@ class Builder:
         return seen
 
 
-Row = namedtuple("Row", "direction version stub_version action procedure program status check",
-                 defaults=(None,))
+Row = namedtuple("Row", "direction version stub_version action procedure program status check "
+                 "unwrap", defaults=(None, False))
 
 SLOTS = {(stub.number, stub.version): stub.slot for stub in stub_series.stubs()}
 STUB_NAMES = {(stub.number, stub.version): stub.name for stub in stub_series.stubs()}
@@ -296,17 +327,17 @@ def build_rows(builder):
     for older, step in sorted(STEPS.items()):
         newer = older + 1
         named = set(step.args + step.results + step.recode_args + step.recode_results +
-                    step.keep_results) | set(step.checks)
+                    step.keep_results + step.structured_results +
+                    step.refuse_args) | set(step.checks)
         for constant in named:
             if constant not in BY_CONSTANT:
                 fail("step %d names no procedure %s" % (older, constant))
         for procedure in PROCEDURES:
             if has(procedure, newer):
                 rows.append(argument_row(builder, maps, step, procedure, older, newer))
-            if has(procedure, older):
-                if not has(procedure, newer):
-                    fail("%s: version %d has it, version %d does not" % (procedure.constant,
-                                                                         older, newer))
+            # A procedure that the newer version dropped is never called
+            # through it: its replies meet no step up.
+            if has(procedure, older) and has(procedure, newer):
                 rows.append(result_row(builder, maps, step, procedure, older, newer))
         for stub_version, constant, status in step.stale:
             rows.append(Row("kArguments", older, stub_version, "kRefuse",
@@ -319,18 +350,31 @@ def argument_row(builder, maps, step, procedure, older, newer):
     base = Row("kArguments", older, newer, None, procedure.number, 0, 0)
     in_lists = [name for name, listed in (("converted", step.args),
                                           ("recoded", step.recode_args)) if constant in listed]
+    row = argument_action(builder, maps, step, procedure, older, newer, base, in_lists)
+    if step.unwrap_client_string and row.action != "kRefuse":
+        source = record(procedure, newer, True)
+        first = layouts.members(source)[0]
+        if first.type == CONTROL_V7:
+            builder.unwrapped.add(source)
+            row = row._replace(unwrap=True)
+    return row
+
+
+def argument_action(builder, maps, step, procedure, older, newer, base, in_lists):
+    constant = procedure.constant
     if not has(procedure, older):
         if in_lists:
             fail("step %d: %s is %s but version %d lacks it" % (older, constant, in_lists[0],
                                                                older))
         return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
     source, target = record(procedure, newer, True), record(procedure, older, True)
-    if constant in step.checks:
-        if not same_memory(source, target):
-            fail("step %d: %s is checked but %s and %s differ" % (older, constant, source, target))
+    if constant in step.refuse_args:
+        return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
+    if constant in step.checks and same_memory(source, target):
         return base._replace(action="kCheck", check=step.checks[constant])
+    # A converted record is checked before its conversion.
     return classified(builder, maps, base, constant, source, target, step.args, step.recode_args,
-                      older, step.convert_changed)
+                      older, step.convert_changed)._replace(check=step.checks.get(constant))
 
 
 def result_row(builder, maps, step, procedure, older, newer):
@@ -341,9 +385,11 @@ def result_row(builder, maps, step, procedure, older, newer):
             fail("step %d: the reply of %s is kept but %s and %s differ" % (
                 older, procedure.constant, source, target))
         return base._replace(action="kKeep")
+    if procedure.constant in step.structured_results:
+        return base._replace(action="kKeepStructured")
     row = classified(builder, maps, base, procedure.constant, source, target, step.results,
                      step.recode_results, older, step.convert_changed)
-    if row.action not in ("kMap", "kKeep"):
+    if row.action not in ("kMap", "kKeep", "kKeepStructured"):
         for number in builder.reachable(row.program):
             if number in builder.losing:
                 fail("step %d: the reply of %s %s" % (older, procedure.constant,
@@ -400,6 +446,9 @@ def generate():
            "// Records mapped from one version to the next share their memory."]
     for source, target in sorted(maps):
         out.append("static_assert(sizeof(%s) == sizeof(%s));" % (source, target))
+    out.append("// Control records whose client string a step unwraps lead their record.")
+    for name in sorted(builder.unwrapped):
+        out.append("static_assert(offsetof(%s, control) == 0);" % name)
     out.append("// Lists copied as one block hold their items right behind the count.")
     flat_lists = sorted({op.filter[4:] for p in builder.programs for op in p.operations
                          if op.kind == "kDuplicate" and op.size != "0"})
@@ -434,8 +483,9 @@ def generate():
     for row in rows:
         target = (STUB_NAMES.get((row.procedure, row.version))
                   if row.action not in ("kRefuse", "kKeep") else None)
-        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s}," % (
-            row[:-1] + (target or "nullptr", row.check or "nullptr")))
+        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s, %s}," % (
+            row[:-2] + (target or "nullptr", row.check or "nullptr",
+                        "true" if row.unwrap else "false")))
     out += ["};", "",
             "constexpr int32_t kSlots = %d;" % slot_count, "",
             "// The first row of each stub slot, by direction; a slot's rows end",

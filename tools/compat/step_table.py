@@ -42,7 +42,9 @@ gained member from another (`duplicate`: gained member -> copied member) and a
 hand-written finishing step (`fixup`), texts cut to fewer bytes than the
 newer layout allows (`cut`: member -> the older layout's bound; the cut never
 splits a character) and a hand-written converter of the whole pair (`hook`,
-for the control records). Fixed character arrays of another size are cut
+for the control records), and a list that the other layout holds as one
+member of a struct beside members of its own (`embed`: that member; the
+struct's other members are the ones lost or gained). Fixed character arrays of another size are cut
 (at a character) or widened without a declaration. The generator fails on
 any difference not declared here, so a new layout cannot slip through a step
 unconverted.
@@ -50,20 +52,23 @@ unconverted.
 from collections import namedtuple
 
 Step = namedtuple("Step", "args results recode_args recode_results stale checks "
-                         "convert_changed keep_results")
-Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook")
+                         "convert_changed keep_results structured_results unwrap_client_string "
+                         "refuse_args")
+Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
-         convert_changed=False, keep_results=()):
+         convert_changed=False, keep_results=(), structured_results=(),
+         unwrap_client_string=False, refuse_args=()):
     return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
-                tuple(stale), dict(checks or {}), convert_changed, tuple(keep_results))
+                tuple(stale), dict(checks or {}), convert_changed, tuple(keep_results),
+                tuple(structured_results), unwrap_client_string, tuple(refuse_args))
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
-         fixup=None, cut=None, hook=None):
+         fixup=None, cut=None, hook=None, embed=None):
     return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
-                dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook)
+                dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed)
 
 
 NOT_SUPPORTED_BY_SERVER = 288
@@ -139,6 +144,34 @@ STEPS = {
     # The control record changes again; nothing else of the records does but
     # the name of procedure 58 and the records a bulk transaction embeds.
     10: step(convert_changed=True, keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",)),
+    # Version 9 takes the authentication text alone where version 10 sends
+    # the whole client string (`unwrap_client_string`). Version 10 grew the
+    # filter and active-link actions, menus, field mappings and limits and
+    # indexes; records that only gained trailing members are recoded.
+    9: step(args=("KQGETLISTENTRY", "KQGETLISTENTRYWITHFIELDS", "KQSETSCHEMA", "KQCREATESCHEMA",
+                  "KQSETFIELD", "KQCREATEFIELD", "KQSETCHARMENU", "KQCREATECHARMENU",
+                  "KQEXPANDDDMENU", "KQEXPANDCHARMENU", "KQDELETECHARMENU", "KQDELETEFILTER",
+                  "KQDELETEACTIVELINK", "KQDELETEESCALATION", "KQDELETECONTAINER",
+                  "KQGETLISTCHARMENU", "KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION",
+                  "KQCREATEESCALATION", "KQSETACTIVELINK", "KQCREATEACTIVELINK", "KQEXPORT",
+                  "KQIMPORT"),
+            results=("KQGETSCHEMA", "KQGETMULTIPLESCHEMAS", "KQGETFIELD", "KQGETMULTIPLEFIELDS",
+                     "KQGETMULTIPLEEXTFIELDCANDIDATES", "KQGETCHARMENU", "KQEXPANDSSMENU",
+                     "KQEXPANDDDMENU", "KQEXPANDCHARMENU", "KQGETMULTIPLECHARMENUS",
+                     "KQGETFILTER", "KQGETESCALATION", "KQGETMULTIPLEFILTERS",
+                     "KQGETMULTIPLEESCALATIONS", "KQGETACTIVELINK", "KQGETMULTIPLEACTIVELINKS",
+                     "KQGETLISTGROUP"),
+            recode_args=("KQGETLISTSCHEMA", "KQGETLISTFILTER", "KQGETLISTACTIVELINK",
+                         "KQGETLISTESCALATION", "KQGETLISTCONTAINER", "KQGETLISTSCHEMAWITHALIAS",
+                         "KQCREATEUSER", "KQCREATEGROUP"),
+            checks={"KQEXPORT": "ExportControlIsEmpty",
+                    "KQGETLISTGROUP": "GroupListWithoutPassword"},
+            # Version 9 asks for views by name, version 10 by form and id:
+            # no id can become the name the server wants.
+            refuse_args=("KQGETMULTIPLEVUIS",),
+            keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",),
+            structured_results=("KQGETLISTENTRYWITHFIELDS",),
+            unwrap_client_string=True),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -305,4 +338,53 @@ PAIRS = {
     ("RPCControlStructV7", "RPCControlStructV11"): pair(hook="ControlRecord10To11"),
     ("Proc58ArgsV11", "Proc58ArgsV7"): pair(cut={"name": 31}),
     ("GetListExtSchemaCandidatesArgsV11", "FlagArgsV7"): pair(rename={"flag": "schemaType"}),
+    # ---- 10/9
+    ("GetListEntryArgsV10", "GetListEntryArgsV8"): pair(lost=("flag",)),
+    ("SetSchemaArgsV10", "SetSchemaArgsV8"): pair(lost=("inheritance", "archive", "number")),
+    ("CreateSchemaArgsV10", "CreateSchemaArgsV8"): pair(lost=("inheritance", "archive")),
+    **{(newer, older): pair(lost=("properties",)) for newer, older in (
+        ("GetListSchemaArgsV10", "GetListSchemaArgsV8"),
+        ("GetListWorkflowArgsV10", "GetListObjectArgsV8"),
+        ("GetListContainerArgsV10", "GetListContainerArgsV8"),
+        ("GetListSchemaWithAliasArgsV10", "GetListSchemaWithAliasArgsV8"))},
+    ("CreateUserArgsV10", "CreateUserArgsV7"): pair(lost=("arg10", "arg11", "arg12")),
+    ("CreateGroupArgsV10", "CreateGroupArgsV7"): pair(lost=("arg7", "arg8")),
+    ("GetMultipleSchemasResultV8", "GetMultipleSchemasResultV10"):
+        pair(gained=("inheritances", "archives")),
+    ("ExportArgsV10", "ExportArgsV8"): pair(lost=("exportControl",)),
+    ("ImportCommonArgsV8", "ImportCommonArgsV8"): pair(fixup="ImportOptionLowBits"),
+    ("GetListGroupResultV7", "GetListGroupResultV10"): pair(fixup="MarkAdminGroup"),
+    # Field characteristics: version 10 added a leading option word (0).
+    ("KQFieldCharacteristicsStruct", "KQFieldCharacteristicsStructV8"): pair(lost=("option",)),
+    ("KQFieldCharacteristicsStructV8", "KQFieldCharacteristicsStruct"): pair(gained=("option",)),
+    ("GetSchemaResultV8", "GetSchemaResultV10"): pair(gained=("inheritance", "archive")),
+    ("KQTableLimitsStructV10", "KQTableLimitsStructV8"): pair(lost=("sampleSchema", "sampleServer")),
+    ("KQTableLimitsStructV8", "KQTableLimitsStructV10"):
+        pair(gained=("sampleSchema", "sampleServer")),
+    # A vendor mapping cannot be coded for version 9.
+    ("KQFieldMappingStruct", "KQFieldMappingStructV8"): pair(lost_arms=(5,)),
+    ("KQCharMenuQueryStructV10", "KQCharMenuQueryStructV8"):
+        pair(lost=("sampleSchema", "sampleServer")),
+    ("KQCharMenuQueryStructV8", "KQCharMenuQueryStructV10"):
+        pair(gained=("sampleSchema", "sampleServer")),
+    ("ObjectNameArgsV8", "NameArgsV8"): pair(lost=("number",)),
+    ("GetListCharMenuArgsV10", "TimestampArgsV7"):
+        pair(lost=("firstNames", "secondNames", "properties"), rename={"timestamp": "changedSince"}),
+    # Set-fields and push-fields actions: version 10 holds the list beside
+    # the sample server and form names.
+    ("KQSetFieldsActionStruct", "KQFieldAssignList"):
+        pair(embed="fieldList", lost=("sampleServer", "sampleSchema")),
+    ("KQFieldAssignList", "KQSetFieldsActionStruct"):
+        pair(embed="fieldList", gained=("sampleServer", "sampleSchema")),
+    ("KQPushFieldsActionStruct", "KQPushFieldsList"):
+        pair(embed="pushFieldsList", lost=("sampleServer", "sampleSchema")),
+    ("KQPushFieldsList", "KQPushFieldsActionStruct"):
+        pair(embed="pushFieldsList", gained=("sampleServer", "sampleSchema")),
+    # A guide called with field assignments: version 9 names the guide only.
+    ("KQCallGuideStruct", "KQCallGuideStructV8"):
+        pair(lost=("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer",
+                   "sampleGuide")),
+    ("KQCallGuideStructV8", "KQCallGuideStruct"):
+        pair(gained=("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer",
+                     "sampleGuide")),
 }

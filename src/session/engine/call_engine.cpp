@@ -423,6 +423,8 @@ bool EngineCall::Finish(const CallContext &context, void *current, void *reply, 
       if (reply == nullptr) break;
       reply = seams_.convertResult(step, converting, reply);
     }
+    // The skip serves this reply only.
+    session_.skipReplyStep10To11 = false;
     if (call_.reply != nullptr) *call_.reply = reply;
     if (reply == nullptr) {
       AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
