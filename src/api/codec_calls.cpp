@@ -192,13 +192,15 @@ int EncodeList(KQControlStruct *control, const List *list, char **text, const ch
 }
 
 template <class Call, class List, int (*Decode)(const char *, List *)>
-int DecodeList(KQControlStruct *control, const char *text, List *list, KQStatusList *status) {
+int DecodeList(KQControlStruct *control, const char *text, List *list, const char *label,
+               KQStatusList *status) {
   if (list != nullptr) list->numItems = 0;
   return RunCodec<Call>(control, status, [&](auto &call) {
     if (list == nullptr) return MissingResult(status);
     list->items = nullptr;
     if (text == nullptr || text[0] == '\0') return 0;
     call.Record(text);
+    call.Print(label, static_cast<const List *>(list));
     const int error = Decode(text, list);
     return error == 0 ? 0 : KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
   });
@@ -269,7 +271,8 @@ KQ_API int KQEncodeStatusHistory(KQControlStruct *control, const KQStatusHistory
 KQ_API int KQDecodeStatusHistory(KQControlStruct *control, const char *text,
                                  KQStatusHistoryList *list, KQStatusList *status) {
   return DecodeList<calls::KQDecodeStatusHistory, KQStatusHistoryList,
-                    codecs::DecodeStatusHistoryText>(control, text, list, status);
+                    codecs::DecodeStatusHistoryText>(control, text, list,
+                                                     "Status History List:", status);
 }
 
 KQ_API int KQEncodeDiary(KQControlStruct *control, const KQDiaryList *list, char **text,
@@ -280,8 +283,8 @@ KQ_API int KQEncodeDiary(KQControlStruct *control, const KQDiaryList *list, char
 
 KQ_API int KQDecodeDiary(KQControlStruct *control, const char *text, KQDiaryList *list,
                          KQStatusList *status) {
-  return DecodeList<calls::KQDecodeDiary, KQDiaryList, codecs::DecodeDiaryText>(control, text, list,
-                                                                                status);
+  return DecodeList<calls::KQDecodeDiary, KQDiaryList, codecs::DecodeDiaryText>(
+      control, text, list, "Diary List:", status);
 }
 
 KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char *message,

@@ -3,6 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "kq/codecs.h"
+#include "kq/release.h"
+#include "recording/results_section.h"
+#include "session/core/session_context.h"
+
 namespace kq::recording {
 namespace {
 
@@ -190,12 +195,78 @@ void PrintValueListList(Out &out, const KQValueListList *list) {
   for (uint32_t i = 0; i < count; ++i) PrintValueList(out, "   ", &list->items[i]);
 }
 
+namespace {
+
+// The item prefix of the decoded lists: the blanks that lead the label and
+// three more; none from 50 on.
+std::size_t ItemIndent(const char *label) {
+  const std::size_t indent = std::strspn(label, " ") + 3;
+  return indent >= 50 ? 0 : indent;
+}
+
+// Decodes a stored text with its codec call in the thread's current session
+// and prints the list, or the failure and the decoder's statuses.
+template <class List, class Decode, class PrintList, class Release>
+void PrintDecoded(Out &out, const char *label, const char *text, const char *failure, Decode decode,
+                  PrintList printList, Release release) {
+  KQControlStruct control{};
+  control.session = CurrentSession();
+  List list{0, nullptr};
+  KQStatusList status{0, nullptr};
+  // What is written so far goes first: the decoder may write a section of
+  // its own.
+  out.Flush();
+  if (decode(&control, text, &list, &status) >= KQ_MESSAGE_ERROR) {
+    out.Format("%s   %s\n", label, failure);
+    PrintStatusList(out, &status);
+  } else {
+    printList(out, label, &list);
+  }
+  release(&list, 0);
+  FreeKQStatusList(&status, 0);
+}
+
+}  // namespace
+
+void PrintStatusHistoryList(Out &out, const char *label, const KQStatusHistoryList *list) {
+  const uint32_t count = CountOf(list);
+  const std::string item = Blanks(ItemIndent(label));
+  out.Format("%s %u stat hist items\n", label, count);
+  for (uint32_t j = 0; j < count; ++j) {
+    const KQStatusHistoryStruct &state = list->items[j];
+    const std::string_view user(state.user, strnlen(state.user, sizeof state.user));
+    if (user.empty())
+      out.Format("%s %d - \n", item.c_str(), static_cast<int>(j));
+    else
+      out.Format("%s %d - %d   %.*s\n", item.c_str(), static_cast<int>(j),
+                 static_cast<int>(state.timeVal), static_cast<int>(user.size()), user.data());
+  }
+}
+
+void PrintDiaryList(Out &out, const char *label, const KQDiaryList *list) {
+  const uint32_t count = CountOf(list);
+  const std::size_t indent = ItemIndent(label);
+  const std::string entry = Blanks(indent);
+  const std::string text = Blanks(indent == 0 ? 3 : indent + 3);
+  out.Format("%s %u diary entries\n", label, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const KQDiaryStruct &item = list->items[i];
+    const std::string_view user(item.user, strnlen(item.user, sizeof item.user));
+    out.Format("%s %d   %.*s\n", entry.c_str(), static_cast<int>(item.timeVal),
+               static_cast<int>(user.size()), user.data());
+    PrintText(out, text.c_str(), item.value);
+  }
+}
+
 void PrintStatusHistoryValue(Out &out, const char *label, const char *text) {
-  PrintText(out, label, text);
+  PrintDecoded<KQStatusHistoryList>(out, label, text, "DECODE STATUS-HISTORY FAILURE",
+                                    KQDecodeStatusHistory, PrintStatusHistoryList,
+                                    FreeKQStatusHistoryList);
 }
 
 void PrintDiaryValue(Out &out, const char *label, const char *text) {
-  PrintText(out, label, text);
+  PrintDecoded<KQDiaryList>(out, label, text, "DECODE DIARY FAILURE", KQDecodeDiary, PrintDiaryList,
+                            FreeKQDiaryList);
 }
 
 void PrintFieldValueStruct(Out &out, const char *prefix, const KQFieldValueStruct *fieldValue) {

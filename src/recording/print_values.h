@@ -20,10 +20,16 @@ void PrintCoordList(Out &out, const char *label, std::size_t indent, const KQCoo
 void PrintAttachStruct(Out &out, const char *label, std::size_t indent,
                        const KQAttachStruct *attach);
 
-// A stored status history or diary text under its label. The text is shown
-// as stored: its decoded form belongs to the text codecs.
+// A stored status history or diary text under its label, decoded by the
+// text codecs in the calling thread's current session (the decoder writes
+// its own section while the session records, between the lines written so
+// far and the decoded list). A text that does not decode writes the
+// decoder's failure and statuses.
 void PrintStatusHistoryValue(Out &out, const char *label, const char *text);
 void PrintDiaryValue(Out &out, const char *label, const char *text);
+// Decoded lists, indented by the blanks that lead their label.
+void PrintStatusHistoryList(Out &out, const char *label, const KQStatusHistoryList *list);
+void PrintDiaryList(Out &out, const char *label, const KQDiaryList *list);
 
 void PrintFieldValueStruct(Out &out, const char *prefix, const KQFieldValueStruct *fieldValue);
 void PrintFieldValueList(Out &out, const char *prefix, const KQFieldValueList *list);

@@ -125,6 +125,40 @@ TEST(ValuePrinters, PasswordFieldsAreMaskedWhateverTheirValue) {
             "   Field Value Struct:\n      Field Id: 123\n      Value: (char) ****\n");
 }
 
+// Decoded lists indent by the blanks that lead their label, plus three; a
+// state without a user writes its number alone; 50 blanks or more drop the
+// indentation.
+TEST(ValuePrinters, DecodedHistoriesAndDiariesIndentUnderTheirLabel) {
+  KQStatusHistoryStruct states[] = {{"Demo", 1700000000}, {"", 0}, {"Ann", 1700000100}};
+  KQStatusHistoryList history{3, states};
+  EXPECT_EQ(
+      Printed([&](Out &out) { recording::PrintStatusHistoryList(out, "      Value:", &history); }),
+      "      Value: 3 stat hist items\n"
+      "          0 - 1700000000   Demo\n"
+      "          1 - \n"
+      "          2 - 1700000100   Ann\n");
+  char first[] = "called back", second[] = "closed";
+  KQDiaryStruct entries[] = {{"Demo", 1700000000, first}, {"Ann", 1700000100, second}};
+  KQDiaryList diary{2, entries};
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintDiaryList(out, "Change Diary:", &diary); }),
+            "Change Diary: 2 diary entries\n"
+            "    1700000000   Demo\n"
+            "       called back\n"
+            "    1700000100   Ann\n"
+            "       closed\n");
+  const std::string deep(48, ' ');
+  EXPECT_EQ(
+      Printed([&](Out &out) { recording::PrintDiaryList(out, (deep + "D:").c_str(), &diary); }),
+      deep +
+          "D: 2 diary entries\n 1700000000   Demo\n    called back\n"
+          " 1700000100   Ann\n    closed\n");
+  KQStatusHistoryList none{0, nullptr};
+  EXPECT_EQ(Printed([&](Out &out) {
+              recording::PrintStatusHistoryList(out, "Status History List:", &none);
+            }),
+            "Status History List: 0 stat hist items\n");
+}
+
 TEST(ValuePrinters, StatisticsWithoutGroupsWriteTheStatisticAlone) {
   KQValueStruct groups[] = {CharValue("open")};
   KQStatisticsResultStruct results[] = {{{0, nullptr}, IntValue(3)}, {{1, groups}, IntValue(4)}};
