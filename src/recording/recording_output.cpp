@@ -47,6 +47,7 @@ void RecordingOutput::Append(std::string_view text) {
 }
 
 void RecordingOutput::HandOverWholeLines() {
+  if (!writes()) return;
   std::size_t end = pending_.rfind('\n');
   if (end == std::string::npos) return;  // one long line: kept until it ends
   std::string_view lines(pending_.data(), end + 1);

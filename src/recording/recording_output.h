@@ -33,12 +33,12 @@ class RecordingOutput {
   void Append(std::string_view text);
   // Hands everything gathered to the file.
   void Flush();
+  // Hands the whole lines gathered to the file; a line not yet ended stays.
+  void HandOverWholeLines();
 
   bool writes() const { return file_ != nullptr || capture_ != nullptr; }
 
  private:
-  void HandOverWholeLines();
-
   std::FILE *file_ = nullptr;
   std::string *capture_ = nullptr;
   std::string pending_;

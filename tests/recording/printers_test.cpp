@@ -12,6 +12,7 @@
 #include "recording/print_values.h"
 #include "recording/print_workflow.h"
 #include "recording_fixture.h"
+#include "wire/wire_records.h"
 
 namespace kq::test {
 namespace {
@@ -157,6 +158,54 @@ TEST(ValuePrinters, DecodedHistoriesAndDiariesIndentUnderTheirLabel) {
               recording::PrintStatusHistoryList(out, "Status History List:", &none);
             }),
             "Status History List: 0 stat hist items\n");
+}
+
+TEST(ValuePrinters, EntryBlocksEachOnALineOfTheirOwn) {
+  KQEntryBlockStruct blocks[] = {{120, nullptr}, {64, nullptr}};
+  KQEntryBlockList list{2, blocks};
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintEntryBlockList(out, &list); }),
+            "Entry Block List: 2 items\nEntry Block:\n   Block size: 120\n"
+            "Entry Block:\n   Block size: 64\n");
+}
+
+// Each kind of bulk result: an id and statuses, statuses alone, the XML
+// text and statuses, and a type without a body; an appended text is written
+// only when it holds something.
+TEST(ValuePrinters, BulkResultsByTheirCallType) {
+  char message[] = "Entry created", appended[] = "on Orders", empty[] = "";
+  KQStatusStruct statuses[] = {{0, 100, message, appended}, {2, 302, message, empty}};
+  KQBulkEntryReturn results[4] = {};
+  results[0].actionType = KQ_BULK_ENTRY_CREATE;
+  std::strcpy(results[0].u.entryId.entryId, "000000000000007");
+  results[0].u.entryId.status = KQStatusList{1, statuses};
+  results[1].actionType = KQ_BULK_ENTRY_DELETE;
+  results[1].u.status.status = KQStatusList{1, statuses + 1};
+  char xml[] = "<Entry/>";
+  results[2].actionType = KQ_BULK_ENTRY_XML_SET;
+  results[2].u.xml.output = xml;
+  results[3].actionType = 9;
+  KQBulkEntryReturnList list{4, results};
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintBulkEntryReturnList(out, &list); }),
+            "Bulk Entry Result List : 4 items\n"
+            "   Entry Call Type : 1\n"
+            "      Entry id:  000000000000007\n"
+            "      Status List : 1 items\n"
+            "      Status Struct :\n"
+            "         Message type : NOTE\n"
+            "         Message number :  100\n"
+            "         Message:  Entry created\n"
+            "         Appended:  on Orders\n"
+            "   Entry Call Type : 3\n"
+            "      Status List : 1 items\n"
+            "      Status Struct :\n"
+            "         Message type : ERROR\n"
+            "         Message number :  302\n"
+            "         Message:  Entry created\n"
+            "   Entry Call Type : 6\n"
+            "      <Entry/>\n"
+            "      Status List : 0 items\n"
+            "   Entry Call Type : 9\n");
+  EXPECT_EQ(Printed([&](Out &out) { recording::PrintBulkEntryReturnList(out, nullptr); }), "");
 }
 
 TEST(ValuePrinters, StatisticsWithoutGroupsWriteTheStatisticAlone) {

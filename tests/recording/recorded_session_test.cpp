@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "calls/call_table.h"
 #include "crypto/crypto_settings.h"
@@ -15,85 +12,12 @@
 #include "crypto/password_scrambler.h"
 #include "kq/codecs.h"
 #include "platform/xdr_runtime.h"
+#include "recorded_session_fixture.h"
 #include "recording/call_recording.h"
-#include "server/first_contact_server.h"
-#include "server/loopback_server.h"
-#include "session/core/session_context.h"
-#include "session/core/session_settings.h"
-#include "session/session_fixture.h"
 #include "wire/wire_filters.h"
 
 namespace kq::test {
 namespace {
-
-using Strings = std::vector<std::string>;
-
-Strings LinesOf(const std::filesystem::path &path) {
-  std::ifstream file(path);
-  Strings lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string TextOf(const std::filesystem::path &path) {
-  std::ifstream file(path);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-class RecordedSessionTest : public PrivateEnvironment {
- protected:
-  void SetUp() override {
-    PrivateEnvironment::SetUp();
-    // The plain header of flags 1; the extended one (server, user, port)
-    // for the tests that name it.
-    logging_.emplace("KQAPILOGGING",
-                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
-                                 .find("Extended") != std::string::npos
-                         ? "24"
-                         : "1");
-    ResetRecordingFileCounter();
-    ASSERT_TRUE(loopback_.Start(ServerOptions{})) << loopback_.error();
-    server_ = std::make_unique<FirstContactServer>(loopback_, ServerPlay{});
-  }
-  void TearDown() override {
-    if (control_.session != nullptr) {
-      OwnedStatus status;
-      KQTermination(&control_, &status);
-    }
-    loopback_.Stop();
-    logging_.reset();
-    PrivateEnvironment::TearDown();
-  }
-
-  // A session recording to "cmd.log" and "res.log" in the test's folder,
-  // whose server is the loopback server.
-  void Open(const char *password) {
-    std::strcpy(control_.user, "Demo");
-    std::strcpy(control_.password, password);
-    std::strcpy(control_.server, "127.0.0.1");
-    OwnedStatus status;
-    ASSERT_EQ(KQInitializationWithLogs(&control_, (folder_ / "cmd.log").c_str(),
-                                       (folder_ / "res.log").c_str(), 1, &status),
-              0);
-    session_ = static_cast<SessionContext *>(control_.session);
-    session_->tcpPort = 0;
-    session_->fixedProgram = 0;
-    OwnedStatus portStatus;
-    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", loopback_.port(), 0, &portStatus), 0);
-  }
-  void Close() {
-    OwnedStatus status;
-    KQTermination(&control_, &status);
-  }
-
-  std::optional<ScopedEnv> logging_;
-  LoopbackServer loopback_;
-  std::unique_ptr<FirstContactServer> server_;
-  KQControlStruct control_{};
-  SessionContext *session_ = nullptr;
-};
 
 TEST_F(RecordedSessionTest, MatchesTheGoldenFiles) {
   ASSERT_NO_FATAL_FAILURE(Open("pw"));
@@ -114,10 +38,8 @@ TEST_F(RecordedSessionTest, MatchesTheGoldenFiles) {
   EXPECT_EQ(KQCloseNetworkConnections(&control_, &status), 0);
   Close();
 
-  const std::filesystem::path golden =
-      std::filesystem::path(KQ_TEST_SOURCE_DIR) / "recording" / "golden";
-  EXPECT_EQ(LinesOf(folder_ / "cmd.log"), LinesOf(golden / "session.cmd"));
-  EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(golden / "session.res"));
+  EXPECT_EQ(LinesOf(folder_ / "cmd.log"), LinesOf(GoldenFolder() / "session.cmd"));
+  EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(GoldenFolder() / "session.res"));
 }
 
 // The 30-character scrambled form of a password under a key.

@@ -115,7 +115,8 @@ KQ_API int KQGetListEntry(KQControlStruct *control, const char *form, KQQualifie
   if (entries != nullptr) entries->numItems = 0;
   return api::RunCall<calls::KQGetListEntry>(control, status, [&](auto &call) {
     if (ListChecks(call, form, qualifier, fields, sort, entries)) return call.result();
-    call.Record(form, qualifier, fields, sort, firstOption, secondOption, optionByte);
+    call.Record(form, qualifier, fields, sort, firstOption, secondOption, optionByte, entries,
+                matches);
     call.Print("", static_cast<const KQEntryListList *>(entries));
     if (matches != nullptr)
       call.Print("Number of matches:", static_cast<const unsigned *>(matches));
@@ -172,7 +173,8 @@ KQ_API int KQGetListEntryWithFields(KQControlStruct *control, const char *form,
   if (entries != nullptr) entries->numItems = 0;
   return api::RunCall<calls::KQGetListEntryWithFields>(control, status, [&](auto &call) {
     if (ListChecks(call, form, qualifier, fields, sort, entries)) return call.result();
-    call.Record(form, qualifier, fields, sort, firstOption, secondOption, optionByte);
+    call.Record(form, qualifier, fields, sort, firstOption, secondOption, optionByte, entries,
+                matches);
     call.Print("", static_cast<const KQEntryListFieldValueList *>(entries));
     if (matches != nullptr)
       call.Print("Number of matches:", static_cast<const unsigned *>(matches));
@@ -260,7 +262,7 @@ KQ_API int KQGetOneEntryWithFields(KQControlStruct *control, const char *form,
   if (entries != nullptr) entries->numItems = 0;
   return api::RunCall<calls::KQGetOneEntryWithFields>(control, status, [&](auto &call) {
     if (ListChecks(call, form, qualifier, fields, sort, entries)) return call.result();
-    call.Record(form, qualifier, fields, sort, optionByte);
+    call.Record(form, qualifier, fields, sort, optionByte, entries, matches);
     call.Print("", static_cast<const KQEntryListFieldValueList *>(entries));
     if (matches != nullptr)
       call.Print("Number of matches:", static_cast<const unsigned *>(matches));
@@ -327,7 +329,7 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
             [&] { return MissingOutput(rows, status); }))
       return call.result();
     call.Record(queryFrom, fields, qualifier, sort, firstOption, secondOption, optionByte, groupBy,
-                having);
+                having, rows, matches);
     call.Print("", static_cast<const KQMultiSchemaFieldFuncValueListList *>(rows));
     if (matches != nullptr)
       call.Print("Number of matches:", static_cast<const unsigned *>(matches));
