@@ -1,0 +1,72 @@
+#
+# KQInitialization
+#
+init
+#
+# KQGetListGroup
+#
+glg
+T
+Demo
+<password here>
+#
+# KQGetServerInfo
+#
+gsi
+7
+55
+140
+139
+4
+246
+305
+333
+#
+# KQVerifyUser
+#
+ver
+#
+# KQSetServerInfo
+#
+ssi
+2
+151
+4
+****
+30
+2
+5
+#
+# KQGetServerStatistics
+#
+gss
+1
+3
+#
+# KQGetListSQL
+#
+glsql
++****select name, id from forms
+10
+T
+#
+# KQExecuteProcess
+#
+proc
++****run nightly
+T
+#
+# KQGetAlertCount
+#
+gac
+0
+#
+# KQGetServerInfo
+#
+gsi
+1
+182
+#
+# KQTermination
+#
+term
