@@ -35,6 +35,19 @@ constexpr Line FileName() {
   return L(Form::kFileName);
 }
 
+// A list of optional items: its count, then per item "F" for an absent one,
+// else "T" and the item's lines.
+template <class List, class Write>
+void WriteOptionalItems(Cmd &out, const List *list, Write write) {
+  const uint32_t count = CountOf(list);
+  WriteUnsignedLine(out, count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto *item = list->items[i];
+    WriteBooleanLine(out, item != nullptr);
+    if (item != nullptr) write(*item);
+  }
+}
+
 constexpr Header kPlain = Header::kPlain;
 constexpr Header kText = Header::kText;
 constexpr Header kNumber = Header::kNumber;
@@ -389,21 +402,24 @@ const RecorderRow
              kText,
              2,
              nullptr,
-             {L(Form::kIds, 3), Opt(Form::kPendingList, 4), Opt(Form::kPendingList, 5),
-              Opt(Form::kPendingList, 6), Opt(Form::kPendingList, 7), Opt(Form::kPendingList, 8),
-              Opt(Form::kPendingList, 9), Opt(Form::kPendingList, 10), Opt(Form::kPendingList, 11),
-              Opt(Form::kPendingList, 12), Opt(Form::kPendingList, 13), Opt(Form::kPendingList, 14),
-              Opt(Form::kPendingList, 15), Opt(Form::kIds, 16)}},
+             {L(Form::kIds, 3), Opt(Form::kOptionalTexts, 4), Opt(Form::kOptionalMappings, 5),
+              Opt(Form::kOptionalNumbers, 6), Opt(Form::kOptionalNumbers, 7),
+              Opt(Form::kOptionalNumbers, 8), Opt(Form::kOptionalValues, 9),
+              Opt(Form::kOptionalPermissions, 10), Opt(Form::kOptionalLimits, 11),
+              Opt(Form::kOptionalDisplays, 12), Opt(Form::kOptionalFreeTexts, 13),
+              Opt(Form::kOptionalTexts, 14), Opt(Form::kOptionalFreeTexts, 15),
+              Opt(Form::kIds, 16)}},
             {"LogCreateMultipleFields",
              "cmsf",
              kText,
              2,
              nullptr,
-             {L(Form::kIds, 3), L(Form::kBooleans, 4), Opt(Form::kPendingList, 5),
+             {L(Form::kIds, 3), L(Form::kBooleans, 4), Opt(Form::kOptionalTexts, 5),
               L(Form::kFieldMappings, 6), L(Form::kIds, 7), L(Form::kIds, 8), L(Form::kIds, 9),
-              L(Form::kIds, 10), Opt(Form::kPendingList, 11), Opt(Form::kPendingList, 12),
-              Opt(Form::kPendingList, 13), Opt(Form::kPendingList, 14), Opt(Form::kPendingList, 15),
-              Opt(Form::kPendingList, 16), Opt(Form::kPendingList, 17)}},
+              L(Form::kIds, 10), Opt(Form::kOptionalValues, 11),
+              Opt(Form::kOptionalPermissions, 12), Opt(Form::kOptionalLimits, 13),
+              Opt(Form::kOptionalDisplays, 14), Opt(Form::kOptionalFreeTexts, 15),
+              Opt(Form::kOptionalTexts, 16), Opt(Form::kOptionalFreeTexts, 17)}},
             {"LogDeleteField", "dsf", kText, 2, nullptr, {N(3), N(4)}},
             {"LogDeleteMultipleFields", "dmsf", kText, 2, nullptr, {L(Form::kIds, 3), N(4)}},
             {"LogGetListField", "glsf", kText, 2, nullptr, {N(4), N(3), L(Form::kProperties, 5)}},
@@ -674,8 +690,7 @@ const RecorderRow
 void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
   const int n = line.argument;
   if (line.optional) {
-    const bool given = line.form == Form::kPendingList ? false
-                       : line.form == Form::kNumber    ? a.NumberPointer(n) != nullptr
+    const bool given = line.form == Form::kNumber ? a.NumberPointer(n) != nullptr
                        : line.form == Form::kText || line.form == Form::kFreeText
                            ? a.Text(n) != nullptr
                            : a.Given(n);
@@ -848,8 +863,41 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
     case Form::kMultiSchemaSort:
       WriteMultiSchemaSortList(out, a.Pointer<KQMultiSchemaSortList>(n));
       break;
-    case Form::kPendingList:
-      WriteUnsignedLine(out, 0);
+    case Form::kOptionalTexts:
+      WriteOptionalItems(out, a.Pointer<KQNamePtrList>(n), [&](const KQNameType &name) {
+        WriteFixedTextLine(out, name, sizeof name);
+      });
+      break;
+    case Form::kOptionalFreeTexts:
+      WriteOptionalItems(out, a.Pointer<KQTextStringList>(n),
+                         [&](const char &text) { WriteFreeTextLine(out, &text); });
+      break;
+    case Form::kOptionalNumbers:
+      WriteOptionalItems(out, a.Pointer<KQUnsignedIntPtrList>(n),
+                         [&](const uint32_t &number) { WriteUnsignedLine(out, number); });
+      break;
+    case Form::kOptionalValues:
+      WriteOptionalItems(out, a.Pointer<KQValuePtrList>(n),
+                         [&](const KQValueStruct &value) { WriteTypedValue(out, &value); });
+      break;
+    case Form::kOptionalMappings:
+      WriteOptionalItems(
+          out, a.Pointer<KQFieldMappingPtrList>(n),
+          [&](const KQFieldMappingStruct &mapping) { WriteFieldMappingStruct(out, &mapping); });
+      break;
+    case Form::kOptionalPermissions:
+      WriteOptionalItems(out, a.Pointer<KQPermissionListPtrList>(n),
+                         [&](const KQPermissionList &list) { WritePermissionList(out, &list); });
+      break;
+    case Form::kOptionalLimits:
+      WriteOptionalItems(
+          out, a.Pointer<KQFieldLimitPtrList>(n),
+          [&](const KQFieldLimitStruct &limit) { WriteFieldLimitStruct(out, &limit, true); });
+      break;
+    case Form::kOptionalDisplays:
+      WriteOptionalItems(
+          out, a.Pointer<KQDisplayInstanceListPtrList>(n),
+          [&](const KQDisplayInstanceList &list) { WriteDisplayInstanceList(out, &list); });
       break;
   }
 }

@@ -69,10 +69,16 @@ enum class Form : uint8_t {
   kMultiSchemaFields,
   kMultiSchemaSort,
   kAssign,  // an assignment tree
-  // A list of optional texts, numbers, values, limits or mappings: these
-  // list types come with the field calls that take them; until then such
-  // an argument is written as an empty list ("F" when optional).
-  kPendingList,
+  // Lists of optional items: the count, then per item "F", or "T" and the
+  // item.
+  kOptionalTexts,      // KQNamePtrList
+  kOptionalFreeTexts,  // KQTextStringList
+  kOptionalNumbers,    // KQUnsignedIntPtrList
+  kOptionalValues,     // KQValuePtrList, each a typed value
+  kOptionalMappings,   // KQFieldMappingPtrList
+  kOptionalPermissions,
+  kOptionalLimits,  // with each limit's data type
+  kOptionalDisplays,
 };
 
 // One line form and the argument it writes (the control record is 1); an

@@ -113,6 +113,46 @@ TEST(Recorders, ArgumentsAsEachRecorderWritesThem) {
   for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
 }
 
+// The lists of optional items of the multiple-field calls: each list as
+// "T" and its count, then "F" for an absent item or "T" and the item.
+TEST(Recorders, MultipleFieldCallsWriteTheirListsOfOptionalItems) {
+  const char *form = "F";
+  KQInternalId idItems[] = {536870913, 536870914};
+  KQInternalIdList ids{2, idItems};
+  KQNameType newName = "Total";
+  KQNameType *names[] = {&newName, nullptr};
+  KQNamePtrList newNames{2, names};
+  uint32_t option = 4;
+  uint32_t *options[] = {nullptr, &option};
+  KQUnsignedIntPtrList optionList{2, options};
+  KQValueStruct value{};
+  value.dataType = KQ_DATA_TYPE_INTEGER;
+  value.u.intVal = 7;
+  KQValueStruct *values[] = {&value, nullptr};
+  KQValuePtrList defaults{2, values};
+  char help[] = "line one\nline two";
+  char *helps[] = {help, nullptr};
+  KQTextStringList helpTexts{2, helps};
+  const void *none = nullptr;
+  const Strings lines =
+      Body(Record("LogSetMultipleFields", form, &ids, &newNames, none, &optionList, none, none,
+                  &defaults, none, none, none, &helpTexts, none, none, none),
+           5);
+  EXPECT_EQ(lines, (Strings{"2", "536870913", "536870914",  // ids
+                            "T", "2",         "T",         "Total",
+                            "F",  // new names
+                            "F",  // mappings
+                            "T", "2",         "F",         "T",
+                            "4",       // options
+                            "F", "F",  // create modes, bit options
+                            "T", "2",         "T",         "2",
+                            "7", "F",               // default values, typed
+                            "F", "F",         "F",  // permissions, limits, displays
+                            "T", "2",         "T",         "line one line two",
+                            "F",                       // help texts
+                            "F", "F",         "F"}));  // owners, diaries, set-field options
+}
+
 TEST(Recorders, TitlesOfCallsRecordedUnderAnotherName) {
   const KQInternalIdList *ids = nullptr;
   EXPECT_EQ(Record("LogGetServerInfo", ids)[1], "# KQGetServerInfo");
