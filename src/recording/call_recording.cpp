@@ -13,6 +13,7 @@
 #include "recording/recording_files.h"
 #include "recording/recording_flags.h"
 #include "recording/results_section.h"
+#include "recording/secrets.h"
 #include "session/core/session_context.h"
 #include "session/engine/call_row.h"
 
@@ -59,6 +60,11 @@ const OutputForm kOutputForms[] = {
     {TypeTag<DiaryText>(),
      [](Out &out, const char *label, const void *value) {
        PrintDiaryValue(out, label, *static_cast<char *const *>(value));
+     }},
+    {TypeTag<CommandText>(),
+     [](Out &out, const char *label, const void *value) {
+       const char *text = *static_cast<char *const *>(value);
+       PrintText(out, label, text != nullptr ? MaskPasswordPart(text).c_str() : nullptr);
      }},
     {TypeTag<int>(),
      [](Out &out, const char *label, const void *value) {

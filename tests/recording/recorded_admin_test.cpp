@@ -28,8 +28,10 @@ constexpr uint32_t kListGroup = 33;
 constexpr uint32_t kStatistics = 57;
 constexpr uint32_t kListSQL = 59;
 constexpr uint32_t kExecuteProcess = 61;
+constexpr uint32_t kSQLForActiveLink = 116;
 
-constexpr const char *kSecrets[] = {"Gr-Secret-1", "Ss-Secret-2", "Sq-Secret-3", "Pr-Secret-4"};
+constexpr const char *kSecrets[] = {"Gr-Secret-1", "Ss-Secret-2", "Sq-Secret-3", "Pr-Secret-4",
+                                    "Rc-Secret-5"};
 
 // The 120-character protected form of a password under the built-in key.
 std::string Protected(const char *password) {
@@ -100,12 +102,27 @@ class RecordedAdminTest : public RecordedSessionTest {
     admin_.reset();
   }
 
+  // The active link's SQL comes back with the command it ran, which holds a
+  // password part.
+  void AnswerActiveLinkSQL() {
+    returnedCommand_ = "+" + Protected(kSecrets[4]) + "select 2";
+    admin_->Answer<GetListSQLForActiveLinkArgs, GetListSQLForActiveLinkResult>(
+        kSQLForActiveLink,
+        [this](const GetListSQLForActiveLinkArgs &, GetListSQLForActiveLinkResult &reply) {
+          reply.rows = KQValueListList{1, &row_};
+          reply.matches = 1;
+          reply.returnedCommand = returnedCommand_.data();
+          reply.returnedCommandLength = static_cast<uint32_t>(returnedCommand_.size() + 1);
+        });
+  }
+
   std::unique_ptr<AdminServer> admin_;
   KQNameType groupName_{};
   KQGroupInfoStruct group_{};
   KQServerInfoStruct statistic_{};
   KQValueStruct cells_[2]{};
   KQValueList row_{};
+  std::string returnedCommand_;
 };
 
 TEST_F(RecordedAdminTest, MatchesTheGoldenFilesAndHoldsNoSecret) {
@@ -144,6 +161,14 @@ TEST_F(RecordedAdminTest, MatchesTheGoldenFilesAndHoldsNoSecret) {
   EXPECT_EQ(KQExecuteProcess(&control_, command.c_str(), &returned, &output, &status), 0);
   KQFree(output);
 
+  AnswerActiveLinkSQL();
+  char *ranCommand = nullptr;
+  EXPECT_EQ(KQGetListSQLForActiveLink(&control_, "Link", 1, 0, 0, nullptr, nullptr, 10, &rows,
+                                      &matches, &ranCommand, &status),
+            0);
+  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQValueListList), &rows);
+  KQFree(ranCommand);
+
   unsigned count = 0;
   EXPECT_EQ(KQGetAlertCount(&control_, nullptr, &count, &status), 0);
   int cutoff = 0;
@@ -159,6 +184,7 @@ TEST_F(RecordedAdminTest, MatchesTheGoldenFilesAndHoldsNoSecret) {
       EXPECT_EQ(written.find(Scrambled(secret, key)), std::string::npos) << secret;
   }
   EXPECT_EQ(written.find(sql.substr(1, 120)), std::string::npos);
+  EXPECT_EQ(written.find(Protected(kSecrets[4])), std::string::npos);
 }
 
 }  // namespace

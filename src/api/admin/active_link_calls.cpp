@@ -142,7 +142,7 @@ KQ_API int KQGetListSQLForActiveLink(KQControlStruct *control, const char *activ
     if (matches != nullptr) *matches = reply->matches;
     HandOverText(reply->returnedCommand, reply->returnedCommandLength, returnedCommand);
     if (returnedCommand != nullptr && *returnedCommand != nullptr)
-      call.Print("Returned Command:", static_cast<char *const *>(returnedCommand));
+      call.FrameCore::Print(CommandOutput("Returned Command:", returnedCommand));
     return call.MergeStatus();
   });
 }
@@ -194,7 +194,7 @@ KQ_API int KQExecuteProcessForActiveLink(KQControlStruct *control, const char *a
     if (output != nullptr) call.Print("Process Output:", static_cast<char *const *>(output));
     HandOverText(reply->returnedCommand, reply->returnedCommandLength, returnedCommand);
     if (returnedCommand != nullptr && *returnedCommand != nullptr)
-      call.Print("Returned Command:", static_cast<char *const *>(returnedCommand));
+      call.FrameCore::Print(CommandOutput("Returned Command:", returnedCommand));
     return call.MergeStatus();
   });
 }

@@ -33,6 +33,13 @@ struct RecordedValue {
   std::size_t size;
 };
 
+// A command text handed back behind a pointer (an SQL or process command a
+// server returns): printed with its password part masked.
+struct CommandText;
+constexpr RecordedValue CommandOutput(const char *label, char *const *output) {
+  return RecordedValue{label, TypeTag<CommandText>(), output, sizeof(char *)};
+}
+
 template <class T>
 constexpr RecordedValue Input(const T &argument) {
   return RecordedValue{nullptr, TypeTag<T>(), &argument, sizeof(T)};

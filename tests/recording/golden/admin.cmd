@@ -56,6 +56,19 @@ proc
 +****run nightly
 T
 #
+# KQGetListSQLForActiveLink
+#
+sqlal
+Link
+1
+0
+0
+0
+0
+10
+T
+T
+#
 # KQGetAlertCount
 #
 gac
