@@ -14,6 +14,7 @@
 #include "recording/recording_flags.h"
 #include "recording/results_section.h"
 #include "recording/secrets.h"
+#include "recording/several_objects.h"
 #include "session/core/session_context.h"
 #include "session/engine/call_row.h"
 
@@ -145,6 +146,10 @@ void PrintOutput(Out &out, const CallRow &call, const RecordedValue &output) {
   if (output.value == nullptr) return;
   if (output.type == TypeTag<KQTextStringList>() && Named(call, "KQGetMultipleCurrencyRatioSets")) {
     PrintRatioSets(out, static_cast<const KQTextStringList *>(output.value));
+    return;
+  }
+  if (output.type == TypeTag<SeveralOutputs>()) {
+    PrintSeveralObjects(out, call.name, *static_cast<const SeveralOutputs *>(output.value));
     return;
   }
   // Statistics come in the same list as settings, under names of their own.

@@ -40,6 +40,19 @@ constexpr RecordedValue CommandOutput(const char *label, char *const *output) {
   return RecordedValue{label, TypeTag<CommandText>(), output, sizeof(char *)};
 }
 
+// The outputs of a call that reads several objects at once, for a results
+// section written object by object: the requested list (the call's input
+// that names the objects) first, then every output in the order of the
+// call's signature, absent ones with a null value. The array and what it
+// points at must live until the call returns.
+struct SeveralOutputs {
+  const RecordedValue *outputs;
+  std::size_t count;
+};
+constexpr RecordedValue SeveralObjectsOutput(const SeveralOutputs *several) {
+  return RecordedValue{nullptr, TypeTag<SeveralOutputs>(), several, sizeof *several};
+}
+
 template <class T>
 constexpr RecordedValue Input(const T &argument) {
   return RecordedValue{nullptr, TypeTag<T>(), &argument, sizeof(T)};

@@ -1,0 +1,181 @@
+#include "recording/several_objects.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "recording/print_definitions.h"
+#include "recording/print_values.h"
+#include "recording/print_workflow.h"
+
+namespace kq::recording {
+namespace {
+
+// One part of an object: the output it comes from (its index among the
+// call's outputs), the C type that output must have, and how item i of it is
+// printed under the label. Print returns false when the output holds no
+// item i.
+struct Column {
+  const char *label = nullptr;
+  uint8_t output = 0;
+  const void *type = nullptr;
+  bool (*print)(Out &out, const char *label, const void *list, uint32_t i) = nullptr;
+  uint32_t (*count)(const void *list) = nullptr;
+};
+
+template <class List, auto Print>
+bool PrintItem(Out &out, const char *label, const void *list, uint32_t i) {
+  const auto *items = static_cast<const List *>(list);
+  if (items->items == nullptr || i >= items->numItems) return false;
+  Print(out, label, items->items[i]);
+  return true;
+}
+
+template <class List>
+uint32_t CountItems(const void *list) {
+  return CountOf(static_cast<const List *>(list));
+}
+
+template <class List, auto Print>
+constexpr Column C(const char *label, int output) {
+  return Column{label, static_cast<uint8_t>(output), TypeTag<List>(), &PrintItem<List, Print>,
+                &CountItems<List>};
+}
+
+// Item printers, by what the item is.
+void Name(Out &out, const char *label, const KQNameType &name) {
+  PrintFixedText(out, label, name, sizeof name);
+}
+void Locale(Out &out, const char *label, const KQLocaleType &locale) {
+  PrintFixedText(out, label, locale, sizeof locale);
+}
+void Text(Out &out, const char *label, char *const &text) {
+  PrintText(out, label, text);
+}
+void Diary(Out &out, const char *label, char *const &text) {
+  PrintDiaryValue(out, label, text);
+}
+void Number(Out &out, const char *label, const uint32_t &number) {
+  PrintInteger(out, label, static_cast<int32_t>(number));
+}
+void Time(Out &out, const char *label, const KQTimestamp &time) {
+  PrintInteger(out, label, time);
+}
+void Exists(Out &out, const char *label, const KQBoolean &exists) {
+  PrintBoolean(out, label, exists != 0);
+}
+void IdList(Out &out, const char *label, const KQInternalIdList &ids) {
+  PrintInternalIdList(out, label, "      ", &ids);
+}
+// A structure printer that takes a prefix, given the label as the prefix.
+template <class T, void (*Print)(Out &, const char *, const T *)>
+void Part(Out &out, const char *prefix, const T &part) {
+  Print(out, prefix, &part);
+}
+
+constexpr std::size_t kMostColumns = 20;
+
+struct SeveralRow {
+  const char *call;
+  // The object's name or id, from the first of these that holds the item;
+  // else "<label> ???".
+  Column heading[2];
+  Column exists;
+  Column parts[kMostColumns];
+};
+
+// The help text, time, owner, last changer and change diary of a definition,
+// indented, from five outputs in a row.
+#define KQ_INDENTED_TAIL(first)                                      \
+  C<KQTextStringList, Text>("   Help Text:", (first)),               \
+      C<KQTimestampList, Time>("   Last Update Time:", (first) + 1), \
+      C<KQNameList, Name>("   Owner:", (first) + 2),                 \
+      C<KQNameList, Name>("   Last Changed:", (first) + 3),          \
+      C<KQTextStringList, Diary>("   Change Diary:", (first) + 4)
+
+// Output 0 is the requested list; the others follow the call's signature
+// from its first output on.
+const SeveralRow kRows[] = {
+    {"KQGetMultipleSchemas",
+     {C<KQNameList, Name>("Schema Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQCompoundSchemaList, Part<KQCompoundSchema, PrintCompoundSchema>>("   ", 3),
+      C<KQPermissionListList, Part<KQPermissionList, PrintPermissionList>>("   ", 6),
+      C<KQInternalIdListList, IdList>("   Sub Admin Group List:", 7),
+      C<KQEntryListFieldListList, Part<KQEntryListFieldList, PrintEntryListFieldList>>("   ", 8),
+      C<KQSortListList, Part<KQSortList, PrintSortList>>("   ", 9),
+      C<KQIndexListList, Part<KQIndexList, PrintIndexList>>("   ", 10),
+      C<KQArchiveInfoList, Part<KQArchiveInfoStruct, PrintArchiveInfoStruct>>("   ", 11),
+      C<KQAuditInfoList, Part<KQAuditInfoStruct, PrintAuditInfoStruct>>("   ", 12),
+      C<KQNameList, Name>("   Default VUI:", 13), KQ_INDENTED_TAIL(14),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 19)}},
+    {"KQGetMultipleFields",
+     {C<KQInternalIdList, Number>("Field ID:", 2), C<KQInternalIdList, Number>("Field ID:", 0)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQNameList, Name>("   Field Name:", 3),
+      C<KQFieldMappingList, Part<KQFieldMappingStruct, PrintFieldMappingStruct>>("   ", 4),
+      C<KQUnsignedIntList, Number>("   Data Type:", 5),
+      C<KQUnsignedIntList, Number>("   Field Option:", 6),
+      C<KQUnsignedIntList, Number>("   Field Create Mode:", 7),
+      C<KQUnsignedIntList, Number>("   Field Bit Option:", 8),
+      C<KQValueList, Part<KQValueStruct, PrintValueStruct>>("   ", 9),
+      C<KQPermissionListList, Part<KQPermissionList, PrintPermissionList>>("   ", 10),
+      C<KQPermissionListList, Part<KQPermissionList, PrintPermissionList>>(" * ", 11),
+      C<KQFieldLimitList, Part<KQFieldLimitStruct, PrintFieldLimitStruct>>("   ", 12),
+      C<KQDisplayInstanceListList, Part<KQDisplayInstanceList, PrintDisplayInstanceList>>("   ",
+                                                                                          13),
+      KQ_INDENTED_TAIL(14)}},
+    {"KQGetMultipleVUIs",
+     {C<KQInternalIdList, Number>("VUI Id:", 2), C<KQInternalIdList, Number>("VUI Id:", 0)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQNameList, Name>("VUI Name:", 3), C<KQUnsignedIntList, Number>("VUI Type:", 5),
+      C<KQLocaleList, Locale>("   Locale:", 4), KQ_INDENTED_TAIL(7),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 6),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 12)}},
+};
+
+#undef KQ_INDENTED_TAIL
+
+// The output a column reads, when the call passed it with the column's type.
+const void *ListOf(const SeveralOutputs &several, const Column &column) {
+  if (column.print == nullptr || column.output >= several.count) return nullptr;
+  const RecordedValue &output = several.outputs[column.output];
+  return output.type == column.type ? output.value : nullptr;
+}
+
+bool PrintColumn(Out &out, const SeveralOutputs &several, const Column &column, uint32_t i) {
+  const void *list = ListOf(several, column);
+  return list != nullptr && column.print(out, column.label, list, i);
+}
+
+}  // namespace
+
+bool PrintSeveralObjects(Out &out, const char *callName, const SeveralOutputs &several) {
+  for (const SeveralRow &row : kRows) {
+    if (std::strcmp(row.call, callName) != 0) continue;
+    // As many objects as the longest list names.
+    uint32_t objects = 0;
+    auto countOf = [&](const Column &column) {
+      if (const void *list = ListOf(several, column))
+        objects = std::max(objects, column.count(list));
+    };
+    for (const Column &column : row.heading) countOf(column);
+    countOf(row.exists);
+    for (const Column &column : row.parts) countOf(column);
+    for (uint32_t i = 0; i < objects; ++i) {
+      if (!PrintColumn(out, several, row.heading[0], i) &&
+          !PrintColumn(out, several, row.heading[1], i))
+        PrintText(out, row.heading[0].label, "???");
+      const void *exists = ListOf(several, row.exists);
+      if (exists != nullptr) {
+        const auto *flags = static_cast<const KQBooleanList *>(exists);
+        PrintColumn(out, several, row.exists, i);
+        if (flags->items != nullptr && i < flags->numItems && flags->items[i] == 0) continue;
+      }
+      for (const Column &column : row.parts) PrintColumn(out, several, column, i);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kq::recording
