@@ -10,9 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "crypto/crypto_settings.h"
-#include "crypto/password_encryption.h"
-#include "crypto/password_scrambler.h"
 #include "kq/admin.h"
 #include "kq/heap.h"
 #include "platform/xdr_runtime.h"
@@ -32,31 +29,6 @@ constexpr uint32_t kSQLForActiveLink = 116;
 
 constexpr const char *kSecrets[] = {"Gr-Secret-1", "Ss-Secret-2", "Sq-Secret-3", "Pr-Secret-4",
                                     "Rc-Secret-5"};
-
-// The 120-character protected form of a password under the built-in key.
-std::string Protected(const char *password) {
-  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
-      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
-  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
-  char out[crypto::kEncryptedFormLength + 1] = {};
-  EXPECT_EQ(crypto::EncryptCharPasswordEx(password, &buffer, out), 0);
-  return out;
-}
-
-// The 30-character scrambled form of a password under a key.
-std::string Scrambled(const char *password, uint32_t key) {
-  char text[64] = {};
-  std::strncpy(text, password, 30);
-  crypto::ScramblePassword(key, text);
-  return text;
-}
-
-KQValueStruct Text(const char *text) {
-  KQValueStruct value{};
-  value.dataType = KQ_DATA_TYPE_CHAR;
-  value.u.charVal = const_cast<char *>(text);
-  return value;
-}
 
 KQValueStruct Integer(int32_t number) {
   KQValueStruct value{};

@@ -10,31 +10,18 @@
 #include <memory>
 #include <string>
 
+#include "api/entry/entry_fixture.h"
 #include "kq/entries.h"
 #include "kq/heap.h"
 #include "kq/release.h"
-#include "platform/xdr_runtime.h"
 #include "recorded_session_fixture.h"
-#include "server/entry_store.h"
-#include "wire/wire_filters.h"
 
 namespace kq::test {
 namespace {
 
-constexpr char kForm[] = "Orders";
-constexpr uint32_t kStatusField = 7;
-constexpr uint32_t kShortDescription = 8;
+// The entry fixture's form, with a status history and a diary besides.
 constexpr uint32_t kStatusHistoryField = 15;
-constexpr uint32_t kCountField = 536870913;
-constexpr uint32_t kFileField = 536870914;
-constexpr uint32_t kNotesField = 536870915;
-
-KQValueStruct Text(const char *text) {
-  KQValueStruct value{};
-  value.dataType = KQ_DATA_TYPE_CHAR;
-  value.u.charVal = const_cast<char *>(text);
-  return value;
-}
+constexpr uint32_t kDiaryField = kNoteField;
 
 KQValueStruct Number(uint32_t type, int32_t number) {
   KQValueStruct value{};
@@ -50,14 +37,6 @@ KQValueStruct Diary(const char *text) {
   return value;
 }
 
-template <class List, auto Filter>
-struct Owned : List {
-  Owned() : List{} {}
-  ~Owned() { xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(Filter), static_cast<List *>(this)); }
-  Owned(const Owned &) = delete;
-  Owned &operator=(const Owned &) = delete;
-};
-
 class RecordedEntriesTest : public RecordedSessionTest {
  protected:
   void SetUp() override {
@@ -69,7 +48,7 @@ class RecordedEntriesTest : public RecordedSessionTest {
                                {kStatusHistoryField, KQ_DATA_TYPE_CHAR},
                                {kCountField, KQ_DATA_TYPE_INTEGER},
                                {kFileField, KQ_DATA_TYPE_ATTACH},
-                               {kNotesField, KQ_DATA_TYPE_DIARY}});
+                               {kDiaryField, KQ_DATA_TYPE_DIARY}});
   }
   void TearDown() override {
     RecordedSessionTest::TearDown();
@@ -98,7 +77,7 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
       {kCountField, Number(KQ_DATA_TYPE_INTEGER, 12)},
       {kStatusField, Number(KQ_DATA_TYPE_ENUM, 1)},
       {kStatusHistoryField, Text("1700000000\004Demo\003\0031700000100\004Ann\003")},
-      {kNotesField, Diary("1700000000\004Demo\004called back\0031700000100\004Ann\004closed\003")},
+      {kDiaryField, Diary("1700000000\004Demo\004called back\0031700000100\004Ann\004closed\003")},
       {kFileField, file}};
   KQFieldValueList values{6, created};
   char id[16] = {};
@@ -108,8 +87,8 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
   KQEntryIdList entryId{1, &part};
 
   {
-    Owned<KQFieldValueList, xdr_KQFieldValueList> read;
-    KQInternalId wanted[] = {kShortDescription, kStatusHistoryField, kNotesField, kFileField};
+    OwnedValues read;
+    KQInternalId wanted[] = {kShortDescription, kStatusHistoryField, kDiaryField, kFileField};
     KQInternalIdList fields{4, wanted};
     EXPECT_EQ(KQGetEntry(&control_, kForm, &entryId, &fields, &read, &status), 0);
   }
@@ -130,16 +109,16 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
     KQEntryIdList mergedEntry{1, &mergedPart};
     KQInternalId wanted[] = {kStatusHistoryField};
     KQInternalIdList fields{1, wanted};
-    Owned<KQFieldValueList, xdr_KQFieldValueList> read;
+    OwnedValues read;
     EXPECT_EQ(KQGetEntry(&control_, kForm, &mergedEntry, &fields, &read, &status), 0);
   }
 
   {
     KQInternalId wanted[] = {kCountField};
     KQInternalIdList fields{1, wanted};
-    Owned<KQFieldValueList, xdr_KQFieldValueList> serviced;
+    OwnedValues serviced;
     EXPECT_EQ(KQServiceEntry(&control_, kForm, &entryId, &change, &fields, &serviced, &status), 0);
-    Owned<KQFieldValueList, xdr_KQFieldValueList> read;
+    OwnedValues read;
     OwnedStatus getStatus;
     EXPECT_EQ(KQSetGetEntry(&control_, kForm, &entryId, &change, 0, 0, &fields, &read, &status,
                             &getStatus),
@@ -162,15 +141,15 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
   KQSortList sortList{1, sorts};
   unsigned int matches = 0;
   {
-    Owned<KQEntryListList, xdr_KQEntryListList> entries;
+    OwnedEntryList entries;
     EXPECT_EQ(KQGetListEntry(&control_, kForm, &qualifier, nullptr, &sortList, 0, 10, 0, &entries,
                              &matches, &status),
               0);
-    Owned<KQEntryListFieldValueList, xdr_KQEntryListFieldValueList> withFields;
+    OwnedFieldEntries withFields;
     EXPECT_EQ(KQGetListEntryWithFields(&control_, kForm, &qualifier, &fieldList, nullptr, 0, 0, 0,
                                        &withFields, nullptr, &status),
               0);
-    Owned<KQEntryListFieldValueList, xdr_KQEntryListFieldValueList> one;
+    OwnedFieldEntries one;
     EXPECT_EQ(KQGetOneEntryWithFields(&control_, kForm, &qualifier, &fieldList, nullptr, 0, &one,
                                       &matches, &status),
               0);
@@ -182,7 +161,7 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
     KQMultiSchemaFuncQueryFromList sources{1, &source};
     KQMultiSchemaFieldFuncStruct columns[] = {{"O", kCountField, 0}, {"O", kShortDescription, 0}};
     KQMultiSchemaFieldFuncList fields{2, columns};
-    Owned<KQMultiSchemaFieldFuncValueListList, xdr_KQMultiSchemaFieldFuncValueListList> rows;
+    OwnedRows rows;
     EXPECT_EQ(KQGetListEntryWithMultiSchemaFields(&control_, &sources, &fields, nullptr, nullptr, 0,
                                                   0, 0, nullptr, nullptr, &rows, &matches, &status),
               0);

@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
+#include "crypto/password_scrambler.h"
 #include "kqapi.h"
 #include "server/first_contact_server.h"
 #include "server/loopback_server.h"
@@ -39,6 +42,31 @@ inline std::string TextOf(const std::filesystem::path &path) {
   std::stringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The 30-character scrambled form of a password under a key.
+inline std::string Scrambled(const char *password, uint32_t key) {
+  char text[64] = {};
+  std::strncpy(text, password, 30);
+  crypto::ScramblePassword(key, text);
+  return text;
+}
+
+// The 120-character protected form of a password under the built-in key.
+inline std::string Protected(const char *password) {
+  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
+  char out[crypto::kEncryptedFormLength + 1] = {};
+  EXPECT_EQ(crypto::EncryptCharPasswordEx(password, &buffer, out), 0);
+  return out;
+}
+
+inline KQValueStruct Text(const char *text) {
+  KQValueStruct value{};
+  value.dataType = KQ_DATA_TYPE_CHAR;
+  value.u.charVal = const_cast<char *>(text);
+  return value;
 }
 
 // The golden files beside the tests.

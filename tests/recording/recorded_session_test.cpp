@@ -42,31 +42,6 @@ TEST_F(RecordedSessionTest, MatchesTheGoldenFiles) {
   EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(GoldenFolder() / "session.res"));
 }
 
-// The 30-character scrambled form of a password under a key.
-std::string Scrambled(const char *password, uint32_t key) {
-  char text[64] = {};
-  std::strncpy(text, password, 30);
-  crypto::ScramblePassword(key, text);
-  return text;
-}
-
-// The 120-character protected form under the built-in key.
-std::string Protected(const char *password) {
-  crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
-      crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
-  KQBufStruct buffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
-  char out[crypto::kEncryptedFormLength + 1] = {};
-  EXPECT_EQ(crypto::EncryptCharPasswordEx(password, &buffer, out), 0);
-  return out;
-}
-
-KQValueStruct Text(const char *text) {
-  KQValueStruct value{};
-  value.dataType = KQ_DATA_TYPE_CHAR;
-  value.u.charVal = const_cast<char *>(text);
-  return value;
-}
-
 template <class... Arguments>
 void Recorded(SessionContext &session, const CallRow &row, const Arguments &...arguments) {
   const RecordedValue inputs[] = {Input(arguments)...};
