@@ -1,6 +1,8 @@
 // A session of administration calls recorded against the loopback server:
 // users and groups, server settings and statistics, SQL and processes,
-// alerts, compared line by line with golden files written by hand. The
+// support files, a list menu expanded, alerts, compared line by line with
+// golden files written by hand (a support-file list writes neither a record
+// nor a section). The
 // session passes a group list's password, a password server setting and the
 // password parts of an SQL text and of a command: none of them reaches
 // either file in any form.
@@ -12,6 +14,9 @@
 
 #include "kq/admin.h"
 #include "kq/heap.h"
+#include "kq/menus.h"
+#include "kq/release.h"
+#include "kq/server_files.h"
 #include "platform/xdr_runtime.h"
 #include "recorded_session_fixture.h"
 #include "server/admin_server.h"
@@ -26,6 +31,7 @@ constexpr uint32_t kStatistics = 57;
 constexpr uint32_t kListSQL = 59;
 constexpr uint32_t kExecuteProcess = 61;
 constexpr uint32_t kSQLForActiveLink = 116;
+constexpr uint32_t kGetFile = 68, kSetFile = 69;
 
 constexpr const char *kSecrets[] = {"Gr-Secret-1", "Ss-Secret-2", "Sq-Secret-3", "Pr-Secret-4",
                                     "Rc-Secret-5"};
@@ -74,6 +80,23 @@ class RecordedAdminTest : public RecordedSessionTest {
     admin_.reset();
   }
 
+  // A support file is kept as uploaded and served back in one chunk.
+  void AnswerSupportFiles() {
+    admin_->Answer<SupportFileArgs, StatusResult>(
+        kSetFile, [this](const SupportFileArgs &args, StatusResult &) {
+          file_.append(args.data != nullptr ? args.data : "", args.dataLength);
+        });
+    admin_->Answer<GetSupportFileArgs, GetSupportFileResult>(
+        kGetFile, [this](const GetSupportFileArgs &args, GetSupportFileResult &reply) {
+          reply.timestamp = 1234;
+          reply.control.lastChunk = 1;
+          if (args.wantFile != 0) {
+            reply.data = file_.data();
+            reply.dataLength = static_cast<uint32_t>(file_.size());
+          }
+        });
+  }
+
   // The active link's SQL comes back with the command it ran, which holds a
   // password part.
   void AnswerActiveLinkSQL() {
@@ -95,6 +118,7 @@ class RecordedAdminTest : public RecordedSessionTest {
   KQValueStruct cells_[2]{};
   KQValueList row_{};
   std::string returnedCommand_;
+  std::string file_;
 };
 
 TEST_F(RecordedAdminTest, MatchesTheGoldenFilesAndHoldsNoSecret) {
@@ -140,6 +164,39 @@ TEST_F(RecordedAdminTest, MatchesTheGoldenFilesAndHoldsNoSecret) {
             0);
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQValueListList), &rows);
   KQFree(ranCommand);
+
+  // A support file up and down, listed and deleted.
+  AnswerSupportFiles();
+  std::FILE *upload = std::tmpfile();
+  std::FILE *download = std::tmpfile();
+  ASSERT_TRUE(upload != nullptr && download != nullptr);
+  std::fputs("report layout", upload);
+  EXPECT_EQ(KQSetSupportFile(&control_, 1, "Orders", 0, 3, upload, &status), 0);
+  KQTimestamp changed = 0;
+  EXPECT_EQ(KQGetSupportFile(&control_, 1, "Orders", 0, 3, download, &changed, &status), 0);
+  std::fclose(upload);
+  std::fclose(download);
+  KQInternalIdList fileIds{};
+  EXPECT_EQ(KQGetListSupportFile(&control_, 1, "Orders", 0, 0, &fileIds, &status), 0);
+  FreeKQInternalIdList(&fileIds, 0);
+  EXPECT_EQ(KQDeleteSupportFile(&control_, 1, "Orders", 0, 3, &status), 0);
+
+  // A list menu of two values expands on the client.
+  char open[] = "Open", closed[] = "Closed";
+  KQCharMenuItemStruct menuItems[2] = {};
+  std::strcpy(menuItems[0].label, "Open");
+  menuItems[0].item.itemType = 1;
+  menuItems[0].item.u.value = open;
+  std::strcpy(menuItems[1].label, "Closed");
+  menuItems[1].item.itemType = 1;
+  menuItems[1].item.u.value = closed;
+  KQCharMenuStruct menu{};
+  menu.menuType = 1;
+  menu.u.menuList = KQCharMenuList{2, menuItems};
+  KQCharMenuStruct expanded{};
+  unsigned menuMatches = 0;
+  EXPECT_EQ(KQExpandCharMenu(&control_, &menu, 10, &expanded, &menuMatches, &status), 0);
+  FreeKQCharMenuStruct(&expanded, 0);
 
   unsigned count = 0;
   EXPECT_EQ(KQGetAlertCount(&control_, nullptr, &count, &status), 0);

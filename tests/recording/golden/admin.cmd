@@ -69,6 +69,44 @@ Link
 T
 T
 #
+# KQSetSupportFile
+#
+sfl
+1
+Orders
+0
+3
+****** FILE NAME ******
+#
+# KQGetSupportFile
+#
+gfl
+1
+Orders
+0
+3
+****** FILE NAME ******
+#
+# KQDeleteSupportFile
+#
+dfl
+1
+Orders
+0
+3
+#
+# KQExpandCharMenu
+#
+ec
+1
+2
+Open
+1
+Open
+Closed
+1
+Closed
+#
 # KQGetAlertCount
 #
 gac
