@@ -3,7 +3,9 @@
 
   definitions/definition_parts.h   per read: <Call>Outputs (the outputs in
                                    argument order), ClearOutputs, WantedMask,
-                                   HandOver and PrintOutputs; per change:
+                                   HandOver and PrintOutputs (a get-several
+                                   call: RecordedOutputs, what its results
+                                   section prints object by object); per change:
                                    <Call>Parts (the optional inputs),
                                    NothingGiven and FillParts
 
@@ -120,6 +122,16 @@ def read_block(read):
         lines.append(guarded("out." + o.name, hand_over_statement(o)))
     lines += ["}", ""]
 
+    if read.call.startswith("KQGetMultiple"):
+        lines.append("// The requested list and the outputs, for the results section.")
+        lines.append("template <class Requested>")
+        lines.append("std::array<RecordedValue, %d> RecordedOutputs(const Requested *requested,"
+                     % (len(read.outputs) + 1))
+        lines.append("                                             const %s &out) {" % name)
+        items = ["Output(\"\", requested)"] + ["Output(\"\", out.%s)" % o.name for o in read.outputs]
+        lines.append("  return {%s};" % ", ".join(items))
+        lines += ["}", ""]
+
     printed = [print_statement(o) for o in read.outputs]
     printed = [p for p in printed if p is not None]
     if printed:
@@ -183,9 +195,11 @@ def generate():
         "// parts table. Do not edit.",
         "#pragma once",
         "",
+        "#include <array>",
         "#include <cstdint>",
         "",
         '#include "api/definition/definition_parts_support.h"',
+        '#include "session/core/recorded_value.h"',
         '#include "wire/wire_records.h"',
         "",
         "namespace kq::api::definition {",

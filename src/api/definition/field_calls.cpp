@@ -215,6 +215,10 @@ KQ_API int KQGetMultipleFields(
       bitOptions, defaultValues, permissions, fullPermissions, limits,    displays, helpTexts,
       timestamps, owners,        lastChanged, changeDiaries,   properties};
   ClearOutputs(outputs);
+  // What the results section prints object by object (alive until the
+  // call returns, when the section is written).
+  const auto recorded = RecordedOutputs(fieldIds, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   // The exists list is refused before the session is looked up: the frame's
   // steps run one by one.
   api::Frame<calls::KQGetMultipleFields> call(control, status);
@@ -225,6 +229,7 @@ KQ_API int KQGetMultipleFields(
     if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
       return call.Leave(call.result());
     call.Record(form, fieldIds);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return call.Leave(Exchange(
         call,
         [&](IdListArgs &request) {

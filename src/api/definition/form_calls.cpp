@@ -201,6 +201,10 @@ KQ_API int KQGetMultipleSchemas(
       archives, audits,         defaultViews,    helpTexts,    timestamps,
       owners,   lastChanged,    changeDiaries,   properties};
   ClearOutputs(outputs);
+  // What the results section prints object by object (alive until the
+  // call returns, when the section is written).
+  const auto recorded = RecordedOutputs(formNames, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleSchemas>(control, status, [&](auto &call) {
     // Empty name and type lists ask for every form and travel empty.
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
@@ -209,6 +213,7 @@ KQ_API int KQGetMultipleSchemas(
                     [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.result();
     call.Record(changedSince, formTypes, formNames, fieldIds);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return Exchange(
         call,
         [&](GetMultipleSchemasArgs &request) {

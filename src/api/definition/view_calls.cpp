@@ -119,10 +119,15 @@ KQ_API int KQGetMultipleVUIs(KQControlStruct *control, const char *form, KQInter
       exists,    ids,        names,  locales,     vuiTypes,      displayProperties,
       helpTexts, timestamps, owners, lastChanged, changeDiaries, properties};
   ClearOutputs(outputs);
+  // What the results section prints object by object (alive until the
+  // call returns, when the section is written).
+  const auto recorded = RecordedOutputs(viewIds, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleVUIs>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
       return call.result();
     call.Record(form, viewIds, changedSince);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     auto *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     // The form name is looked at only once the control record is built: a
