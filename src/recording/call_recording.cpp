@@ -90,6 +90,8 @@ const OutputForm kOutputForms[] = {
     {TypeTag<KQEntryListList>(), LabelFreePrinter<KQEntryListList, PrintEntryListList>},
     {TypeTag<KQEntryListFieldValueList>(),
      LabelFreePrinter<KQEntryListFieldValueList, PrintEntryListFieldValueList>},
+    {TypeTag<KQStatusHistoryList>(), Printer<KQStatusHistoryList, PrintStatusHistoryList>},
+    {TypeTag<KQDiaryList>(), Printer<KQDiaryList, PrintDiaryList>},
     {TypeTag<KQMultiSchemaFieldFuncValueListList>(),
      LabelFreePrinter<KQMultiSchemaFieldFuncValueListList, PrintMultiSchemaFieldFuncValueListList>},
     {TypeTag<KQEntryBlockList>(), LabelFreePrinter<KQEntryBlockList, PrintEntryBlockList>},
