@@ -159,7 +159,7 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
        Join(Record("KQEncodeStatusHistory", "echst"),
             Section("KQEncodeStatusHistory", {"Status History String: 1700000000\x04"
                                               "Demo\x03\x03"}))},
-      {"a status history's text: a section and no record",
+      {"a status history's text: a section with the list and no record",
        [&](KQStatusList *status) {
          KQStatusHistoryList list{};
          const int result = KQDecodeStatusHistory(control,
@@ -169,7 +169,9 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
          FreeKQStatusHistoryList(&list, 0);
          return result;
        },
-       0, Section("KQDecodeStatusHistory")},
+       0,
+       Section("KQDecodeStatusHistory",
+               {"Status History List: 1 stat hist items", "    0 - 1700000000   Demo"})},
       {"a diary to its text",
        [&](KQStatusList *status) {
          char *text = nullptr;
@@ -181,7 +183,7 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
        Join(Record("KQEncodeDiary", "ecdia"),
             Section("KQEncodeDiary", {"Diary String: 1700000000\x04"
                                       "Demo\x04note\x03"}))},
-      {"a diary's text: a section and no record",
+      {"a diary's text: a section with the list and no record",
        [&](KQStatusList *status) {
          KQDiaryList list{};
          const int result = KQDecodeDiary(control,
@@ -191,7 +193,9 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
          FreeKQDiaryList(&list, 0);
          return result;
        },
-       0, Section("KQDecodeDiary")},
+       0,
+       Section("KQDecodeDiary",
+               {"Diary List: 1 diary entries", "    1700000000   Demo", "       note"})},
       {"an alert message: the text inside its envelope",
        [&](KQStatusList *status) {
          int timestamp = 0;
