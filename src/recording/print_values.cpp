@@ -7,7 +7,6 @@
 #include "kq/release.h"
 #include "recording/results_section.h"
 #include "session/core/session_context.h"
-#include "wire/wire_records.h"
 
 namespace kq::recording {
 namespace {
@@ -355,14 +354,6 @@ void PrintMultiSchemaFieldFuncValueListList(Out &out,
   }
 }
 
-void PrintEntryBlockList(Out &out, const KQEntryBlockList *blocks) {
-  const uint32_t count = CountOf(blocks);
-  out.Format("Entry Block List: %u items\n", count);
-  for (uint32_t i = 0; i < count; ++i)
-    out.Format("Entry Block:\n   Block size: %d\n",
-               static_cast<int32_t>(blocks->items[i].blockSize));
-}
-
 void PrintStatisticsResultStruct(Out &out, const char *prefix,
                                  const KQStatisticsResultStruct *result) {
   if (result == nullptr) return;
@@ -435,65 +426,6 @@ void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list) {
         continue;
     }
     PrintBulkStatusList(out, kPrefix, &result.status);
-  }
-}
-
-}  // namespace kq::recording
-
-namespace kq::recording {
-
-void PrintBulkStatusStruct(Out &out, const char *prefix, const KQStatusStruct *status) {
-  out.Format("%sStatus Struct :\n", prefix);
-  if (status == nullptr) return;
-  static const char *const kTypes[] = {"NOTE", "WARNING", "ERROR"};
-  out.Format("%s   Message type : %s\n", prefix,
-             status->messageType < 3 ? kTypes[status->messageType] : "<unknown type>");
-  out.Append(prefix);
-  PrintInteger(out, "   Message number : ", status->messageNum);
-  out.Append(prefix);
-  PrintText(out, "   Message: ", status->messageText);
-  if (status->appendedText != nullptr && status->appendedText[0] != '\0') {
-    out.Append(prefix);
-    PrintText(out, "   Appended: ", status->appendedText);
-  }
-}
-
-void PrintBulkStatusList(Out &out, const char *prefix, const KQStatusList *list) {
-  const uint32_t count = CountOf(list);
-  out.Format("%sStatus List : %u items\n", prefix, count);
-  for (uint32_t i = 0; i < count; ++i) PrintBulkStatusStruct(out, prefix, &list->items[i]);
-}
-
-void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list) {
-  if (list == nullptr) return;
-  const uint32_t count = CountOf(list);
-  out.Format("Bulk Entry Result List : %u items\n", count);
-  constexpr char kPrefix[] = "      ";
-  for (uint32_t i = 0; i < count; ++i) {
-    const KQBulkEntryReturn &result = list->items[i];
-    out.Format("   Entry Call Type : %u\n", result.actionType);
-    switch (result.actionType) {
-      case KQ_BULK_ENTRY_CREATE:
-      case KQ_BULK_ENTRY_MERGE: {
-        const KQEntryIdType &id = result.u.entryId.entryId;
-        const std::string text(id, strnlen(id, sizeof id));
-        PrintText(out, "      Entry id: ", text.c_str());
-        PrintBulkStatusList(out, kPrefix, &result.u.entryId.status);
-        break;
-      }
-      case KQ_BULK_ENTRY_SET:
-      case KQ_BULK_ENTRY_DELETE:
-      case KQ_BULK_ENTRY_XML_DELETE:
-        PrintBulkStatusList(out, kPrefix, &result.u.status.status);
-        break;
-      case KQ_BULK_ENTRY_XML_CREATE:
-      case KQ_BULK_ENTRY_XML_SET:
-        out.Format("      %s\n", result.u.xml.output != nullptr ? result.u.xml.output : "");
-        PrintBulkStatusList(out, kPrefix, &result.u.xml.status);
-        break;
-      default:
-        break;
-    }
   }
 }
 

@@ -39,7 +39,6 @@ void PrintEntryListFieldValueList(Out &out, const KQEntryListFieldValueList *lis
 void PrintMultiSchemaFieldFuncValueStruct(Out &out, const KQMultiSchemaFieldFuncValueStruct *value);
 void PrintMultiSchemaFieldFuncValueListList(Out &out,
                                             const KQMultiSchemaFieldFuncValueListList *rows);
-void PrintEntryBlockList(Out &out, const KQEntryBlockList *blocks);
 void PrintStatisticsResultStruct(Out &out, const char *prefix,
                                  const KQStatisticsResultStruct *result);
 void PrintStatisticsResultList(Out &out, const char *prefix, const KQStatisticsResultList *list);
@@ -47,12 +46,6 @@ void PrintEntryBlockList(Out &out, const KQEntryBlockList *list);
 
 // The results of a bulk entry transaction, each with its own statuses (a
 // missing list writes nothing).
-void PrintBulkStatusStruct(Out &out, const char *prefix, const KQStatusStruct *status);
-void PrintBulkStatusList(Out &out, const char *prefix, const KQStatusList *list);
-void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list);
-
-// The results of a bulk entry transaction, action by action, with their
-// statuses in the bulk form (labels ending in a blank).
 void PrintBulkStatusStruct(Out &out, const char *prefix, const KQStatusStruct *status);
 void PrintBulkStatusList(Out &out, const char *prefix, const KQStatusList *list);
 void PrintBulkEntryReturnList(Out &out, const KQBulkEntryReturnList *list);

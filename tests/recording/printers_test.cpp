@@ -12,7 +12,6 @@
 #include "recording/print_values.h"
 #include "recording/print_workflow.h"
 #include "recording_fixture.h"
-#include "wire/wire_records.h"
 
 namespace kq::test {
 namespace {
@@ -175,15 +174,15 @@ TEST(ValuePrinters, BulkResultsByTheirCallType) {
   char message[] = "Entry created", appended[] = "on Orders", empty[] = "";
   KQStatusStruct statuses[] = {{0, 100, message, appended}, {2, 302, message, empty}};
   KQBulkEntryReturn results[4] = {};
-  results[0].actionType = KQ_BULK_ENTRY_CREATE;
-  std::strcpy(results[0].u.entryId.entryId, "000000000000007");
-  results[0].u.entryId.status = KQStatusList{1, statuses};
-  results[1].actionType = KQ_BULK_ENTRY_DELETE;
-  results[1].u.status.status = KQStatusList{1, statuses + 1};
+  results[0].entryCallType = KQ_BULK_ENTRY_CREATE;
+  std::strcpy(results[0].entryId, "000000000000007");
+  results[0].status = KQStatusList{1, statuses};
+  results[1].entryCallType = KQ_BULK_ENTRY_DELETE;
+  results[1].status = KQStatusList{1, statuses + 1};
   char xml[] = "<Entry/>";
-  results[2].actionType = KQ_BULK_ENTRY_XML_SET;
-  results[2].u.xml.output = xml;
-  results[3].actionType = 9;
+  results[2].entryCallType = KQ_BULK_ENTRY_XML_SET;
+  results[2].document = xml;
+  results[3].entryCallType = 9;
   KQBulkEntryReturnList list{4, results};
   EXPECT_EQ(Printed([&](Out &out) { recording::PrintBulkEntryReturnList(out, &list); }),
             "Bulk Entry Result List : 4 items\n"
