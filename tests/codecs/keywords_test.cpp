@@ -175,5 +175,18 @@ TEST(KeywordWordTables, BuildOnceOnTwoThreads) {
   EXPECT_STREQ(seen[0]->words[static_cast<int>(codecs::Word::kLIKE)], "LIKE");
 }
 
+// The catalogue's texts of set 2 replace the built-in spellings.
+TEST_F(Keywords, CatalogueTextsLocaliseTheWords) {
+  WriteCatalog({{2, {{22, "UND"}, {1061, "BENUTZER"}, {1057, "DATUM"}}}});
+  KQReopenCatalog();
+  codecs::KeywordWordsOnce once;
+  ASSERT_EQ(once.Build(nullptr), 0);
+  EXPECT_STREQ(once.get()->words[static_cast<int>(codecs::Word::kAND)], "UND");
+  EXPECT_STREQ(once.get()->words[static_cast<int>(codecs::Word::kOR)], "OR");
+  EXPECT_STREQ(once.get()->words[static_cast<int>(codecs::Word::kDATE)], "DATUM");
+  EXPECT_STREQ(once.get()->names[codecs::kKeywordUSER], "BENUTZER");
+  EXPECT_STREQ(once.get()->names[codecs::kKeywordGROUPS], "GROUPS");
+}
+
 }  // namespace
 }  // namespace kq::test
