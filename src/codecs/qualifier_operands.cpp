@@ -1,7 +1,5 @@
 #include "codecs/qualifier_operands.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -197,11 +195,13 @@ bool ReadCurrencyPart(const FormFieldTable *table, std::string_view text, int *r
   if (dot == std::string_view::npos || table == nullptr) return false;
   std::string_view head = text.substr(0, dot);
   while (!head.empty() && IsBlank(head.back())) head.remove_suffix(1);
+  // An id as its decimal text: no sign, no leading zero.
+  uint32_t id = 0;
+  const bool byId = ReadUnsigned(head, &id) && (head.size() == 1 || head.front() != '0');
   const FormFieldEntry *field = nullptr;
   for (uint32_t index = 0; index < table->count && field == nullptr; ++index) {
-    char id[16];
-    std::snprintf(id, sizeof id, "%" PRIu32, table->entries[index].id);
-    if (head == table->entries[index].reference || head == id) field = &table->entries[index];
+    const FormFieldEntry &entry = table->entries[index];
+    if (head == entry.reference || (byId && entry.id == id)) field = &entry;
   }
   if (field == nullptr || field->dataType != KQ_DATA_TYPE_CURRENCY) return false;
   std::string_view part = text.substr(dot + 1);

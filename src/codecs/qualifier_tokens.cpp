@@ -123,22 +123,49 @@ int ReadBareWord(const char **cursor, Token *token) {
   return 0;
 }
 
-struct Punctuation {
-  const char *text;
-  TokenKind kind;
-};
-// Longest first where one begins with another.
-constexpr Punctuation kPunctuation[] = {
-    {"==", TokenKind::kEqual}, {"=", TokenKind::kEqual},         {"!=", TokenKind::kNotEqual},
-    {"!", TokenKind::kNot},    {"<>", TokenKind::kNotEqual},     {"<=", TokenKind::kLessEqual},
-    {"<", TokenKind::kLess},   {">=", TokenKind::kGreaterEqual}, {">", TokenKind::kGreater},
-    {"(", TokenKind::kOpen},   {")", TokenKind::kClose},         {"+", TokenKind::kPlus},
-    {"-", TokenKind::kMinus},  {"*", TokenKind::kTimes},         {"/", TokenKind::kDivide},
-    {"%", TokenKind::kModulo},
-};
+// Operators and parentheses, by their first character; 0 when the text does
+// not begin with one. `length` receives the characters taken.
+TokenKind Punctuation(const char *text, std::size_t *length) {
+  const char next = text[1];
+  *length = 1;
+  switch (text[0]) {
+    case '(':
+      return TokenKind::kOpen;
+    case ')':
+      return TokenKind::kClose;
+    case '=':
+      if (next == '=') *length = 2;
+      return TokenKind::kEqual;
+    case '!':
+      if (next != '=') return TokenKind::kNot;
+      *length = 2;
+      return TokenKind::kNotEqual;
+    case '<':
+      if (next == '=' || next == '>') *length = 2;
+      return next == '='   ? TokenKind::kLessEqual
+             : next == '>' ? TokenKind::kNotEqual
+                           : TokenKind::kLess;
+    case '>':
+      if (next == '=') *length = 2;
+      return next == '=' ? TokenKind::kGreaterEqual : TokenKind::kGreater;
+    case '+':
+      return TokenKind::kPlus;
+    case '-':
+      return TokenKind::kMinus;
+    case '*':
+      return TokenKind::kTimes;
+    case '/':
+      return TokenKind::kDivide;
+    case '%':
+      return TokenKind::kModulo;
+    default:
+      *length = 0;
+      return TokenKind::kEnd;
+  }
+}
 
 struct WordToken {
-  Word word;  // or, for the two-character forms, none
+  Word word;  // or, for the fixed forms, none
   const char *text;
   TokenKind kind;
 };
@@ -167,22 +194,21 @@ int NextQualifierToken(const char **cursor, Token *token) {
     token->kind = *position == '"' ? TokenKind::kValue : TokenKind::kField;
     return ReadQuotedText(cursor, *position, token);
   }
-  for (const Punctuation &mark : kPunctuation) {
-    if (StartsWith(position, mark.text)) {
-      token->kind = mark.kind;
-      *cursor = position + std::strlen(mark.text);
-      return 0;
-    }
+  std::size_t length = 0;
+  if (const TokenKind kind = Punctuation(position, &length); length > 0) {
+    token->kind = kind;
+    *cursor = position + length;
+    return 0;
   }
   for (const WordToken &word : kWordTokens) {
     const char *text = word.text != nullptr ? word.text : WordText(word.word);
-    if (StartsWith(position, text)) {
+    if (text[0] == *position && StartsWith(position, text)) {
       token->kind = word.kind;
       *cursor = position + std::strlen(text);
       return 0;
     }
   }
-  if (const std::size_t length = NumberLength(position); length > 0) {
+  if ((length = NumberLength(position)) > 0) {
     ReadNumber(position, length, token);
     *cursor = position + length;
     return 0;
