@@ -115,6 +115,24 @@ KQ_API const char *KQExpandKeywords(KQControlStruct *control, char *workBuffer, 
                                     const char *defaultText, int mode, char **allocated,
                                     int *statusCell);
 
+/* A qualifier written in the user syntax ('Status' = "New" AND 'Create
+ * Date' > $DATE$) for one form, as a KQQualifierStruct that the caller
+ * releases with FreeKQQualifierStruct. The form's fields and views are read
+ * from the control record's server first: fields are named by their label
+ * in the view labelled `viewLabel` (NULL or empty: the first view; a label
+ * no view has: the default view, else the first), else by their common
+ * label, else by their name, or by their id in single quotes. A text of
+ * blanks only gives operation 0 and asks nothing. A fault of the text gives
+ * error 1579 to 1590 with its position as appended text ("position 5   (a =
+ * 1^ b = 2)", counted from the first character that is not a blank or a
+ * tab) and operation 0. 213: no output structure. The session keeps a copy
+ * of the control record for the keyword values of later texts (it is
+ * overwritten by the next load and wiped with the session). Returns the
+ * message type of the first status. */
+KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const char *form,
+                                   const char *viewLabel, const char *text,
+                                   KQQualifierStruct *qualifier, KQStatusList *status);
+
 KQ_END_DECLS
 
 #endif

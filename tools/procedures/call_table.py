@@ -342,6 +342,9 @@ _CODEC_CALLS = [
     _local("KQDecodeDiary", recorder="LogDecodeDiary"),
     _local("KQDecodeAlertMessage", recorder="LogDecodeAlertMessage"),
     _local("KQGetCurrencyRatio", recorder="LogGetCurrencyRatio"),
+    # The one codec call that reaches a server: the fields and views of a
+    # form through the definition calls, then a qualifier parsed for it.
+    _local("KQLoadKQQualifierStruct", recorder="LogLoadKQQualifierStruct"),
 ]
 
 # Every call, in the order the frame's table lists them.
