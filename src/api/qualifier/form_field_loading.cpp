@@ -217,6 +217,7 @@ int LoadFields(KQControlStruct *control, const char *form, const KQInternalIdLis
       std::calloc(ids.numItems > 0 ? ids.numItems : 1, sizeof(codecs::FormFieldEntry)));
   if (table->entries == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (ids.numItems == 0) return 0;  // an empty list would ask for every field
   MultipleAnswer answer;
   KQInternalIdList asked = ids;
   KQGetMultipleFields(control, form, &asked, &answer.exists, nullptr, &answer.names, nullptr,
