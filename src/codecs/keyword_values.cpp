@@ -290,7 +290,8 @@ char *GetKeywordValue(const KeywordContext &context, int keyword, const char *fa
       return buffer;
     case kKeywordINBULKTRANSACTION:
       session = KeywordSession(context.control);
-      return Put(buffer, session != nullptr ? "0" : "");
+      if (session == nullptr) return Put(buffer, "");
+      return Put(buffer, session->bulkQueue != nullptr ? "1" : "0");
     case kKeywordFIELDID:
     case kKeywordFIELDNAME:
     case kKeywordFIELDLABEL:

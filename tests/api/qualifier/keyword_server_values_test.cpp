@@ -77,5 +77,13 @@ TEST_F(KeywordServerValues, ManyGroupsAreCutAtAWholeName) {
   EXPECT_EQ(ids.substr(0, 6), ";1;2;3");
 }
 
+// INBULKTRANSACTION follows the session's bulk entry transaction.
+TEST_F(KeywordServerValues, BulkTransactionState) {
+  EXPECT_EQ(Expand("[$INBULKTRANSACTION$]"), "[0]");
+  OwnedStatus status;
+  ASSERT_EQ(KQBeginBulkEntryTransaction(&control_, &status), 0);
+  EXPECT_EQ(Expand("[$INBULKTRANSACTION$]"), "[1]");
+}
+
 }  // namespace
 }  // namespace kq::test
