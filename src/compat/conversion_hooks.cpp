@@ -5,6 +5,7 @@
 
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
+#include "compat/data_type_checks.h"
 #include "kq/session.h"
 #include "platform/message_numbers.h"
 #include "session/core/session_context.h"
@@ -93,6 +94,33 @@ int ExportControlIsEmpty(const void *record) {
 int GroupListWithoutPassword(const void *record) {
   const char *password = static_cast<const GetListGroupArgsV10 *>(record)->password;
   return password == nullptr || password[0] == '\0' ? 0 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+}
+
+namespace {
+
+template <class Record>
+int ValuesKnownToV8(const void *record) {
+  return AreFieldValuesKnownToV8(&static_cast<const Record *>(record)->values)
+             ? 0
+             : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
+}
+
+}  // namespace
+
+int SetEntryValuesKnownToV8(const void *record) {
+  return ValuesKnownToV8<SetEntryArgsV8>(record);
+}
+int CreateEntryValuesKnownToV8(const void *record) {
+  return ValuesKnownToV8<CreateEntryArgsV8>(record);
+}
+int MergeEntryValuesKnownToV8(const void *record) {
+  return ValuesKnownToV8<MergeEntryArgsV8>(record);
+}
+
+int FieldDataTypeKnownToV8(const void *record) {
+  return IsDataTypeKnownToV8(static_cast<const CreateFieldArgsV8 *>(record)->dataType)
+             ? 0
+             : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
 }
 
 int ImportOptionLowBits(void *target) {

@@ -38,6 +38,13 @@ int MarkGroupsByServerVersion(void *target);
 int ExportControlIsEmpty(const void *record);
 int GroupListWithoutPassword(const void *record);
 
+// Checks of requests going to version 8, which knows no value of data types
+// 12 to 14: 283 for an entry value or a new field of such a type.
+int SetEntryValuesKnownToV8(const void *record);
+int CreateEntryValuesKnownToV8(const void *record);
+int MergeEntryValuesKnownToV8(const void *record);
+int FieldDataTypeKnownToV8(const void *record);
+
 // Version 9 reads only the low four bits of an import option.
 int ImportOptionLowBits(void *target);
 // Version 10 gave each group a word that is 1 for the administrator group

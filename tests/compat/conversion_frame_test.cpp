@@ -137,11 +137,11 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     ClientStub expected;
   };
   const Case cases[] = {
-      {"same records down", kqencryptedcall_9, 8, true, kqencryptedcall_8},
-      {"records that change are refused", kqsetfilter_9, 8, true, ConversionErrorStub},
-      {"stub of another version", kqgetentry_20, 8, true, kqgetentry_20},
-      {"same records up", kqencryptedcall_8, 9, false, kqencryptedcall_9},
-      {"changed records up stay", kqgetfilter_8, 9, false, kqgetfilter_8},
+      {"same records down", kqverifyuser_8, 7, true, kqverifyuser_7},
+      {"records that change are refused", kqgetentry_8, 7, true, ConversionErrorStub},
+      {"stub of another version", kqgetentry_20, 7, true, kqgetentry_20},
+      {"same records up", kqverifyuser_7, 8, false, kqverifyuser_8},
+      {"changed records up stay", kqgetentry_7, 8, false, kqgetentry_7},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -241,6 +241,7 @@ KQ_OLDER_SERVER_TEST(12)
 KQ_OLDER_SERVER_TEST(11)
 KQ_OLDER_SERVER_TEST(10)
 KQ_OLDER_SERVER_TEST(9)
+KQ_OLDER_SERVER_TEST(8)
 using ServerOfVersion14 = ServerOfVersion<14>;
 
 // A group created on a version-19 server: exactly the eleven members of

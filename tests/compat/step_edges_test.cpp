@@ -1,4 +1,4 @@
-// The version steps 20/19 to 10/9 on single records, without a server:
+// The version steps 20/19 to 9/8 on single records, without a server:
 // what a converted request keeps and leaves out, what a converted reply
 // gains, which stubs pass untouched, and what the session's scratch records
 // hold after a call.
@@ -926,6 +926,32 @@ TEST_F(StepEdges, StructuredListReplyKeepsItsLayout) {
   EXPECT_EQ(context.currentStub, kqgetlistentrywithfields_10);
   EXPECT_TRUE(scope_.session().structuredListReply);
   EXPECT_TRUE(scope_.session().skipReplyStep10To11);
+}
+
+// Version 8 knows no currency, date or time of day: entry values and new
+// fields of those types are refused with 283, also where version 9 takes
+// them; anything else goes on. Signals and the XML entry calls are refused.
+TEST_F(StepEdges, Version8RefusesTypesAndCallsItLacks) {
+  KQFieldValueStruct value{};
+  value.value.dataType = KQ_DATA_TYPE_CURRENCY;
+  CreateEntryArgs created{};
+  created.values = {1, &value};
+  EXPECT_EQ(Down(kqcreateentry_20, &created, 9).stub, kqcreateentry_9);
+  Down(kqcreateentry_20, &created, 8);
+  EXPECT_EQ(Refusal(), KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER);
+  value.value.dataType = KQ_DATA_TYPE_INTEGER;
+  EXPECT_EQ(Down(kqcreateentry_20, &created, 8).stub, kqcreateentry_8);
+
+  CreateFieldArgs field{};
+  field.dataType = 13;
+  Down(kqcreatefield_20, &field, 8);
+  EXPECT_EQ(Refusal(), KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER);
+
+  for (ClientStub stub : {kqsignal_20, kqxmlgetentry_20}) {
+    Record request(test::Layout(FindStubInfo(stub)->argumentRecord).size);
+    Down(stub, request.get(), 8);
+    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
 }
 
 }  // namespace

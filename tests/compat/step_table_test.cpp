@@ -37,7 +37,7 @@ const char *RecordOf(const StubInfo *stub, Direction direction) {
 }
 
 // The oldest version the step tables lead down to.
-constexpr int kOldestTable = 9;
+constexpr int kOldestTable = 8;
 
 TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
@@ -101,6 +101,8 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // Version 9 takes the authentication text alone; the records of
       // actions, menus, mappings, limits and indexes change.
       {Direction::kArguments, 9, 84, 24, 10},
+      // Version 8 lacks the XML entry calls and takes no signal arguments.
+      {Direction::kArguments, 8, 102, 4, 6},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -114,6 +116,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kResults, 11, 0, 114, 0, 5},
       // The list with fields keeps its structured layout.
       {Direction::kResults, 10, 87, 17, 0, 6},
+      {Direction::kResults, 9, 107, 4, 0},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);

@@ -172,6 +172,18 @@ STEPS = {
             keep_results=_USERS_AND_GROUPS + ("KQENCRYPTEDCALL",),
             structured_results=("KQGETLISTENTRYWITHFIELDS",),
             unwrap_client_string=True),
+    # Version 8 knows no value of data types 12 to 14, and its filter notify
+    # action lacks what version 9 added. The XML entry calls and the
+    # currency ratio sets are refused (version 8 lacks them), and so is a
+    # signal list (version 8 takes codes without their arguments).
+    8: step(args=("KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION", "KQCREATEESCALATION"),
+            results=("KQGETFILTER", "KQGETESCALATION", "KQGETMULTIPLEFILTERS",
+                     "KQGETMULTIPLEESCALATIONS"),
+            checks={"KQSETENTRY": "SetEntryValuesKnownToV8",
+                    "KQCREATEENTRY": "CreateEntryValuesKnownToV8",
+                    "KQMERGEENTRY": "MergeEntryValuesKnownToV8",
+                    "KQCREATEFIELD": "FieldDataTypeKnownToV8"},
+            refuse_args=("KQSIGNAL",)),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -387,4 +399,9 @@ PAIRS = {
     ("KQCallGuideStructV8", "KQCallGuideStruct"):
         pair(gained=("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer",
                      "sampleGuide")),
+    # ---- 9/8
+    ("KQFilterActionNotify", "KQFilterActionNotifyV8"):
+        pair(lost=("notifyBehavior", "notifyPermission", "notifyAdvanced")),
+    ("KQFilterActionNotifyV8", "KQFilterActionNotify"):
+        pair(gained=("notifyBehavior", "notifyPermission", "notifyAdvanced")),
 }

@@ -98,26 +98,26 @@ TEST_F(VersionTenTest, StepsDownToVersionTenAndIsSentThere) {
   EXPECT_EQ(Versions(), versions);
 }
 
-// A server of version 8 would misread a filter change, whose records
+// A server of version 7 would misread an entry request, whose records
 // change at the step no adapter converts yet: it is refused before it is
 // sent in that layout.
-class FilterChangeToVersionEightTest : public EngineTest {
+class EntryToVersionSevenTest : public EngineTest {
   ServerOptions ServerOptionsFor() override {
     ServerOptions options;
-    options.highest_version = 8;
+    options.highest_version = 7;
     return options;
   }
 };
 
-TEST_F(FilterChangeToVersionEightTest, RecordsWithoutAnAdapterAreNotSent) {
+TEST_F(EntryToVersionSevenTest, RecordsWithoutAnAdapterAreNotSent) {
   OwnedStatus status;
-  SetFilterArgs request{};
-  const ServerCall call = MakeCall(kqsetfilter_20, &request, status);
+  GetEntryArgs request{};
+  const ServerCall call = MakeCall(kqgetentry_20, &request, status);
   CallLockHold hold;
   EXPECT_FALSE(CallServer(call, hold));
   EXPECT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 288}}));
   std::vector<uint32_t> refused;
-  for (uint32_t version = 20; version >= 9; --version) refused.push_back(version);
+  for (uint32_t version = 20; version >= 8; --version) refused.push_back(version);
   EXPECT_EQ(Versions(), refused);
 }
 
