@@ -131,6 +131,12 @@ const SeveralRow kRows[] = {
       C<KQLocaleList, Locale>("   Locale:", 4), KQ_INDENTED_TAIL(7),
       C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 6),
       C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 12)}},
+    {"KQGetMultipleCharMenus",
+     {C<KQNameList, Name>("Char Menu Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQUnsignedIntList, Number>("   Refresh Code:", 3),
+      C<KQCharMenuStructList, Part<KQCharMenuStruct, PrintCharMenuStruct>>("   ", 4),
+      KQ_INDENTED_TAIL(5), C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 10)}},
 };
 
 #undef KQ_INDENTED_TAIL

@@ -1,5 +1,5 @@
 // The results section of the calls that read several objects at once
-// (forms, fields, views): per requested object, its name or id, whether it
+// (forms, fields, views, character menus): per requested object, its name or id, whether it
 // exists and, when it does, each of its parts the caller asked for, from the
 // outputs the call hands over (see SeveralOutputs).
 #ifndef KQ_RECORDING_SEVERAL_OBJECTS_H

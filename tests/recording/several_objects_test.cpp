@@ -87,5 +87,22 @@ TEST(SeveralObjects, FormsWithTheirDefaultViewAndAMismatchedOutputLeftOut) {
   EXPECT_FALSE(recording::PrintSeveralObjects(out, "KQGetEntry", SeveralOutputs{all, 14}));
 }
 
+// A menu that exists shows its refresh code and its menu three blanks in.
+TEST(SeveralObjects, CharacterMenusWithTheirRefreshCodeAndMenu) {
+  KQBoolean flags[] = {1, 0};
+  KQBooleanList exists{2, flags};
+  KQNameType nameItems[] = {"Status", "Gone"};
+  KQNameList names{2, nameItems};
+  uint32_t codes[] = {2, 0};
+  KQUnsignedIntList refreshCodes{2, codes};
+  RecordedValue all[11] = {};
+  all[1] = Output("", &exists);
+  all[2] = Output("", &names);
+  all[3] = Output("", &refreshCodes);
+  EXPECT_EQ(Printed("KQGetMultipleCharMenus", SeveralOutputs{all, 11}),
+            "Char Menu Name: Status\n   Exists?: TRUE\n   Refresh Code: 2\n"
+            "Char Menu Name: Gone\n   Exists?: FALSE\n");
+}
+
 }  // namespace
 }  // namespace kq::test

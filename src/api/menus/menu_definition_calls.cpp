@@ -134,6 +134,10 @@ KQ_API int KQGetMultipleCharMenus(KQControlStruct *control, KQTimestamp changedS
                                             helpTexts,     timestamps, owners,       lastChanged,
                                             changeDiaries, properties};
   ClearOutputs(outputs);
+  // What the results section prints menu by menu (alive until the call
+  // returns, when the section is written).
+  const auto recorded = RecordedOutputs(names, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleCharMenus>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] {
@@ -143,6 +147,7 @@ KQ_API int KQGetMultipleCharMenus(KQControlStruct *control, KQTimestamp changedS
                     }))
       return call.result();
     call.Record(changedSince, names);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return Exchange(
         call,
         [&](GetMultipleObjectsArgs &request) {
