@@ -15,6 +15,7 @@
 #include "codecs/alert_message.h"
 #include "codecs/assign_text.h"
 #include "codecs/currency_ratio.h"
+#include "codecs/julian_date.h"
 #include "codecs/qualifier_text.h"
 #include "codecs/record_text.h"
 #include "codecs/server_text.h"
@@ -340,6 +341,24 @@ KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *ratioSet,
     const int error = codecs::CurrencyRatio(ratioSet, sourceCode, targetCode, value);
     return error == 0 ? 0 : KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
   });
+}
+
+// The Julian day calls need no session: only the status list is taken.
+KQ_API int KQDateToJulianDate(KQControlStruct *control, const KQDateStruct *date,
+                              unsigned int *julianDay, KQStatusList *status) {
+  Frame<calls::KQDateToJulianDate> call(control, status);
+  if (!call.TakeStatusList()) return call.result();
+  if (date != nullptr && julianDay != nullptr)
+    *julianDay = static_cast<unsigned int>(codecs::DateToJulianDay(*date));
+  return 0;
+}
+
+KQ_API int KQJulianDateToDate(KQControlStruct *control, unsigned int julianDay, KQDateStruct *date,
+                              KQStatusList *status) {
+  Frame<calls::KQJulianDateToDate> call(control, status);
+  if (!call.TakeStatusList()) return call.result();
+  if (date != nullptr) *date = codecs::JulianDayToDate(julianDay);
+  return 0;
 }
 
 }  // extern "C"

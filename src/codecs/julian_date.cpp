@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "kq/dates.h"
-#include "session/status/status_list.h"
 
 namespace kq::codecs {
 namespace {
@@ -147,23 +146,6 @@ void CopyName(char *name, const char *text) {
 using namespace kq::codecs;
 
 extern "C" {
-
-KQ_API int KQDateToJulianDate(KQControlStruct *, const KQDateStruct *date, unsigned int *julianDay,
-                              KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  kq::EmptyStatusList(status);
-  if (date != nullptr && julianDay != nullptr)
-    *julianDay = static_cast<unsigned int>(DateToJulianDay(*date));
-  return 0;
-}
-
-KQ_API int KQJulianDateToDate(KQControlStruct *, unsigned int julianDay, KQDateStruct *date,
-                              KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  kq::EmptyStatusList(status);
-  if (date != nullptr) *date = JulianDayToDate(julianDay);
-  return 0;
-}
 
 KQ_API int KQGetJulianDateDifference(int part, unsigned int first, unsigned int second,
                                      int *difference) {

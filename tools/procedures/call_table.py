@@ -244,6 +244,11 @@ _SESSION_CALLS = [
     _call("KQGetMultipleLocalizedValues", "KQGETMULTIPLELOCALIZEDVALUES", LIST, "normal", 93,
           save_queue=FAST),
     _read("KQGetMultipleCurrencyRatioSets", "KQGETMULTIPLECURRENCYRATIOSETS"),
+    # The session's own records: the client-managed transaction handle and
+    # the source identifier.
+    _local("KQSetClientManagedTransaction"),
+    _local("KQRemoveClientManagedTransaction"),
+    _local("KQGetApiSourceID"),
 ]
 
 _DEFINITION_CALLS = (
@@ -302,6 +307,8 @@ _DEFINITION_CALLS = (
         _call("KQExportToFile", "KQEXPORT", LIST, "export", 93, recorder="LogExport",
               save_queue=FAST),
         _change("KQImport", "KQIMPORT", "export"),
+        # Reads its stream, then imports through KQImport's own frame.
+        _local("KQImportFromFile"),
         _change("KQUnImport", "KQUNIMPORT", "extra_long"),
         _read("KQGetListApplicationState", "KQGETLISTAPPLICATIONSTATE"),
         _read("KQGetApplicationState", "KQGETAPPLICATIONSTATE"),
@@ -345,6 +352,9 @@ _CODEC_CALLS = [
     # The one codec call that reaches a server: the fields and views of a
     # form through the definition calls, then a qualifier parsed for it.
     _local("KQLoadKQQualifierStruct", recorder="LogLoadKQQualifierStruct"),
+    # Julian days: no session of their own, only the status list.
+    _local("KQDateToJulianDate"),
+    _local("KQJulianDateToDate"),
 ]
 
 # Every call, in the order the frame's table lists them.

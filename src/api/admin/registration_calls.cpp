@@ -2,8 +2,8 @@
 // server name and port instead of a control record: each opens a session of
 // its own, logs in as the temporary user (a setting) without a password,
 // sends one request that carries no control record, and ends the session.
-#include "api/library_settings.h"
 #include "api/call_frame.h"
+#include "api/library_settings.h"
 #include "kq/admin.h"
 #include "kq/connections.h"
 #include "platform/host_lookup.h"
@@ -75,13 +75,13 @@ void ClientHostName(char (&name)[kHostNameSize]) {
 // sends it; the server's statuses are merged into the caller's list.
 template <class Call, class Fill>
 int Register(const char *server, int port, KQStatusList *status, Fill fill) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
   RegistrationSession session;
+  api::Frame<Call> call(session.control(), status);
+  // The session to look up is opened between taking the list and finding it.
+  if (!call.TakeStatusList()) return call.result();
   if (const int opened = session.Open(server, port, status); opened != 0) return opened;
   char host[kHostNameSize];
   ClientHostName(host);
-  api::Frame<Call> call(session.control(), status);
   if (!call.FindSession()) return call.result();
   typename Call::Request &request = call.request();
   request.hostName = host;

@@ -81,16 +81,17 @@ int SendCancel(KQControlStruct *control, SessionContext &caller, CancelSession &
 extern "C" {
 
 KQ_API int KQCancel(KQControlStruct *control, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
+  // The caller's session is found (without its call lock, which the call
+  // being cancelled holds) once the cancel's own session has started.
+  api::Frame<calls::KQCancel> caller(control, status);
+  if (!caller.TakeStatusList()) return caller.result();
   if (control == nullptr) return checks::CheckControlStruct(control, status);
   CancelSession own(*control, status);
-  SessionUse use(control, status);
-  if (use.get() == nullptr) return KQ_MESSAGE_FATAL;
+  if (!caller.FindSession()) return caller.result();
   if (own.started() != 0) return own.started();
-  const int checked = checks::CheckControlRecord(*use.get(), control, status);
+  const int checked = checks::CheckControlRecord(caller.session(), control, status);
   if (checked >= KQ_MESSAGE_ERROR) return checked;
-  return SendCancel(control, *use.get(), own, status);
+  return SendCancel(control, caller.session(), own, status);
 }
 
 KQ_API int KQSignal(KQControlStruct *control, KQSignalList *signals, KQStatusList *status) {

@@ -337,8 +337,9 @@ KQ_API int KQImport(KQControlStruct *control, KQStructItemList *items, const cha
 
 KQ_API int KQImportFromFile(KQControlStruct *control, KQStructItemList *items, FILE *stream,
                             unsigned int option, KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
+  // Only the list is taken here: KQImport's own frame finds the session.
+  api::Frame<calls::KQImportFromFile> call(control, status);
+  if (!call.TakeStatusList()) return call.result();
   if (stream == nullptr || std::fseek(stream, 0, SEEK_END) != 0)
     return checks::Fail(status, KQ_ERROR_STREAM_MISSING);
   const long size = std::ftell(stream);

@@ -2,22 +2,16 @@
 
 #include <cstring>
 #include <mutex>
-#include <optional>
 
-#include "checks/control_checks.h"
 #include "kq/identity.h"
+#include "platform/message_numbers.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
-#include "platform/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq {
 
 namespace {
-
-// The oldest protocol version whose servers keep client-managed
-// transactions.
-constexpr int32_t kFirstTransactionVersion = 18;
 
 std::mutex &HandlesMutex() {
   static std::mutex mutex;
@@ -30,14 +24,6 @@ ServerRecord *RecordOf(SessionContext &session, const KQControlStruct &control) 
   char server[kServerNameLength + 1];
   CopyText(server, kServerNameLength, control.server);
   return GetServerRecord(&session, server, false);
-}
-
-// Steps 2 to 4 of the two exports: the status list, the session.
-SessionContext *Enter(KQControlStruct *control, KQStatusList *status,
-                      std::optional<SessionUse> &use) {
-  EmptyStatusList(status);
-  use.emplace(control, status);
-  return use->get();
 }
 
 }  // namespace
@@ -78,30 +64,3 @@ bool ClientManagedTransactionOf(SessionContext &session, const char *server, cha
 }
 
 }  // namespace kq
-
-extern "C" KQ_API int KQSetClientManagedTransaction(KQControlStruct *control, const char *handle,
-                                                    KQStatusList *status) {
-  using namespace kq;
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  std::optional<SessionUse> use;
-  if (Enter(control, status, use) == nullptr) return KQ_MESSAGE_FATAL;
-  // A server the session has not reached counts as one of the newest version.
-  if (GetServerVersion(control, ProgramKind::kMain, nullptr) < kFirstTransactionVersion)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, nullptr);
-  int result = checks::CheckControlStruct(control, status);
-  if (checks::Stops(result)) return result;
-  result = StoreClientManagedTransactionId(handle, control, status);
-  return checks::Stops(result) ? result : FirstStatusType(status);
-}
-
-extern "C" KQ_API int KQRemoveClientManagedTransaction(KQControlStruct *control,
-                                                       KQStatusList *status) {
-  using namespace kq;
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  std::optional<SessionUse> use;
-  if (Enter(control, status, use) == nullptr) return KQ_MESSAGE_FATAL;
-  int result = checks::CheckControlStruct(control, status);
-  if (checks::Stops(result)) return result;
-  result = ClearClientManagedTransactionId(control, status);
-  return checks::Stops(result) ? result : FirstStatusType(status);
-}

@@ -216,34 +216,28 @@ bool SetClientIdentity(SessionContext &session, const char *text) {
   return done;
 }
 
-char *CopySourceIdentifier(SessionContext &session) {
+namespace {
+
+// A copy of the identifier under the source-identifier lock, filled first
+// when `find` is set.
+char *CopyUnderLock(SessionContext &session, bool find) {
   platform::LockRecord &lock = GetProcessLock(ProcessLock::kSourceIdSetup);
   platform::AcquireLock(&lock);
+  if (find) GetSourceId(session);
   char *copy = DuplicateUpTo(session.sourceIdentifier != nullptr ? session.sourceIdentifier : "",
                              kSourceIdLimit);
   platform::ReleaseLock(&lock);
   return copy;
 }
 
-}  // namespace kq
+}  // namespace
 
-extern "C" KQ_API int KQGetApiSourceID(KQControlStruct *control, char **text,
-                                       KQStatusList *status) {
-  using namespace kq;
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  if (control == nullptr || text == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NULL_ARGUMENT, nullptr);
-  *text = nullptr;
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  platform::LockRecord &lock = GetProcessLock(ProcessLock::kSourceIdSetup);
-  platform::AcquireLock(&lock);
-  GetSourceId(*session);
-  *text = DuplicateUpTo(session->sourceIdentifier != nullptr ? session->sourceIdentifier : "",
-                        kSourceIdLimit);
-  platform::ReleaseLock(&lock);
-  if (*text == nullptr) return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_MEMORY, nullptr);
-  return FirstStatusType(status);
+char *CopySourceIdentifier(SessionContext &session) {
+  return CopyUnderLock(session, false);
 }
+
+char *FindSourceIdentifier(SessionContext &session) {
+  return CopyUnderLock(session, true);
+}
+
+}  // namespace kq

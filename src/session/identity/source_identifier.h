@@ -86,6 +86,9 @@ char *CopySourceIdentifier(SessionContext &session);
 // stays empty) when the host name cannot be found or after the session's
 // second store. The caller holds the source-identifier lock.
 void GetSourceId(SessionContext &session);
+// GetSourceId, then a C-heap copy of the identifier as CopySourceIdentifier
+// makes it, both under the source-identifier lock.
+char *FindSourceIdentifier(SessionContext &session);
 
 }  // namespace kq
 
