@@ -1,10 +1,13 @@
 #include "platform/rpc_runtime.h"
 
 #include "platform/decode_limits.h"
+#include "platform/rpc_stream_call.h"
 #include "platform/xdr_runtime.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,7 +16,9 @@
 #include <rpc/clnt.h>
 #include <rpc/rpcb_prot.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -111,49 +116,137 @@ int FamilyOfNetId(const char *net_id) {
   return AF_UNSPEC;
 }
 
-// Connects a TCP socket of the entry's family to address:port and makes a
-// client on it. Returns null (with errno_out set for a socket failure) when
-// any step fails; the socket is closed then.
-CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t program,
-                                uint32_t version, int *errno_out) {
-  int fd = socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+thread_local Deadline call_deadline;
+
+// The handle's time-out before SetTimeout gives it one: none of its own.
+constexpr timeval kNoHandleTimeout{0, 0};
+
+// Connects a non-blocking TCP socket to the address and makes a client on
+// it, the socket left non-blocking (Call waits for it itself). Returns null
+// when any step fails, with errno_out set for a socket failure and
+// timed_out when the deadline passed first; the socket is closed then.
+CLIENT *ClientOnAddress(const sockaddr *remote, socklen_t length, uint32_t program,
+                        uint32_t version, const Deadline &deadline, int *errno_out,
+                        bool *timed_out) {
+  int fd = socket(remote->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
   if (fd < 0) {
     *errno_out = errno;
     return nullptr;
   }
-  sockaddr_storage local{};
-  sockaddr_storage remote{};
-  socklen_t length = 0;
-  if (address.ai_family == AF_INET6) {
-    length = sizeof(sockaddr_in6);
-    reinterpret_cast<sockaddr_in6 &>(local).sin6_family = AF_INET6;
-    std::memcpy(&remote, address.ai_addr, length);
-    reinterpret_cast<sockaddr_in6 &>(remote).sin6_port = htons(port);
-  } else {
-    length = sizeof(sockaddr_in);
-    reinterpret_cast<sockaddr_in &>(local).sin_family = AF_INET;
-    std::memcpy(&remote, address.ai_addr, length);
-    reinterpret_cast<sockaddr_in &>(remote).sin_port = htons(port);
-  }
-  int result = bind(fd, reinterpret_cast<sockaddr *>(&local), length);
-  if (result == 0) {
-    do {
-      result = connect(fd, reinterpret_cast<sockaddr *>(&remote), length);
-    } while (result != 0 && errno == EINTR);
+  int result;
+  do {
+    result = connect(fd, remote, length);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0 && errno == EINPROGRESS) {
+    int error = 0;
+    switch (AwaitSocket(fd, POLLOUT, deadline, &error)) {
+      case SocketWait::kReady: {
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        result = error == 0 ? 0 : -1;
+        break;
+      }
+      case SocketWait::kTimedOut:
+        *timed_out = true;
+        error = ETIMEDOUT;
+        break;
+      case SocketWait::kFailed:
+        break;
+    }
+    errno = error;
   }
   if (result != 0) {
     *errno_out = errno;
     close(fd);
     return nullptr;
   }
-  netbuf remote_buffer{length, length, &remote};
+  sockaddr_storage address{};
+  std::memcpy(&address, remote, length);
+  netbuf remote_buffer{length, length, &address};
   CLIENT *client = clnt_vc_create(fd, &remote_buffer, program, version, 0, 0);
   if (client == nullptr) {
     close(fd);
     return nullptr;
   }
   clnt_control(client, CLSET_FD_CLOSE, nullptr);
+  timeval none = kNoHandleTimeout;
+  clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&none));
   return client;
+}
+
+// The same to address:port of a host entry.
+CLIENT *ClientOnConnectedSocket(const addrinfo &address, uint16_t port, uint32_t program,
+                                uint32_t version, const Deadline &deadline, int *errno_out,
+                                bool *timed_out) {
+  sockaddr_storage remote{};
+  socklen_t length = 0;
+  if (address.ai_family == AF_INET6) {
+    length = sizeof(sockaddr_in6);
+    std::memcpy(&remote, address.ai_addr, length);
+    reinterpret_cast<sockaddr_in6 &>(remote).sin6_port = htons(port);
+  } else {
+    length = sizeof(sockaddr_in);
+    std::memcpy(&remote, address.ai_addr, length);
+    reinterpret_cast<sockaddr_in &>(remote).sin_port = htons(port);
+  }
+  return ClientOnAddress(reinterpret_cast<sockaddr *>(&remote), length, program, version, deadline,
+                         errno_out, timed_out);
+}
+
+// Sets the calling thread's creation error for a connection that failed.
+void SetConnectionError(bool timed_out, int error) {
+  rpc_createerr.cf_stat = timed_out ? RPC_TIMEDOUT : RPC_SYSTEMERROR;
+  rpc_createerr.cf_error.re_status = rpc_createerr.cf_stat;
+  rpc_createerr.cf_error.re_errno = timed_out ? ETIMEDOUT : error;
+}
+
+// The last call of the thread: which handle, and why it failed. The calls
+// are made by CallOnStream rather than by the handle's own call operation,
+// so the handle's error record is not theirs.
+struct LastCall {
+  CLIENT *client = nullptr;
+  rpc_err error{};
+};
+thread_local LastCall last_call;
+
+rpc_err ErrorOfHandle(CLIENT *client) {
+  rpc_err error{};
+  if (last_call.client == client)
+    error = last_call.error;
+  else
+    clnt_geterr(client, &error);
+  return error;
+}
+
+// One call on the handle's connection by the deadline.
+clnt_stat CallOnHandle(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments,
+                       void *arguments, xdrproc_t decode_result, void *result,
+                       const Deadline &deadline, rpc_err &error) {
+  int fd = -1;
+  rpcprog_t program = 0;
+  rpcvers_t version = 0;
+  if (!clnt_control(client, CLGET_FD, reinterpret_cast<char *>(&fd)) ||
+      !clnt_control(client, CLGET_PROG, reinterpret_cast<char *>(&program)) ||
+      !clnt_control(client, CLGET_VERS, reinterpret_cast<char *>(&version))) {
+    error = rpc_err{};
+    error.re_status = RPC_FAILED;
+    return error.re_status;
+  }
+  const StreamCallTarget target{static_cast<uint32_t>(program), static_cast<uint32_t>(version),
+                                procedure};
+  return CallOnStream(fd, target, encode_arguments, arguments, decode_result, result, deadline,
+                      &error);
+}
+
+// The deadline of a call on the handle: its own time-out (else the one
+// given) from now, or the thread's call deadline when that comes first.
+Deadline DeadlineOfCall(CLIENT *client, timeval timeout) {
+  timeval own = kNoHandleTimeout;
+  clnt_control(client, CLGET_TIMEOUT, reinterpret_cast<char *>(&own));
+  const timeval &wait = own.tv_sec != 0 || own.tv_usec != 0 ? own : timeout;
+  const auto seconds =
+      static_cast<uint32_t>(std::max<time_t>(1, wait.tv_sec + (wait.tv_usec > 0 ? 1 : 0)));
+  return Deadline::After(seconds).Earlier(call_deadline);
 }
 
 // The port mapper's answer, a universal address ("h1.h2.h3.h4.p1.p2" and
@@ -175,39 +268,39 @@ int FamilyOfProtocolFamily(const char *protocol_family) {
 // on failure: 15 when the program and version are not registered, 14 when
 // the port mapper could not be asked.
 CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry, uint32_t program,
-                                uint32_t version) {
+                                uint32_t version, const Deadline &deadline) {
   int connect_errno = 0;
-  CLIENT *port_mapper =
-      ClientOnConnectedSocket(address, kPortMapperPort, RPCBPROG, RPCBVERS4, &connect_errno);
+  bool timed_out = false;
+  CLIENT *port_mapper = ClientOnConnectedSocket(address, kPortMapperPort, RPCBPROG, RPCBVERS4,
+                                                deadline, &connect_errno, &timed_out);
   if (port_mapper == nullptr) {
-    rpc_createerr.cf_stat = RPC_RPCBFAILURE;
-    rpc_createerr.cf_error.re_status = RPC_SYSTEMERROR;
-    rpc_createerr.cf_error.re_errno = connect_errno;
+    SetConnectionError(timed_out, connect_errno);
+    if (!timed_out) rpc_createerr.cf_stat = RPC_RPCBFAILURE;
     return nullptr;
   }
   rpcb query{program, version, entry.nc_netid, const_cast<char *>(""), const_cast<char *>("")};
   char *universal_address = nullptr;
-  const timeval timeout{kPortMapperTimeoutSeconds, 0};
-  clnt_stat status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                               reinterpret_cast<caddr_t>(&query),
-                               reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
-                               reinterpret_cast<caddr_t>(&universal_address), timeout);
+  const Deadline asked = Deadline::After(kPortMapperTimeoutSeconds).Earlier(deadline);
+  rpc_err error{};
+  auto ask = [&] {
+    return CallOnHandle(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                        &query, reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
+                        &universal_address, asked, error);
+  };
+  clnt_stat status = ask();
   if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
     rpcvers_t older = RPCBVERS;
     clnt_control(port_mapper, CLSET_VERS, reinterpret_cast<char *>(&older));
-    status = clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                       reinterpret_cast<caddr_t>(&query),
-                       reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
-                       reinterpret_cast<caddr_t>(&universal_address), timeout);
-  }
-  if (status != RPC_SUCCESS) {
-    rpc_createerr.cf_stat = RPC_RPCBFAILURE;
-    clnt_geterr(port_mapper, &rpc_createerr.cf_error);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
-    clnt_destroy(port_mapper);
-    return nullptr;
+    status = ask();
   }
   clnt_destroy(port_mapper);
+  if (status != RPC_SUCCESS) {
+    rpc_createerr.cf_stat = status == RPC_TIMEDOUT ? RPC_TIMEDOUT : RPC_RPCBFAILURE;
+    rpc_createerr.cf_error = error;
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
+    return nullptr;
+  }
   netbuf *server_address = nullptr;
   if (universal_address != nullptr && universal_address[0] != '\0')
     server_address = uaddr2taddr(&entry, universal_address);
@@ -217,7 +310,24 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
     rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
     return nullptr;
   }
-  CLIENT *client = clnt_tli_create(RPC_ANYFD, &entry, server_address, program, version, 0, 0);
+  // Only the port is taken from the answer: the client connects to the
+  // host it asked about, never to an address the port mapper names.
+  int port = -1;
+  const auto *answered = static_cast<const sockaddr *>(server_address->buf);
+  if (answered != nullptr && address.ai_family == AF_INET && answered->sa_family == AF_INET &&
+      server_address->len >= sizeof(sockaddr_in))
+    port = ntohs(reinterpret_cast<const sockaddr_in *>(answered)->sin_port);
+  else if (answered != nullptr && address.ai_family == AF_INET6 &&
+           answered->sa_family == AF_INET6 && server_address->len >= sizeof(sockaddr_in6))
+    port = ntohs(reinterpret_cast<const sockaddr_in6 *>(answered)->sin6_port);
+  CLIENT *client = nullptr;
+  if (port > 0) {
+    client = ClientOnConnectedSocket(address, static_cast<uint16_t>(port), program, version,
+                                     deadline, &connect_errno, &timed_out);
+    if (client == nullptr) SetConnectionError(timed_out, connect_errno);
+  } else {
+    rpc_createerr.cf_stat = RPC_N2AXLATEFAILURE;
+  }
   std::free(server_address->buf);
   std::free(server_address);
   return client;
@@ -286,15 +396,16 @@ void Release(void *pointer) {
     current_release(pointer);
 }
 
-CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type) {
+CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const char *net_type,
+                     const Deadline &deadline) {
   if (host == nullptr || net_type == nullptr) {
     rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
     return nullptr;
   }
-  BrokenPipeGuard guard;
-  guard.Failed();  // the port mapper's calls are not looked at one by one
-  if (std::strcmp(net_type, kCircuitNetType) != 0)
+  if (std::strcmp(net_type, kCircuitNetType) != 0) {
+    BrokenPipeGuard guard;
     return clnt_create(host, program, version, net_type);
+  }
   // The connection-oriented entries of the network configuration, in order;
   // the first whose family the host has decides the outcome. The port
   // mapper is asked here rather than through clnt_create, which leaks the
@@ -319,14 +430,15 @@ CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const
     if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
       continue;  // the host has no address of this family: next entry
     std::unique_ptr<addrinfo, AddressListDeleter> addresses(found);
-    client = ClientThroughPortMapper(*addresses, *entry, program, version);
+    client = ClientThroughPortMapper(*addresses, *entry, program, version, deadline);
     break;
   }
   endnetconfig(walk);
   return client;
 }
 
-CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version) {
+CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version,
+                      const Deadline &deadline) {
   rpc_createerr.cf_stat = RPC_SUCCESS;
   addrinfo *found = nullptr;
   if (host == nullptr || getaddrinfo(host, nullptr, nullptr, &found) != 0 || found == nullptr) {
@@ -339,11 +451,10 @@ CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_
     rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
     return nullptr;
   }
-  BrokenPipeGuard guard;
-  guard.Failed();  // connecting is rare: any signal it raised is consumed
   CLIENT *client = nullptr;
   int last_errno = 0;
   bool tried = false;
+  bool timed_out = false;
   while (client == nullptr) {
     netconfig *entry = getnetconfig(walk);
     if (entry == nullptr) break;
@@ -354,13 +465,14 @@ CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_
       address = address->ai_next;
     if (address == nullptr) continue;
     tried = true;
-    client = ClientOnConnectedSocket(*address, port, program, version, &last_errno);
+    client = ClientOnConnectedSocket(*address, port, program, version, deadline, &last_errno,
+                                     &timed_out);
+    if (timed_out) break;  // no time left for another address
   }
   endnetconfig(walk);
   if (client == nullptr && rpc_createerr.cf_stat == RPC_SUCCESS) {
     if (tried) {
-      rpc_createerr.cf_stat = RPC_SYSTEMERROR;
-      rpc_createerr.cf_error.re_errno = last_errno;
+      SetConnectionError(timed_out, last_errno);
     } else {
       rpc_createerr.cf_stat = RPC_UNKNOWNHOST;
     }
@@ -381,36 +493,80 @@ std::string CreationErrorText() {
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
                xdrproc_t decode_result, void *result, timeval timeout) {
   if (client == nullptr) return RPC_FAILED;
-  BrokenPipeGuard guard;
+  rpc_err error{};
   const clnt_stat status =
-      clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments), decode_result,
-                static_cast<caddr_t>(result), timeout);
-  if (status != RPC_SUCCESS) guard.Failed();
+      CallOnHandle(client, procedure, encode_arguments, arguments, decode_result, result,
+                   DeadlineOfCall(client, timeout), error);
+  last_call = LastCall{client, error};
   return status;
 }
 
 CallError LastError(CLIENT *client) {
   if (client == nullptr) return {RPC_FAILED, AUTH_OK};
-  rpc_err error{};
-  clnt_geterr(client, &error);
+  const rpc_err error = ErrorOfHandle(client);
   return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
 }
 
 std::string CallErrorText(CLIENT *client) {
   if (client == nullptr) return std::string();
-  std::lock_guard<std::mutex> lock(error_text_lock);
-  const char *text = clnt_sperror(client, "");
-  return text == nullptr ? std::string() : std::string(text);
+  const rpc_err error = ErrorOfHandle(client);
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(error_text_lock);
+    text = std::string(": ") + clnt_sperrno(error.re_status);
+  }
+  char detail[96] = "";
+  switch (error.re_status) {
+    case RPC_SUCCESS:
+    case RPC_TIMEDOUT:
+    case RPC_CANTENCODEARGS:
+    case RPC_CANTDECODERES:
+    case RPC_CANTDECODEARGS:
+    case RPC_SYSTEMERROR:
+    case RPC_UNKNOWNHOST:
+    case RPC_PROCUNAVAIL:
+    case RPC_PROGUNAVAIL:
+      break;
+    case RPC_CANTSEND:
+    case RPC_CANTRECV: {
+      char reason[64];
+      std::snprintf(detail, sizeof detail, "; errno = %s",
+                    strerror_r(error.re_errno, reason, sizeof reason));
+      break;
+    }
+    case RPC_VERSMISMATCH:
+    case RPC_PROGVERSMISMATCH:
+      std::snprintf(detail, sizeof detail, "; low version = %lu, high version = %lu",
+                    static_cast<unsigned long>(error.re_vers.low),
+                    static_cast<unsigned long>(error.re_vers.high));
+      break;
+    case RPC_AUTHERROR:
+      std::snprintf(detail, sizeof detail, "; why = %d", static_cast<int>(error.re_why));
+      break;
+    default:
+      break;
+  }
+  return text + detail;
 }
 
 bool SetTimeout(CLIENT *client, uint32_t seconds) {
-  if (client == nullptr) return false;
+  if (client == nullptr || seconds == 0) return false;
   timeval timeout{static_cast<time_t>(seconds), 0};
   return clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout)) != 0;
 }
 
 void DestroyClient(CLIENT *client) {
-  if (client != nullptr) clnt_destroy(client);
+  if (client == nullptr) return;
+  if (last_call.client == client) last_call = LastCall{};
+  clnt_destroy(client);
+}
+
+ScopedCallDeadline::ScopedCallDeadline(const Deadline &deadline) : previous_(call_deadline) {
+  call_deadline = deadline.Earlier(previous_);
+}
+
+ScopedCallDeadline::~ScopedCallDeadline() {
+  call_deadline = previous_;
 }
 
 }  // namespace kq::rpc

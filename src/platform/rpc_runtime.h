@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/deadline.h"
+
 namespace kq::rpc {
 
 // The allocator pair of a runtime context. Memory that decoders allocate is
@@ -49,22 +51,41 @@ void *AllocateZeroed(size_t size);
 void *Allocate(size_t size);
 void Release(void *pointer);
 
+// While it lives, every Call of the calling thread ends by the deadline,
+// whatever the handle's time-out says: a call that repeats on a new
+// connection, or a server that answers a byte at a time, takes no longer
+// than the deadline allows. Nested scopes keep the earliest.
+class ScopedCallDeadline {
+ public:
+  explicit ScopedCallDeadline(const Deadline &deadline);
+  ~ScopedCallDeadline();
+  ScopedCallDeadline(const ScopedCallDeadline &) = delete;
+  ScopedCallDeadline &operator=(const ScopedCallDeadline &) = delete;
+
+ private:
+  Deadline previous_;
+};
+
 // The network type for clients created through the port mapper: a connection-
 // oriented transport, TCP over IPv4 or IPv6.
 inline constexpr const char *kCircuitNetType = "circuit_n";
 
 // Creates a client for a program and version on host through the port mapper
 // (rpcbind). Returns null on failure; CreationErrorStatus and CreationErrorText
-// then tell why. The caller destroys the handle with DestroyClient.
+// then tell why (RPC_TIMEDOUT when the deadline passed while connecting or
+// asking the port mapper). The caller destroys the handle with
+// DestroyClient.
 CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version,
-                     const char *net_type = kCircuitNetType);
+                     const char *net_type = kCircuitNetType, const Deadline &deadline = {});
 
 // Creates a client on a direct TCP connection to host:port, without the port
 // mapper: the host's addresses are tried in the order of the network
 // configuration's TCP entries ("tcp6" for IPv6, "tcp" for IPv4). The handle
 // closes its socket when destroyed. Returns null on failure with the creation
-// error set (an unknown host, or the last connection error).
-CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version);
+// error set (an unknown host, or the last connection error; RPC_TIMEDOUT
+// when no address answered before the deadline).
+CLIENT *ConnectDirect(const char *host, uint16_t port, uint32_t program, uint32_t version,
+                      const Deadline &deadline = {});
 
 // The calling thread's last creation error status (clnt_stat numbering, e.g.
 // 15 for a program not registered) and its text, as the runtime writes it with
@@ -75,7 +96,9 @@ std::string CreationErrorText();
 
 // Calls procedure with the argument and result filters. Returns the RPC
 // status (RPC_SUCCESS when the result record was decoded). The handle's own
-// time-out, once set with SetTimeout, takes precedence over the one given here.
+// time-out, once set with SetTimeout, takes precedence over the one given
+// here; either bounds the whole call (sending the request and receiving the
+// whole reply), not each read, and so does the thread's ScopedCallDeadline.
 // A connection closed by the peer fails the call; it never raises SIGPIPE.
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
                xdrproc_t decode_result, void *result, timeval timeout);

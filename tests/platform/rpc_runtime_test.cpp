@@ -6,11 +6,14 @@
 #include "server/loopback_server.h"
 #include "support/counting_allocator.h"
 #include "support/python_runner.h"
+#include "support/unanswered_listener.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -291,6 +294,75 @@ TEST_F(RpcRuntime, DirectCreationErrors) {
     EXPECT_EQ(ConnectDirect(error_case.host, error_case.port, test::kAdminProgram, 20), nullptr);
     EXPECT_EQ(CreationErrorStatus(), error_case.status);
     EXPECT_EQ(CreationErrorText().substr(2), error_case.text);
+  }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Time-outs are deadlines: a connection that is never accepted, and a reply
+// that arrives a byte at a time or never ends, give up when the time-out has
+// passed, however the peer spreads its bytes.
+TEST_F(RpcRuntime, ConnectionNeverAcceptedEndsAtItsDeadline) {
+  test::UnansweredListener silent;
+  ASSERT_TRUE(silent.Start()) << silent.error();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ConnectDirect("127.0.0.1", silent.port(), test::kAdminProgram, 20, Deadline::After(1)),
+            nullptr);
+  const double seconds = SecondsSince(start);
+  EXPECT_EQ(CreationErrorStatus(), RPC_TIMEDOUT);
+  EXPECT_EQ(CreationErrorText().substr(2), "RPC: Timed out");
+  EXPECT_GE(seconds, 0.9);
+  EXPECT_LT(seconds, 4.0);
+}
+
+TEST_F(RpcRuntime, WholeCallEndsByTheTimeout) {
+  struct SlowCase {
+    const char *name;
+    FaultKind kind;
+    uint32_t byte_delay_ms;
+    uint32_t handle_timeout;   // seconds; 0 leaves the handle's unset
+    uint32_t scoped_deadline;  // seconds of a ScopedCallDeadline; 0 none
+    clnt_stat status;
+  };
+  // The echo reply is 32 bytes with its record mark.
+  const SlowCase cases[] = {
+      {"32-byte reply at 100 ms a byte, 1 s time-out", FaultKind::SlowReply, 100, 1, 0,
+       RPC_TIMEDOUT},
+      {"endless reply, 1 s time-out", FaultKind::EndlessReply, 50, 1, 0, RPC_TIMEDOUT},
+      {"the thread's deadline before the handle's", FaultKind::EndlessReply, 50, 10, 1,
+       RPC_TIMEDOUT},
+      {"32 bytes at 10 ms a byte within 3 s", FaultKind::SlowReply, 10, 3, 0, RPC_SUCCESS},
+      {"a reply of another xid first", FaultKind::ForeignReplyFirst, 0, 3, 0, RPC_SUCCESS},
+  };
+  for (const SlowCase &slow : cases) {
+    SCOPED_TRACE(slow.name);
+    test::Fault fault{slow.kind};
+    fault.delay_ms = slow.byte_delay_ms;
+    server_.ScriptFault(fault);
+    CLIENT *client = Connect();
+    ASSERT_NE(client, nullptr);
+    if (slow.handle_timeout != 0) ASSERT_TRUE(SetTimeout(client, slow.handle_timeout));
+    int32_t argument = 9;
+    int32_t result = 0;
+    const auto start = std::chrono::steady_clock::now();
+    clnt_stat status;
+    {
+      std::optional<ScopedCallDeadline> bounded;
+      if (slow.scoped_deadline != 0) bounded.emplace(Deadline::After(slow.scoped_deadline));
+      status = Call(client, kEchoProcedure, kLong, &argument, kLong, &result, kCallTimeout);
+    }
+    const double seconds = SecondsSince(start);
+    EXPECT_EQ(status, slow.status);
+    EXPECT_EQ(LastError(client).status, slow.status);
+    if (slow.status == RPC_SUCCESS) {
+      EXPECT_EQ(result, -9);
+    } else {
+      EXPECT_GE(seconds, 0.9);
+      EXPECT_LT(seconds, 2.5);
+    }
+    DestroyClient(client);
   }
 }
 

@@ -187,6 +187,9 @@ struct LoopbackServer::State {
   std::vector<uint8_t> NormalReply(const ReceivedCall &call, bool &served);
   bool TakeFault(uint32_t procedure, Fault &fault);
   bool WaitUnlessStopping(uint32_t milliseconds);
+  // Writes the bytes one at a time, each after `milliseconds`; false when
+  // the server stops or the peer is gone.
+  bool WriteSlowly(int fd, const std::vector<uint8_t> &bytes, uint32_t milliseconds);
 };
 
 bool LoopbackServer::State::Listen() {
@@ -400,6 +403,14 @@ bool LoopbackServer::State::WaitUnlessStopping(uint32_t milliseconds) {
                                [this] { return stopping; });
 }
 
+bool LoopbackServer::State::WriteSlowly(int fd, const std::vector<uint8_t> &bytes,
+                                        uint32_t milliseconds) {
+  for (uint8_t byte : bytes) {
+    if (!WaitUnlessStopping(milliseconds) || !WriteAll(fd, {byte})) return false;
+  }
+  return true;
+}
+
 std::vector<uint8_t> LoopbackServer::State::NormalReply(const ReceivedCall &call, bool &served) {
   served = false;
   if (std::find(options.programs.begin(), options.programs.end(), call.program) ==
@@ -469,6 +480,7 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
         if (!WaitUnlessStopping(fault.delay_ms)) return false;
         break;
       case FaultKind::DropConnection:
+        WaitUnlessStopping(fault.delay_ms);
         return false;
       case FaultKind::GarbageReply: {
         std::vector<uint8_t> reply = AcceptedReply(call.xid, SUCCESS);
@@ -481,6 +493,19 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
         WriteAll(fd, WithRecordMark(reply));
         return false;
       }
+      case FaultKind::SlowReply:
+        return WriteSlowly(fd, WithRecordMark(NormalReply(call, served)), fault.delay_ms);
+      case FaultKind::EndlessReply: {
+        // A fragment of the greatest length, not the last, filled with
+        // bytes that are never a reply header.
+        std::vector<uint8_t> endless(4, 0xFF);
+        endless[0] = 0x7F;
+        while (WriteSlowly(fd, endless, fault.delay_ms)) endless.assign(4, 0xFF);
+        return false;
+      }
+      case FaultKind::ForeignReplyFirst:
+        if (!WriteAll(fd, WithRecordMark(AcceptedReply(call.xid + 1, SUCCESS)))) return false;
+        break;
     }
   }
   return WriteAll(fd, WithRecordMark(NormalReply(call, served)));

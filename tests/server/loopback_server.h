@@ -51,10 +51,16 @@ enum class FaultKind {
   VersionMismatch,     // accepted, PROG_MISMATCH with the served range
   AuthError,           // denied, AUTH_ERROR with auth_reason
   Delay,               // the normal reply, sent after delay_ms
-  DropConnection,      // the connection is closed instead of a reply
+  DropConnection,      // the connection is closed instead of a reply (after
+                       // delay_ms)
   GarbageReply,        // a success header followed by `payload` as the results
   TruncatedReply,      // the normal reply cut to half its length, then the
                        // connection is closed
+  SlowReply,           // the normal reply (record mark included), one byte
+                       // every delay_ms
+  EndlessReply,        // a record that never ends, one byte every delay_ms
+                       // until the peer or the server closes
+  ForeignReplyFirst,   // a success reply of another xid, then the normal one
 };
 
 inline constexpr uint32_t kAnyProcedure = 0xFFFFFFFFu;

@@ -154,11 +154,11 @@ sockaddr *CopyAddress(const sockaddr *address, socklen_t length) {
   return static_cast<sockaddr *>(copy);
 }
 
-CLIENT *ConnectByPort(const ServerRecord &server, uint32_t program, uint32_t version,
-                      uint16_t port) {
+CLIENT *ConnectByPort(const ServerRecord &server, uint32_t program, uint32_t version, uint16_t port,
+                      const rpc::Deadline &deadline) {
   // The runtime walks the network configuration's TCP entries and the
   // resolved addresses of each family in their order.
-  return rpc::ConnectDirect(server.name, port, program, version);
+  return rpc::ConnectDirect(server.name, port, program, version, deadline);
 }
 
 }  // namespace kq

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/rpc_runtime.h"
+
 namespace kq {
 
 struct ServerRecord;
@@ -45,10 +47,11 @@ void SetAddressPort(sockaddr *address, int family, uint16_t port);
 sockaddr *CopyAddress(const sockaddr *address, socklen_t length);
 
 // A client for program and version on a direct TCP connection to the
-// server record's host at port, or null. The handle closes its socket when
+// server record's host at port, or null (a time-out error when no address
+// answered before the deadline). The handle closes its socket when
 // destroyed.
-CLIENT *ConnectByPort(const ServerRecord &server, uint32_t program, uint32_t version,
-                      uint16_t port);
+CLIENT *ConnectByPort(const ServerRecord &server, uint32_t program, uint32_t version, uint16_t port,
+                      const rpc::Deadline &deadline = {});
 
 }  // namespace kq
 

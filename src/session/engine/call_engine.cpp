@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -123,12 +124,18 @@ enum class Outcome { kDone, kFailed, kRepeat };
 class EngineCall {
  public:
   EngineCall(const ServerCall &call, SessionContext &session)
-      : call_(call), session_(session), seams_(CurrentEngineSeams()) {}
+      : call_(call),
+        session_(session),
+        seams_(CurrentEngineSeams()),
+        deadline_(rpc::Deadline::After(static_cast<uint32_t>(std::max(call.timeout, 0)))) {}
 
   bool Run() {
     next_.stub = call_.stub;
     next_.request = call_.request;
     next_.queue = call_.queue;
+    // The call's time-out bounds the whole call: connecting, every attempt
+    // and a server that answers slowly.
+    rpc::ScopedCallDeadline bounded(deadline_);
     Outcome outcome;
     do {
       const Start start = next_;
@@ -193,6 +200,7 @@ class EngineCall {
   const ServerCall &call_;
   SessionContext &session_;
   const EngineSeams &seams_;
+  const rpc::Deadline deadline_;
   Start next_;
   // The server whose version a step-down lowered, and its connection.
   ServerRecord *steppedDown_ = nullptr;
@@ -218,9 +226,10 @@ Outcome EngineCall::Attempt(const Start &start) {
   if (use.client() == nullptr) {
     const int32_t port = session_.tcpPort != 0 ? session_.tcpPort : server->port.load();
     const uint32_t version = static_cast<uint32_t>(server->mainVersion);
-    CLIENT *created = port != 0
-                          ? ConnectByPort(*server, program, version, static_cast<uint16_t>(port))
-                          : rpc::CreateClient(server->name, program, version);
+    CLIENT *created =
+        port != 0
+            ? ConnectByPort(*server, program, version, static_cast<uint16_t>(port), deadline_)
+            : rpc::CreateClient(server->name, program, version, rpc::kCircuitNetType, deadline_);
     if (created == nullptr) return CreationFailed(start, *server, index, program);
     use.Adopt(created);
   }
@@ -274,6 +283,11 @@ Outcome EngineCall::CreationFailed(const Start &start, ServerRecord &server, int
   const clnt_stat status = rpc::CreationErrorStatus();
   const std::string text = RuntimeText(rpc::CreationErrorText());
   const std::string name = ServerName(*call_.control);
+  if (status == RPC_TIMEDOUT) {
+    // No answer within the call's time-out: a time-out of the call.
+    AddError(call_.status, call_.timeoutMessage, &name);
+    return Outcome::kFailed;
+  }
   const bool refused = status == RPC_PROGUNAVAIL || status == RPC_PROGVERSMISMATCH ||
                        status == RPC_PROGNOTREGISTERED;
   if (!refused || index == 0) {

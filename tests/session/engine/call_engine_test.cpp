@@ -14,6 +14,7 @@
 #include "session/engine/api_log.h"
 #include "session/engine/call_procedure.h"
 #include "support/python_runner.h"
+#include "support/unanswered_listener.h"
 
 namespace kq::test {
 namespace {
@@ -42,6 +43,13 @@ std::string Appended(const KQStatusList &status, unsigned i = 0) {
 }
 
 using CallEngineTest = EngineTest;
+
+// Clears the server's faults and calls and scripts the faults of a case.
+void Rescript(LoopbackServer &server, const std::vector<Fault> &faults) {
+  server.ClearFaults();
+  server.ClearCalls();
+  for (const Fault &fault : faults) server.ScriptFault(fault);
+}
 
 TEST_F(CallEngineTest, SuccessOnTheFastProgramWithTheTimeoutInTheRequest) {
   OwnedStatus status;
@@ -317,9 +325,7 @@ TEST_F(CallEngineTest, FailuresAndRepeats) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    server_.ClearFaults();
-    server_.ClearCalls();
-    for (const Fault &fault : c.faults) server_.ScriptFault(fault);
+    Rescript(server_, c.faults);
     OwnedStatus status;
     EXPECT_EQ(Cancel(status, c.timeout), c.done);
     EXPECT_EQ(Entries(status), c.statuses);
@@ -328,6 +334,70 @@ TEST_F(CallEngineTest, FailuresAndRepeats) {
     }
     EXPECT_EQ(server_.Calls().size(), c.calls);
     EXPECT_TRUE(Server()->mainClient.Empty() || c.done);
+  }
+}
+
+// The call's time-out is a deadline for the whole call: connecting, a reply
+// that comes a byte at a time or never ends, and the repeat after a failed
+// attempt all end when it has passed.
+TEST_F(CallEngineTest, TimeoutsAreDeadlinesOfTheWholeCall) {
+  UnansweredListener silent;
+  ASSERT_TRUE(silent.Start()) << silent.error();
+  struct Case {
+    const char *name;
+    std::vector<Fault> faults;
+    bool never_accepted;
+    int32_t timeout;
+    std::vector<std::pair<unsigned, int>> statuses;
+    size_t calls;
+    double most_seconds;
+  };
+  const std::vector<Case> cases = {
+      {"connection never accepted", {}, true, 1, {{2, 93}}, 0, 2.5},
+      {"32-byte reply at 100 ms a byte",
+       {{FaultKind::SlowReply, KQCANCEL, 1, AUTH_OK, 100}},
+       false,
+       1,
+       {{2, 93}},
+       1,
+       2.5},
+      {"endless reply",
+       {{FaultKind::EndlessReply, KQCANCEL, 1, AUTH_OK, 50}},
+       false,
+       1,
+       {{2, 93}},
+       1,
+       2.5},
+      // Without one deadline the repeat would have the whole time-out again.
+      {"a repeat after a failure late in the time-out",
+       {{FaultKind::DropConnection, KQCANCEL, 1, AUTH_OK, 1500},
+        {FaultKind::EndlessReply, KQCANCEL, 1, AUTH_OK, 50}},
+       false,
+       2,
+       {{2, 91}},
+       2,
+       3.2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Rescript(server_, c.faults);
+    OwnedStatus portStatus;
+    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1",
+                              c.never_accepted ? silent.port() : server_.port(), 0, &portStatus),
+              0);
+    OwnedStatus status;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Cancel(status, c.timeout));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Entries(status), c.statuses);
+    if (c.statuses[0].second == 93) {
+      EXPECT_EQ(Appended(status), "127.0.0.1");
+    } else {
+      EXPECT_EQ(Appended(status), "RPC: Timed out");
+    }
+    EXPECT_EQ(server_.Calls().size(), c.calls);
+    EXPECT_GE(took.count(), c.timeout - 0.1);
+    EXPECT_LT(took.count(), c.most_seconds);
   }
 }
 

@@ -1,0 +1,152 @@
+// A call's reply stream as a server may send it, read by CallOnStream over a
+// socket pair: replies whole and in fragments, replies of other calls and
+// records that are no reply skipped, refusals with what they carry, and
+// streams that end early or claim more than they hold. The fuzz target of
+// the reply stream reads its inputs the same way.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fuzz/rpc_reply_inputs.h"
+
+namespace kq::fuzz {
+namespace {
+
+constexpr uint32_t kLast = 0x80000000u;
+constexpr uint32_t kForeignXid = 0;  // the call's own xid is put in by the input's flag
+
+struct Stream {
+  std::vector<uint8_t> bytes{0};  // the flags byte
+  Stream &Flags(uint8_t flags) {
+    bytes[0] = flags;
+    return *this;
+  }
+  Stream &Word(uint32_t word) {
+    const uint32_t net = htonl(word);
+    const auto *raw = reinterpret_cast<const uint8_t *>(&net);
+    bytes.insert(bytes.end(), raw, raw + 4);
+    return *this;
+  }
+  Stream &Text(const std::string &text) {
+    Word(static_cast<uint32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    while ((bytes.size() - 1) % 4 != 0) bytes.push_back(0);
+    return *this;
+  }
+  // The header of an accepted reply with a null verifier.
+  Stream &Accepted(uint32_t xid, uint32_t status) {
+    return Word(xid).Word(REPLY).Word(MSG_ACCEPTED).Word(0).Word(0).Word(status);
+  }
+};
+
+TEST(RpcStreamCall, RepliesAsTheCallerSeesThem) {
+  struct Case {
+    const char *name;
+    Stream stream;
+    clnt_stat status;
+    bool gotText;
+  };
+  const std::string longText(kReplyTextBound + 1, 'x');
+  const Case cases[] = {
+      {"a reply with its text",
+       Stream().Flags(kPutCallXid).Word(kLast | 36).Accepted(kForeignXid, SUCCESS).Text("results"),
+       RPC_SUCCESS, true},
+      {"the reply in two fragments, cut inside its header",
+       Stream()
+           .Flags(kPutCallXid)
+           .Word(12)
+           .Word(0)
+           .Word(REPLY)
+           .Word(MSG_ACCEPTED)
+           .Word(kLast | 20)
+           .Word(0)
+           .Word(0)
+           .Word(SUCCESS)
+           .Text("ab"),
+       RPC_SUCCESS, true},
+      {"a verifier with a body",
+       Stream()
+           .Flags(kPutCallXid)
+           .Word(kLast | 36)
+           .Word(0)
+           .Word(REPLY)
+           .Word(MSG_ACCEPTED)
+           .Word(AUTH_SYS)
+           .Text("12345678")
+           .Word(SUCCESS)
+           .Text(""),
+       RPC_SUCCESS, true},
+      {"nothing, then the end", Stream(), RPC_CANTRECV, false},
+      {"the reply of another call, then the end",
+       Stream().Word(kLast | 28).Accepted(kForeignXid, SUCCESS).Text(""), RPC_CANTRECV, false},
+      {"a record that is no reply, then ours",
+       Stream()
+           .Flags(kPutCallXid)
+           .Word(kLast | 8)
+           .Word(0)
+           .Word(CALL)
+           .Word(kLast | 28)
+           .Accepted(kForeignXid, SUCCESS)
+           .Text(""),
+       RPC_CANTRECV, false},
+      {"a header cut by the end of its record",
+       Stream().Flags(kPutCallXid).Word(kLast | 12).Word(0).Word(REPLY).Word(MSG_ACCEPTED),
+       RPC_CANTRECV, false},
+      {"a reply status outside its enumeration",
+       Stream().Flags(kPutCallXid).Word(kLast | 12).Word(0).Word(REPLY).Word(0x2A05B942),
+       RPC_CANTRECV, false},
+      {"a fragment claiming 2 GiB, then the end",
+       Stream().Flags(kPutCallXid).Word(0x7FFFFFFF).Accepted(kForeignXid, SUCCESS), RPC_CANTRECV,
+       false},
+      {"results longer than their bound",
+       Stream()
+           .Flags(kPutCallXid)
+           .Word(kLast | (28 + 260))
+           .Accepted(kForeignXid, SUCCESS)
+           .Text(longText),
+       RPC_CANTDECODERES, false},
+      {"results cut by the end of the stream",
+       Stream().Flags(kPutCallXid).Word(40).Accepted(kForeignXid, SUCCESS).Word(200), RPC_CANTRECV,
+       false},
+      {"procedure unavailable",
+       Stream().Flags(kPutCallXid).Word(kLast | 24).Accepted(kForeignXid, PROC_UNAVAIL),
+       RPC_PROCUNAVAIL, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReplyOutcome outcome = RpcReplyInput(c.stream.bytes.data(), c.stream.bytes.size());
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.error.re_status, c.status);
+    EXPECT_EQ(outcome.gotText, c.gotText);
+  }
+}
+
+TEST(RpcStreamCall, RefusalsCarryTheirDetails) {
+  const Stream mismatch = Stream()
+                              .Flags(kPutCallXid)
+                              .Word(kLast | 32)
+                              .Accepted(kForeignXid, PROG_MISMATCH)
+                              .Word(7)
+                              .Word(19);
+  ReplyOutcome outcome = RpcReplyInput(mismatch.bytes.data(), mismatch.bytes.size());
+  EXPECT_EQ(outcome.status, RPC_PROGVERSMISMATCH);
+  EXPECT_EQ(outcome.error.re_vers.low, 7u);
+  EXPECT_EQ(outcome.error.re_vers.high, 19u);
+
+  const Stream weak = Stream()
+                          .Flags(kPutCallXid)
+                          .Word(kLast | 20)
+                          .Word(kForeignXid)
+                          .Word(REPLY)
+                          .Word(MSG_DENIED)
+                          .Word(AUTH_ERROR)
+                          .Word(AUTH_TOOWEAK);
+  outcome = RpcReplyInput(weak.bytes.data(), weak.bytes.size());
+  EXPECT_EQ(outcome.status, RPC_AUTHERROR);
+  EXPECT_EQ(outcome.error.re_why, AUTH_TOOWEAK);
+}
+
+}  // namespace
+}  // namespace kq::fuzz
