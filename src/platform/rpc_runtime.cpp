@@ -8,8 +8,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,53 +49,6 @@ std::mutex error_text_lock;
 
 constexpr uint16_t kPortMapperPort = 111;
 constexpr time_t kPortMapperTimeoutSeconds = 25;
-
-// A peer that closed its end makes the next write raise SIGPIPE, which would
-// end the caller's process. While a guard lives the signal is blocked on the
-// calling thread; after a failed call, a signal the call raised is consumed
-// before the mask is put back, so the write fails with EPIPE and the call
-// reports an error instead. A call that succeeded raised none, so the guard
-// costs the two mask changes alone; a thread that blocks the signal itself
-// keeps what is pending for it.
-class BrokenPipeGuard {
- public:
-  BrokenPipeGuard() {
-    sigemptyset(&pipe_set_);
-    sigaddset(&pipe_set_, SIGPIPE);
-    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_set_, &previous_) == 0;
-    // Only while the signal was blocked already can one be pending now, and
-    // that one is not the guard's to consume.
-    if (blocked_ && sigismember(&previous_, SIGPIPE) == 1) pending_before_ = PipePending();
-  }
-  ~BrokenPipeGuard() {
-    if (!blocked_) return;
-    if (failed_ && !pending_before_ && PipePending()) {
-      const timespec no_wait{0, 0};
-      while (sigtimedwait(&pipe_set_, nullptr, &no_wait) == -1 && errno == EINTR) {
-      }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  BrokenPipeGuard(const BrokenPipeGuard &) = delete;
-  BrokenPipeGuard &operator=(const BrokenPipeGuard &) = delete;
-
-  // The guarded work failed: a write may have raised the signal.
-  void Failed() { failed_ = true; }
-
- private:
-  static bool PipePending() {
-    sigset_t pending;
-    sigemptyset(&pending);
-    sigpending(&pending);
-    return sigismember(&pending, SIGPIPE) == 1;
-  }
-
-  sigset_t pipe_set_;
-  sigset_t previous_;
-  bool pending_before_ = false;
-  bool blocked_ = false;
-  bool failed_ = false;
-};
 
 void *AllocateFromCHeap(uint32_t size) {
   return size == 0 ? nullptr : std::malloc(size);
@@ -403,8 +354,9 @@ CLIENT *CreateClient(const char *host, uint32_t program, uint32_t version, const
     return nullptr;
   }
   if (std::strcmp(net_type, kCircuitNetType) != 0) {
-    BrokenPipeGuard guard;
-    return clnt_create(host, program, version, net_type);
+    // Calls are made on a record stream: connection-oriented transports only.
+    rpc_createerr.cf_stat = RPC_UNKNOWNPROTO;
+    return nullptr;
   }
   // The connection-oriented entries of the network configuration, in order;
   // the first whose family the host has decides the outcome. The port

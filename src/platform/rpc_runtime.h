@@ -1,11 +1,13 @@
 // The ONC RPC runtime as the session core uses it: runtime contexts made
 // current per thread, client handles created through the port mapper or on a
 // direct TCP connection, calls, their errors and time-outs. A thin layer over
-// libtirpc; the rest of the library reaches libtirpc's client side only here.
+// libtirpc (handles, port mapper, XDR); calls are sent and read by
+// CallOnStream on the handle's socket, so that a time-out bounds the whole
+// call. The rest of the library reaches libtirpc's client side only here.
 //
-// Thread rules: the current runtime context and the creation error are per
-// thread. A client handle is used by one thread at a time (the session's call
-// lock serialises its calls).
+// Thread rules: the current runtime context, the creation error, the call
+// deadline and the last call's error are per thread. A client handle is used
+// by one thread at a time (the session's call lock serialises its calls).
 #pragma once
 
 #include <rpc/rpc.h>
@@ -67,7 +69,7 @@ class ScopedCallDeadline {
 };
 
 // The network type for clients created through the port mapper: a connection-
-// oriented transport, TCP over IPv4 or IPv6.
+// oriented transport, TCP over IPv4 or IPv6 (the only one CreateClient takes).
 inline constexpr const char *kCircuitNetType = "circuit_n";
 
 // Creates a client for a program and version on host through the port mapper
@@ -103,7 +105,8 @@ std::string CreationErrorText();
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
                xdrproc_t decode_result, void *result, timeval timeout);
 
-// The handle's last error: the status and, for RPC_AUTHERROR, the
+// The error of the calling thread's last Call on the handle: the status and,
+// for RPC_AUTHERROR, the
 // authentication failure reason (AUTH_BADCRED = 1, AUTH_REJECTEDCRED = 2,
 // AUTH_TOOWEAK = 5 ...); reason is AUTH_OK for other statuses.
 struct CallError {
@@ -112,11 +115,11 @@ struct CallError {
 };
 CallError LastError(CLIENT *client);
 
-// The text of the handle's last error with an empty prefix (": RPC: ...").
+// The text of that error with an empty prefix (": RPC: ...").
 std::string CallErrorText(CLIENT *client);
 
-// Sets the time-out every later call on the handle uses. False when the
-// handle refuses it.
+// Sets the time-out every later call on the handle uses (0 is refused and
+// leaves it as it was). False when it was not set.
 bool SetTimeout(CLIENT *client, uint32_t seconds);
 
 // Destroys a handle; null is ignored.
