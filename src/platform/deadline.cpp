@@ -40,6 +40,7 @@ Deadline Deadline::Earlier(const Deadline &other) const {
 
 SocketWait AwaitSocket(int fd, short events, const Deadline &deadline, int *error) {
   for (;;) {
+    if (deadline.Passed()) return SocketWait::kTimedOut;
     pollfd entry{fd, events, 0};
     const int ready = poll(&entry, 1, deadline.RemainingMilliseconds());
     if (ready > 0) return SocketWait::kReady;

@@ -15,6 +15,7 @@ class Deadline {
   // `seconds` from now; 0 gives an unbounded deadline.
   static Deadline After(uint32_t seconds);
   bool bounded() const { return at_ != 0; }
+  bool Passed() const { return RemainingMilliseconds() == 0; }
   // What is left, in milliseconds, for poll: 0 once it has passed, -1 when
   // unbounded. Rounded up, so a wait never ends before the deadline.
   int RemainingMilliseconds() const;
@@ -32,7 +33,9 @@ enum class SocketWait {
 };
 
 // Waits until the socket is ready for `events` (poll's POLLIN, POLLOUT) or
-// the deadline passes; an interrupted wait goes on.
+// the deadline passes; an interrupted wait goes on. Once the deadline has
+// passed it is kTimedOut, ready or not: a peer that always has bytes ready
+// cannot keep a reader past it.
 SocketWait AwaitSocket(int fd, short events, const Deadline &deadline, int *error);
 
 }  // namespace kq::rpc

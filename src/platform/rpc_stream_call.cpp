@@ -40,22 +40,23 @@ struct CallStream {
 };
 
 // The record stream's reads and writes: never blocking on the socket, and
-// waiting for it only while it is not ready and the deadline allows.
+// waiting for it only while the deadline allows. A read waits first (the
+// reply is seldom there before it is asked for), and the deadline is looked
+// at before every read, so a reply that never ends ends the call too.
 int ReadCallStream(void *handle, void *buffer, int length) {
   auto &stream = *static_cast<CallStream *>(handle);
   for (;;) {
+    if (!stream.Await(POLLIN)) return -1;
     const ssize_t got = recv(stream.fd, buffer, static_cast<size_t>(length), MSG_DONTWAIT);
     if (got > 0) return static_cast<int>(got);
     if (got == 0) {
       stream.error = ECONNRESET;  // the peer closed its end
       return -1;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
       stream.error = errno;
       return -1;
     }
-    if (!stream.Await(POLLIN)) return -1;
   }
 }
 

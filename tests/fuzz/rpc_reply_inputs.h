@@ -5,8 +5,9 @@
 //
 // The first byte holds flags: bit 0 puts the call's xid into bytes 4 to 7
 // of the rest (the xid of the first reply, after its record mark), so that
-// inputs reach the results; the rest is the stream, after which the server
-// closes its end.
+// inputs reach the results; bit 1 has the whole stream sent before the call
+// (then without the call's xid), so that it is there to read at once. The
+// rest is the stream, after which the server closes its end.
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/rpc_stream_call.h"
@@ -26,6 +28,7 @@
 namespace kq::fuzz {
 
 inline constexpr uint8_t kPutCallXid = 0x01;
+inline constexpr uint8_t kStreamFirst = 0x02;
 // Results read as a bounded text, enough to follow the stream past a header.
 inline constexpr uint32_t kReplyTextBound = 256;
 
@@ -49,7 +52,19 @@ inline bool ReadAll(int fd, void *buffer, size_t length) {
   return true;
 }
 
-// The server's side: reads the call record, answers with the stream.
+inline void SendAll(int fd, const std::vector<uint8_t> &stream) {
+  size_t sent = 0;
+  while (sent < stream.size()) {
+    const ssize_t put = send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    sent += static_cast<size_t>(put);
+  }
+  shutdown(fd, SHUT_WR);
+}
+
+// The server's side: reads the call record, answers with the stream unless
+// it was sent already.
 inline void AnswerWithStream(int fd, uint8_t flags, std::vector<uint8_t> stream) {
   uint32_t xid = 0;
   for (bool first = true;; first = false) {
@@ -61,15 +76,9 @@ inline void AnswerWithStream(int fd, uint8_t flags, std::vector<uint8_t> stream)
     if (first && fragment.size() >= 4) std::memcpy(&xid, fragment.data(), 4);
     if ((mark & 0x80000000u) != 0) break;
   }
+  if ((flags & kStreamFirst) != 0) return;
   if ((flags & kPutCallXid) != 0 && stream.size() >= 8) std::memcpy(stream.data() + 4, &xid, 4);
-  size_t sent = 0;
-  while (sent < stream.size()) {
-    const ssize_t put = send(fd, stream.data() + sent, stream.size() - sent, MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    sent += static_cast<size_t>(put);
-  }
-  shutdown(fd, SHUT_WR);
+  SendAll(fd, stream);
 }
 
 inline bool_t CodeReplyText(XDR *stream, char **text) {
@@ -78,20 +87,26 @@ inline bool_t CodeReplyText(XDR *stream, char **text) {
 
 }  // namespace detail
 
-// Runs one call against the input's stream and returns what the caller saw;
-// what the results decoded is released.
-inline ReplyOutcome RpcReplyInput(const uint8_t *data, size_t size) {
+// Runs one call against the input's stream, by the deadline, and returns
+// what the caller saw; what the results decoded is released.
+inline ReplyOutcome RpcReplyInput(const uint8_t *data, size_t size,
+                                  const rpc::Deadline &deadline = rpc::Deadline::After(5)) {
   ReplyOutcome outcome{RPC_FAILED, {}, false};
   int ends[2];
   if (size == 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return outcome;
-  std::thread server(detail::AnswerWithStream, ends[1], data[0],
-                     std::vector<uint8_t>(data + 1, data + size));
+  std::vector<uint8_t> stream(data + 1, data + size);
+  // A stream sent first must fit the socket's buffer, since nobody reads it
+  // yet.
+  if ((data[0] & kStreamFirst) != 0) {
+    if (stream.size() > 1 << 15) stream.resize(1 << 15);
+    detail::SendAll(ends[1], stream);
+  }
+  std::thread server(detail::AnswerWithStream, ends[1], data[0], std::move(stream));
   int32_t argument = 7;
   char *text = nullptr;
-  outcome.status =
-      rpc::CallOnStream(ends[0], {390600, 20, 5}, reinterpret_cast<xdrproc_t>(xdr::Long32),
-                        &argument, reinterpret_cast<xdrproc_t>(detail::CodeReplyText), &text,
-                        rpc::Deadline::After(5), &outcome.error);
+  outcome.status = rpc::CallOnStream(
+      ends[0], {390600, 20, 5}, reinterpret_cast<xdrproc_t>(xdr::Long32), &argument,
+      reinterpret_cast<xdrproc_t>(detail::CodeReplyText), &text, deadline, &outcome.error);
   outcome.gotText = outcome.status == RPC_SUCCESS && text != nullptr;
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(detail::CodeReplyText), &text);
   // Closing the caller's end first ends a server still writing.

@@ -331,6 +331,7 @@ TEST_F(RpcRuntime, WholeCallEndsByTheTimeout) {
       {"32-byte reply at 100 ms a byte, 1 s time-out", FaultKind::SlowReply, 100, 1, 0,
        RPC_TIMEDOUT},
       {"endless reply, 1 s time-out", FaultKind::EndlessReply, 50, 1, 0, RPC_TIMEDOUT},
+      {"endless reply at full speed", FaultKind::EndlessReply, 0, 1, 0, RPC_TIMEDOUT},
       {"the thread's deadline before the handle's", FaultKind::EndlessReply, 50, 10, 1,
        RPC_TIMEDOUT},
       {"32 bytes at 10 ms a byte within 3 s", FaultKind::SlowReply, 10, 3, 0, RPC_SUCCESS},

@@ -6,7 +6,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/rpc_reply_inputs.h"
@@ -146,6 +148,18 @@ TEST(RpcStreamCall, RefusalsCarryTheirDetails) {
   outcome = RpcReplyInput(weak.bytes.data(), weak.bytes.size());
   EXPECT_EQ(outcome.status, RPC_AUTHERROR);
   EXPECT_EQ(outcome.error.re_why, AUTH_TOOWEAK);
+}
+
+// Once the deadline has passed the call ends, though the reply is there to
+// read: a server that always has bytes ready cannot keep the call going.
+TEST(RpcStreamCall, APassedDeadlineEndsTheCallWithTheReplyReady) {
+  // A reply of another call, then the end: both there before the call.
+  const Stream reply =
+      Stream().Flags(kStreamFirst).Word(kLast | 28).Accepted(kForeignXid, SUCCESS).Text("");
+  const rpc::Deadline deadline = rpc::Deadline::After(1);
+  while (!deadline.Passed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const ReplyOutcome outcome = RpcReplyInput(reply.bytes.data(), reply.bytes.size(), deadline);
+  EXPECT_EQ(outcome.status, RPC_TIMEDOUT);
 }
 
 }  // namespace

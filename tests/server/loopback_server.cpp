@@ -497,10 +497,13 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
         return WriteSlowly(fd, WithRecordMark(NormalReply(call, served)), fault.delay_ms);
       case FaultKind::EndlessReply: {
         // A fragment of the greatest length, not the last, filled with
-        // bytes that are never a reply header.
-        std::vector<uint8_t> endless(4, 0xFF);
+        // bytes that are never a reply header; without a delay, as fast as
+        // the peer takes them.
+        std::vector<uint8_t> endless(fault.delay_ms == 0 ? 1 << 16 : 4, 0xFF);
         endless[0] = 0x7F;
-        while (WriteSlowly(fd, endless, fault.delay_ms)) endless.assign(4, 0xFF);
+        while (fault.delay_ms == 0 ? WriteAll(fd, endless)
+                                   : WriteSlowly(fd, endless, fault.delay_ms))
+          endless[0] = 0xFF;
         return false;
       }
       case FaultKind::ForeignReplyFirst:

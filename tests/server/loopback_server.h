@@ -59,7 +59,8 @@ enum class FaultKind {
   SlowReply,           // the normal reply (record mark included), one byte
                        // every delay_ms
   EndlessReply,        // a record that never ends, one byte every delay_ms
-                       // until the peer or the server closes
+                       // (at full speed without a delay) until the peer or
+                       // the server closes
   ForeignReplyFirst,   // a success reply of another xid, then the normal one
 };
 
