@@ -11,7 +11,10 @@
 // side against the peer of port KQ_BENCH_PORT (bench/engine_peer.cpp) after
 // setting up, for engine_figures.sh, which counts the instructions
 // (callgrind) and system calls (strace) of one call of each side.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -77,7 +80,8 @@ struct Session {
   }
 };
 
-// A bare client of the peer's fast program at version 20.
+// A bare libtirpc client of the peer's fast program at version 20, on a
+// socket of its own (the library's handles make their calls themselves).
 struct Bare {
   static constexpr timeval kCallTimeout{25, 0};
   CLIENT *client = nullptr;
@@ -85,11 +89,21 @@ struct Bare {
   char password[1] = "";
 
   explicit Bare(uint16_t port) {
-    client = rpc::ConnectDirect("127.0.0.1", port, kFastProgram, 20);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+      std::abort();
+    netbuf remote{sizeof address, sizeof address, &address};
+    client = clnt_vc_create(fd, &remote, kFastProgram, 20, 0, 0);
     if (client == nullptr) std::abort();
-    rpc::SetTimeout(client, 30);
+    clnt_control(client, CLSET_FD_CLOSE, nullptr);
+    timeval timeout{30, 0};
+    clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&timeout));
   }
-  ~Bare() { rpc::DestroyClient(client); }
+  ~Bare() { clnt_destroy(client); }
 
   bool Cancel() {
     ControlArgs args{};

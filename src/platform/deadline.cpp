@@ -10,6 +10,8 @@
 namespace kq::rpc {
 namespace {
 
+thread_local Deadline call_deadline;
+
 int64_t MonotonicNanoseconds() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -50,6 +52,18 @@ SocketWait AwaitSocket(int fd, short events, const Deadline &deadline, int *erro
       return SocketWait::kFailed;
     }
   }
+}
+
+ScopedCallDeadline::ScopedCallDeadline(const Deadline &deadline) : previous_(call_deadline) {
+  call_deadline = deadline.Earlier(previous_);
+}
+
+ScopedCallDeadline::~ScopedCallDeadline() {
+  call_deadline = previous_;
+}
+
+Deadline CurrentCallDeadline() {
+  return call_deadline;
 }
 
 }  // namespace kq::rpc

@@ -1,6 +1,6 @@
-// Deadlines on the monotonic clock, and waiting for a socket until one
-// passes. A connection or a call given a deadline ends by it, however the
-// peer spreads its bytes over time.
+// Deadlines on the monotonic clock, the calling thread's call deadline, and
+// waiting for a socket until one passes. A connection or a call given a
+// deadline ends by it, however the peer spreads its bytes over time.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,25 @@ class Deadline {
  private:
   int64_t at_ = 0;  // nanoseconds of the monotonic clock; 0: unbounded
 };
+
+// While it lives, every Call of the calling thread ends by the deadline,
+// whatever the handle's time-out says: a call that repeats on a new
+// connection, or a server that answers a byte at a time, takes no longer
+// than the deadline allows. Nested scopes keep the earliest.
+class ScopedCallDeadline {
+ public:
+  explicit ScopedCallDeadline(const Deadline &deadline);
+  ~ScopedCallDeadline();
+  ScopedCallDeadline(const ScopedCallDeadline &) = delete;
+  ScopedCallDeadline &operator=(const ScopedCallDeadline &) = delete;
+
+ private:
+  Deadline previous_;
+};
+
+// The calling thread's call deadline: the earliest of its live
+// ScopedCallDeadline scopes, unbounded without one.
+Deadline CurrentCallDeadline();
 
 enum class SocketWait {
   kReady,     // the next read or write on the socket tells what happened

@@ -1,7 +1,7 @@
 #include "platform/rpc_runtime.h"
 
 #include "platform/decode_limits.h"
-#include "platform/rpc_stream_call.h"
+#include "platform/stream_client.h"
 #include "platform/xdr_runtime.h"
 
 #include <fcntl.h>
@@ -67,11 +67,6 @@ int FamilyOfNetId(const char *net_id) {
   return AF_UNSPEC;
 }
 
-thread_local Deadline call_deadline;
-
-// The handle's time-out before SetTimeout gives it one: none of its own.
-constexpr timeval kNoHandleTimeout{0, 0};
-
 // Connects a non-blocking TCP socket to the address and makes a client on
 // it, the socket left non-blocking (Call waits for it itself). Returns null
 // when any step fails, with errno_out set for a socket failure and
@@ -111,17 +106,11 @@ CLIENT *ClientOnAddress(const sockaddr *remote, socklen_t length, uint32_t progr
     close(fd);
     return nullptr;
   }
-  sockaddr_storage address{};
-  std::memcpy(&address, remote, length);
-  netbuf remote_buffer{length, length, &address};
-  CLIENT *client = clnt_vc_create(fd, &remote_buffer, program, version, 0, 0);
+  CLIENT *client = CreateStreamClient(fd, program, version);
   if (client == nullptr) {
+    *errno_out = ENOMEM;
     close(fd);
-    return nullptr;
   }
-  clnt_control(client, CLSET_FD_CLOSE, nullptr);
-  timeval none = kNoHandleTimeout;
-  clnt_control(client, CLSET_TIMEOUT, reinterpret_cast<char *>(&none));
   return client;
 }
 
@@ -149,55 +138,6 @@ void SetConnectionError(bool timed_out, int error) {
   rpc_createerr.cf_stat = timed_out ? RPC_TIMEDOUT : RPC_SYSTEMERROR;
   rpc_createerr.cf_error.re_status = rpc_createerr.cf_stat;
   rpc_createerr.cf_error.re_errno = timed_out ? ETIMEDOUT : error;
-}
-
-// The last call of the thread: which handle, and why it failed. The calls
-// are made by CallOnStream rather than by the handle's own call operation,
-// so the handle's error record is not theirs.
-struct LastCall {
-  CLIENT *client = nullptr;
-  rpc_err error{};
-};
-thread_local LastCall last_call;
-
-rpc_err ErrorOfHandle(CLIENT *client) {
-  rpc_err error{};
-  if (last_call.client == client)
-    error = last_call.error;
-  else
-    clnt_geterr(client, &error);
-  return error;
-}
-
-// One call on the handle's connection by the deadline.
-clnt_stat CallOnHandle(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments,
-                       void *arguments, xdrproc_t decode_result, void *result,
-                       const Deadline &deadline, rpc_err &error) {
-  int fd = -1;
-  rpcprog_t program = 0;
-  rpcvers_t version = 0;
-  if (!clnt_control(client, CLGET_FD, reinterpret_cast<char *>(&fd)) ||
-      !clnt_control(client, CLGET_PROG, reinterpret_cast<char *>(&program)) ||
-      !clnt_control(client, CLGET_VERS, reinterpret_cast<char *>(&version))) {
-    error = rpc_err{};
-    error.re_status = RPC_FAILED;
-    return error.re_status;
-  }
-  const StreamCallTarget target{static_cast<uint32_t>(program), static_cast<uint32_t>(version),
-                                procedure};
-  return CallOnStream(fd, target, encode_arguments, arguments, decode_result, result, deadline,
-                      &error);
-}
-
-// The deadline of a call on the handle: its own time-out (else the one
-// given) from now, or the thread's call deadline when that comes first.
-Deadline DeadlineOfCall(CLIENT *client, timeval timeout) {
-  timeval own = kNoHandleTimeout;
-  clnt_control(client, CLGET_TIMEOUT, reinterpret_cast<char *>(&own));
-  const timeval &wait = own.tv_sec != 0 || own.tv_usec != 0 ? own : timeout;
-  const auto seconds =
-      static_cast<uint32_t>(std::max<time_t>(1, wait.tv_sec + (wait.tv_usec > 0 ? 1 : 0)));
-  return Deadline::After(seconds).Earlier(call_deadline);
 }
 
 // The port mapper's answer, a universal address ("h1.h2.h3.h4.p1.p2" and
@@ -231,12 +171,13 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
   }
   rpcb query{program, version, entry.nc_netid, const_cast<char *>(""), const_cast<char *>("")};
   char *universal_address = nullptr;
-  const Deadline asked = Deadline::After(kPortMapperTimeoutSeconds).Earlier(deadline);
-  rpc_err error{};
+  ScopedCallDeadline bounded(deadline);
+  const timeval timeout{kPortMapperTimeoutSeconds, 0};
   auto ask = [&] {
-    return CallOnHandle(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
-                        &query, reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
-                        &universal_address, asked, error);
+    return clnt_call(port_mapper, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb),
+                     reinterpret_cast<caddr_t>(&query),
+                     reinterpret_cast<xdrproc_t>(CodeUniversalAddress),
+                     reinterpret_cast<caddr_t>(&universal_address), timeout);
   };
   clnt_stat status = ask();
   if (status == RPC_PROGVERSMISMATCH) {  // an older port mapper: the same question in version 3
@@ -245,6 +186,8 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
     status = ask();
   }
+  rpc_err error{};
+  clnt_geterr(port_mapper, &error);
   clnt_destroy(port_mapper);
   if (status != RPC_SUCCESS) {
     rpc_createerr.cf_stat = status == RPC_TIMEDOUT ? RPC_TIMEDOUT : RPC_RPCBFAILURE;
@@ -445,23 +388,21 @@ std::string CreationErrorText() {
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
                xdrproc_t decode_result, void *result, timeval timeout) {
   if (client == nullptr) return RPC_FAILED;
-  rpc_err error{};
-  const clnt_stat status =
-      CallOnHandle(client, procedure, encode_arguments, arguments, decode_result, result,
-                   DeadlineOfCall(client, timeout), error);
-  last_call = LastCall{client, error};
-  return status;
+  return clnt_call(client, procedure, encode_arguments, static_cast<caddr_t>(arguments),
+                   decode_result, static_cast<caddr_t>(result), timeout);
 }
 
 CallError LastError(CLIENT *client) {
   if (client == nullptr) return {RPC_FAILED, AUTH_OK};
-  const rpc_err error = ErrorOfHandle(client);
+  rpc_err error{};
+  clnt_geterr(client, &error);
   return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
 }
 
 std::string CallErrorText(CLIENT *client) {
   if (client == nullptr) return std::string();
-  const rpc_err error = ErrorOfHandle(client);
+  rpc_err error{};
+  clnt_geterr(client, &error);
   std::string text;
   {
     std::lock_guard<std::mutex> lock(error_text_lock);
@@ -508,17 +449,7 @@ bool SetTimeout(CLIENT *client, uint32_t seconds) {
 }
 
 void DestroyClient(CLIENT *client) {
-  if (client == nullptr) return;
-  if (last_call.client == client) last_call = LastCall{};
-  clnt_destroy(client);
-}
-
-ScopedCallDeadline::ScopedCallDeadline(const Deadline &deadline) : previous_(call_deadline) {
-  call_deadline = deadline.Earlier(previous_);
-}
-
-ScopedCallDeadline::~ScopedCallDeadline() {
-  call_deadline = previous_;
+  if (client != nullptr) clnt_destroy(client);
 }
 
 }  // namespace kq::rpc

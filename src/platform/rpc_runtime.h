@@ -1,13 +1,13 @@
 // The ONC RPC runtime as the session core uses it: runtime contexts made
 // current per thread, client handles created through the port mapper or on a
 // direct TCP connection, calls, their errors and time-outs. A thin layer over
-// libtirpc (handles, port mapper, XDR); calls are sent and read by
-// CallOnStream on the handle's socket, so that a time-out bounds the whole
-// call. The rest of the library reaches libtirpc's client side only here.
+// libtirpc (port mapper, XDR); the handles it makes have operations of their
+// own (stream_client.h), whose calls a time-out bounds as a whole. The rest
+// of the library reaches libtirpc's client side only here.
 //
-// Thread rules: the current runtime context, the creation error, the call
-// deadline and the last call's error are per thread. A client handle is used
-// by one thread at a time (the session's call lock serialises its calls).
+// Thread rules: the current runtime context, the creation error and the call
+// deadline are per thread. A client handle is used by one thread at a time
+// (the session's call lock serialises its calls).
 #pragma once
 
 #include <rpc/rpc.h>
@@ -53,21 +53,6 @@ void *AllocateZeroed(size_t size);
 void *Allocate(size_t size);
 void Release(void *pointer);
 
-// While it lives, every Call of the calling thread ends by the deadline,
-// whatever the handle's time-out says: a call that repeats on a new
-// connection, or a server that answers a byte at a time, takes no longer
-// than the deadline allows. Nested scopes keep the earliest.
-class ScopedCallDeadline {
- public:
-  explicit ScopedCallDeadline(const Deadline &deadline);
-  ~ScopedCallDeadline();
-  ScopedCallDeadline(const ScopedCallDeadline &) = delete;
-  ScopedCallDeadline &operator=(const ScopedCallDeadline &) = delete;
-
- private:
-  Deadline previous_;
-};
-
 // The network type for clients created through the port mapper: a connection-
 // oriented transport, TCP over IPv4 or IPv6 (the only one CreateClient takes).
 inline constexpr const char *kCircuitNetType = "circuit_n";
@@ -105,10 +90,9 @@ std::string CreationErrorText();
 clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, void *arguments,
                xdrproc_t decode_result, void *result, timeval timeout);
 
-// The error of the calling thread's last Call on the handle: the status and,
-// for RPC_AUTHERROR, the
-// authentication failure reason (AUTH_BADCRED = 1, AUTH_REJECTEDCRED = 2,
-// AUTH_TOOWEAK = 5 ...); reason is AUTH_OK for other statuses.
+// The error of the handle's last call: the status and, for RPC_AUTHERROR,
+// the authentication failure reason (AUTH_BADCRED = 1, AUTH_REJECTEDCRED =
+// 2, AUTH_TOOWEAK = 5 ...); reason is AUTH_OK for other statuses.
 struct CallError {
   clnt_stat status;
   auth_stat reason;

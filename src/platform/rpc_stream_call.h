@@ -1,12 +1,12 @@
-// One ONC RPC call on a connected stream socket: the call message and its
+// ONC RPC calls on a connected stream socket: the call message and its
 // arguments as one record (record marking), then records until the reply
 // that carries the call's xid, every read and write bounded by one deadline
 // for the whole call. The runtime's own call operation waits afresh before
 // each read, so a server that sends a byte at a time could hold a call for
-// as long as it likes; this one cannot.
+// as long as it likes; these cannot.
 //
-// Thread rules: one call at a time per socket. Credentials and verifiers are
-// AUTH_NONE.
+// Credentials and verifiers are AUTH_NONE. Thread rules: one call at a time
+// per stream.
 #pragma once
 
 #include <rpc/rpc.h>
@@ -17,21 +17,55 @@
 
 namespace kq::rpc {
 
-// Where the call goes on the connection.
+// Where a call goes on the connection.
 struct StreamCallTarget {
   uint32_t program;
   uint32_t version;
   uint32_t procedure;
 };
 
-// Sends the call and reads its reply into `result` with `decode_result`
-// (the caller releases what it decoded, also after a failure). Returns the
-// RPC status, also written to *error with what else the status carries (the
-// socket's errno, the versions of a mismatch, the reason of an
-// authentication error). A reply the deadline does not cover gives
-// RPC_TIMEDOUT; a closed connection RPC_CANTSEND or RPC_CANTRECV, never
-// SIGPIPE. Records whose header is not a reply of this call are skipped.
-// Bytes the peer sends after the reply are not kept for a later call.
+// The record stream of one connection, kept for its calls (its buffers are
+// made once). It does not own the socket. Not copied or moved: the stream's
+// reads and writes find it by its address.
+class CallStream {
+ public:
+  CallStream() = default;
+  ~CallStream();
+  CallStream(const CallStream &) = delete;
+  CallStream &operator=(const CallStream &) = delete;
+
+  // Sets the stream up on the socket; false when memory runs out.
+  bool Open(int fd);
+
+  // Sends the call and reads its reply into `result` with `decode_result`
+  // (the caller releases what it decoded, also after a failure). Returns the
+  // RPC status, also written to *error with what else the status carries
+  // (the socket's errno, the versions of a mismatch, the reason of an
+  // authentication error). A reply the deadline does not cover gives
+  // RPC_TIMEDOUT, looked at before every read; a closed connection
+  // RPC_CANTSEND or RPC_CANTRECV, never SIGPIPE. Records whose header is no
+  // reply of this call are skipped. After a failure other than a refusal
+  // the connection is in an unknown state: close it.
+  clnt_stat Call(const StreamCallTarget &target, xdrproc_t encode_arguments, void *arguments,
+                 xdrproc_t decode_result, void *result, const Deadline &deadline, rpc_err *error);
+
+ private:
+  static int Read(void *handle, void *buffer, int length);
+  static int Write(void *handle, void *buffer, int length);
+  bool Await(short events);
+  bool failed() const { return timedOut_ || error_ != 0; }
+  clnt_stat Failure(clnt_stat status, rpc_err *error) const;
+
+  XDR xdrs_{};
+  bool open_ = false;
+  int fd_ = -1;
+  Deadline deadline_;
+  int error_ = 0;
+  bool timedOut_ = false;
+};
+
+// One call on a stream made for it alone: CallStream::Call on a new stream
+// (RPC_SYSTEMERROR with ENOMEM when it cannot be made).
 clnt_stat CallOnStream(int fd, const StreamCallTarget &target, xdrproc_t encode_arguments,
                        void *arguments, xdrproc_t decode_result, void *result,
                        const Deadline &deadline, rpc_err *error);

@@ -243,6 +243,28 @@ TEST_F(RpcRuntime, CallOnAConnectionThePeerClosedFailsWithoutSignal) {
   DestroyClient(client);
 }
 
+// Arguments that fail to encode end their record all the same: the next
+// call on the handle gets its own reply, the reply to the broken one
+// skipped by its xid.
+TEST_F(RpcRuntime, ArgumentsThatFailToEncodeLeaveTheHandleUsable) {
+  CLIENT *client = Connect();
+  ASSERT_NE(client, nullptr);
+  const auto half_written = +[](XDR *stream, int32_t *value) -> bool_t {
+    xdr::Long32(stream, value);
+    return FALSE;
+  };
+  int32_t argument = 5;
+  int32_t result = 0;
+  EXPECT_EQ(Call(client, kEchoProcedure, reinterpret_cast<xdrproc_t>(half_written), &argument,
+                 kLong, &result, kCallTimeout),
+            RPC_CANTENCODEARGS);
+  EXPECT_EQ(Call(client, kEchoProcedure, kLong, &argument, kLong, &result, kCallTimeout),
+            RPC_SUCCESS);
+  EXPECT_EQ(result, -5);
+  DestroyClient(client);
+  EXPECT_EQ(server_.Calls().size(), 2u);
+}
+
 TEST_F(RpcRuntime, ServedVersionRangeIsEnforced) {
   LoopbackServer older;
   test::ServerOptions options;
