@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -82,8 +83,14 @@ TEST_F(RpcRuntime, DirectClientCallsEveryAddressOfTheServer) {
     EXPECT_EQ(result, -41);
     int socket = -1;
     ASSERT_TRUE(clnt_control(client, CLGET_FD, reinterpret_cast<char *>(&socket)));
+    struct stat before {};
+    ASSERT_EQ(fstat(socket, &before), 0);
     DestroyClient(client);
-    EXPECT_EQ(fcntl(socket, F_GETFD), -1) << "destroying a client closes its socket";
+    // The loopback server runs in this process, so its thread may take the freed number at
+    // once: the socket is gone when the number is free or names another file.
+    struct stat after {};
+    const bool closed = fstat(socket, &after) != 0 || after.st_ino != before.st_ino;
+    EXPECT_TRUE(closed) << "destroying a client closes its socket";
   }
   const std::vector<test::ReceivedCall> calls = server_.Calls();
   ASSERT_EQ(calls.size(), hosts.size());
