@@ -212,23 +212,34 @@ class AssignReader {
       return CountedRead::kMalformed;
     return read;
   }
-  // A counted text into a new text (`missing` describes a length field
-  // without its backslash).
-  int NewText(char **text, const char *missing, std::size_t limit = SIZE_MAX) {
-    const char *bytes = nullptr;
-    std::size_t length = 0;
+  // A counted text of at most `limit` bytes at the cursor: 0 with its bytes, or the status of
+  // a missing length field (`missing`), of memory, or of a malformed text (`bad`, the cursor
+  // back at its start).
+  int CountedOrFault(const char **bytes, std::size_t *length, std::size_t limit,
+                     const char *missing, const char *bad) {
     const char *start = cursor_.position();
-    switch (Counted(&bytes, &length, limit)) {
+    switch (Counted(bytes, length, limit)) {
       case CountedRead::kRead:
-        break;
+        return 0;
       case CountedRead::kNoLengthField:
         return Malformed(missing);
       case CountedRead::kNoMemory:
         return KQ_ERROR_NO_MEMORY;
       case CountedRead::kMalformed:
-        cursor_.MoveTo(start);
-        return Malformed("(bad assign value -- %s)");
+        break;
     }
+    cursor_.MoveTo(start);
+    return Malformed(bad);
+  }
+  // A counted text into a new text (`missing` describes a length field
+  // without its backslash).
+  int NewText(char **text, const char *missing, std::size_t limit = SIZE_MAX) {
+    const char *bytes = nullptr;
+    std::size_t length = 0;
+    if (const int result =
+            CountedOrFault(&bytes, &length, limit, missing, "(bad assign value -- %s)");
+        result != 0)
+      return result;
     *text = CopyCountedText(bytes, length);
     return *text != nullptr ? 0 : KQ_ERROR_NO_MEMORY;
   }
@@ -236,18 +247,8 @@ class AssignReader {
   int FixedText(char *text, std::size_t limit, const char *missing, const char *bad) {
     const char *bytes = nullptr;
     std::size_t length = 0;
-    const char *start = cursor_.position();
-    switch (Counted(&bytes, &length, limit)) {
-      case CountedRead::kRead:
-        break;
-      case CountedRead::kNoLengthField:
-        return Malformed(missing);
-      case CountedRead::kNoMemory:
-        return KQ_ERROR_NO_MEMORY;
-      case CountedRead::kMalformed:
-        cursor_.MoveTo(start);
-        return Malformed(bad);
-    }
+    if (const int result = CountedOrFault(&bytes, &length, limit, missing, bad); result != 0)
+      return result;
     std::memcpy(text, bytes, length);
     text[length] = '\0';
     return 0;
