@@ -42,11 +42,6 @@ constexpr std::size_t kLargestAttachmentName = 255;
 // The shortest assignment: "0\\" (a null value in the plain form).
 constexpr std::size_t kShortestAssignment = 2;
 
-template <class T>
-T *NewArray(std::size_t count) {
-  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
-}
-
 template <std::size_t N>
 const char *Terminated(const char (&text)[N], char (&copy)[N + 1]) {
   std::memcpy(copy, text, strnlen(text, N));
@@ -282,28 +277,30 @@ int AssignReader::Assignment(KQAssignStruct *assignment, uint32_t depth) {
     case kValue:
       return Value(&assignment->u.value);
     case kField:
-      if ((assignment->u.field = NewArray<KQAssignFieldStruct>(1)) == nullptr)
+      if ((assignment->u.field = rpc::AllocateZeroedArray<KQAssignFieldStruct>(1)) == nullptr)
         return KQ_ERROR_NO_MEMORY;
       return Field(assignment->u.field, depth + 1);
     case kProcess:
       return Process(&assignment->u.process);
     case kArithmetic:
-      if ((assignment->u.arithOp = NewArray<KQArithOpAssignStruct>(1)) == nullptr)
+      if ((assignment->u.arithOp = rpc::AllocateZeroedArray<KQArithOpAssignStruct>(1)) == nullptr)
         return KQ_ERROR_NO_MEMORY;
       return Arithmetic(assignment->u.arithOp, depth + 1);
     case kFunction:
-      if ((assignment->u.function = NewArray<KQFunctionAssignStruct>(1)) == nullptr)
+      if ((assignment->u.function = rpc::AllocateZeroedArray<KQFunctionAssignStruct>(1)) == nullptr)
         return KQ_ERROR_NO_MEMORY;
       return Function(assignment->u.function, depth + 1);
     case kDde:
-      if ((assignment->u.dde = NewArray<KQDDEStruct>(1)) == nullptr) return KQ_ERROR_NO_MEMORY;
+      if ((assignment->u.dde = rpc::AllocateZeroedArray<KQDDEStruct>(1)) == nullptr)
+        return KQ_ERROR_NO_MEMORY;
       return Dde(assignment->u.dde);
     case kSql:
-      if ((assignment->u.sql = NewArray<KQAssignSQLStruct>(1)) == nullptr)
+      if ((assignment->u.sql = rpc::AllocateZeroedArray<KQAssignSQLStruct>(1)) == nullptr)
         return KQ_ERROR_NO_MEMORY;
       return Sql(assignment->u.sql);
     default:
-      if ((assignment->u.filterApi = NewArray<KQAssignFilterApiStruct>(1)) == nullptr)
+      if ((assignment->u.filterApi = rpc::AllocateZeroedArray<KQAssignFilterApiStruct>(1)) ==
+          nullptr)
         return KQ_ERROR_NO_MEMORY;
       return FilterApi(assignment->u.filterApi, depth + 1);
   }
@@ -347,7 +344,7 @@ int AssignReader::Value(KQValueStruct *value) {
       if (!cursor_.ReadSigned(&sizes[0]) || !cursor_.ReadSigned(&sizes[1]) ||
           cursor_.FieldEnd() == nullptr)
         return Malformed("(bad assign value -- %s)", "value");
-      KQAttachStruct *attachment = NewArray<KQAttachStruct>(1);
+      KQAttachStruct *attachment = rpc::AllocateZeroedArray<KQAttachStruct>(1);
       if (attachment == nullptr) return KQ_ERROR_NO_MEMORY;
       value->u.attachVal = attachment;
       attachment->origSize = sizes[0];
@@ -413,7 +410,7 @@ int AssignReader::PlainValue(uint32_t dataType, KQValueStruct *value) {
       if ((value->u.charVal = CopyCountedText(rest, length)) == nullptr) return KQ_ERROR_NO_MEMORY;
       break;
     case KQ_DATA_TYPE_CURRENCY:
-      if ((value->u.currencyVal = NewArray<KQCurrencyStruct>(1)) == nullptr ||
+      if ((value->u.currencyVal = rpc::AllocateZeroedArray<KQCurrencyStruct>(1)) == nullptr ||
           (value->u.currencyVal->value = CopyCountedText(rest, length)) == nullptr)
         return KQ_ERROR_NO_MEMORY;
       break;
@@ -472,7 +469,7 @@ int AssignReader::FieldData(KQAssignFieldDataStruct *data) {
     cursor_.MoveTo(end + 1);
     return 0;
   }
-  KQCurrencyPartStruct *part = NewArray<KQCurrencyPartStruct>(1);
+  KQCurrencyPartStruct *part = rpc::AllocateZeroedArray<KQCurrencyPartStruct>(1);
   if (part == nullptr) return KQ_ERROR_NO_MEMORY;
   data->tag = tag;
   data->u.currencyField = part;
@@ -513,7 +510,7 @@ int AssignReader::List(KQAssignList *list, uint32_t count, uint32_t depth) {
   if (count == 0) return 0;
   if (!cursor_.HasBytes(static_cast<std::size_t>(count) * kShortestAssignment))
     return Malformed("(bad assign value -- %s)");
-  list->items = NewArray<KQAssignStruct>(count);
+  list->items = rpc::AllocateZeroedArray<KQAssignStruct>(count);
   if (list->items == nullptr) return KQ_ERROR_NO_MEMORY;
   list->numItems = count;
   for (KQAssignStruct &item : std::span(list->items, count))

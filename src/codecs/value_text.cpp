@@ -24,11 +24,6 @@ constexpr std::size_t kShortestCoordinatePair = 4;
 // A signed 32-bit number and its backslash.
 constexpr std::size_t kNumberFieldRoom = 12;
 
-template <class T>
-T *AllocateArray(std::size_t count) {
-  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
-}
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -120,12 +115,12 @@ int DecodeByteListBody(TextCursor &cursor, KQValueStruct *value) {
   if (!cursor.ReadUnsigned(&type) || !cursor.ReadUnsigned(&count) ||
       !cursor.HasBytes(2 * static_cast<std::size_t>(count) + 1))
     return KQ_ERROR_MALFORMED_TEXT;
-  KQByteList *list = AllocateArray<KQByteList>(1);
+  KQByteList *list = rpc::AllocateZeroedArray<KQByteList>(1);
   if (list == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.byteListVal = list;
   list->type = type;
   if (count != 0) {
-    list->bytes = AllocateArray<unsigned char>(count);
+    list->bytes = rpc::AllocateZeroedArray<unsigned char>(count);
     if (list->bytes == nullptr) return KQ_ERROR_NO_MEMORY;
     list->numItems = count;
   }
@@ -141,12 +136,12 @@ int DecodeAttachment(const CodecContext &context, TextCursor &cursor, KQValueStr
     return KQ_ERROR_MALFORMED_TEXT;
   const char *nameEnd = cursor.FieldEnd();
   if (nameEnd == nullptr) return KQ_ERROR_MALFORMED_TEXT;
-  KQAttachStruct *attachment = AllocateArray<KQAttachStruct>(1);
+  KQAttachStruct *attachment = rpc::AllocateZeroedArray<KQAttachStruct>(1);
   if (attachment == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.attachVal = attachment;
   attachment->origSize = original;
   attachment->compSize = compressed;
-  attachment->name = AllocateArray<char>(kLargestAttachmentName + 1);
+  attachment->name = rpc::AllocateZeroedArray<char>(kLargestAttachmentName + 1);
   if (attachment->name == nullptr) return KQ_ERROR_NO_MEMORY;
   const auto nameLength = static_cast<std::size_t>(nameEnd - cursor.position());
   const std::size_t kept = platform::WholeCharacterPrefix(
@@ -160,7 +155,7 @@ int DecodeAttachment(const CodecContext &context, TextCursor &cursor, KQValueStr
   if (locator != KQ_LOC_BUFFER || compressed <= 0) return 0;
   const auto size = static_cast<std::size_t>(compressed);
   if (!cursor.HasBytes(2 * size + 1)) return KQ_ERROR_MALFORMED_TEXT;
-  auto *bytes = AllocateArray<unsigned char>(size);
+  auto *bytes = rpc::AllocateZeroedArray<unsigned char>(size);
   if (bytes == nullptr) return KQ_ERROR_NO_MEMORY;
   attachment->loc.u.buf.buffer = reinterpret_cast<char *>(bytes);
   attachment->loc.u.buf.length = static_cast<uint32_t>(size);
@@ -173,7 +168,7 @@ int DecodeCoordinatesBody(TextCursor &cursor, KQValueStruct *value) {
   const char *countStart = cursor.position();
   uint32_t count = 0;
   if (!cursor.ReadUnsigned(&count)) return KQ_ERROR_MALFORMED_TEXT;
-  KQCoordList *list = AllocateArray<KQCoordList>(1);
+  KQCoordList *list = rpc::AllocateZeroedArray<KQCoordList>(1);
   if (list == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.coordListVal = list;
   if (count == 0) {
@@ -185,7 +180,7 @@ int DecodeCoordinatesBody(TextCursor &cursor, KQValueStruct *value) {
   }
   if (!cursor.HasBytes(static_cast<std::size_t>(count) * kShortestCoordinatePair))
     return KQ_ERROR_MALFORMED_TEXT;
-  list->items = AllocateArray<KQCoordStruct>(count);
+  list->items = rpc::AllocateZeroedArray<KQCoordStruct>(count);
   if (list->items == nullptr) return KQ_ERROR_NO_MEMORY;
   list->numItems = count;
   for (KQCoordStruct &point : std::span(list->items, count))
@@ -206,7 +201,7 @@ int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueS
     default:
       return Malformed(context, cursor);
   }
-  KQCurrencyStruct *currency = AllocateArray<KQCurrencyStruct>(1);
+  KQCurrencyStruct *currency = rpc::AllocateZeroedArray<KQCurrencyStruct>(1);
   if (currency == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.currencyVal = currency;
   // The closing backslash behind the text is the currency text's lookahead.

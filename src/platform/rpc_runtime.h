@@ -49,6 +49,13 @@ void DestroyRuntimeContext(RuntimeContext *context);
 // AllocateZeroed returns zero-filled memory, null for size 0 or when memory
 // runs out. Release ignores null.
 void *AllocateZeroed(size_t size);
+
+// A zero-filled array of `count` elements of T, null when the size overflows or memory is out.
+template <class T>
+T *AllocateZeroedArray(size_t count) {
+  if (count > SIZE_MAX / sizeof(T)) return nullptr;
+  return static_cast<T *>(AllocateZeroed(count * sizeof(T)));
+}
 // The same without clearing, for blocks the caller fills whole.
 void *Allocate(size_t size);
 void Release(void *pointer);

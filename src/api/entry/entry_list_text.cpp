@@ -45,11 +45,6 @@ constexpr std::size_t kShortRealText = 64;
 constexpr int kMalformed = KQ_ERROR_MALFORMED_TEXT;
 constexpr int kNoMemory = KQ_ERROR_OUT_OF_MEMORY;
 
-template <class T>
-T *NewZeroed(std::size_t count) {
-  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
-}
-
 // Releases what a decoder built when it is not handed over.
 template <class Record>
 class Building {
@@ -103,7 +98,7 @@ double DecodeRealText(std::string_view bytes, int *error) {
 // Byte-list type "\" size N "\" and N raw bytes. A missing separator leaves
 // the members after it at 0.
 int DecodeByteList(std::string_view bytes, KQByteList **out) {
-  KQByteList *list = NewZeroed<KQByteList>(1);
+  KQByteList *list = rpc::AllocateZeroedArray<KQByteList>(1);
   if (list == nullptr) return kNoMemory;
   *out = list;
   ByteCursor cursor(bytes.data(), bytes.size());
@@ -118,7 +113,7 @@ int DecodeByteList(std::string_view bytes, KQByteList **out) {
   std::string_view content;
   if (!cursor.Take(count, &content)) return kMalformed;
   if (count == 0) return 0;
-  list->bytes = NewZeroed<unsigned char>(count);
+  list->bytes = rpc::AllocateZeroedArray<unsigned char>(count);
   if (list->bytes == nullptr) return kNoMemory;
   std::memcpy(list->bytes, content.data(), count);
   list->numItems = count;
@@ -129,7 +124,7 @@ int DecodeByteList(std::string_view bytes, KQByteList **out) {
 // attachment without its contents.
 int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes,
                      KQAttachStruct **out) {
-  KQAttachStruct *attachment = NewZeroed<KQAttachStruct>(1);
+  KQAttachStruct *attachment = rpc::AllocateZeroedArray<KQAttachStruct>(1);
   if (attachment == nullptr) return kNoMemory;
   *out = attachment;
   attachment->loc.locType = KQ_LOC_NULL;
@@ -148,7 +143,7 @@ int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes
 // (the byte every value is followed by); a value at the very end of the
 // text is read from a terminated copy instead.
 int DecodeCurrency(std::string_view bytes, bool followed, KQCurrencyStruct **out) {
-  KQCurrencyStruct *currency = NewZeroed<KQCurrencyStruct>(1);
+  KQCurrencyStruct *currency = rpc::AllocateZeroedArray<KQCurrencyStruct>(1);
   if (currency == nullptr) return kNoMemory;
   int result = 0;
   if (followed) {
@@ -251,11 +246,11 @@ struct FieldIds {
 
 int DecodeEntry(const EntryListTextContext &context, ByteCursor &cursor, const uint32_t *fieldIds,
                 uint32_t fieldCount, KQEntryListFieldValueStruct *entry) {
-  KQFieldValueList *values = NewZeroed<KQFieldValueList>(1);
+  KQFieldValueList *values = rpc::AllocateZeroedArray<KQFieldValueList>(1);
   if (values == nullptr) return kNoMemory;
   entry->entryValues = values;
   if (fieldCount != 0) {
-    values->items = NewZeroed<KQFieldValueStruct>(fieldCount);
+    values->items = rpc::AllocateZeroedArray<KQFieldValueStruct>(fieldCount);
     if (values->items == nullptr) return kNoMemory;
     values->numItems = fieldCount;
   }
@@ -317,7 +312,7 @@ int SplitEntryId(std::string_view text, KQEntryIdList *parts) {
   parts->items = nullptr;
   const auto count =
       static_cast<uint32_t>(std::count(text.begin(), text.end(), kIdPartSeparator)) + 1;
-  KQEntryIdType *items = NewZeroed<KQEntryIdType>(count);
+  KQEntryIdType *items = rpc::AllocateZeroedArray<KQEntryIdType>(count);
   if (items == nullptr) return kNoMemory;
   for (uint32_t i = 0; i < count; ++i) {
     const std::size_t end = std::min(text.find(kIdPartSeparator), text.size());
@@ -357,7 +352,7 @@ int DecodeEntryListText(const EntryListTextContext &context, const char *text, s
   if (matches != nullptr) *matches = counts.matches;
   FieldIds fields;
   if (counts.fields != 0) {
-    fields.ids = NewZeroed<uint32_t>(counts.fields);
+    fields.ids = rpc::AllocateZeroedArray<uint32_t>(counts.fields);
     if (fields.ids == nullptr) return kNoMemory;
   }
   uint64_t idFields = 0;
@@ -377,7 +372,8 @@ int DecodeEntryListText(const EntryListTextContext &context, const char *text, s
     return kMalformed;
   if (items == 0) return 0;
 
-  KQEntryListFieldValueList built{counts.items, NewZeroed<KQEntryListFieldValueStruct>(items)};
+  KQEntryListFieldValueList built{counts.items,
+                                  rpc::AllocateZeroedArray<KQEntryListFieldValueStruct>(items)};
   if (built.items == nullptr) return kNoMemory;
   Building<KQEntryListFieldValueList> guard(
       reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), &built);
@@ -403,7 +399,7 @@ int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const ch
   // row-shaped list first.
   KQMultiSchemaFieldFuncValueList fields{counts.fields, nullptr};
   if (counts.fields != 0) {
-    fields.items = NewZeroed<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
+    fields.items = rpc::AllocateZeroedArray<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
     if (fields.items == nullptr) return kNoMemory;
   }
   Building<KQMultiSchemaFieldFuncValueList> fieldsGuard(
@@ -418,15 +414,15 @@ int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const ch
   if (items > left || items * counts.fields * kMinValueBytes > left) return kMalformed;
   if (items == 0) return 0;
 
-  KQMultiSchemaFieldFuncValueListList built{counts.items,
-                                            NewZeroed<KQMultiSchemaFieldFuncValueList>(items)};
+  KQMultiSchemaFieldFuncValueListList built{
+      counts.items, rpc::AllocateZeroedArray<KQMultiSchemaFieldFuncValueList>(items)};
   if (built.items == nullptr) return kNoMemory;
   Building<KQMultiSchemaFieldFuncValueListList> guard(
       reinterpret_cast<xdrproc_t>(xdr_KQMultiSchemaFieldFuncValueListList), &built);
   for (uint32_t i = 0; i < counts.items; ++i) {
     KQMultiSchemaFieldFuncValueList &row = built.items[i];
     if (counts.fields == 0) continue;
-    row.items = NewZeroed<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
+    row.items = rpc::AllocateZeroedArray<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
     if (row.items == nullptr) return kNoMemory;
     row.numItems = counts.fields;
     for (uint32_t j = 0; j < counts.fields; ++j) {
