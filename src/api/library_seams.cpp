@@ -41,7 +41,7 @@ extern const SessionSeams kLibrarySessionSeams{
     .bindEncryptionProvider = BindProvider,
     .initProviderContext = InitSessionProviderContext,
     .releaseProviderContext = ReleaseSessionProviderContext,
-    .startRecording = recording::StartRecording,
+    .startRecording = recording::OpenRecording,
     .recordCall = recording::RecordCall,
     .writeCallResults = recording::WriteCallSection,
     .closeRecording = recording::CloseRecording,

@@ -6,11 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/call_frame.h"
-#include "kq/recording.h"
 #include "recording/recording_flags.h"
 #include "session/core/session_context.h"
-#include "session/status/status_list.h"
 
 namespace kq::recording {
 namespace {
@@ -54,15 +51,6 @@ bool OpenRecordingFile(const char *name, const char *fallback, bool buffered, st
 
 }  // namespace
 
-int StartRecording(KQControlStruct *control, const char *commandFile, const char *resultsFile,
-                   KQStatusList *status) {
-  if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  EmptyStatusList(status);
-  SessionContext *session = GetSessionContext(control, nullptr);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  return OpenRecording(*session, commandFile, resultsFile);
-}
-
 int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile) {
   const bool buffered = (session.recordingFlags & APILOG_BUFFERED) != 0;
   const bool singleFile = (session.recordingFlags & APILOG_SINGLE_FILE) != 0;
@@ -87,6 +75,11 @@ void CloseRecording(SessionContext &session) {
   CloseFile(session.resultsFile, session.resultsFileName);
 }
 
+void StopRecording(SessionContext &session) {
+  CloseRecording(session);
+  session.recordingFlags = 0;
+}
+
 std::FILE *CommandTarget(const SessionContext &session) {
   if (!session.recordingOn) return nullptr;
   return (session.recordingFlags & APILOG_SINGLE_FILE) != 0 ? session.resultsFile
@@ -98,24 +91,3 @@ std::FILE *ResultsTarget(const SessionContext &session) {
 }
 
 }  // namespace kq::recording
-
-using namespace kq;
-
-extern "C" {
-
-KQ_API int KQStartRecording(KQControlStruct *control, const char *commandFile,
-                            const char *resultsFile, KQStatusList *status) {
-  return api::RunCall<calls::KQStartRecording>(control, status, [&](auto &call) {
-    return recording::OpenRecording(call.session(), commandFile, resultsFile);
-  });
-}
-
-KQ_API int KQStopRecording(KQControlStruct *control, KQStatusList *status) {
-  return api::RunCall<calls::KQStopRecording>(control, status, [&](auto &call) {
-    recording::CloseRecording(call.session());
-    call.session().recordingFlags = 0;
-    return 0;
-  });
-}
-
-}  // extern "C"

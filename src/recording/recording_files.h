@@ -5,24 +5,21 @@
 
 #include <cstdio>
 
-#include "kq/session.h"
-
 namespace kq {
 struct SessionContext;
 }
 
 namespace kq::recording {
 
-// Opens the files and switches recording on, as KQStartRecording does
-// (NULL names: the default files): for a session at its start (the session
-// seam). Returns 0, 2, 3 or 4; adds no status.
-int StartRecording(KQControlStruct *control, const char *commandFile, const char *resultsFile,
-                   KQStatusList *status);
-// The same for the session of a running call. Returns 0 or 2.
+// Opens the files (NULL names: the default files) and switches recording
+// on; files already open are kept and the names ignored. Returns 0, or 2
+// when a file cannot be opened or its name kept (both files are closed then).
 int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile);
 
 // Switches recording off and closes both files; their names are released.
 void CloseRecording(SessionContext &session);
+// The same, and the flags word cleared: a later start runs with no flags.
+void StopRecording(SessionContext &session);
 
 // Where command records go: the command file, or the results file when the
 // session writes one file only. Null while recording is off.

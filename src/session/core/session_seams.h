@@ -38,10 +38,9 @@ struct SessionSeams {
   int (*initProviderContext)(SessionContext &session);
   void (*releaseProviderContext)(SessionContext &session);
 
-  // Opens the two recording files (NULL names: the default files) and
-  // switches recording on; 0, or 2 when a file cannot be opened.
-  int (*startRecording)(KQControlStruct *control, const char *commandFile, const char *resultsFile,
-                        KQStatusList *status);
+  // Opens the session's two recording files (NULL names: the default
+  // files) and switches recording on; 0, or 2 when a file cannot be opened.
+  int (*startRecording)(SessionContext &session, const char *commandFile, const char *resultsFile);
   // Writes a call (the row names it and its recorder) with its inputs to
   // the command file, and its results section with its outputs to the
   // results file. Called only while the session records.

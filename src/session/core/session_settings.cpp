@@ -57,8 +57,8 @@ void CopyGroup(char *group, std::string_view text) {
   group[length] = '\0';
 }
 
-void StartRecordingIfAsked(SessionContext &session, KQControlStruct *control,
-                           const char *commandFile, const char *resultsFile, KQStatusList *status) {
+void StartRecordingIfAsked(SessionContext &session, const char *commandFile,
+                           const char *resultsFile) {
   const char *flags = SettingValue(kApiLogging);
   if (flags != nullptr && flags[0] != '\0')
     session.recordingFlags = static_cast<uint32_t>(platform::TextToLong(flags));
@@ -75,15 +75,15 @@ void StartRecordingIfAsked(SessionContext &session, KQControlStruct *control,
   // recording off and the session goes on.
   const SessionSeams &seams = CurrentSessionSeams();
   if (commandFile != nullptr || resultsFile != nullptr) {
-    seams.startRecording(control, commandFile, resultsFile, status);
+    seams.startRecording(session, commandFile, resultsFile);
   } else if (sequence == 0) {
-    seams.startRecording(control, nullptr, nullptr, status);
+    seams.startRecording(session, nullptr, nullptr);
   } else {
     char commandName[kRecordingFileNameSize];
     char resultsName[kRecordingFileNameSize];
     std::snprintf(commandName, sizeof commandName, "kqapicmd_%u.log", sequence);
     std::snprintf(resultsName, sizeof resultsName, "kqapires_%u.log", sequence);
-    seams.startRecording(control, commandName, resultsName, status);
+    seams.startRecording(session, commandName, resultsName);
   }
 }
 
@@ -123,7 +123,7 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
 
-  StartRecordingIfAsked(*session, control, commandFile, resultsFile, status);
+  StartRecordingIfAsked(*session, commandFile, resultsFile);
 
   session->responseChunkSize = kDefaultResponseChunkSize;
   if (const char *size = SettingValue(kResponseSize)) {

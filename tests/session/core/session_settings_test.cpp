@@ -157,8 +157,7 @@ TEST_F(SessionSettingsTest, ReadsTheNamesTheCatalogueGivesTheVariables) {
 // The recording seam: notes the file names each session asks for.
 std::vector<std::pair<std::string, std::string>> recordingRequests;
 
-int NoteRecording(KQControlStruct *, const char *commandFile, const char *resultsFile,
-                  KQStatusList *) {
+int NoteRecording(SessionContext &, const char *commandFile, const char *resultsFile) {
   recordingRequests.emplace_back(commandFile ? commandFile : "(default)",
                                  resultsFile ? resultsFile : "(default)");
   return 0;
