@@ -741,6 +741,8 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
         WriteInternalIdList(out, numbers);
       else if (const KQTimestampList *times = a.Pointer<KQTimestampList>(n))
         WriteInternalIdList(out, times);
+      else if (const KQContainerTypeList *types = a.Pointer<KQContainerTypeList>(n))
+        WriteInternalIdList(out, types);
       else
         WriteInternalIdList(out, a.Pointer<KQInternalIdList>(n));
       break;

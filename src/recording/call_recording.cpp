@@ -122,6 +122,10 @@ const OutputForm kOutputForms[] = {
     {TypeTag<KQUserInfoList>(), LabelFreePrinter<KQUserInfoList, PrintUserInfoList>},
     {TypeTag<KQObjectChangeTimesList>(),
      LabelFreePrinter<KQObjectChangeTimesList, PrintObjectChangeTimesList>},
+    {TypeTag<KQWorkflowConnectStruct>(),
+     WrappedPrinter<KQWorkflowConnectStruct, PrintWorkflowForms>},
+    {TypeTag<KQEscalationTmStruct>(),
+     LabelFreePrinter<KQEscalationTmStruct, PrintEscalationTmStruct>},
     // Filter and active-link actions: the label is the list's name.
     {TypeTag<KQFilterActionList>(),
      [](Out &out, const char *label, const void *value) {

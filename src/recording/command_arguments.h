@@ -18,7 +18,9 @@ void WriteEntryIdList(Cmd &out, const KQEntryIdList *list);
 void WriteEntryIdListList(Cmd &out, const KQEntryIdListList *list);
 void WriteInternalIdList(Cmd &out, const KQInternalIdList *list);
 void WriteInternalIdList(Cmd &out, const KQUnsignedIntList *list);  // request lists
-void WriteInternalIdList(Cmd &out, const KQTimestampList *list);     // times asked for
+void WriteInternalIdList(Cmd &out, const KQTimestampList *list);    // times asked for
+// Container and reference types asked for.
+void WriteInternalIdList(Cmd &out, const KQContainerTypeList *list);
 void WriteNameList(Cmd &out, const KQNameList *list);
 void WriteBooleanList(Cmd &out, const KQBooleanList *list);
 void WriteEnumItemList(Cmd &out, const KQEnumItemList *list);

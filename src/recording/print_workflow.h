@@ -56,6 +56,16 @@ void PrintFieldCharacteristicsStruct(Out &out, const char *prefix,
 void PrintOpenDialogStruct(Out &out, const char *prefix, const KQOpenDialogStruct *dialog);
 void PrintSvcActionStruct(Out &out, const char *prefix, const KQSvcActionStruct *service);
 
+// The forms a workflow object is attached to, as a wrapped name list; only
+// an attachment by form list writes anything.
+void PrintWorkflowForms(Out &out, const char *label, const char *continuation,
+                        const KQWorkflowConnectStruct *forms);
+// When an escalation runs, one labelled line per part: its interval, or its
+// days of the month, weekdays, hours and minute.
+void PrintEscalationTmStruct(Out &out, const KQEscalationTmStruct *time);
+// The same on one line after the prefix, as the per-escalation sections of
+// a read of several escalations show it.
+void PrintFireTimes(Out &out, const char *prefix, const KQEscalationTmStruct *time);
 void PrintSortList(Out &out, const char *prefix, const KQSortList *list);
 void PrintPropList(Out &out, const char *prefix, const KQPropList *list);
 

@@ -63,8 +63,33 @@ void Time(Out &out, const char *label, const KQTimestamp &time) {
 void Exists(Out &out, const char *label, const KQBoolean &exists) {
   PrintBoolean(out, label, exists != 0);
 }
+void Unsigned(Out &out, const char *label, const uint32_t &number) {
+  PrintUnsigned(out, label, number);
+}
 void IdList(Out &out, const char *label, const KQInternalIdList &ids) {
   PrintInternalIdList(out, label, "      ", &ids);
+}
+// An id list of a section that is not indented under its object.
+void FlatIdList(Out &out, const char *label, const KQInternalIdList &ids) {
+  PrintInternalIdList(out, label, "   ", &ids);
+}
+void Forms(Out &out, const char *label, const KQWorkflowConnectStruct &forms) {
+  PrintWorkflowForms(out, label, "      ", &forms);
+}
+void FireTimes(Out &out, const char *prefix, const KQEscalationTmStruct &time) {
+  PrintFireTimes(out, prefix, &time);
+}
+void ImageSize(Out &out, const char *label, const KQImageDataStruct &image) {
+  PrintInteger(out, label, static_cast<int32_t>(image.numItems));
+}
+// The if and else actions of a workflow object, named by the list.
+template <bool Else>
+void FilterActions(Out &out, const char *prefix, const KQFilterActionList &actions) {
+  PrintFilterActionList(out, prefix, Else ? "Else" : "If", &actions);
+}
+template <bool Else>
+void ActiveLinkActions(Out &out, const char *prefix, const KQActiveLinkActionList &actions) {
+  PrintActiveLinkActionList(out, prefix, Else ? "Else" : "If", &actions);
 }
 // A structure printer that takes a prefix, given the label as the prefix.
 template <class T, void (*Print)(Out &, const char *, const T *)>
@@ -72,7 +97,7 @@ void Part(Out &out, const char *prefix, const T &part) {
   Print(out, prefix, &part);
 }
 
-constexpr std::size_t kMostColumns = 20;
+constexpr std::size_t kMostColumns = 24;
 
 struct SeveralRow {
   const char *call;
@@ -137,6 +162,77 @@ const SeveralRow kRows[] = {
      {C<KQUnsignedIntList, Number>("   Refresh Code:", 3),
       C<KQCharMenuStructList, Part<KQCharMenuStruct, PrintCharMenuStruct>>("   ", 4),
       KQ_INDENTED_TAIL(5), C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 10)}},
+    {"KQGetMultipleFilters",
+     {C<KQNameList, Name>("Filter Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQUnsignedIntList, Number>("   Execution Order:", 3),
+      C<KQWorkflowConnectList, Forms>("   Schema List:", 4),
+      C<KQUnsignedIntList, Number>("   Operations Bitmask:", 5),
+      C<KQUnsignedIntList, Number>("   Enable Flag:", 6),
+      C<KQQualifierList, Part<KQQualifierStruct, PrintQualifierStruct>>("   ", 7),
+      C<KQFilterActionListList, FilterActions<false>>("   ", 8),
+      C<KQFilterActionListList, FilterActions<true>>("   ", 9), KQ_INDENTED_TAIL(10),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 15),
+      C<KQUnsignedIntList, Number>("   ErrorFilter Options Bitmask:", 16),
+      C<KQNameList, Name>("   ErrorFilter Name:", 17)}},
+    {"KQGetMultipleEscalations",
+     {C<KQNameList, Name>("Escalation Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQEscalationTmList, FireTimes>("   ", 3),
+      C<KQWorkflowConnectList, Forms>("   Schema List:", 4),
+      C<KQUnsignedIntList, Number>("   Enable Flag:", 5),
+      C<KQQualifierList, Part<KQQualifierStruct, PrintQualifierStruct>>("   ", 6),
+      C<KQFilterActionListList, FilterActions<false>>("   ", 7),
+      C<KQFilterActionListList, FilterActions<true>>("   ", 8), KQ_INDENTED_TAIL(9),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 14)}},
+    // The group list is shown before the assigned one, though the call
+    // hands the assigned one over first.
+    {"KQGetMultipleActiveLinks",
+     {C<KQNameList, Name>("Active Link Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQUnsignedIntList, Number>("   Execution Order:", 3),
+      C<KQWorkflowConnectList, Forms>("   Schema List:", 4),
+      C<KQInternalIdListList, IdList>("   Group List:", 6),
+      C<KQInternalIdListList, IdList>("   Assigned Group List:", 5),
+      C<KQUnsignedIntList, Number>("   Execute Bitmask:", 7),
+      C<KQInternalIdList, Unsigned>("   Control Field:", 8),
+      C<KQInternalIdList, Unsigned>("   Focus Field:", 9),
+      C<KQUnsignedIntList, Number>("   Enable Flag:", 10),
+      C<KQQualifierList, Part<KQQualifierStruct, PrintQualifierStruct>>("   ", 11),
+      C<KQActiveLinkActionListList, ActiveLinkActions<false>>("   ", 12),
+      C<KQActiveLinkActionListList, ActiveLinkActions<true>>("   ", 13), KQ_INDENTED_TAIL(14),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 19),
+      C<KQUnsignedIntList, Number>("   ErrorActlink Options Bitmask:", 20),
+      C<KQNameList, Name>("   ErrorActlink Name:", 21)}},
+    // A container's parts stand level with its name. Of its two permission
+    // lists the section shows the container's own.
+    {"KQGetMultipleContainers",
+     {C<KQNameList, Name>("Container Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQPermissionListList, Part<KQPermissionList, PrintPermissionList>>("Permissions", 4),
+      C<KQInternalIdListList, FlatIdList>("Sub Admin Group List:", 5),
+      C<KQContainerOwnerObjListList, Part<KQContainerOwnerObjList, PrintContainerOwnerObjList>>("",
+                                                                                                6),
+      C<KQTextStringList, Text>("Label:", 7), C<KQTextStringList, Text>("Description:", 8),
+      C<KQUnsignedIntList, Number>("Type:", 9),
+      C<KQReferenceListList, Part<KQReferenceList, PrintReferenceList>>("", 10),
+      C<KQTextStringList, Text>("Help Text:", 11),
+      C<KQTimestampList, Time>("Last Update Time:", 13), C<KQNameList, Name>("Owner:", 12),
+      C<KQNameList, Name>("Last Changed:", 14), C<KQTextStringList, Diary>("Change Diary:", 15),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("", 16)}},
+    // The outputs of the images call are its own, in its signature's order.
+    {"KQGetMultipleImages",
+     {C<KQNameList, Name>("\nImage Name:", 2)},
+     C<KQBooleanList, Exists>("   Exists?:", 1),
+     {C<KQTextStringList, Text>("   Image Type:", 3),
+      C<KQImageDataList, ImageSize>("   Image Size:", 12),
+      C<KQTextStringList, Text>("   CheckSum:", 11),
+      C<KQTextStringList, Text>("   Description:", 5),
+      C<KQTextStringList, Text>("   Help Text:", 6),
+      C<KQTimestampList, Time>("   Last Update Time:", 4), C<KQNameList, Name>("   Owner:", 7),
+      C<KQNameList, Name>("   Last Changed:", 8),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 10),
+      C<KQTextStringList, Diary>("   Change Diary:", 9)}},
 };
 
 #undef KQ_INDENTED_TAIL

@@ -49,6 +49,11 @@ void WriteInternalIdList(Cmd &out, const KQTimestampList *list) {
                [&](KQTimestamp time) { WriteUnsignedLine(out, static_cast<uint32_t>(time)); });
 }
 
+void WriteInternalIdList(Cmd &out, const KQContainerTypeList *list) {
+  WriteCounted(out, list,
+               [&](int32_t type) { WriteUnsignedLine(out, static_cast<uint32_t>(type)); });
+}
+
 void WriteNameList(Cmd &out, const KQNameList *list) {
   WriteCounted(out, list, [&](const KQNameType &name) { WriteFixed(out, name); });
 }

@@ -79,6 +79,10 @@ TEST(Recorders, ArgumentsAsEachRecorderWritesThem) {
   KQInternalIdList noIds{0, nullptr};
   const KQInternalIdList *noIdsPointer = &noIds;
   unsigned *noNumber = nullptr;
+  int containerTypeItems[] = {1, 2}, referenceTypeItems[] = {32768};
+  KQContainerTypeList containerTypes{2, containerTypeItems};
+  KQReferenceTypeList referenceTypes{1, referenceTypeItems};
+  const KQContainerOwnerObjList *noOwners = nullptr;
   struct Case {
     const char *what;
     Strings lines, expected;
@@ -101,6 +105,14 @@ TEST(Recorders, ArgumentsAsEachRecorderWritesThem) {
        Body(Record("LogGetListRole", form, form, form), 5),
        {"T", "F", "<password here>"}},
       {"multiple char menus", Body(Record("LogGetMultipleCharMenus", zero, &names), 5), {"1", "N"}},
+      {"multiple containers write their container and reference types",
+       Body(Record("LogGetMultipleContainers", zero, &names, &containerTypes, zero, noOwners,
+                   &referenceTypes),
+            5),
+       {"1", "N", "2", "1", "2", "0", "0", "1", "32768"}},
+      {"container reference types",
+       Body(Record("LogGetContainer", form, &referenceTypes), 5),
+       {"1", "32768"}},
       {"support file hides its file",
        Body(Record("LogGetSupportFile", one, form, two, zero)),
        {"1", "F", "2", "0", "****** FILE NAME ******"}},

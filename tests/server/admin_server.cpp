@@ -136,6 +136,10 @@ AdminServer::AdminServer(FirstContactServer &server) : state_(std::make_shared<S
   KQ_SERVE(102, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(103, 12, AlertRegistrationArgs, StatusResult);
   KQ_SERVE(104, 15, ControlArgs, NameStringListResult);
+  KQ_SERVE(82, 15, GetMultipleObjectsArgs, GetMultipleActiveLinksResult);
+  KQ_SERVE(83, 15, GetMultipleObjectsArgs, GetMultipleFiltersResult);
+  KQ_SERVE(84, 15, GetMultipleObjectsArgs, GetMultipleEscalationsResult);
+  KQ_SERVE(85, 13, GetMultipleContainersArgs, GetMultipleContainersResult);
   KQ_SERVE(87, 15, GetMultipleObjectsArgs, GetMultipleCharMenusResult);
   KQ_SERVE(106, 12, FlagArgs, GetListExtSchemaCandidatesResult);
   KQ_SERVE(107, 15, GetMultipleExtFieldCandidatesArgs, GetMultipleExtFieldCandidatesResult);

@@ -1,8 +1,9 @@
 // The loopback server playing a platform server for the session and
 // administration calls: session settings that reach a server (cancel,
 // signals), users, groups and roles and their registration, server settings
-// and statistics, SQL and processes (also an active link's), alerts, and
-// the workflow debugger. Behind first contact (FirstContactServer) it
+// and statistics, SQL and processes (also an active link's), alerts, the
+// reads of several filters, escalations, active links or containers as a
+// test scripts them, and the workflow debugger. Behind first contact (FirstContactServer) it
 // answers those procedures in their newest layouts, in the clear and
 // encrypted. It keeps every call it answered (decrypted) for the test to
 // decode, and answers with the statuses and payloads the test scripts.

@@ -176,6 +176,10 @@ KQ_API int KQGetMultipleContainers(
       labels,     descriptions,   types,          references, helpTexts,      owners,
       timestamps, lastChanged,    changeDiaries,  properties};
   ClearOutputs(outputs);
+  // What the results section prints container by container (alive until
+  // the call returns, when the section is written).
+  const auto recorded = RecordedOutputs(names, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleContainers>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] {
@@ -193,6 +197,7 @@ KQ_API int KQGetMultipleContainers(
                     [&] { return CheckTypes(referenceTypes, status); }))
       return call.result();
     call.Record(changedSince, names, containerTypes, listFlags, ownerObjects, referenceTypes);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return Exchange(
         call,
         [&](GetMultipleContainersArgs &request) {

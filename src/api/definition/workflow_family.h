@@ -283,6 +283,10 @@ template <class Call, class Outputs>
 int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &outputs,
                 KQTimestamp changedSince, KQNameList *names) {
   ClearOutputs(outputs);
+  // What the results section prints object by object (alive until the call
+  // returns, when the section is written).
+  const auto recorded = RecordedOutputs(names, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] {
@@ -292,6 +296,7 @@ int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &o
                     }))
       return call.result();
     call.Record(changedSince, names);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return Exchange(
         call,
         [&](GetMultipleObjectsArgs &request) {

@@ -3,6 +3,7 @@
 // unconverted (the records say so); the other texts in the server's
 // character set.
 #include <cstring>
+#include <iterator>
 
 #include <cstdlib>
 #include "api/call_frame.h"
@@ -315,6 +316,16 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
   if (lastChanged) *lastChanged = {};
   if (properties) *properties = {};
   if (images) *images = {};
+  // What the results section prints image by image: the requested names,
+  // then the outputs in the order of the signature (alive until the call
+  // returns, when the section is written).
+  const RecordedValue recorded[] = {
+      Output("", names),         Output("", exists),     Output("", imageNames),
+      Output("", types),         Output("", timestamps), Output("", descriptions),
+      Output("", helpTexts),     Output("", owners),     Output("", lastChanged),
+      Output("", changeDiaries), Output("", properties), Output("", checksums),
+      Output("", images)};
+  const SeveralOutputs several{recorded, std::size(recorded)};
   return api::RunCall<calls::KQGetMultipleImages>(control, status, [&](auto &call) {
     checks::TextMeasure measure;
     if (call.Checks(
@@ -326,6 +337,7 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
             }))
       return call.result();
     call.Record(changedSince, static_cast<const KQNameList *>(names));
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     GetMultipleImagesArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     if (names != nullptr) request->names = *names;
