@@ -97,10 +97,12 @@ KQ_API int KQGetTwoDigitYearCutoff(KQControlStruct *control, int *cutoff, KQStat
 /* ---- Users, groups and roles -------------------------------------------
  *
  * A password given to KQGetListGroup or KQGetListRole travels in the
- * server's protected form. A server too old for it (before protocol 10, or
- * some builds of 8 and 9) would take KQGetListGroup's password as given:
- * the setting "RefuseClearPasswords" (configuration value, or environment
- * variable KQREFUSE_CLEAR_PASSWORDS; 1 refuses) makes the call fail with 288
+ * server's protected form; servers before protocol 10 read KQGetListGroup's
+ * password in their 30-character scrambled form, which anyone holding the
+ * server's tables can reverse. For a server whose build predates the
+ * protected form (before protocol 10, or some builds of 8 and 9) the setting
+ * "RefuseClearPasswords" (configuration value, or environment variable
+ * KQREFUSE_CLEAR_PASSWORDS; 1 refuses) makes the call fail with 288
  * instead. */
 KQ_API int KQGetListGroup(KQControlStruct *control, const char *user, const char *password,
                           KQGroupInfoList *groups, KQStatusList *status);

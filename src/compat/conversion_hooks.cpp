@@ -1,13 +1,20 @@
 #include "compat/conversion_hooks.h"
 
+#include <openssl/crypto.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/data_type_checks.h"
+#include "crypto/crypto_settings.h"
+#include "crypto/password_encryption.h"
+#include "crypto/password_scrambler.h"
 #include "kq/session.h"
 #include "platform/message_numbers.h"
+#include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
 #include "wire/protocol_version.h"
 #include "wire/wire_records.h"
@@ -28,6 +35,9 @@ constexpr int kFirstVersionWithFullGroupWord = 18;
 
 constexpr uint32_t kImportOptionBits = 0x0F;
 constexpr uint32_t kAdminGroupId = 7;
+
+// The scrambled form (30 characters) and its terminator, with room to spare.
+constexpr std::size_t kGroupPasswordBufferSize = 32;
 
 }  // namespace
 
@@ -91,9 +101,38 @@ int ExportControlIsEmpty(const void *record) {
              : KQ_ERROR_EXPORT_OPTION_NOT_SUPPORTED;
 }
 
-int GroupListWithoutPassword(const void *record) {
-  const char *password = static_cast<const GetListGroupArgsV10 *>(record)->password;
-  return password == nullptr || password[0] == '\0' ? 0 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+int ScrambleGroupListPassword(const void *sourceRecord, void *targetPassword) {
+  const auto *request = static_cast<const GetListGroupArgsV10 *>(sourceRecord);
+  auto *password = static_cast<char **>(targetPassword);
+  *password = nullptr;
+  const char *given = request->password;
+  if (given == nullptr || given[0] == '\0') return 0;
+  char working[crypto::kEncryptedFormLength + 1] = {};
+  std::memcpy(working, given, strnlen(given, crypto::kEncryptedFormLength));
+  if (std::strlen(working) > static_cast<std::size_t>(crypto::kScrambledLength)) {
+    crypto::SecretBytes<crypto::kPasswordKeyBytes> key =
+        crypto::BuiltInPasswordKey(crypto::PasswordKeyRole::A);
+    KQBufStruct keyBuffer{crypto::kPasswordKeyBytes, reinterpret_cast<char *>(key.bytes)};
+    // A form that does not decrypt is scrambled as it then stands.
+    crypto::DecryptCharPasswordEx(&keyBuffer, working);
+  }
+  crypto::ScramblePassword(static_cast<uint32_t>(request->control.operationTime), working);
+  auto *form = static_cast<char *>(rpc::AllocateZeroed(kGroupPasswordBufferSize));
+  if (form != nullptr) std::memcpy(form, working, strnlen(working, crypto::kScrambledLength));
+  OPENSSL_cleanse(working, sizeof working);
+  if (form == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
+  *password = form;
+  return 0;
+}
+
+bool_t ReleaseWipedText(XDR *stream, char **text) {
+  if (stream->x_op != XDR_FREE) return FALSE;
+  if (*text != nullptr) {
+    OPENSSL_cleanse(*text, std::strlen(*text));
+    rpc::Release(*text);
+    *text = nullptr;
+  }
+  return TRUE;
 }
 
 namespace {
@@ -121,6 +160,30 @@ int FieldDataTypeKnownToV8(const void *record) {
   return IsDataTypeKnownToV8(static_cast<const CreateFieldArgsV8 *>(record)->dataType)
              ? 0
              : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
+}
+
+int SignalsWithoutArguments(const void *record) {
+  const KQSignalList &signals = static_cast<const SignalArgsV9 *>(record)->signals;
+  // A list that announces items it does not hold goes on empty.
+  if (signals.items == nullptr) return 0;
+  for (uint32_t i = 0; i < signals.numItems; ++i) {
+    const char *argument = signals.items[i].filename;
+    if (argument != nullptr && argument[0] != '\0') return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+  }
+  return 0;
+}
+
+int SignalCodes9To8(const void *source, void *target) {
+  const auto *signals = static_cast<const KQSignalList *>(source);
+  auto *codes = static_cast<KQContainerTypeList *>(target);
+  if (signals->numItems == 0 || signals->items == nullptr) return 0;
+  auto *items = rpc::AllocateZeroedArray<int32_t>(signals->numItems);
+  if (items == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
+  for (uint32_t i = 0; i < signals->numItems; ++i)
+    items[i] = static_cast<int32_t>(signals->items[i].fileLocation);
+  codes->numItems = signals->numItems;
+  codes->items = items;
+  return 0;
 }
 
 int ImportOptionLowBits(void *target) {

@@ -2,14 +2,17 @@
 // (tools/compat/step_table.py): what no copying of members can express.
 //
 // Arm hooks take the whole source and target union objects; member hooks the
-// source and target members; fixups the whole target record after its
-// members are in place. All run on the call's thread with the session
+// source and target members (or, where the step table says so, the whole
+// source record and the target member); fixups the whole target record
+// after its members are in place. All run on the call's thread with the session
 // current and return 0 or a status. Arm hooks and fixups leave no memory
 // that the target owns: an arm hook writes a tag whose data both layouts
 // hold alike. What a member hook builds is released with the target's
 // filter.
 #ifndef KQ_COMPAT_CONVERSION_HOOKS_H
 #define KQ_COMPAT_CONVERSION_HOOKS_H
+
+#include <rpc/rpc.h>
 
 namespace kq::compat {
 
@@ -33,10 +36,21 @@ int MarkGroupsByServerVersion(void *target);
 
 // Checks of requests going to version 9: 0 when the server can take the
 // record, else the status that refuses the call. Version 9 knows no export
-// control (8830 unless its option is 0); its group list wants the password
-// in a form this step does not build yet (288 when one is given).
+// control (8830 unless its option is 0).
 int ExportControlIsEmpty(const void *record);
-int GroupListWithoutPassword(const void *record);
+
+// The group list's password as version 9 reads it, from the whole
+// version-10 request into the target's password member: no password stays
+// none; a text of more than 30 characters (of which 120 are read) is the
+// encrypted form and is decrypted first (a form that does not decrypt is
+// taken as it then stands); the text is scrambled under the control
+// record's operation time and its first 30 characters go into a new
+// 32-byte buffer, released with ReleaseWipedText. Every working copy is
+// wiped. 0, or 154 without memory.
+int ScrambleGroupListPassword(const void *sourceRecord, void *targetPassword);
+// An XDR release filter for a heap text that holds a password form: wiped,
+// then freed. Other directions fail.
+bool_t ReleaseWipedText(XDR *stream, char **text);
 
 // Checks of requests going to version 8, which knows no value of data types
 // 12 to 14: 283 for an entry value or a new field of such a type.
@@ -44,6 +58,13 @@ int SetEntryValuesKnownToV8(const void *record);
 int CreateEntryValuesKnownToV8(const void *record);
 int MergeEntryValuesKnownToV8(const void *record);
 int FieldDataTypeKnownToV8(const void *record);
+
+// Signals to version 8, which takes their codes alone: 0 when every
+// signal's argument is empty (no text, or a text of no characters, which
+// travel alike), else 288; and the codes of a signal list as the list of
+// codes version 8 reads (a new array the target owns).
+int SignalsWithoutArguments(const void *record);
+int SignalCodes9To8(const void *source, void *target);
 
 // Version 9 reads only the low four bits of an import option.
 int ImportOptionLowBits(void *target);

@@ -78,7 +78,8 @@ enum class OperationKind : uint8_t {
                // not fit, the rest of the target zero
   kCutText,    // a text into a new one of at most `extent` bytes, cut at a
                // character (the target's own)
-  kHook,       // the whole member converted by hand-written code (`hook`);
+  kHook,       // the whole member converted by hand-written code (`hook`),
+               // or filled from the whole source record (`sourceOffset` 0);
                // what it builds is released with the target's `filter`
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compat_fixture.h"
+#include "crypto/password_scrambler.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "server/older_layouts.h"
@@ -41,7 +42,7 @@ std::vector<std::string> WireHeaders(const std::vector<ReceivedCall> &calls) {
 }
 
 // Which control record leads the arguments the test unpacks.
-enum class Control { kNone, kCurrent, kVersion11 };
+enum class Control { kNone, kCurrent, kVersion11, kVersion7 };
 
 // The arguments of a call unpacked with xdrlib by `members` (Python
 // statements over the Unpacker `u` that print what they read), after the
@@ -66,6 +67,19 @@ std::string Unpacked(const ReceivedCall &call, Control control, const std::strin
         "for _ in range(6): u.unpack_string()\n"
         "for _ in range(4): u.unpack_uint()\n"
         "assert u.unpack_uint() == 0\n"
+        "u.unpack_int()\n"
+        "for _ in range(4): u.unpack_uint()\n"
+        "u.unpack_int(); u.unpack_uint()\n";
+  if (control == Control::kVersion7)
+    script +=
+        // The control record of versions 7 to 10: session id, operation
+        // time, user and password as fixed 31-byte fields, the locale as 16
+        // fixed bytes, the client string (type, bytes), four words, a time
+        // stamp, four words, transfer id, last-chunk flag.
+        "u.unpack_int(); u.unpack_int(); u.unpack_fopaque(31); u.unpack_fopaque(31)\n"
+        "u.unpack_fopaque(16)\n"
+        "u.unpack_uint(); u.unpack_array(u.unpack_uint)\n"
+        "for _ in range(4): u.unpack_uint()\n"
         "u.unpack_int()\n"
         "for _ in range(4): u.unpack_uint()\n"
         "u.unpack_int(); u.unpack_uint()\n";
@@ -158,6 +172,7 @@ class OlderServerTest : public EngineTest {
       KQCREATETASK,
       KQCREATEOVERLAY,
       KQWFDSETFIELDVALUES,
+      KQSIGNAL,
   };
   xdrproc_t replyFilter_ = nullptr;
 };
@@ -200,6 +215,7 @@ const Representative kRepresentatives[] = {
     {"tasks: create", kqcreatetask_20, 15},
     {"overlays: create", kqcreateoverlay_20, 17},
     {"debugger: set values", kqwfdsetfieldvalues_19, 14},
+    {"session: signals", kqsignal_20, 7},
 };
 
 void OlderServerTest::RunRepresentatives() {
@@ -499,6 +515,59 @@ TEST_F(ServerOfVersion11, GroupListCarriesTheOlderControlRecord) {
   EXPECT_EQ(Unpacked(server_.Calls()[0], Control::kVersion11,
                      "print(u.unpack_fopaque(31).rstrip(b'\\0').decode(), u.unpack_string())"),
             "b'Demo' b'pw' b''\n" + euros.substr(0, 30) + " b'secret'\n");
+}
+
+// The group list's password reaches a version-9 server in the 30-character
+// scrambled form under the control record's operation time (read with
+// xdrlib behind the older control record, then unscrambled under that
+// time); the caller's text stays as it was.
+TEST_F(ServerOfVersion9, GroupListPasswordGoesScrambled) {
+  constexpr uint32_t kOperationTime = 1700000123;
+  char listed[] = "secret";
+  GetListGroupArgs request{};
+  request.control.operationTime = static_cast<KQTimestamp>(kOperationTime);
+  std::strcpy(request.user, "Staff");
+  request.password = listed;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqgetlistgroup_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 9 33"});
+  const std::string line =
+      Unpacked(server_.Calls()[0], Control::kVersion7,
+               "print(u.unpack_fopaque(31).rstrip(b'\\0').decode(), u.unpack_string().hex())");
+  ASSERT_EQ(line.substr(0, 6), "Staff ");
+  const std::string form = FromHex(line.substr(6, line.size() - 7));
+  ASSERT_EQ(form.size(), 30u);
+  EXPECT_EQ(form.find("secret"), std::string::npos);
+  char back[64] = {};
+  std::memcpy(back, form.data(), form.size());
+  crypto::UnscramblePassword(kOperationTime, back);
+  EXPECT_STREQ(back, "secret");
+  EXPECT_STREQ(request.password, "secret");
+}
+
+// Signals without arguments reach a version-8 server as their codes alone
+// (read with xdrlib); a signal with an argument is refused before a byte
+// goes out.
+TEST_F(ServerOfVersion8, SignalsGoAsTheirCodesAlone) {
+  char empty[] = "", reload[] = "reload";
+  KQSignalStruct items[] = {{1, nullptr}, {4, empty}, {7, nullptr}};
+  SignalArgs request{};
+  request.signals = KQSignalList{3, items};
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqsignal_20, &request, status));
+  ASSERT_EQ(server_.Calls().size(), 1u);
+  EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 8 100"});
+  EXPECT_EQ(Unpacked(server_.Calls()[0], Control::kVersion7, "print(u.unpack_array(u.unpack_int))"),
+            "[1, 4, 7]\n");
+
+  items[1].filename = reload;
+  OwnedStatus refused;
+  EXPECT_FALSE(Call(kqsignal_20, &request, refused));
+  ASSERT_EQ(refused.numItems, 1u);
+  EXPECT_EQ(refused.items[0].messageType, 2u);
+  EXPECT_EQ(refused.items[0].messageNum, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  EXPECT_EQ(server_.Calls().size(), 1u) << "a refused call reached the server";
 }
 
 // A protected password that does not decrypt ends the call before a byte

@@ -11,11 +11,14 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
+#include "api/admin/list_passwords.h"
 #include "compat/control_record_conversion.h"
 #include "compat/conversion_frame.h"
 #include "compat/conversion_program.h"
 #include "compat_fixture.h"
+#include "crypto/password_scrambler.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
@@ -872,14 +875,59 @@ TEST_F(StepEdges, Version9ChecksExportControlAndCutsImportOptions) {
   ASSERT_EQ(chain.stub, kqimport_9);
   EXPECT_EQ(static_cast<ImportCommonArgsV8 *>(chain.record)->importOption, 3u);
   EXPECT_EQ(imported.importOption, 19u);
+}
 
-  // No password form of version 9 is built: a password refuses the call.
-  char password[] = "secret";
-  GetListGroupArgs groups{};
-  EXPECT_EQ(Down(kqgetlistgroup_20, &groups, 9).stub, kqgetlistgroup_9);
-  groups.password = password;
-  Down(kqgetlistgroup_20, &groups, 9);
-  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+// Version 9 reads the group list's password in the 30-character scrambled
+// form, keyed by the control record's operation time: a clear password is
+// scrambled as it is, the 120-character encrypted form after it is
+// decrypted, and a form that does not decrypt as it then stands (empty);
+// no password stays none. The caller's request keeps its own text.
+TEST_F(StepEdges, GroupListPasswordIsScrambledForVersion9) {
+  constexpr uint32_t kOperationTime = 1700000123;
+  const auto scrambled = [&](const char *clear) {
+    char form[64] = {};
+    std::strncpy(form, clear, sizeof form - 1);
+    crypto::ScramblePassword(kOperationTime, form);
+    return std::string(form);
+  };
+  char encrypted[api::kProtectedListPasswordSize];
+  ASSERT_EQ(api::ProtectListPassword("secret", encrypted), 0);
+  ASSERT_EQ(std::strlen(encrypted), 120u);
+  char empty[] = "", clear[] = "secret", thirty[] = "abcdefghijklmnopqrstuvwxyz0123";
+  std::string garbage(200, 'Q');
+  struct Case {
+    const char *name;
+    char *password;
+    std::string expected;  // the text on the wire
+  };
+  const Case cases[] = {
+      {"none", nullptr, ""},
+      {"empty", empty, ""},
+      {"clear", clear, scrambled("secret")},
+      {"thirty characters", thirty, scrambled(thirty)},
+      {"encrypted", encrypted, scrambled("secret")},
+      {"not decrypting", garbage.data(), ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GetListGroupArgs request{};
+    request.control.operationTime = static_cast<KQTimestamp>(kOperationTime);
+    request.password = c.password;
+    const Chain down = Down(kqgetlistgroup_20, &request, 9);
+    ASSERT_EQ(down.stub, kqgetlistgroup_9);
+    const char *sent = static_cast<GetListGroupArgsV8 *>(down.record)->password;
+    EXPECT_EQ(std::string(sent != nullptr ? sent : ""), c.expected);
+    EXPECT_EQ(request.password, c.password);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(c.expected.size(), 30u);
+    }
+  }
+  EXPECT_EQ(std::string(garbage), std::string(200, 'Q'));
+  // The clear text comes back from the form under the same key.
+  char back[64] = {};
+  std::strcpy(back, scrambled("secret").c_str());
+  crypto::UnscramblePassword(kOperationTime, back);
+  EXPECT_STREQ(back, "secret");
 }
 
 // Requests that version 9 cannot express are refused before anything is
@@ -930,7 +978,7 @@ TEST_F(StepEdges, StructuredListReplyKeepsItsLayout) {
 
 // Version 8 knows no currency, date or time of day: entry values and new
 // fields of those types are refused with 283, also where version 9 takes
-// them; anything else goes on. Signals and the XML entry calls are refused.
+// them; anything else goes on. The XML entry calls are refused.
 TEST_F(StepEdges, Version8RefusesTypesAndCallsItLacks) {
   KQFieldValueStruct value{};
   value.value.dataType = KQ_DATA_TYPE_CURRENCY;
@@ -947,10 +995,56 @@ TEST_F(StepEdges, Version8RefusesTypesAndCallsItLacks) {
   Down(kqcreatefield_20, &field, 8);
   EXPECT_EQ(Refusal(), KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER);
 
-  for (ClientStub stub : {kqsignal_20, kqxmlgetentry_20}) {
-    Record request(test::Layout(FindStubInfo(stub)->argumentRecord).size);
-    Down(stub, request.get(), 8);
-    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  Record request(test::Layout(FindStubInfo(kqxmlgetentry_20)->argumentRecord).size);
+  Down(kqxmlgetentry_20, request.get(), 8);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// Version 8 takes signal codes without their arguments: a signal list goes
+// down only when no signal has an argument (none, or a text without
+// characters, which travel alike), as the list of its codes; any argument
+// refuses the call. Version 9 takes the list as it is, and the caller's
+// list is left as it was.
+TEST_F(StepEdges, SignalsReachVersion8OnlyWithoutArguments) {
+  char empty[] = "", blank[] = " ", reload[] = "reload";
+  struct Case {
+    const char *name;
+    std::vector<KQSignalStruct> signals;
+    int refusal;
+    std::vector<int32_t> codes;
+  };
+  const Case cases[] = {
+      {"no signal", {}, 0, {}},
+      {"no arguments", {{1, nullptr}, {4, empty}, {9, nullptr}}, 0, {1, 4, 9}},
+      {"the highest code", {{0xFFFFFFFFu, nullptr}}, 0, {-1}},
+      {"an argument", {{1, nullptr}, {2, reload}}, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, {}},
+      {"a blank argument", {{3, blank}}, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<KQSignalStruct> signals = c.signals;
+    SignalArgs request{};
+    request.signals.numItems = static_cast<uint32_t>(signals.size());
+    request.signals.items = signals.empty() ? nullptr : signals.data();
+
+    const Chain nine = Down(kqsignal_20, &request, 9);
+    ASSERT_EQ(nine.stub, kqsignal_9);
+    EXPECT_EQ(static_cast<SignalArgsV9 *>(nine.record)->signals.items, request.signals.items);
+
+    const Chain down = Down(kqsignal_20, &request, 8);
+    EXPECT_EQ(Refusal(), c.refusal);
+    if (c.refusal != 0) {
+      EXPECT_EQ(down.stub, ConversionErrorStub);
+    } else {
+      ASSERT_EQ(down.stub, kqsignal_8);
+      const KQContainerTypeList &sent = static_cast<SignalArgsV7 *>(down.record)->signalTypes;
+      EXPECT_EQ(std::vector<int32_t>(sent.items, sent.items + sent.numItems), c.codes);
+    }
+    ASSERT_EQ(request.signals.items, signals.empty() ? nullptr : signals.data());
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      EXPECT_EQ(signals[i].fileLocation, c.signals[i].fileLocation);
+      EXPECT_EQ(signals[i].filename, c.signals[i].filename);
+    }
   }
 }
 

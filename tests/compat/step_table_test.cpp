@@ -99,10 +99,11 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kArguments, 11, 1, 119, 15},
       {Direction::kArguments, 10, 5, 114, 1},
       // Version 9 takes the authentication text alone; the records of
-      // actions, menus, mappings, limits and indexes change.
-      {Direction::kArguments, 9, 84, 24, 10},
-      // Version 8 lacks the XML entry calls and takes no signal arguments.
-      {Direction::kArguments, 8, 102, 4, 6},
+      // actions, menus, mappings, limits and indexes change, and the group
+      // list's password takes the scrambled form.
+      {Direction::kArguments, 9, 84, 25, 10},
+      // Version 8 lacks the XML entry calls; signals lose their arguments.
+      {Direction::kArguments, 8, 102, 5, 5},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.

@@ -104,7 +104,7 @@ class Builder:
             return Program("kStruct", source, target, [operation(
                 "kChars", size="sizeof(%s)" % target, extent="sizeof(%s)" % source)], 0, None,
                 name)
-        if same_memory(source, target) and not rules.cut:
+        if same_memory(source, target) and not rules.cut and not rules.hooks:
             if form == "struct":
                 for s, t in zip(layouts.members(source), layouts.members(target)):
                     self.check_bounds(name, s, t)
@@ -158,6 +158,11 @@ class Builder:
         consumed = set()
         gained, operations = [], []
         for member in layouts.members(target):
+            if member.name in rules.hooks:
+                operations.append(self.member_hook(source, target, member, rules))
+                if member.name in by_name:
+                    consumed.add(member.name)
+                continue
             origin = rules.rename.get(member.name, member.name)
             if origin not in by_name:
                 gained.append(member.name)
@@ -173,6 +178,15 @@ class Builder:
         if owning:
             self.losing[number] = "loses %s" % [m.name for m in owning]
         return operations + self.finishing(name, target, rules)
+
+    @staticmethod
+    def member_hook(source, target, member, rules):
+        """A target member filled by hand from the whole source record; what
+        the hook built is released with the filter named beside it."""
+        hook, release = rules.hooks[member.name]
+        return operation("kHook", source="0", target="offsetof(%s, %s)" % (target, member.name),
+                         size="KQ_MEMBER_SIZE(%s, %s)" % (target, member.name), hook=hook,
+                         filter_=release)
 
     def finishing(self, name, target, rules):
         operations = []

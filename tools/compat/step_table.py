@@ -44,7 +44,9 @@ newer layout allows (`cut`: member -> the older layout's bound; the cut never
 splits a character) and a hand-written converter of the whole pair (`hook`,
 for the control records), and a list that the other layout holds as one
 member of a struct beside members of its own (`embed`: that member; the
-struct's other members are the ones lost or gained). Fixed character arrays of another size are cut
+struct's other members are the ones lost or gained), and target members that
+a hand-written hook fills from the whole source record (`hooks`: member ->
+(hook, the filter that releases what the hook built)). Fixed character arrays of another size are cut
 (at a character) or widened without a declaration. The generator fails on
 any difference not declared here, so a new layout cannot slip through a step
 unconverted.
@@ -54,7 +56,8 @@ from collections import namedtuple
 Step = namedtuple("Step", "args results recode_args recode_results stale checks "
                          "convert_changed keep_results structured_results unwrap_client_string "
                          "refuse_args")
-Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed")
+Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed "
+                         "hooks")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
@@ -66,9 +69,10 @@ def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), check
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
-         fixup=None, cut=None, hook=None, embed=None):
+         fixup=None, cut=None, hook=None, embed=None, hooks=None):
     return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
-                dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed)
+                dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed,
+                dict(hooks or {}))
 
 
 NOT_SUPPORTED_BY_SERVER = 288
@@ -154,7 +158,9 @@ STEPS = {
                   "KQDELETEACTIVELINK", "KQDELETEESCALATION", "KQDELETECONTAINER",
                   "KQGETLISTCHARMENU", "KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION",
                   "KQCREATEESCALATION", "KQSETACTIVELINK", "KQCREATEACTIVELINK", "KQEXPORT",
-                  "KQIMPORT"),
+                  "KQIMPORT",
+                  # ---- group list: the password in the scrambled form.
+                  "KQGETLISTGROUP"),
             results=("KQGETSCHEMA", "KQGETMULTIPLESCHEMAS", "KQGETFIELD", "KQGETMULTIPLEFIELDS",
                      "KQGETMULTIPLEEXTFIELDCANDIDATES", "KQGETCHARMENU", "KQEXPANDSSMENU",
                      "KQEXPANDDDMENU", "KQEXPANDCHARMENU", "KQGETMULTIPLECHARMENUS",
@@ -164,8 +170,7 @@ STEPS = {
             recode_args=("KQGETLISTSCHEMA", "KQGETLISTFILTER", "KQGETLISTACTIVELINK",
                          "KQGETLISTESCALATION", "KQGETLISTCONTAINER", "KQGETLISTSCHEMAWITHALIAS",
                          "KQCREATEUSER", "KQCREATEGROUP"),
-            checks={"KQEXPORT": "ExportControlIsEmpty",
-                    "KQGETLISTGROUP": "GroupListWithoutPassword"},
+            checks={"KQEXPORT": "ExportControlIsEmpty"},
             # Version 9 asks for views by name, version 10 by form and id:
             # no id can become the name the server wants.
             refuse_args=("KQGETMULTIPLEVUIS",),
@@ -174,16 +179,19 @@ STEPS = {
             unwrap_client_string=True),
     # Version 8 knows no value of data types 12 to 14, and its filter notify
     # action lacks what version 9 added. The XML entry calls and the
-    # currency ratio sets are refused (version 8 lacks them), and so is a
-    # signal list (version 8 takes codes without their arguments).
-    8: step(args=("KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION", "KQCREATEESCALATION"),
+    # currency ratio sets are refused (version 8 lacks them).
+    8: step(args=("KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION", "KQCREATEESCALATION",
+                  # ---- signals: version 8 takes the codes without their
+                  # arguments, so only a list whose arguments are all empty
+                  # goes down.
+                  "KQSIGNAL"),
             results=("KQGETFILTER", "KQGETESCALATION", "KQGETMULTIPLEFILTERS",
                      "KQGETMULTIPLEESCALATIONS"),
             checks={"KQSETENTRY": "SetEntryValuesKnownToV8",
                     "KQCREATEENTRY": "CreateEntryValuesKnownToV8",
                     "KQMERGEENTRY": "MergeEntryValuesKnownToV8",
-                    "KQCREATEFIELD": "FieldDataTypeKnownToV8"},
-            refuse_args=("KQSIGNAL",)),
+                    "KQCREATEFIELD": "FieldDataTypeKnownToV8",
+                    "KQSIGNAL": "SignalsWithoutArguments"}),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -366,6 +374,10 @@ PAIRS = {
     ("ExportArgsV10", "ExportArgsV8"): pair(lost=("exportControl",)),
     ("ImportCommonArgsV8", "ImportCommonArgsV8"): pair(fixup="ImportOptionLowBits"),
     ("GetListGroupResultV7", "GetListGroupResultV10"): pair(fixup="MarkAdminGroup"),
+    # ---- 10/9 group list: version 9 reads the password in the 30-character
+    # scrambled form, keyed by the control record's operation time.
+    ("GetListGroupArgsV10", "GetListGroupArgsV8"):
+        pair(hooks={"password": ("ScrambleGroupListPassword", "ReleaseWipedText")}),
     # Field characteristics: version 10 added a leading option word (0).
     ("KQFieldCharacteristicsStruct", "KQFieldCharacteristicsStructV8"): pair(lost=("option",)),
     ("KQFieldCharacteristicsStructV8", "KQFieldCharacteristicsStruct"): pair(gained=("option",)),
@@ -404,4 +416,7 @@ PAIRS = {
         pair(lost=("notifyBehavior", "notifyPermission", "notifyAdvanced")),
     ("KQFilterActionNotifyV8", "KQFilterActionNotify"):
         pair(gained=("notifyBehavior", "notifyPermission", "notifyAdvanced")),
+    # ---- 9/8 signals: the codes alone, in a list of their own.
+    ("SignalArgsV9", "SignalArgsV7"): pair(rename={"signalTypes": "signals"}),
+    ("KQSignalList", "KQContainerTypeList"): pair(hook="SignalCodes9To8"),
 }
