@@ -113,6 +113,10 @@ int CheckPropList(KQPropList *list, bool allowEmpty, const TextMeasure &measure,
   return 0;
 }
 
+int CheckPropListWhenGiven(KQPropList *list, const TextMeasure &measure, KQStatusList *status) {
+  return list != nullptr && list->numItems > 0 ? CheckPropList(list, false, measure, status) : 0;
+}
+
 int CheckDisplayInstanceList(KQDisplayInstanceList *list, bool allowEmpty,
                              const TextMeasure &measure, KQStatusList *status) {
   if (list == nullptr) return allowEmpty ? 0 : Fail(status, KQ_ERROR_PROPERTY_LIST_EMPTY);

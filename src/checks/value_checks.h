@@ -28,6 +28,10 @@ int CheckFieldValueList(KQFieldValueList *list, bool allowEmpty, const TextMeasu
 // tested.
 int CheckPropList(KQPropList *list, bool allowEmpty, const TextMeasure &measure,
                   KQStatusList *status);
+// A property list that is checked only when it has items, as CheckPropList
+// with no empty list allowed; an absent or empty list passes (0) and
+// travels empty.
+int CheckPropListWhenGiven(KQPropList *list, const TextMeasure &measure, KQStatusList *status);
 // A field's display instances: the common properties and each view's
 // properties valid, each view at most once (257).
 int CheckDisplayInstanceList(KQDisplayInstanceList *list, bool allowEmpty,

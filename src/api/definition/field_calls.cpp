@@ -113,11 +113,7 @@ KQ_API int KQCreateField(KQControlStruct *control, const char *form, KQInternalI
             [&] { return CheckLimitType(limit, dataType, status); },
             [&] { return checks::CheckDisplayInstanceList(display, true, measure, status); },
             [&] { return checks::CheckName(owner, true, measure, status); },
-            [&] {
-              return properties != nullptr && properties->numItems > 0
-                         ? checks::CheckPropList(properties, false, measure, status)
-                         : 0;
-            }))
+            [&] { return checks::CheckPropListWhenGiven(properties, measure, status); }))
       return call.result();
     call.Record(form, fieldId, reservedId, fieldName, mapping, dataType, option, createMode,
                 bitOption, defaultValue, permissions, limit, display, helpText, owner, changeDiary,

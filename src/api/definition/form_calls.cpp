@@ -108,9 +108,8 @@ KQ_API int KQCreateSchema(KQControlStruct *control, const char *name, KQCompound
         FormPartChecks(call, schema, false, inheritance, groups, entryListFields, sortList, indexes,
                        archive, owner))
       return call.result();
-    // A property list is checked when it has items; an empty one travels empty.
-    if (properties != nullptr && properties->numItems > 0 && call.Checks([&] {
-          return checks::CheckPropList(properties, false, MeasureOf(call), status);
+    if (call.Checks([&] {
+          return checks::CheckPropListWhenGiven(properties, MeasureOf(call), status);
         }))
       return call.result();
     call.Record(name, schema, inheritance, groups, subAdminGroups, entryListFields, sortList,

@@ -61,11 +61,7 @@ KQ_API int KQCreateVUI(KQControlStruct *control, const char *form, KQInternalId 
                     [&] { return checks::CheckShortName(locale, true, measure, status); },
                     [&] { return checks::CheckPropList(displayProperties, true, measure, status); },
                     [&] { return checks::CheckName(owner, true, measure, status); },
-                    [&] {
-                      return properties != nullptr && properties->numItems > 0
-                                 ? checks::CheckPropList(properties, false, measure, status)
-                                 : 0;
-                    }))
+                    [&] { return checks::CheckPropListWhenGiven(properties, measure, status); }))
       return call.result();
     call.Record(form, viewId, name, locale, vuiType, displayProperties, helpText, owner,
                 changeDiary, properties);

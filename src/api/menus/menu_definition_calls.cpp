@@ -77,11 +77,7 @@ KQ_API int KQCreateCharMenu(KQControlStruct *control, const char *name, unsigned
     const checks::TextMeasure measure = MeasureOf(call);
     if (call.Checks([&] { return checks::CheckCharMenu(menu, false, 0, measure, status); },
                     [&] { return checks::CheckName(owner, true, measure, status); },
-                    [&] {
-                      return properties != nullptr && properties->numItems != 0
-                                 ? checks::CheckPropList(properties, false, measure, status)
-                                 : 0;
-                    }))
+                    [&] { return checks::CheckPropListWhenGiven(properties, measure, status); }))
       return call.result();
     call.Record(name, refreshCode, menu, helpText, owner, changeDiary, properties, objectText,
                 static_cast<const char *>(nullptr));
