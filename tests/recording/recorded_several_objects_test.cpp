@@ -28,12 +28,13 @@ KQCountedString Counted(const char *text) {
   return KQCountedString{static_cast<uint32_t>(std::strlen(text) + 1), const_cast<char *>(text)};
 }
 
-// The lines of a call's section between its return code and its status list.
-Strings SectionOf(const Strings &lines, const std::string &call) {
+// The lines of a call's section (its first, or the one `later` sections on)
+// from its return code up to its status list.
+Strings SectionOf(const Strings &lines, const std::string &call, int later = 0) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i] != "   " + call + " results") continue;
+    if (lines[i] != "   " + call + " results" || later-- > 0) continue;
     Strings parts;
-    for (std::size_t j = i + 2; j < lines.size() && lines[j].rfind("Status List:", 0) != 0; ++j)
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].rfind("Status List:", 0) != 0; ++j)
       parts.push_back(lines[j]);
     return parts;
   }
@@ -378,6 +379,19 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
     FreeKQPropListList(&properties, 0);
     FreeKQImageDataList(&images, 0);
   }
+  // A server that fails the read still names its images: they are shown.
+  admin_->SetStatuses(kImages, {{KQ_MESSAGE_ERROR, 8001, ""}});
+  {
+    KQBooleanList exists{};
+    KQNameList names{};
+    OwnedStatus status;
+    EXPECT_EQ(
+        KQGetMultipleImages(&control_, 0, nullptr, &exists, &names, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status),
+        2);
+    FreeKQBooleanList(&exists, 0);
+    FreeKQNameList(&names, 0);
+  }
   Close();
 
   const Strings results = LinesOf(folder_ / "res.log");
@@ -387,17 +401,17 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
   };
   const Strings emptyWorkflow = {"   Qualifier Struct:", "      Operation: <none>",
                                  "   If Action List: 0 items", "   Else Action List: 0 items"};
-  EXPECT_EQ(
-      SectionOf(results, "KQGetMultipleFilters"),
-      with(
-          with({"Filter Name: Route", "   Exists?: TRUE", "   Execution Order: 500",
-                "    Schema List: (1)  Orders", "   Operations Bitmask: 3", "   Enable Flag: 1"},
-               emptyWorkflow),
-          {"   Help Text: routes orders", "   Last Update Time: 1700000000", "   Owner: Ann",
-           "   Last Changed: Bob", "   Property List: 0 items", "   ErrorFilter Options Bitmask: 1",
-           "   ErrorFilter Name: OnError", "Filter Name: Gone", "   Exists?: FALSE"}));
+  EXPECT_EQ(SectionOf(results, "KQGetMultipleFilters"),
+            with(with({"Return Code: OK", "Filter Name: Route", "   Exists?: TRUE",
+                       "   Execution Order: 500", "    Schema List: (1)  Orders",
+                       "   Operations Bitmask: 3", "   Enable Flag: 1"},
+                      emptyWorkflow),
+                 {"   Help Text: routes orders", "   Last Update Time: 1700000000", "   Owner: Ann",
+                  "   Last Changed: Bob", "   Property List: 0 items",
+                  "   ErrorFilter Options Bitmask: 1", "   ErrorFilter Name: OnError",
+                  "Filter Name: Gone", "   Exists?: FALSE"}));
   EXPECT_EQ(SectionOf(results, "KQGetMultipleEscalations"),
-            with(with({"Escalation Name: Nightly", "   Exists?: TRUE",
+            with(with({"Return Code: OK", "Escalation Name: Nightly", "   Exists?: TRUE",
                        "   Fire Times: mdy 0x00000001 wkdy 0x00000041 hr 0x00800001 min 30",
                        "    Schema List: (2)  Orders, Tickets", "   Enable Flag: 1"},
                       emptyWorkflow),
@@ -405,7 +419,8 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
                   "   Last Changed: Bob", "   Property List: 0 items"}));
   // A link attached to no form list shows no schema list.
   EXPECT_EQ(SectionOf(results, "KQGetMultipleActiveLinks"),
-            (Strings{"Active Link Name: Open",
+            (Strings{"Return Code: OK",
+                     "Active Link Name: Open",
                      "   Exists?: TRUE",
                      "   Execution Order: 7",
                      "    Group List: (2)  1, 2",
@@ -425,21 +440,24 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
                      "   Property List: 0 items",
                      "   ErrorActlink Options Bitmask: 0",
                      "   ErrorActlink Name: "}));
-  EXPECT_EQ(
-      SectionOf(results, "KQGetMultipleContainers"),
-      (Strings{"Container Name: Guide", "   Exists?: TRUE", "PermissionsPermission List: 1 items",
-               "Permissions   Permission Struct:", "Permissions      Group id: 9",
-               "Permissions      Permissions: CHANGE", " Sub Admin Group List: (1)  4",
-               "Container Owner Object List: 0 items", "Label: Start here", "Description: About",
-               "Type: 1", "Container Reference List: 0 items", "Help Text: guide help",
-               "Last Update Time: 1700000300", "Owner: Ann", "Last Changed: Bob",
-               "Property List: 0 items"}));
-  EXPECT_EQ(
-      SectionOf(results, "KQGetMultipleImages"),
-      (Strings{"", "Image Name: logo", "   Exists?: TRUE", "   Image Type: png", "   Image Size: 4",
-               "   CheckSum: c1", "   Description: Logo", "   Help Text: the logo",
-               "   Last Update Time: 77", "   Owner: Ann", "   Last Changed: Bob",
-               "   Property List: 0 items", "", "Image Name: banner", "   Exists?: FALSE"}));
+  EXPECT_EQ(SectionOf(results, "KQGetMultipleContainers"),
+            (Strings{"Return Code: OK", "Container Name: Guide", "   Exists?: TRUE",
+                     "PermissionsPermission List: 1 items",
+                     "Permissions   Permission Struct:", "Permissions      Group id: 9",
+                     "Permissions      Permissions: CHANGE", " Sub Admin Group List: (1)  4",
+                     "Container Owner Object List: 0 items", "Label: Start here",
+                     "Description: About", "Type: 1", "Container Reference List: 0 items",
+                     "Help Text: guide help", "Last Update Time: 1700000300", "Owner: Ann",
+                     "Last Changed: Bob", "Property List: 0 items"}));
+  EXPECT_EQ(SectionOf(results, "KQGetMultipleImages"),
+            (Strings{"Return Code: OK", "", "Image Name: logo", "   Exists?: TRUE",
+                     "   Image Type: png", "   Image Size: 4", "   CheckSum: c1",
+                     "   Description: Logo", "   Help Text: the logo", "   Last Update Time: 77",
+                     "   Owner: Ann", "   Last Changed: Bob", "   Property List: 0 items", "",
+                     "Image Name: banner", "   Exists?: FALSE"}));
+  EXPECT_EQ(SectionOf(results, "KQGetMultipleImages", 1),
+            (Strings{"Return Code: ERROR", "", "Image Name: logo", "   Exists?: TRUE", "",
+                     "Image Name: banner", "   Exists?: FALSE"}));
 }
 
 }  // namespace
