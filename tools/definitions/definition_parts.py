@@ -26,6 +26,8 @@ Reads, `Output(name, ctype, bit, member, kind, clear, label, printer)`:
   label      the results file's label, or None when the output is not printed
   printer    how the results file prints it: None by its type, "integer" (an
              unsigned number as signed) or "diary"
+A read's `printed`, when given, names its labelled outputs in the order the
+results section prints them, where that differs from argument order.
 
 Changes, `Part(name, ctype, bit, member, kind, in_test)`:
   kind       VALUE (the caller's list, structure or number copied into the
@@ -43,7 +45,7 @@ templates of src/api/definition/definition_family.h call.
 
 from collections import namedtuple
 
-Read = namedtuple("Read", "call reply outputs")
+Read = namedtuple("Read", "call reply outputs printed", defaults=(None,))
 Change = namedtuple("Change", "call request parts")
 Output = namedtuple("Output", "name ctype bit member kind clear label printer")
 Part = namedtuple("Part", "name ctype bit member kind in_test")
@@ -454,6 +456,21 @@ GET_ACTIVE_LINK = GET_ACTIVE_LINK._replace(outputs=GET_ACTIVE_LINK.outputs + [
         "Error active link Name:"),
 ])
 
+
+def _printed(read, *pairs):
+    """The read's printed outputs in argument order, but each `first` of the
+    (first, then) pairs moved right before its `then`."""
+    names = [o.name for o in read.outputs if o.label is not None]
+    for first, then in pairs:
+        names.remove(first)
+        names.insert(names.index(then), first)
+    return read._replace(printed=tuple(names))
+
+
+# The group list is printed before the assigned group list, which comes
+# first among the arguments.
+GET_ACTIVE_LINK = _printed(GET_ACTIVE_LINK, ("groups", "assignedGroups"))
+
 _AM = "KQ_ACTIVE_LINK_MULTIPLE_"
 GET_MULTIPLE_ACTIVE_LINKS = _workflow_multiple(
     "KQGetMultipleActiveLinks", "GetMultipleActiveLinksResult", "KQ_ACTIVE_LINK", [
@@ -497,8 +514,8 @@ CREATE_ACTIVE_LINK = _workflow_change("KQCreateActiveLink", "CreateActiveLinkArg
 _CG = "KQ_CONTAINER_GET_"
 GET_CONTAINER = Read("KQGetContainer", "GetContainerResult", [
     out("assignedGroups", "KQPermissionList", _CG + "SECOND_PERMISSIONS", "secondPermissions",
-        MOVE, COUNT, ""),
-    out("groups", "KQPermissionList", _CG + "PERMISSIONS", "permissions", MOVE, COUNT, ""),
+        MOVE, COUNT, "A"),
+    out("groups", "KQPermissionList", _CG + "PERMISSIONS", "permissions", MOVE, COUNT, "G"),
     out("subAdminGroups", "KQInternalIdList", _CG + "SUBADMINS", "subadmins", MOVE, COUNT,
         "Sub Admin Group List:"),
     out("ownerObjects", "KQContainerOwnerObjList", _CG + "OWNER_OBJECTS", "ownerObjects", MOVE,
@@ -517,6 +534,10 @@ GET_CONTAINER = Read("KQGetContainer", "GetContainerResult", [
         "diary"),
     out("properties", "KQPropList", _CG + "PROPERTIES", "properties", MOVE, COUNT, ""),
 ])
+# The group permissions ("G") are printed before the assigned ones ("A"),
+# and the time of the last change before the owner, as in every definition's
+# tail.
+GET_CONTAINER = _printed(GET_CONTAINER, ("groups", "assignedGroups"), ("timestamp", "owner"))
 
 _CM = "KQ_CONTAINER_MULTIPLE_"
 GET_MULTIPLE_CONTAINERS = Read("KQGetMultipleContainers", "GetMultipleContainersResult", [

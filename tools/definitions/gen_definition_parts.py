@@ -76,6 +76,22 @@ def hand_over_statement(output):
     return forms[kind] % (target, member)
 
 
+SHARED_LAYOUT_PRINTERS = {"KQPropList": "PrintPropertyList", "KQSortList": "PrintSortList"}
+
+
+def printed_outputs(read):
+    """The outputs the results section prints, in its order: the row's
+    `printed` names when it has them, else argument order."""
+    labelled = [o for o in read.outputs if o.label is not None]
+    if read.printed is None:
+        return labelled
+    by_name = {o.name: o for o in labelled}
+    if sorted(read.printed) != sorted(by_name):
+        raise TableError("%s: printed order %r does not name the printed outputs %r"
+                         % (read.call, read.printed, sorted(by_name)))
+    return [by_name[name] for name in read.printed]
+
+
 def print_statement(output):
     if output.label is None:
         return None
@@ -86,6 +102,9 @@ def print_statement(output):
         return "PrintAsInteger(call, %s, out.%s)" % (label, output.name)
     if output.printer is not None:
         raise TableError("%s: unknown printer %r" % (output.name, output.printer))
+    # Lists laid out as another list type print under their own names.
+    if output.ctype in SHARED_LAYOUT_PRINTERS:
+        return "%s(call, %s, out.%s)" % (SHARED_LAYOUT_PRINTERS[output.ctype], label, output.name)
     pointee = "char *const" if output.ctype == "char *" else "const " + output.ctype
     return "call.Print(%s, static_cast<%s *>(out.%s))" % (label, pointee, output.name)
 
@@ -132,8 +151,7 @@ def read_block(read):
         lines.append("  return {%s};" % ", ".join(items))
         lines += ["}", ""]
 
-    printed = [print_statement(o) for o in read.outputs]
-    printed = [p for p in printed if p is not None]
+    printed = [print_statement(o) for o in printed_outputs(read)]
     if printed:
         lines.append("template <class Frame>")
         lines.append("void PrintOutputs(Frame &call, const %s &out) {" % name)

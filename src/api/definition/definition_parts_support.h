@@ -90,6 +90,14 @@ void PrintDiary(Frame &call, const char *label, char *const *text) {
   if (text != nullptr) call.FrameCore::Print(DiaryOutput(label, text));
 }
 template <class Frame>
+void PrintPropertyList(Frame &call, const char *label, const KQPropList *list) {
+  call.FrameCore::Print(TaggedOutput<PropertyListTag>(label, list));
+}
+template <class Frame>
+void PrintSortList(Frame &call, const char *label, const KQSortList *list) {
+  call.FrameCore::Print(TaggedOutput<SortListTag>(label, list));
+}
+template <class Frame>
 void PrintAsInteger(Frame &call, const char *label, const unsigned int *number) {
   call.Print(label, reinterpret_cast<const int *>(number));
 }

@@ -192,7 +192,7 @@ KQ_API int KQGetImage(KQControlStruct *control, const char *name, KQImageDataStr
     call.Print("Last Update Time:", timestamp);
     call.Print("Owner:", owner);
     call.Print("Last Changed:", lastChanged);
-    call.Print("", static_cast<const KQPropList *>(properties));
+    call.FrameCore::Print(TaggedOutput<PropertyListTag>("", properties));
     call.Print("Change Diary:", changeDiary);
     return call.MergeStatus();
   });

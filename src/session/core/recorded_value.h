@@ -53,6 +53,16 @@ constexpr RecordedValue SeveralObjectsOutput(const SeveralOutputs *several) {
   return RecordedValue{nullptr, TypeTag<SeveralOutputs>(), several, sizeof *several};
 }
 
+// Lists whose C type is another list's but which print otherwise travel
+// under tags of their own: a property list (laid out as a field/value list)
+// and a sort list (laid out as a permission list).
+struct PropertyListTag;
+struct SortListTag;
+template <class Tag, class T>
+constexpr RecordedValue TaggedOutput(const char *label, const T *output) {
+  return RecordedValue{label, TypeTag<Tag>(), output, sizeof(T)};
+}
+
 template <class T>
 constexpr RecordedValue Input(const T &argument) {
   return RecordedValue{nullptr, TypeTag<T>(), &argument, sizeof(T)};
