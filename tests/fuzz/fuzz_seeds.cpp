@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codec_inputs.h"
 #include "download_inputs.h"
 #include "entry_list_inputs.h"
+#include "keyword_expansion_inputs.h"
+#include "qualifier_fields_inputs.h"
 #include "qualifier_language_inputs.h"
 #include "fuzz_inputs.h"
 
@@ -191,6 +194,21 @@ int main(int argc, char **argv) {
   for (const std::string &seed : kq::fuzz::QualifierLanguageSeeds()) {
     const std::vector<uint8_t> bytes(seed.begin(), seed.end());
     if (!Write(qualifiers / ("seed-" + std::to_string(qualifierSeeds++)), bytes)) return 1;
+  }
+
+  // Keyword expansion and the qualifier language over a described form.
+  const std::pair<const char *, std::vector<std::string>> textSeeds[] = {
+      {"keyword_expansion", kq::fuzz::KeywordExpansionSeeds()},
+      {"qualifier_fields", kq::fuzz::QualifierFieldsSeeds()},
+  };
+  for (const auto &[name, seeds] : textSeeds) {
+    const std::filesystem::path folder = root / name;
+    std::filesystem::create_directories(folder);
+    int index = 0;
+    for (const std::string &seed : seeds) {
+      const std::vector<uint8_t> bytes(seed.begin(), seed.end());
+      if (!Write(folder / ("seed-" + std::to_string(index++)), bytes)) return 1;
+    }
   }
 
   std::printf(

@@ -94,15 +94,6 @@ int ChooseView(KQControlStruct *control, const char *form, const char *viewLabel
   return 0;
 }
 
-// One field as the server described it; the load takes the display list
-// and releases the rest.
-struct FieldDescription {
-  const char *name;
-  uint32_t dataType;
-  KQFieldLimitStruct *limit;
-  KQDisplayInstanceList *display;
-};
-
 int AddItems(codecs::FormFieldEntry &entry, const KQFieldLimitStruct *limit) {
   if (entry.dataType != KQ_DATA_TYPE_ENUM || limit == nullptr ||
       limit->dataType != KQ_DATA_TYPE_ENUM)
@@ -127,8 +118,10 @@ int AddItems(codecs::FormFieldEntry &entry, const KQFieldLimitStruct *limit) {
   return 0;
 }
 
-int FillEntry(codecs::FormFieldEntry &entry, KQInternalId id, const FieldDescription &field,
-              KQInternalId chosenView) {
+}  // namespace
+
+int FillFormFieldEntry(codecs::FormFieldEntry &entry, KQInternalId id,
+                       const FieldDescription &field, KQInternalId chosenView) {
   entry.id = id;
   entry.dataType = field.dataType;
   if (field.display != nullptr) {
@@ -147,6 +140,8 @@ int FillEntry(codecs::FormFieldEntry &entry, KQInternalId id, const FieldDescrip
   if (!labelled) CopyCut(entry.reference, field.name);
   return AddItems(entry, field.limit);
 }
+
+namespace {
 
 // The several-fields call's answer, when it describes every field asked.
 struct MultipleAnswer {
@@ -178,7 +173,7 @@ int FillFromMultiple(MultipleAnswer &answer, const KQInternalIdList &ids, KQInte
     const FieldDescription field{answer.names.items[index], answer.dataTypes.items[index],
                                  &answer.limits.items[index], &answer.displays.items[index]};
     ++table->count;
-    if (const int result = FillEntry(table->entries[index], ids.items[index], field, view))
+    if (const int result = FillFormFieldEntry(table->entries[index], ids.items[index], field, view))
       return result;
   }
   return 0;
@@ -202,7 +197,7 @@ int FillOneByOne(KQControlStruct *control, const char *form, const KQInternalIdL
     }
     Forget(status);
     ++table->count;
-    const int filled = FillEntry(table->entries[index], ids.items[index],
+    const int filled = FillFormFieldEntry(table->entries[index], ids.items[index],
                                  FieldDescription{name, dataType, &limit, &display}, view);
     FreeKQFieldLimitStruct(&limit, 0);
     FreeKQDisplayInstanceList(&display, 0);
