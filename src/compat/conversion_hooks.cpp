@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include "kq/session.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
+#include "platform/xdr_runtime.h"
 #include "session/core/session_context.h"
 #include "wire/protocol_version.h"
+#include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
 namespace kq::compat {
@@ -144,6 +147,13 @@ int ValuesKnownToV8(const void *record) {
              : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
 }
 
+template <class Record>
+int ValuesKnownToV7(const void *record) {
+  return AreFieldValuesKnownToV7(&static_cast<const Record *>(record)->values)
+             ? 0
+             : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
+}
+
 }  // namespace
 
 int SetEntryValuesKnownToV8(const void *record) {
@@ -184,6 +194,93 @@ int SignalCodes9To8(const void *source, void *target) {
   codes->numItems = signals->numItems;
   codes->items = items;
   return 0;
+}
+
+int SetEntryValuesKnownToV7(const void *record) {
+  return ValuesKnownToV7<SetEntryArgsV8>(record);
+}
+int CreateEntryValuesKnownToV7(const void *record) {
+  return ValuesKnownToV7<CreateEntryArgsV8>(record);
+}
+int MergeEntryValuesKnownToV7(const void *record) {
+  return ValuesKnownToV7<MergeEntryArgsV8>(record);
+}
+
+int FieldDataTypeKnownToV7(const void *record) {
+  return IsDataTypeKnownToV7(static_cast<const CreateFieldArgsV8 *>(record)->dataType)
+             ? 0
+             : KQ_ERROR_DATATYPE_NOT_SUPPORTED_BY_SERVER;
+}
+
+namespace {
+
+constexpr std::size_t kAccessNameMost = sizeof(KQAccessNameType) - 1;
+constexpr char kLeftOutSeparator[] = ", ";
+
+// Adds a name to the session's left-out names; what no longer fits the
+// status text is dropped (the warning stands for all of them).
+void NoteLeftOut(SessionContext &session, const char *name, std::size_t length) {
+  char *const names = session.compatLeftOut;
+  const std::size_t room = sizeof session.compatLeftOut - 1;
+  std::size_t used = strnlen(names, room);
+  if (used != 0) {
+    const std::size_t separator = std::min(sizeof kLeftOutSeparator - 1, room - used);
+    std::memcpy(names + used, kLeftOutSeparator, separator);
+    used += separator;
+  }
+  const std::size_t copied = std::min(length, room - used);
+  std::memcpy(names + used, name, copied);
+  names[used + copied] = '\0';
+}
+
+}  // namespace
+
+int CountedToAccessNames8To7(const void *source, void *target) {
+  const auto *from = static_cast<const KQCountedStringList *>(source);
+  auto *to = static_cast<KQAccessNameList *>(target);
+  *to = KQAccessNameList{};
+  if (from->numItems == 0 || from->items == nullptr) return 0;
+  to->items = rpc::AllocateZeroedArray<KQAccessNameType>(from->numItems);
+  if (to->items == nullptr) return KQ_ERROR_NO_MEMORY;
+  SessionContext *session = CurrentSessionUnchecked();
+  for (uint32_t i = 0; i < from->numItems; ++i) {
+    const KQCountedString &name = from->items[i];
+    const char *text = name.text != nullptr ? name.text : "";
+    // The length counts a terminator; the text is read up to either.
+    const std::size_t length = strnlen(text, name.length);
+    if (length > kAccessNameMost) {
+      if (session != nullptr) NoteLeftOut(*session, text, length);
+      continue;
+    }
+    std::memcpy(to->items[to->numItems++], text, length);
+  }
+  return 0;
+}
+
+int AccessNamesToCounted7To8(const void *source, void *target) {
+  auto *from = static_cast<KQAccessNameList *>(const_cast<void *>(source));
+  auto *to = static_cast<KQCountedStringList *>(target);
+  *to = KQCountedStringList{};
+  int status = 0;
+  if (from->numItems != 0 && from->items != nullptr) {
+    to->items = rpc::AllocateZeroedArray<KQCountedString>(from->numItems);
+    if (to->items == nullptr) status = KQ_ERROR_NO_MEMORY;
+    for (uint32_t i = 0; status == 0 && i < from->numItems; ++i) {
+      const std::size_t length = strnlen(from->items[i], sizeof(KQAccessNameType));
+      auto *text = static_cast<char *>(rpc::AllocateZeroed(length + 1));
+      if (text == nullptr) {
+        status = KQ_ERROR_NO_MEMORY;
+        break;
+      }
+      std::memcpy(text, from->items[i], length);
+      to->items[i] = KQCountedString{static_cast<uint32_t>(length + 1), text};
+      ++to->numItems;
+    }
+  }
+  // Taken over: the older list is not read again.
+  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQAccessNameList), from);
+  *from = KQAccessNameList{};
+  return status;
 }
 
 int ImportOptionLowBits(void *target) {

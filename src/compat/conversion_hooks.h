@@ -66,6 +66,22 @@ int FieldDataTypeKnownToV8(const void *record);
 int SignalsWithoutArguments(const void *record);
 int SignalCodes9To8(const void *source, void *target);
 
+// Checks of requests going to version 7, which knows no value of data types
+// 12 to 14, 37, 42 and 43: 283 for an entry value or a new field of such a
+// type.
+int SetEntryValuesKnownToV7(const void *record);
+int CreateEntryValuesKnownToV7(const void *record);
+int MergeEntryValuesKnownToV7(const void *record);
+int FieldDataTypeKnownToV7(const void *record);
+
+// Name lists between version 8's counted texts and version 7's 31-byte
+// names. Down, a name longer than 30 bytes is left out (the list names
+// objects a version-7 server cannot hold) and reported as a warning of the
+// call; up, every name becomes a counted copy, and the version-7 list is
+// released (the reply's record is left without it).
+int CountedToAccessNames8To7(const void *source, void *target);
+int AccessNamesToCounted7To8(const void *source, void *target);
+
 // Version 9 reads only the low four bits of an import option.
 int ImportOptionLowBits(void *target);
 // Version 10 gave each group a word that is 1 for the administrator group

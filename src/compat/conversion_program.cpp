@@ -125,6 +125,12 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
       return 0;
     case OperationKind::kCutText:
       return CutText(operation, source, target);
+    case OperationKind::kFitText: {
+      const char *text = reinterpret_cast<const char *>(Pointer(source + operation.sourceOffset));
+      if (!TextFits(text, operation.extent)) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+      SetPointer(target + operation.targetOffset, const_cast<char *>(text));
+      return 0;
+    }
     case OperationKind::kDuplicate:
       return Duplicate(operation, target);
     case OperationKind::kFixup:

@@ -80,6 +80,9 @@ enum class OperationKind : uint8_t {
                // character (the target's own)
   kHook,       // the whole member converted by hand-written code (`hook`),
                // or filled from the whole source record (`sourceOffset` 0);
+  kFitText,    // a text of at most `extent` bytes borrowed as it stands; a
+               // longer one fails with 288 (a name cut would name another
+               // object)
                // what it builds is released with the target's `filter`
 };
 

@@ -28,6 +28,10 @@ std::size_t ClientCharacterBoundary(const char *text, std::size_t length, std::s
   return CharacterBoundary(text, length, limit, charSet);
 }
 
+bool TextFits(const char *text, std::size_t most) {
+  return text == nullptr || strnlen(text, most + 1) <= most;
+}
+
 void CutToAccessName(const char *name, KQAccessNameType target) {
   constexpr std::size_t kLimit = sizeof(KQAccessNameType) - 1;
   std::memset(target, 0, sizeof(KQAccessNameType));

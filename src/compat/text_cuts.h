@@ -23,6 +23,9 @@ std::size_t CharacterBoundary(const char *text, std::size_t limit, int charSet);
 // (UTF-8 when there is none).
 std::size_t ClientCharacterBoundary(const char *text, std::size_t length, std::size_t limit);
 
+// True when `text` holds at most `most` bytes; a missing text fits.
+bool TextFits(const char *text, std::size_t most);
+
 // Copies a name into a 31-byte array, cut to at most 30 bytes at a
 // character; a missing name gives an empty one.
 void CutToAccessName(const char *name, KQAccessNameType target);

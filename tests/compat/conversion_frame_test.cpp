@@ -147,8 +147,9 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     SCOPED_TRACE(c.what);
     CallContext context{c.stub, &session};
     int record = 0;
-    void *out = c.arguments ? ConvertArgumentsStep(c.step, context, &record)
-                            : ConvertResultStep(c.step, context, &record);
+    // Every step has its table now: the mapping is asked for directly.
+    void *out = c.arguments ? MapArguments(c.step, context, &record)
+                            : MapResult(c.step, context, &record);
     EXPECT_EQ(context.currentStub, c.expected);
     if (c.expected == ConversionErrorStub) {
       EXPECT_EQ(out, &context.conversionError);

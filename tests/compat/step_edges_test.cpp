@@ -31,39 +31,8 @@ namespace {
 
 using test::Record;
 
-struct Chain {
-  ClientStub stub;
-  void *record;
-};
-
-class StepEdges : public ::testing::Test {
- protected:
-  // The argument chain from the newest step down to `version`.
-  Chain Down(ClientStub stub, void *record, int version) {
-    CallContext context{stub, &scope_.session()};
-    for (int step = 19; step >= version; --step)
-      record = ConvertArgumentsStep(step, context, record);
-    refusal_ = context.conversionError;
-    return {context.currentStub, record};
-  }
-  // The result chain from `version` up to 20.
-  Chain Up(ClientStub stub, void *reply, int version) {
-    CallContext context{stub, &scope_.session()};
-    for (int step = version + 1; step <= 20 && reply != nullptr; ++step)
-      reply = ConvertResultStep(step, context, reply);
-    refusal_ = context.conversionError;
-    return {context.currentStub, reply};
-  }
-  // Releases a reply in the newest layout as the exported calls do.
-  static void Release(const Chain &chain) {
-    xdr::FreeDecoded(FindStubInfo(chain.stub)->resultFilter, chain.record);
-  }
-  // The status of the last chain's refusal (0 when it refused nothing).
-  int Refusal() const { return refusal_; }
-
-  test::CurrentSessionScope scope_{20};
-  int refusal_ = 0;
-};
+using test::Chain;
+using StepEdges = test::StepChains;
 
 // ---- steps 17/18 to 19/20
 

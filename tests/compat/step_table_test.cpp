@@ -37,7 +37,7 @@ const char *RecordOf(const StubInfo *stub, Direction direction) {
 }
 
 // The oldest version the step tables lead down to.
-constexpr int kOldestTable = 8;
+constexpr int kOldestTable = 7;
 
 TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   std::size_t rowCount = 0;
@@ -104,6 +104,10 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kArguments, 9, 84, 25, 10},
       // Version 8 lacks the XML entry calls; signals lose their arguments.
       {Direction::kArguments, 8, 102, 5, 5},
+      // Version 7 lacks 24 procedures; the requests that name an object
+      // are checked rows (its name must fit), and the procedures whose
+      // conversion has not landed yet are refused both ways.
+      {Direction::kArguments, 7, 22, 4, 58},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -118,6 +122,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // The list with fields keeps its structured layout.
       {Direction::kResults, 10, 87, 17, 0, 6},
       {Direction::kResults, 9, 107, 4, 0},
+      {Direction::kResults, 8, 46, 7, 34},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);

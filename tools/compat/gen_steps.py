@@ -66,6 +66,12 @@ class Builder:
         self.used_pairs = set()
         self.losing = {}  # program index -> lost members that hold memory, or lost arms
         self.unwrapped = set()  # records whose client string a step unwraps
+        # Requests whose names must fit the older bounds as they stand:
+        # (source, target) -> {member: the most bytes the older one holds}.
+        self.fitted = {}
+        # Generated checks of mapped requests' names: function ->
+        # (C record, {member: most bytes}, hand-written check run first).
+        self.fit_checks = {}
 
     def rules(self, source, target):
         for key in ((source, target), (c_root(source), c_root(target))):
@@ -225,9 +231,16 @@ class Builder:
                 operations.append(operation("kNone", tag=tag))
                 continue
             if arm is None or other is None:
-                fail("%s: tag %d carries data on one side only" % (name, tag))
+                # Data on one side only: dropped or filled by hand.
+                if tag not in rules.arm_hooks:
+                    fail("%s: tag %d carries data on one side only" % (name, tag))
+                operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
+                continue
             operations += [op._replace(tag=tag)
                            for op in self.member(name, source, target, arm, other)]
+        for tag in rules.arm_hooks:
+            if tag in target_arms and (source_arms.get(tag) is None) == (target_arms[tag] is None):
+                fail("%s: tag %d is hooked but the target carries it alike" % (name, tag))
         if set(lost) != set(rules.lost_arms):
             fail("%s loses tags %s; the step table declares %s" % (name, lost,
                                                                     list(rules.lost_arms)))
@@ -245,6 +258,9 @@ class Builder:
         """The operations that turn member s of source into member t of target."""
         so = "offsetof(%s, %s)" % (source, s.name)
         to = "offsetof(%s, %s)" % (target, t.name)
+        most = self.fitted.get((source, target), {}).get(t.name)
+        if most is not None:
+            return [operation("kFitText", source=so, target=to, extent=str(most))]
         if s.shape == t.shape == "text" and t.name in self.rules(source, target).cut:
             bound = self.rules(source, target).cut[t.name]
             if t.bound != bound:
@@ -336,13 +352,26 @@ def record(procedure, version, arguments):
     return name
 
 
+def narrowed_names(source, target):
+    """{member: most bytes} of the texts of a request that the older layout
+    bounds more tightly: names, whose bound counts their terminator."""
+    older = {m.name: m for m in layouts.members(target)}
+    out = {}
+    for m in layouts.members(source):
+        t = older.get(m.name)
+        if (t is not None and m.shape == t.shape == "text" and t.bound is not None and
+                (m.bound is None or t.bound < m.bound)):
+            out[m.name] = t.bound - 1
+    return out
+
+
 def build_rows(builder):
     rows, maps = [], set()
     for older, step in sorted(STEPS.items()):
         newer = older + 1
         named = set(step.args + step.results + step.recode_args + step.recode_results +
-                    step.keep_results + step.structured_results +
-                    step.refuse_args) | set(step.checks)
+                    step.keep_results + step.structured_results + step.refuse_args +
+                    step.refuse_results) | set(step.checks)
         for constant in named:
             if constant not in BY_CONSTANT:
                 fail("step %d names no procedure %s" % (older, constant))
@@ -384,6 +413,15 @@ def argument_action(builder, maps, step, procedure, older, newer, base, in_lists
     source, target = record(procedure, newer, True), record(procedure, older, True)
     if constant in step.refuse_args:
         return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
+    fits = narrowed_names(source, target) if step.fit_names else {}
+    if fits and same_memory(source, target):
+        # Checked where they stand: a name longer than the older bound
+        # refuses the call (generated below).
+        check = "FitNames%d_%s" % (older, constant)
+        builder.fit_checks[check] = (c_root(source), fits, step.checks.get(constant))
+        return base._replace(action="kCheck", check=check)
+    if fits:
+        builder.fitted[(resolve(source), resolve(target))] = fits
     if constant in step.checks and same_memory(source, target):
         return base._replace(action="kCheck", check=step.checks[constant])
     # A converted record is checked before its conversion.
@@ -401,6 +439,8 @@ def result_row(builder, maps, step, procedure, older, newer):
         return base._replace(action="kKeep")
     if procedure.constant in step.structured_results:
         return base._replace(action="kKeepStructured")
+    if procedure.constant in step.refuse_results:
+        return base._replace(action="kRefuse", status=NOT_SUPPORTED_BY_SERVER)
     row = classified(builder, maps, base, procedure.constant, source, target, step.results,
                      step.recode_results, older, step.convert_changed)
     if row.action not in ("kMap", "kKeep", "kKeepStructured"):
@@ -453,6 +493,7 @@ def generate():
     out = ["// Generated by tools/compat/gen_steps.py from the step table. Do not edit.",
            "#include <cstddef>", "#include <cstdint>", "",
            '#include "compat/conversion_hooks.h"', '#include "compat/step_tables.h"',
+           '#include "compat/text_cuts.h"',
            '#include "stubs/client_stub.h"', '#include "stubs/client_stubs.h"',
            '#include "wire/wire_filters.h"', '#include "wire/wire_records.h"', "",
            "#define KQ_MEMBER_SIZE(type, member) sizeof(((type *)nullptr)->member)", "",
@@ -469,7 +510,18 @@ def generate():
     for name in flat_lists:
         out.append("static_assert(offsetof(%s, %s) == sizeof(void *));" % (
             name, TYPES[resolve(name)].items_name))
-    out += ["", "namespace {", "", "const ConversionOperation kOperations[] = {"]
+    out += ["", "namespace {", ""]
+    for check, (record_type, fits, hand) in sorted(builder.fit_checks.items()):
+        out += ["// A name longer than the older layout holds would reach another object.",
+                "int %s(const void *record) {" % check]
+        if hand:
+            out += ["  if (const int status = %s(record); status != 0) return status;" % hand]
+        out += ["  const auto *r = static_cast<const %s *>(record);" % record_type]
+        for member, most in sorted(fits.items()):
+            out += ["  if (!TextFits(r->%s, %d)) return %d;" % (member, most,
+                                                              NOT_SUPPORTED_BY_SERVER)]
+        out += ["  return 0;", "}", ""]
+    out += ["const ConversionOperation kOperations[] = {"]
     starts, total = [], 0
     for program in builder.programs:
         starts.append(total)

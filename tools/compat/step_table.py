@@ -46,7 +46,11 @@ for the control records), and a list that the other layout holds as one
 member of a struct beside members of its own (`embed`: that member; the
 struct's other members are the ones lost or gained), and target members that
 a hand-written hook fills from the whole source record (`hooks`: member ->
-(hook, the filter that releases what the hook built)). Fixed character arrays of another size are cut
+(hook, the filter that releases what the hook built)). A step with `fit_names`
+refuses (288) a request whose top-level texts do not fit the older layout's
+tighter bound as they stand: they name the object the call is about, and a
+cut name could name another one. `refuse_results` refuses replies of
+procedures whose requests the step refuses too. Fixed character arrays of another size are cut
 (at a character) or widened without a declaration. The generator fails on
 any difference not declared here, so a new layout cannot slip through a step
 unconverted.
@@ -55,17 +59,18 @@ from collections import namedtuple
 
 Step = namedtuple("Step", "args results recode_args recode_results stale checks "
                          "convert_changed keep_results structured_results unwrap_client_string "
-                         "refuse_args")
+                         "refuse_args refuse_results fit_names")
 Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed "
                          "hooks")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
          convert_changed=False, keep_results=(), structured_results=(),
-         unwrap_client_string=False, refuse_args=()):
+         unwrap_client_string=False, refuse_args=(), refuse_results=(), fit_names=False):
     return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
                 tuple(stale), dict(checks or {}), convert_changed, tuple(keep_results),
-                tuple(structured_results), unwrap_client_string, tuple(refuse_args))
+                tuple(structured_results), unwrap_client_string, tuple(refuse_args),
+                tuple(refuse_results), fit_names)
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
@@ -96,6 +101,23 @@ _DEFINITION_CHANGES = ("KQSETSCHEMA", "KQCREATESCHEMA", "KQDELETESCHEMA", "KQSET
 
 # The user and group calls, which carry no control record.
 _USERS_AND_GROUPS = ("KQCREATEUSER", "KQDELETEUSER", "KQCREATEGROUP", "KQDELETEGROUP")
+
+# Procedures that step 8/7 does not convert yet, refused with 288 until
+# their rows land (temporary: each row that converts one takes it out).
+_NOT_YET_CONVERTED_TO_7 = (
+    # entries, qualifiers and workflow
+    "KQGETLISTENTRY", "KQGETLISTENTRYWITHFIELDS", "KQGETENTRYSTATISTICS",
+    "KQSETFILTER", "KQCREATEFILTER", "KQGETFILTER",
+    "KQSETESCALATION", "KQCREATEESCALATION", "KQGETESCALATION",
+    "KQSETACTIVELINK", "KQCREATEACTIVELINK", "KQGETACTIVELINK",
+    # definitions
+    "KQSETSCHEMA", "KQCREATESCHEMA", "KQGETSCHEMA", "KQSETFIELD", "KQCREATEFIELD", "KQGETFIELD",
+    "KQSETCHARMENU", "KQCREATECHARMENU", "KQGETCHARMENU", "KQEXPANDCHARMENU",
+    "KQEXPORT", "KQIMPORT", "KQSETVUI", "KQCREATEVUI", "KQGETVUI",
+    "KQSETCONTAINER", "KQCREATECONTAINER", "KQGETCONTAINER", "KQGETLISTCONTAINER",
+    "KQGETMULTIPLEFIELDS",
+    # texts that carry a password part
+    "KQGETLISTSQL", "KQEXECUTEPROCESS")
 
 STEPS = {
     19: step(args=("KQCREATEGROUP", "KQCREATEOVERLAY"),
@@ -192,6 +214,20 @@ STEPS = {
                     "KQMERGEENTRY": "MergeEntryValuesKnownToV8",
                     "KQCREATEFIELD": "FieldDataTypeKnownToV8",
                     "KQSIGNAL": "SignalsWithoutArguments"}),
+    # Version 7 holds object names of at most 30 bytes: a request naming a
+    # longer one is refused (`fit_names`), since a cut name could name
+    # another object; names nested in qualifiers and actions are cut at a
+    # character. It knows no value of data types 12 to 14, 37, 42 and 43.
+    7: step(args=("KQGETLISTSCHEMA", "KQGETLISTGROUP", "KQGETLISTUSER", "KQVALIDATEFORMCACHE"),
+            results=("KQGETLISTSCHEMA", "KQGETLISTCHARMENU", "KQGETLISTFILTER",
+                     "KQGETLISTACTIVELINK", "KQGETLISTESCALATION", "KQGETLISTNAMEBYVALUES",
+                     "KQVALIDATEFORMCACHE"),
+            checks={"KQSETENTRY": "SetEntryValuesKnownToV7",
+                    "KQCREATEENTRY": "CreateEntryValuesKnownToV7",
+                    "KQMERGEENTRY": "MergeEntryValuesKnownToV7",
+                    "KQCREATEFIELD": "FieldDataTypeKnownToV7"},
+            refuse_args=_NOT_YET_CONVERTED_TO_7, refuse_results=_NOT_YET_CONVERTED_TO_7,
+            fit_names=True),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
@@ -419,4 +455,14 @@ PAIRS = {
     # ---- 9/8 signals: the codes alone, in a list of their own.
     ("SignalArgsV9", "SignalArgsV7"): pair(rename={"signalTypes": "signals"}),
     ("KQSignalList", "KQContainerTypeList"): pair(hook="SignalCodes9To8"),
+    # ---- 8/7 names and simple records
+    ("GetListSchemaArgsV8", "GetListSchemaArgsV7"): pair(lost=("ids",)),
+    ("GetListGroupArgsV8", "GetListGroupArgsV7"): pair(lost=("password",)),
+    ("GetListUserArgsV8", "FlagArgsV7"):
+        pair(lost=("changedSince",), rename={"flag": "listType"}),
+    ("ValidateFormCacheArgsV8", "ValidateFormCacheArgsV7"): pair(lost=("thirdCacheTime",)),
+    ("ValidateFormCacheResultV7", "ValidateFormCacheResultV8"): pair(gained=("changedGuides",)),
+    # Name lists: version 8 counts its texts; version 7 holds 31-byte names.
+    ("KQAccessNameList", "KQCountedStringList"): pair(hook="AccessNamesToCounted7To8"),
+    # ---- 8/7 definitions
 }

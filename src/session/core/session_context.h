@@ -149,6 +149,11 @@ struct SessionContext {
 
   // Version adapters' scratch records.
   CompatScratch *compatScratch = nullptr;
+  // The names a version step left out of the request's lists because the
+  // server could not hold them, ", "-separated and cut to a status text; the
+  // engine clears them before a request's steps and reports them as a
+  // warning of the call once its reply came.
+  char compatLeftOut[256] = {};
 
   // Encryption provider context and the XML parser handle; their subsystems
   // create and release them.

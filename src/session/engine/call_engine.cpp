@@ -238,6 +238,7 @@ Outcome EngineCall::Attempt(const Start &start) {
   CallContext context{start.stub, &session_};
   void *current = start.request;
   const int32_t version = server->mainVersion;
+  session_.compatLeftOut[0] = '\0';
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
     for (int32_t step = kNewestProtocolVersion - 1; step >= version; --step)
       current = seams_.convertArguments(step, context, current);
@@ -428,6 +429,12 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
 bool EngineCall::Finish(const CallContext &context, void *current, void *reply, int32_t version,
                         const StubInfo *info) {
   CallContext converting = context;
+  // The server answered a request that lacks some of the caller's names.
+  if (session_.compatLeftOut[0] != '\0') {
+    KQAddStatus(call_.status, KQ_MESSAGE_WARNING, KQ_ERROR_NOT_SUPPORTED_BY_SERVER,
+                session_.compatLeftOut);
+    session_.compatLeftOut[0] = '\0';
+  }
   if (version >= 11 && info != nullptr) ReleaseReplyControlTexts(*info, reply);
   seams_.releaseArgumentCopies(context.currentStub, current);
   WriteStatusToApiLog(session_, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
