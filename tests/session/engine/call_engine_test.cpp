@@ -106,9 +106,8 @@ TEST_F(VersionTenTest, StepsDownToVersionTenAndIsSentThere) {
   EXPECT_EQ(Versions(), versions);
 }
 
-// A server of version 7 would misread an entry request, whose records
-// change at the step no adapter converts yet: it is refused before it is
-// sent in that layout.
+// A server of version 7 lacks the several-forms call: once the engine has
+// stepped down to 7, the call is refused before anything is sent.
 class EntryToVersionSevenTest : public EngineTest {
   ServerOptions ServerOptionsFor() override {
     ServerOptions options;
@@ -117,10 +116,10 @@ class EntryToVersionSevenTest : public EngineTest {
   }
 };
 
-TEST_F(EntryToVersionSevenTest, RecordsWithoutAnAdapterAreNotSent) {
+TEST_F(EntryToVersionSevenTest, ProceduresVersionSevenLacksAreNotSent) {
   OwnedStatus status;
-  GetEntryArgs request{};
-  const ServerCall call = MakeCall(kqgetentry_20, &request, status);
+  GetMultipleSchemasArgs request{};
+  const ServerCall call = MakeCall(kqgetmultipleschemas_20, &request, status);
   CallLockHold hold;
   EXPECT_FALSE(CallServer(call, hold));
   EXPECT_EQ(Entries(status), (std::vector<std::pair<unsigned, int>>{{2, 288}}));
