@@ -65,6 +65,16 @@ int ServiceActionToMessage(const void *, void *target) {
   return 0;
 }
 
+int EmptyArm(const void *, void *target) {
+  constexpr uint32_t kNothing = 0;
+  std::memcpy(target, &kNothing, sizeof kNothing);
+  return 0;
+}
+
+int TagAlone(const void *, void *) {
+  return 0;
+}
+
 int ControlRecord12To11(const void *source, void *target) {
   return ConvertRPCControlStruct12To11(static_cast<const RPCControlStruct *>(source),
                                        static_cast<RPCControlStructV11 *>(target));

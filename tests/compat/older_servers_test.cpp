@@ -586,3 +586,53 @@ TEST_F(ServerOfVersion11, PasswordThatDoesNotDecryptPutsNothingOnTheWire) {
 
 }  // namespace
 }  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+using ServerOfVersion7 = ServerOfVersion<7>;
+
+// A filter for a version-7 server attached to three forms, one of whose
+// names version 7 cannot hold: it is sent with the other two and the call
+// ends with a warning naming the one left out. A filter whose own name does
+// not fit puts no byte on the wire.
+TEST_F(ServerOfVersion7, FormsLeftOutOfAFilterAreReported) {
+  static std::vector<std::string> received;
+  received.clear();
+  ServeInOlderLayouts(server_, KQSETFILTER, [](uint32_t version, const void *arguments, void *) {
+    ASSERT_EQ(version, 7u);
+    const KQAccessNameList *forms = static_cast<const SetFilterArgsV7 *>(arguments)->forms.u.schemaList;
+    for (uint32_t i = 0; forms != nullptr && i < forms->numItems; ++i)
+      received.emplace_back(forms->items[i]);
+  });
+  std::string names[] = {"Orders", std::string(31, 'l'), "Items"};
+  KQCountedString counted[3];
+  for (int i = 0; i < 3; ++i)
+    counted[i] = {static_cast<uint32_t>(names[i].size() + 1), names[i].data()};
+  KQCountedStringList forms{3, counted};
+  char name[] = "Filter";
+  SetFilterArgs request{};
+  request.name = name;
+  request.forms.type = 1;
+  request.forms.u.schemaList = &forms;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqsetfilter_20, &request, status));
+  EXPECT_EQ(received, (std::vector<std::string>{"Orders", "Items"}));
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.items[0].messageType, 1u);
+  EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  ASSERT_NE(status.items[0].appendedText, nullptr);
+  EXPECT_EQ(std::string(status.items[0].appendedText), names[1]);
+
+  server_.ClearCalls();
+  std::string longName(31, 'f');
+  request.name = longName.data();
+  OwnedStatus refused;
+  EXPECT_FALSE(Call(kqsetfilter_20, &request, refused));
+  ASSERT_EQ(refused.numItems, 1u);
+  EXPECT_EQ(refused.items[0].messageNum, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  EXPECT_TRUE(server_.Calls().empty());
+}
+
+}  // namespace
+}  // namespace kq::test

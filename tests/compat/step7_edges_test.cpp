@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compat_fixture.h"
 #include "platform/message_numbers.h"
@@ -169,6 +170,255 @@ TEST_F(StepSeven, NameListsInRepliesWiden) {
   ASSERT_EQ(validated->changedMenus.numItems, 3u);
   EXPECT_STREQ(validated->changedMenus.items[1].text, names[1]);
   EXPECT_EQ(validated->changedGuides.numItems, 0u);
+  Release(up);
+}
+
+
+// ---- qualifiers, assignments and actions
+
+// A condition version 7 cannot express refuses the call; it is never sent
+// as some other condition. A negation's empty first operand goes as it is.
+TEST_F(StepSeven, QualifiersVersion7CannotExpressAreRefused) {
+  char form[] = "Form";
+  struct Case {
+    const char *what;
+    uint32_t operation;  // of the qualifier
+    uint32_t tag;        // of the relation's right operand
+    int refusal;
+  };
+  const Case cases[] = {
+      {"a field compared with a value", 4, 2, 0},
+      {"a field reference (operation 5)", 5, 0, KQ_ERROR_NOT_SUPPORTED_BY_SERVER},
+      {"an operand of kind 24", 4, 24, KQ_ERROR_NOT_SUPPORTED_BY_SERVER},
+      {"a currency operand", 4, 6, KQ_ERROR_NOT_SUPPORTED_BY_SERVER},
+      {"a currency field part", 4, 54, KQ_ERROR_NOT_SUPPORTED_BY_SERVER},
+      {"an operand of a kind no version has", 4, 7, KQ_ERROR_BAD_TYPE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    KQRelOpStruct relation{};
+    relation.operation = 1;
+    relation.left.tag = 1;
+    relation.left.u.fieldId = 536870913;
+    relation.right.tag = c.tag;
+    if (c.tag == 2) relation.right.u.value.dataType = KQ_DATA_TYPE_INTEGER;
+    KQQualifierStruct qualifier{};
+    qualifier.operation = c.operation;
+    if (c.operation == 4) qualifier.u.relOp = &relation;
+    else qualifier.u.id = 7;
+    GetListEntryArgs request{};
+    request.form = form;
+    request.qualifier = qualifier;
+    const Chain down = Down(kqgetlistentry_20, &request, 7);
+    EXPECT_EQ(Refusal(), c.refusal);
+    EXPECT_EQ(down.stub, c.refusal == 0 ? kqgetlistentry_7 : ConversionErrorStub);
+  }
+}
+
+TEST_F(StepSeven, NegationAndQueriesInAQualifier) {
+  // -(field 8) < 0, where the negation has no first operand.
+  KQArithOpStruct negation{};
+  negation.operation = 6;
+  negation.right.tag = 1;
+  negation.right.u.fieldId = 8;
+  KQRelOpStruct relation{};
+  relation.operation = 4;
+  relation.left.tag = 3;
+  relation.left.u.arithOp = &negation;
+  relation.right.tag = 2;
+  relation.right.u.value.dataType = KQ_DATA_TYPE_INTEGER;
+  // ... or a value from another form whose name is too long for version 7.
+  KQQueryValueStruct query{};
+  const std::string longForm = std::string(28, 'q') + Euros(1);  // 31 bytes
+  std::strcpy(query.formName, longForm.c_str());
+  query.valueField = 9;
+  KQRelOpStruct queried{};
+  queried.operation = 1;
+  queried.left.tag = 1;
+  queried.left.u.fieldId = 1;
+  queried.right.tag = 53;
+  queried.right.u.queryValue = &query;
+  KQQualifierStruct left{}, right{};
+  left.operation = 4;
+  left.u.relOp = &relation;
+  right.operation = 4;
+  right.u.relOp = &queried;
+  GetEntryStatisticsArgs request{};
+  char form[] = "Form";
+  request.form = form;
+  request.qualifier.operation = 2;
+  request.qualifier.u.andor = {&left, &right};
+  request.target.tag = 3;
+  request.target.u.arithOp = &negation;
+  const std::vector<uint8_t> before =
+      test::Encoded(test::Layout("GetEntryStatisticsArgs").filter, &request);
+  const Chain down = Down(kqgetentrystatistics_20, &request, 7);
+  ASSERT_EQ(down.stub, kqgetentrystatistics_7);
+  const auto *sent = static_cast<GetEntryStatisticsArgsV7 *>(down.record);
+  const KQRelOpStructV7 *sentNegation = sent->qualifier.u.andor.left->u.relOp->left.u.arithOp;
+  EXPECT_EQ(sentNegation->operation, 6u);
+  EXPECT_EQ(sentNegation->left.tag, 0u);
+  EXPECT_EQ(sentNegation->right.u.fieldId, 8u);
+  EXPECT_EQ(sent->target.u.arithOp->right.u.fieldId, 8u);
+  // Nested names are cut at a character, never refused.
+  EXPECT_EQ(std::string(sent->qualifier.u.andor.right->u.relOp->right.u.queryValue->formName),
+            std::string(28, 'q'));
+  EXPECT_FALSE(
+      test::Encoded(test::Layout("GetEntryStatisticsArgsV7").filter, down.record).empty());
+  EXPECT_EQ(test::Encoded(test::Layout("GetEntryStatisticsArgs").filter, &request), before);
+}
+
+// The list call: version 7 has no first entry to start from; it takes the
+// most entries and whether to count the matches.
+TEST_F(StepSeven, ListCallSendsTheMostEntriesAndTheMatchesFlag) {
+  char form[] = "Form";
+  GetListEntryArgs request{};
+  request.form = form;
+  request.firstNumber = 5;
+  request.secondNumber = 100;
+  request.wantMatches = 1;
+  for (ClientStub stub : {kqgetlistentry_20, kqgetlistentrywithfields_20}) {
+    const Chain down = Down(stub, &request, 7);
+    ASSERT_NE(down.stub, ConversionErrorStub);
+    const auto *sent = static_cast<GetListEntryArgsV7 *>(down.record);
+    EXPECT_EQ(sent->firstNumber, 100u);
+    EXPECT_EQ(sent->secondNumber, 1u);
+  }
+}
+
+// A filter for version 7: forms whose names it cannot hold are left out
+// of its connection and reported; what version 7 lacks among the actions
+// becomes no action, and a notification's text is cut at a character.
+TEST_F(StepSeven, FilterConnectionsAndActionsDown) {
+  std::string names[] = {"A", std::string(30, 'b'), std::string(31, 'c'), Euros(11)};
+  KQCountedString counted[4];
+  for (int i = 0; i < 4; ++i)
+    counted[i] = {static_cast<uint32_t>(names[i].size() + 1), names[i].data()};
+  KQCountedStringList forms{4, counted};
+  std::string notifyText = std::string(254, 'n') + Euros(1);  // 257 bytes
+  KQAssignStruct filterApi{};
+  filterApi.assignType = 8;
+  KQFieldAssignStruct assigned{};
+  assigned.fieldId = 536870913;
+  assigned.assignment = filterApi;
+  KQFilterActionStruct actions[3] = {};
+  actions[0].action = 1;
+  actions[0].u.notify.notifyText = notifyText.data();
+  actions[1].action = 10;
+  actions[2].action = 4;
+  actions[2].u.setFields.fieldList = {1, &assigned};
+  char name[] = "Filter";
+  SetFilterArgs request{};
+  request.name = name;
+  request.forms.type = 1;
+  request.forms.u.schemaList = &forms;
+  request.ifActions = {3, actions};
+  const std::vector<uint8_t> before = test::Encoded(test::Layout("SetFilterArgs").filter, &request);
+
+  const Chain down = Down(kqsetfilter_20, &request, 7);
+  ASSERT_EQ(down.stub, kqsetfilter_7);
+  const auto *sent = static_cast<SetFilterArgsV7 *>(down.record);
+  ASSERT_NE(sent->forms.u.schemaList, nullptr);
+  ASSERT_EQ(sent->forms.u.schemaList->numItems, 2u);
+  EXPECT_STREQ(sent->forms.u.schemaList->items[0], "A");
+  EXPECT_EQ(std::string(sent->forms.u.schemaList->items[1]), names[1]);
+  EXPECT_EQ(std::string(scope_.session().compatLeftOut), names[2] + ", " + names[3]);
+  ASSERT_EQ(sent->ifActions.numItems, 3u);
+  EXPECT_EQ(std::string(sent->ifActions.items[0].u.notify.notifyText), std::string(254, 'n'));
+  EXPECT_EQ(sent->ifActions.items[1].action, 0u);
+  ASSERT_EQ(sent->ifActions.items[2].u.setFields.numItems, 1u);
+  EXPECT_EQ(sent->ifActions.items[2].u.setFields.items[0].assignment.assignType, 0u);
+  EXPECT_FALSE(test::Encoded(test::Layout("SetFilterArgsV7").filter, down.record).empty());
+  EXPECT_EQ(test::Encoded(test::Layout("SetFilterArgs").filter, &request), before);
+
+  // A name of the filter itself that does not fit refuses the call.
+  std::string longName(31, 'f');
+  request.newName = longName.data();
+  EXPECT_EQ(Down(kqsetfilter_20, &request, 7).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// Active links for version 7: names inside actions are cut at a
+// character, and what version 8 added to actions is left out.
+TEST_F(StepSeven, ActiveLinkActionsDown) {
+  KQActiveLinkActionStruct actions[5] = {};
+  const std::string macroName = std::string(29, 'm') + Euros(1);  // 32 bytes
+  actions[0].action = 1;
+  std::strcpy(actions[0].u.macro.macroName, macroName.c_str());
+  KQMacroParmStruct parameter{};
+  std::strcpy(parameter.name, std::string(40, 'p').c_str());
+  char value[] = "v";
+  parameter.value = value;
+  actions[0].u.macro.macroParms = {1, &parameter};
+  std::string menu(40, 'u');
+  actions[1].action = 5;
+  actions[1].u.characteristics.charMenu = menu.data();
+  actions[2].action = 12;
+  actions[2].u.closeWindow.closeAll = 1;
+  actions[3].action = 13;
+  std::strcpy(actions[3].u.callGuide.guideName, "Guide");
+  actions[3].u.callGuide.guideTableId = 77;
+  actions[4].action = 10;
+  std::strcpy(actions[4].u.openDialog.schemaName, "Dialog form");
+  char location[] = "somewhere";
+  actions[4].u.openDialog.targetLocation = location;
+  char name[] = "Link";
+  CreateActiveLinkArgs request{};
+  request.name = name;
+  request.ifActions = {5, actions};
+  const Chain down = Down(kqcreateactivelink_20, &request, 7);
+  ASSERT_EQ(down.stub, kqcreateactivelink_7);
+  const auto *sent = static_cast<CreateActiveLinkArgsV7 *>(down.record);
+  const KQActiveLinkActionStructV7 *items = sent->ifActions.items;
+  EXPECT_EQ(std::string(items[0].u.macro.macroName), std::string(29, 'm'));
+  EXPECT_EQ(std::string(items[0].u.macro.macroParms.items[0].name), std::string(30, 'p'));
+  EXPECT_EQ(std::string(items[1].u.characteristics.charMenu), std::string(30, 'u'));
+  EXPECT_EQ(items[2].action, 12u);
+  EXPECT_STREQ(items[3].u.callGuide.guideName, "Guide");
+  EXPECT_STREQ(items[4].u.openDialog.schemaName, "Dialog form");
+  EXPECT_FALSE(test::Encoded(test::Layout("CreateActiveLinkArgsV7").filter, down.record).empty());
+}
+
+// A filter and an active link from a version-7 server: the connection's
+// names become counted texts, and what version 8 added comes up empty.
+TEST_F(StepSeven, WorkflowRepliesUp) {
+  auto *forms = rpc::AllocateZeroedArray<KQAccessNameList>(1);
+  forms->numItems = 2;
+  forms->items = rpc::AllocateZeroedArray<KQAccessNameType>(2);
+  std::strcpy(forms->items[0], "First");
+  std::strcpy(forms->items[1], "Second");
+  GetFilterResultV7 filter{};
+  filter.forms.type = 1;
+  filter.forms.u.schemaList = forms;
+  filter.query.operation = 4;
+  filter.query.u.relOp = rpc::AllocateZeroedArray<KQRelOpStructV7>(1);
+  filter.query.u.relOp->operation = 1;
+  filter.query.u.relOp->left.tag = 1;
+  filter.query.u.relOp->right.tag = 1;
+  Chain up = Up(kqgetfilter_7, &filter, 7);
+  ASSERT_EQ(up.stub, kqgetfilter_20);
+  const auto *got = static_cast<GetFilterResult *>(up.record);
+  ASSERT_NE(got->forms.u.schemaList, nullptr);
+  ASSERT_EQ(got->forms.u.schemaList->numItems, 2u);
+  EXPECT_STREQ(got->forms.u.schemaList->items[1].text, "Second");
+  EXPECT_EQ(got->forms.u.schemaList->items[1].length, 7u);
+  EXPECT_EQ(got->query.u.relOp->operation, 1u);
+  Release(up);
+
+  GetActiveLinkResultV7 link{};
+  link.ifActions.numItems = 2;
+  link.ifActions.items = rpc::AllocateZeroedArray<KQActiveLinkActionStructV7>(2);
+  link.ifActions.items[0].action = 12;
+  link.ifActions.items[1].action = 13;
+  std::strcpy(link.ifActions.items[1].u.callGuide.guideName, "Guide");
+  up = Up(kqgetactivelink_7, &link, 7);
+  ASSERT_EQ(up.stub, kqgetactivelink_20);
+  const auto *gotLink = static_cast<GetActiveLinkResult *>(up.record);
+  ASSERT_EQ(gotLink->ifActions.numItems, 2u);
+  EXPECT_EQ(gotLink->ifActions.items[0].action, 12u);
+  EXPECT_EQ(gotLink->ifActions.items[0].u.closeWindow.closeAll, 0);
+  EXPECT_STREQ(gotLink->ifActions.items[1].u.callGuide.guideName, "Guide");
+  EXPECT_EQ(gotLink->ifActions.items[1].u.callGuide.guideTableId, 0u);
   Release(up);
 }
 

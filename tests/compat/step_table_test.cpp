@@ -107,7 +107,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // Version 7 lacks 24 procedures; the requests that name an object
       // are checked rows (its name must fit), and the procedures whose
       // conversion has not landed yet are refused both ways.
-      {Direction::kArguments, 7, 22, 4, 58},
+      {Direction::kArguments, 7, 22, 13, 46},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -122,7 +122,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // The list with fields keeps its structured layout.
       {Direction::kResults, 10, 87, 17, 0, 6},
       {Direction::kResults, 9, 107, 4, 0},
-      {Direction::kResults, 8, 46, 7, 34},
+      {Direction::kResults, 8, 55, 10, 22},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);

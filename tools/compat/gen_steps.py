@@ -250,7 +250,9 @@ class Builder:
 
     @staticmethod
     def check_bounds(name, s, t):
-        if s.shape == t.shape == "text" and (t.bound or 0) < (s.bound or 0):
+        # An unbounded text narrows to any bound.
+        if s.shape == t.shape == "text" and t.bound is not None and (
+                s.bound is None or t.bound < s.bound):
             fail("%s: text %s narrows from %s to %s bytes; declare its cut" % (
                 name, t.name, s.bound, t.bound))
 
@@ -263,7 +265,7 @@ class Builder:
             return [operation("kFitText", source=so, target=to, extent=str(most))]
         if s.shape == t.shape == "text" and t.name in self.rules(source, target).cut:
             bound = self.rules(source, target).cut[t.name]
-            if t.bound != bound:
+            if t.bound is None or bound > t.bound:
                 fail("%s: %s is cut to %d bytes, its bound is %s" % (name, t.name, bound, t.bound))
             return [operation("kCutText", source=so, target=to, extent=str(bound))]
         self.check_bounds(name, s, t)
@@ -271,7 +273,10 @@ class Builder:
                 s.shape[0] == t.shape[0] == "chars" and s.shape[1] != t.shape[1]):
             return [operation("kChars", source=so, target=to, size=str(t.shape[1]),
                               extent=str(s.shape[1]))]
-        if same_member(s, t):
+        # A struct of the same memory whose texts the older layout bounds
+        # more tightly is converted by its own program (its pair's cuts).
+        cut_inside = s.shape == t.shape == "ref" and self.rules(s.type, t.type).cut
+        if same_member(s, t) and not cut_inside:
             if s.shape in ("counted", "list"):
                 return [operation("kCopy", source="offsetof(%s, %s)" % (source, s.count),
                                   target="offsetof(%s, %s)" % (target, t.count),

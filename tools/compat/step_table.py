@@ -106,10 +106,6 @@ _USERS_AND_GROUPS = ("KQCREATEUSER", "KQDELETEUSER", "KQCREATEGROUP", "KQDELETEG
 # their rows land (temporary: each row that converts one takes it out).
 _NOT_YET_CONVERTED_TO_7 = (
     # entries, qualifiers and workflow
-    "KQGETLISTENTRY", "KQGETLISTENTRYWITHFIELDS", "KQGETENTRYSTATISTICS",
-    "KQSETFILTER", "KQCREATEFILTER", "KQGETFILTER",
-    "KQSETESCALATION", "KQCREATEESCALATION", "KQGETESCALATION",
-    "KQSETACTIVELINK", "KQCREATEACTIVELINK", "KQGETACTIVELINK",
     # definitions
     "KQSETSCHEMA", "KQCREATESCHEMA", "KQGETSCHEMA", "KQSETFIELD", "KQCREATEFIELD", "KQGETFIELD",
     "KQSETCHARMENU", "KQCREATECHARMENU", "KQGETCHARMENU", "KQEXPANDCHARMENU",
@@ -218,8 +214,12 @@ STEPS = {
     # longer one is refused (`fit_names`), since a cut name could name
     # another object; names nested in qualifiers and actions are cut at a
     # character. It knows no value of data types 12 to 14, 37, 42 and 43.
-    7: step(args=("KQGETLISTSCHEMA", "KQGETLISTGROUP", "KQGETLISTUSER", "KQVALIDATEFORMCACHE"),
-            results=("KQGETLISTSCHEMA", "KQGETLISTCHARMENU", "KQGETLISTFILTER",
+    7: step(args=("KQGETLISTSCHEMA", "KQGETLISTGROUP", "KQGETLISTUSER", "KQVALIDATEFORMCACHE",
+                  "KQGETLISTENTRY", "KQGETLISTENTRYWITHFIELDS", "KQGETENTRYSTATISTICS",
+                  "KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION", "KQCREATEESCALATION",
+                  "KQSETACTIVELINK", "KQCREATEACTIVELINK"),
+            results=("KQGETFILTER", "KQGETESCALATION", "KQGETACTIVELINK",
+                     "KQGETLISTSCHEMA", "KQGETLISTCHARMENU", "KQGETLISTFILTER",
                      "KQGETLISTACTIVELINK", "KQGETLISTESCALATION", "KQGETLISTNAMEBYVALUES",
                      "KQVALIDATEFORMCACHE"),
             checks={"KQSETENTRY": "SetEntryValuesKnownToV7",
@@ -232,6 +232,8 @@ STEPS = {
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
 _ERROR_HANDLER = ("errorOptions", "errorHandler")
+_OPEN_DIALOG_V8 = ("windowMode", "targetLocation", "query", "noMatchContinue", "suppressEmptyList",
+                   "msg", "pollingInterval", "reportString", "sortOrderList")
 
 PAIRS = {
     # ---- 20/19
@@ -462,7 +464,37 @@ PAIRS = {
         pair(lost=("changedSince",), rename={"flag": "listType"}),
     ("ValidateFormCacheArgsV8", "ValidateFormCacheArgsV7"): pair(lost=("thirdCacheTime",)),
     ("ValidateFormCacheResultV7", "ValidateFormCacheResultV8"): pair(gained=("changedGuides",)),
+    # The list requests: version 7 has no first entry to start from.
+    ("GetListEntryArgsV8", "GetListEntryArgsV7"):
+        pair(lost=("firstNumber",), rename={"firstNumber": "secondNumber",
+                                            "secondNumber": "wantMatches"}),
+    # Qualifiers: no field-reference operation and no currency operands.
+    ("KQQualifierStruct", "KQQualifierStructV7"): pair(lost_arms=(5,)),
+    ("KQFieldValueOrArithStruct", "KQFieldValueOrArithStructV7"):
+        pair(lost_arms=(6, 24, 25, 26, 54, 55, 56)),
+    # Assignments: a filter-API assignment becomes none.
+    ("KQAssignStruct", "KQAssignStructV7"): pair(lost_arms=(8,), arm_hooks={8: "EmptyArm"}),
+    # Version 7 holds a notify text of 255 bytes and its terminator.
+    ("KQFilterActionNotifyV8", "KQFilterActionNotifyV7"): pair(cut={"notifyText": 255}),
+    # A field's menu named by at most 30 bytes in version 7.
+    ("KQFieldCharacteristicsStructV8", "KQFieldCharacteristicsStructV7"):
+        pair(cut={"charMenu": 30}),
+    # Filter actions: the guide actions of version 8 become none.
+    ("KQFilterActionStructV8", "KQFilterActionStructV7"):
+        pair(lost_arms=(9, 10, 11), arm_hooks={9: "EmptyArm", 10: "EmptyArm", 11: "EmptyArm"}),
+    # Open-dialog actions: version 7 knows only the form, the view and the
+    # two field lists.
+    ("KQOpenDialogStruct", "KQOpenDialogStructV7"): pair(lost=_OPEN_DIALOG_V8),
+    ("KQOpenDialogStructV7", "KQOpenDialogStruct"): pair(gained=_OPEN_DIALOG_V8),
+    # Active-link action 12 carries a flag from version 8 on: dropped on the
+    # way down, 0 on the way up.
+    ("KQActiveLinkActionStructV8", "KQActiveLinkActionStructV7"): pair(arm_hooks={12: "TagAlone"}),
+    ("KQActiveLinkActionStructV7", "KQActiveLinkActionStructV8"): pair(arm_hooks={12: "TagAlone"}),
+    # Guides are called without a table id before version 8.
+    ("KQCallGuideStructV8", "KQCallGuideStructV7"): pair(lost=("guideTableId",)),
+    ("KQCallGuideStructV7", "KQCallGuideStructV8"): pair(gained=("guideTableId",)),
     # Name lists: version 8 counts its texts; version 7 holds 31-byte names.
+    ("KQCountedStringList", "KQAccessNameList"): pair(hook="CountedToAccessNames8To7"),
     ("KQAccessNameList", "KQCountedStringList"): pair(hook="AccessNamesToCounted7To8"),
     # ---- 8/7 definitions
 }
