@@ -246,11 +246,16 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
     const char *from;
     const char *to;
     bool reply;
+    uint32_t seed = 5;  // a sample the conversion takes
   };
   const Case cases[] = {
       {"GetListEntryWithMultiSchemaFieldsArgs", "GetListEntryWithMultiSchemaFieldsArgsV14", false},
       {"GetMultipleActiveLinksResultV12", "GetMultipleActiveLinksResultV13", true},
       {"GetMultipleSchemasResultV14", "GetMultipleSchemasResult", true},
+      // Version 7's workflow: name lists by hand, qualifiers and actions.
+      {"SetFilterArgsV8", "SetFilterArgsV7", false, 8},
+      {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 16},
+      {"GetFilterResultV7", "GetFilterResultV8", true, 17},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.to);
@@ -260,7 +265,7 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
     for (std::size_t failing = 0;; ++failing) {
       test::CountingAllocatorScope counting;
       Record source(from.size);
-      from.sample(source.get(), 5);
+      from.sample(source.get(), c.seed);
       const std::size_t made = counting.allocations();
       counting.FailAllocation(failing);
       Record target(to.size);
