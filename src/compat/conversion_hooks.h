@@ -14,6 +14,11 @@
 
 #include <rpc/rpc.h>
 
+// Hand-written parts with modules of their own: the password part of SQL
+// and process texts (rewrites), the form list with aliases (an emulation).
+#include "compat/list_schema_emulation.h"
+#include "compat/password_part.h"
+
 namespace kq::compat {
 
 // Version 12 has no service action (active-link action 18): it becomes a

@@ -17,6 +17,11 @@ void ReleaseRequestCopies(void *record, const void *row) {
   ReleaseConverted(static_cast<const StepRow *>(row)->program, record);
 }
 
+// What a rewritten request owns: what its rewrite made.
+void ReleaseRewritten(void *record, const void *row) {
+  static_cast<const StepRow *>(row)->rewrite->release(record);
+}
+
 // A converted reply owns all it holds, released with its layout's filter.
 void ReleaseReply(void *record, const void *stub) {
   xdr::FreeDecoded(static_cast<const StubInfo *>(stub)->resultFilter, record);
@@ -55,6 +60,11 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
     case RowAction::kKeep:
     case RowAction::kKeepStructured:
       return request;
+    case RowAction::kEmulate:
+      context.currentStub = row.target;
+      return request;
+    case RowAction::kRewrite:
+      return RewriteRequest(row, version, context, request);
     case RowAction::kConvert:
     case RowAction::kRecode:
       if (row.check != nullptr)
@@ -73,10 +83,45 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
   return converted;
 }
 
+void *RewriteRequest(const StepRow &row, int32_t version, CallContext &context, void *request) {
+  void *copy = ScratchRecord(*context.session, {Direction::kArguments, version, row.procedure},
+                             ProgramOf(row).targetSize, {ReleaseRewritten, &row}, request);
+  if (copy == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
+  // Same memory on both sides: the program copies the record as it stands.
+  if (const int status = Convert(row.program, request, copy); status != 0)
+    return SetConversionError(context, status);
+  const int status = row.rewrite->apply(copy);
+  context.currentStub = row.target;
+  if (status == 0) return copy;
+  // The copy borrows all it holds: nothing of it may be released.
+  std::memset(copy, 0, ProgramOf(row).targetSize);
+  return status == kRewriteNotNeeded ? request : SetConversionError(context, status);
+}
+
+namespace {
+
+// A reply of an emulated procedure, finished into the layout of `version`.
+void *FinishEmulatedReply(int32_t version, CallContext &context, void *reply) {
+  const Emulation *emulation = FindEmulation(context.currentStub);
+  if (emulation == nullptr || emulation->version != version || reply == nullptr) return reply;
+  const StubInfo *target = FindStubInfo(emulation->target);
+  context.currentStub = emulation->target;
+  if (const int status = emulation->finish(reply); status != 0) {
+    // Nobody reads the reply: what the stand-in put there goes.
+    xdr::FreeDecoded(target->resultFilter, reply);
+    std::memset(reply, 0, target->resultSize);
+    return SetConversionError(context, status);
+  }
+  return reply;
+}
+
+}  // namespace
+
 void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   if (context.session == nullptr) return nullptr;
   const StubInfo *current = FindStubInfo(context.currentStub);
-  if (current == nullptr || reply == nullptr) return reply;
+  if (current == nullptr) return FinishEmulatedReply(version, context, reply);
+  if (reply == nullptr) return reply;
   const StepRow *row = FindStepRow(Direction::kResults, version, *current);
   if (row == nullptr || row->action == RowAction::kKeep) return reply;
   if (row->action == RowAction::kKeepStructured) {

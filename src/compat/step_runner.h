@@ -5,10 +5,12 @@
 // For the stub in the call's cell the step's row decides: map puts the
 // adjacent version's stub in the cell and keeps the record; convert and
 // recode fill the session's scratch record of the procedure and step from
-// the record and put the adjacent stub in the cell; refuse ends the call
-// through SetConversionError; keep leaves reply and stub as they are. A stub
-// the step has no row for (another version's, ConversionErrorStub) passes
-// with its record unchanged.
+// the record and put the adjacent stub in the cell; rewrite does the same
+// with a copy of the record one member of which it rewrites; emulate puts a
+// stand-in in the cell, whose reply the step up finishes (Emulation);
+// refuse ends the call through SetConversionError; keep leaves reply and
+// stub as they are. A stub the step has no row for (another version's,
+// ConversionErrorStub) passes with its record unchanged.
 #ifndef KQ_COMPAT_STEP_RUNNER_H
 #define KQ_COMPAT_STEP_RUNNER_H
 
@@ -28,6 +30,11 @@ void *RunArgumentStep(int32_t version, CallContext &context, void *request);
 
 // What one row does with a request (RunArgumentStep with its row found).
 void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context, void *request);
+
+// A request whose row rewrites a member: the copy in the session's scratch
+// record with the member rewritten (released after the call), the request
+// itself when it needs no rewrite, or the conversion-error cell.
+void *RewriteRequest(const StepRow &row, int32_t version, CallContext &context, void *request);
 
 // A reply from version - 1 up to `version`. A converted reply takes over
 // what the older one held; the older record is left empty. When the

@@ -34,6 +34,22 @@ enum class RowAction : uint8_t {
   kKeepStructured,  // replies: the record stays in the older layout under the
                     // adjacent stub; the session is told so (structured
                     // list replies, which the list call reads as they are)
+  kRewrite,         // requests: copied (`program`) into a scratch record whose
+                    // member `rewrite` replaces; the adjacent stub
+  kEmulate,         // requests of a procedure the older version lacks: `target`
+                    // is a stand-in that serves it (see Emulation)
+};
+
+// A request member rewritten for the older version into memory of the
+// step's own: `apply` works on the scratch copy of the request and returns
+// 0 (the member now refers to what apply made), kRewriteNotNeeded (the
+// request goes on as it is; the copy owns nothing) or the status refusing
+// the call (nothing made). `release` wipes and frees what apply made; it
+// runs right after the call and before the copy is reused.
+inline constexpr int kRewriteNotNeeded = -1;
+struct RecordRewrite {
+  int (*apply)(void *copy);
+  void (*release)(void *copy);
 };
 
 // A check of a request that an older version can take only with some
@@ -53,6 +69,21 @@ struct StepRow {
   bool unwrapsClientString;  // requests whose control record (at offset 0,
                              // protocols 7 to 10) loses all of its client
                              // string but the authentication text
+  const RecordRewrite *rewrite;  // kRewrite
+};
+
+// A procedure the older version of a step lacks, served on the client by
+// `stub`, a stand-in with a stub's shape that the request step puts in the
+// call's cell. Its reply is in the layout of `version` (the step's newer
+// one); on the way up `finish` completes it (0 or a status refusing the
+// reply) and the call goes on under `target`, the procedure's stub of that
+// version.
+struct Emulation {
+  ClientStub stub;
+  uint16_t procedure;
+  int8_t version;
+  ClientStub target;
+  int (*finish)(void *reply);
 };
 
 enum class ProgramForm : uint8_t {
@@ -129,6 +160,8 @@ const ConversionOperation *ConversionOperations(std::size_t *count);
 // The row of a stub at the step leading to `version`, or null when the step
 // does not name it. The rows are kept by direction and stub, in slot order.
 const StepRow *FindStepRow(Direction direction, int32_t version, const StubInfo &stub);
+// The emulation whose stand-in `stub` is, or null.
+const Emulation *FindEmulation(ClientStub stub);
 // True when the step leading to `version` in `direction` has a table.
 bool StepHasTable(Direction direction, int32_t version);
 

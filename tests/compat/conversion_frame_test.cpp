@@ -195,7 +195,7 @@ int RefuseCurrency(const void *record) {
 TEST(ConversionFrame, CheckRowsMapOrRefuse) {
   SessionContext session;
   const StepRow row{Direction::kArguments, 8,    9, RowAction::kCheck, 1, 0, 0, kqgetentry_8,
-                    RefuseCurrency,        false};
+                    RefuseCurrency,        false,        nullptr};
   KQFieldValueStruct item{};
   KQFieldValueList values{1, &item};
   CallContext passing{kqgetentry_9, &session};

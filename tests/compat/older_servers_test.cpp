@@ -250,15 +250,17 @@ void OlderServerTest::RunRepresentatives() {
   }
 
 KQ_OLDER_SERVER_TEST(19)
+KQ_OLDER_SERVER_TEST(18)
 KQ_OLDER_SERVER_TEST(17)
+KQ_OLDER_SERVER_TEST(16)
 KQ_OLDER_SERVER_TEST(15)
+KQ_OLDER_SERVER_TEST(14)
 KQ_OLDER_SERVER_TEST(13)
 KQ_OLDER_SERVER_TEST(12)
 KQ_OLDER_SERVER_TEST(11)
 KQ_OLDER_SERVER_TEST(10)
 KQ_OLDER_SERVER_TEST(9)
 KQ_OLDER_SERVER_TEST(8)
-using ServerOfVersion14 = ServerOfVersion<14>;
 
 // A group created on a version-19 server: exactly the eleven members of
 // its layout, the twelfth of version 20 left out.

@@ -147,6 +147,8 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
           ++kept;
           break;
         case RowAction::kCheck:
+        case RowAction::kRewrite:
+        case RowAction::kEmulate:
           break;
       }
     }

@@ -339,7 +339,7 @@ class Builder:
 
 
 Row = namedtuple("Row", "direction version stub_version action procedure program status check "
-                 "unwrap", defaults=(None, False))
+                 "unwrap rewrite target", defaults=(None, False, None, None))
 
 SLOTS = {(stub.number, stub.version): stub.slot for stub in stub_series.stubs()}
 STUB_NAMES = {(stub.number, stub.version): stub.name for stub in stub_series.stubs()}
@@ -376,7 +376,8 @@ def build_rows(builder):
         newer = older + 1
         named = set(step.args + step.results + step.recode_args + step.recode_results +
                     step.keep_results + step.structured_results + step.refuse_args +
-                    step.refuse_results) | set(step.checks)
+                    step.refuse_results) | set(step.checks) | set(step.rewrite_args) | set(
+                        step.emulate)
         for constant in named:
             if constant not in BY_CONSTANT:
                 fail("step %d names no procedure %s" % (older, constant))
@@ -410,6 +411,10 @@ def argument_row(builder, maps, step, procedure, older, newer):
 
 def argument_action(builder, maps, step, procedure, older, newer, base, in_lists):
     constant = procedure.constant
+    if constant in step.emulate:
+        if has(procedure, older) or in_lists:
+            fail("step %d: %s is emulated but version %d has it" % (older, constant, older))
+        return base._replace(action="kEmulate", target=step.emulate[constant][0])
     if not has(procedure, older):
         if in_lists:
             fail("step %d: %s is %s but version %d lacks it" % (older, constant, in_lists[0],
@@ -429,6 +434,13 @@ def argument_action(builder, maps, step, procedure, older, newer, base, in_lists
         builder.fitted[(resolve(source), resolve(target))] = fits
     if constant in step.checks and same_memory(source, target):
         return base._replace(action="kCheck", check=step.checks[constant])
+    if constant in step.rewrite_args:
+        if in_lists or not same_memory(source, target):
+            fail("step %d: %s is rewritten, which needs one layout in both versions" % (
+                older, constant))
+        # The copy the rewrite works on.
+        return base._replace(action="kRewrite", program=builder.program(source, target),
+                             rewrite=step.rewrite_args[constant])
     # A converted record is checked before its conversion.
     return classified(builder, maps, base, constant, source, target, step.args, step.recode_args,
                       older, step.convert_changed)._replace(check=step.checks.get(constant))
@@ -552,11 +564,22 @@ def generate():
         out.append("    {},")
     out += ["};", "", "const StepRow kRows[] = {"]
     for row in rows:
-        target = (STUB_NAMES.get((row.procedure, row.version))
-                  if row.action not in ("kRefuse", "kKeep") else None)
-        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s, %s}," % (
-            row[:-2] + (target or "nullptr", row.check or "nullptr",
-                        "true" if row.unwrap else "false")))
+        target = row.target or (STUB_NAMES.get((row.procedure, row.version))
+                                if row.action not in ("kRefuse", "kKeep") else None)
+        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s, %s, %s}," % (
+            row[:7] + (target or "nullptr", row.check or "nullptr",
+                       "true" if row.unwrap else "false",
+                       "&" + row.rewrite if row.rewrite else "nullptr")))
+    out += ["};", "", "const Emulation kEmulations[] = {"]
+    emulations = [(older, constant, stand_in, finish) for older, step in sorted(STEPS.items())
+                  for constant, (stand_in, finish) in sorted(step.emulate.items())]
+    for older, constant, stand_in, finish in emulations:
+        procedure = BY_CONSTANT[constant]
+        out.append("    {%s, %d, %d, %s, %s}," % (stand_in, procedure.number, older + 1,
+                                                 STUB_NAMES[(procedure.number, older + 1)],
+                                                 finish))
+    if not emulations:
+        out.append("    {},")
     out += ["};", "",
             "constexpr int32_t kSlots = %d;" % slot_count, "",
             "// The first row of each stub slot, by direction; a slot's rows end",
@@ -574,6 +597,11 @@ def generate():
             "      direction == Direction::kArguments ? kFirstRowArguments : kFirstRowResults;",
             "  for (uint16_t i = first[stub.slot]; i < first[stub.slot + 1]; ++i)",
             "    if (kRows[i].version == version) return &kRows[i];",
+            "  return nullptr;", "}", "",
+            "const Emulation *FindEmulation(ClientStub stub) {",
+            "  if (stub == nullptr) return nullptr;",
+            "  for (const Emulation &emulation : kEmulations)",
+            "    if (emulation.stub == stub) return &emulation;",
             "  return nullptr;", "}", "",
             "const StepRow *StepRows(std::size_t *count) {",
             "  if (count != nullptr) *count = %d;" % len(rows), "  return kRows;", "}", "",

@@ -24,6 +24,14 @@ table gives one action:
   keep     a reply that keeps the older layout and stub (`keep_results`):
            records without a control record that the caller reads as they
            stand.
+  rewrite  a request that keeps its layout but has a member rewritten
+           (`rewrite_args` names the hand-written RecordRewrite): the record
+           is copied into a scratch record, the member replaced by a copy the
+           step owns, released (wiped) after the call.
+  emulate  a procedure the older version lacks, served by a hand-written
+           stand-in of a stub (`emulate`: the stand-in and the hand-written
+           finishing step that turns its reply into the reply of the
+           adjacent version on the way up).
   refuse   the call ends with a status before anything is sent. Every
            procedure that the older version lacks is refused with 288 (the
            request would reach a server that has no such procedure under a
@@ -59,18 +67,20 @@ from collections import namedtuple
 
 Step = namedtuple("Step", "args results recode_args recode_results stale checks "
                          "convert_changed keep_results structured_results unwrap_client_string "
-                         "refuse_args refuse_results fit_names")
+                         "refuse_args refuse_results fit_names rewrite_args emulate")
 Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed "
                          "hooks")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
          convert_changed=False, keep_results=(), structured_results=(),
-         unwrap_client_string=False, refuse_args=(), refuse_results=(), fit_names=False):
+         unwrap_client_string=False, refuse_args=(), refuse_results=(), fit_names=False,
+         rewrite_args=None, emulate=None):
     return Step(tuple(args), tuple(results), tuple(recode_args), tuple(recode_results),
                 tuple(stale), dict(checks or {}), convert_changed, tuple(keep_results),
                 tuple(structured_results), unwrap_client_string, tuple(refuse_args),
-                tuple(refuse_results), fit_names)
+                tuple(refuse_results), fit_names, dict(rewrite_args or {}),
+                dict(emulate or {}))
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,

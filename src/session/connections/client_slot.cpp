@@ -13,7 +13,7 @@ ClientSlot::~ClientSlot() {
 
 CLIENT *ClientSlot::Begin() {
   std::lock_guard<std::mutex> hold(mutex_);
-  if (client_ != nullptr) inUse_ = true;
+  if (client_ != nullptr) ++uses_;
   return client_;
 }
 
@@ -26,18 +26,29 @@ void ClientSlot::StoreInUse(CLIENT *client) {
   std::lock_guard<std::mutex> hold(mutex_);
   client_ = client;
   socket_ = socket;
-  inUse_ = client != nullptr;
+  uses_ = client != nullptr ? 1 : 0;
   lastTimeout_ = 0;
+}
+
+bool ClientSlot::DropClosingUse(CLIENT *client) {
+  if (closing_ != client) return true;
+  if (closingUses_ > 1) {
+    --closingUses_;
+    return false;
+  }
+  closing_ = nullptr;
+  closingUses_ = 0;
+  return true;
 }
 
 bool ClientSlot::End(CLIENT *client) {
   if (client == nullptr) return false;
   std::unique_lock<std::mutex> hold(mutex_);
   if (client_ == client) {
-    inUse_ = false;
+    if (uses_ > 0) --uses_;
     return true;
   }
-  if (closing_ == client) closing_ = nullptr;
+  if (!DropClosingUse(client)) return false;
   hold.unlock();
   rpc::DestroyClient(client);
   return false;
@@ -50,9 +61,18 @@ void ClientSlot::Discard(CLIENT *client) {
     if (client_ == client) {
       client_ = nullptr;
       socket_ = -1;
-      inUse_ = false;
+      const uint32_t others = uses_ > 0 ? uses_ - 1 : 0;
+      uses_ = 0;
+      if (others > 0) {
+        // The call that a nested call served still holds the handle: it is
+        // not cached any more and goes when that call ends its use.
+        closing_ = client;
+        closingUses_ = others;
+        return;
+      }
+    } else if (!DropClosingUse(client)) {
+      return;
     }
-    if (closing_ == client) closing_ = nullptr;
   }
   rpc::DestroyClient(client);
 }
@@ -67,15 +87,16 @@ void ClientSlot::Close() {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (client_ == nullptr) return;
-    if (inUse_) {
+    if (uses_ > 0) {
       if (socket_ >= 0) shutdown(socket_, SHUT_RDWR);
       closing_ = client_;
+      closingUses_ = uses_;
     } else {
       idle = client_;
     }
     client_ = nullptr;
     socket_ = -1;
-    inUse_ = false;
+    uses_ = 0;
   }
   rpc::DestroyClient(idle);
 }

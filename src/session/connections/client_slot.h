@@ -24,7 +24,10 @@ class ClientSlot {
   ClientSlot &operator=(const ClientSlot &) = delete;
 
   // Takes the cached handle for a call (null when there is none). The slot
-  // then treats it as in use until End or Discard.
+  // then treats it as in use until End or Discard. A call that another call
+  // makes while it is served (an emulated procedure) takes it once more:
+  // each Begin needs its End or Discard, and a handle discarded while an
+  // outer use holds it is destroyed when the last use ends.
   CLIENT *Begin();
   // Stores a newly created handle, in use by the caller, and forgets the
   // time-out last set (a new handle has none).
@@ -49,11 +52,16 @@ class ClientSlot {
   void setLastTimeout(uint32_t seconds) { lastTimeout_ = seconds; }
 
  private:
+  // Ends one use of the closing handle under the mutex: true when it was
+  // the last (or the handle is not the closing one), so it is to go.
+  bool DropClosingUse(CLIENT *client);
+
   mutable std::mutex mutex_;
   CLIENT *client_ = nullptr;
   int socket_ = -1;
-  bool inUse_ = false;
-  CLIENT *closing_ = nullptr;  // closed while in use; destroyed by End/Discard
+  uint32_t uses_ = 0;          // Begins of client_ not yet ended
+  CLIENT *closing_ = nullptr;  // closed while in use; destroyed by the last End/Discard
+  uint32_t closingUses_ = 0;   // the uses of closing_ still running
   uint32_t lastTimeout_ = 0;   // used only under the call lock
 };
 

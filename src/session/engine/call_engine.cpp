@@ -261,6 +261,7 @@ Outcome EngineCall::Attempt(const Start &start) {
 
   CallAttemptState attempt;
   attempt.session = &session_;
+  attempt.control = call_.control;
   attempt.server = server;
   ServerInfoRecord reported;
   if (ReadServerInfo(&session_, server->name, &reported))

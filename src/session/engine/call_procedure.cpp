@@ -74,6 +74,10 @@ SessionContext *CallingSession() {
   return currentAttempt != nullptr ? currentAttempt->session : CurrentSession();
 }
 
+KQControlStruct *CallingControl() {
+  return currentAttempt != nullptr ? currentAttempt->control : nullptr;
+}
+
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {
   CallAttemptState *attempt = currentAttempt;

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "kq/session.h"
+
 namespace kq {
 
 struct SessionContext;
@@ -26,6 +28,9 @@ inline constexpr int kCallRefused = 2;  // nothing sent
 // stubs know only the handle), and what that call reports back.
 struct CallAttemptState {
   SessionContext *session = nullptr;
+  // The caller's control record of the call being made: what a stub that
+  // serves its procedure with another exported call passes on.
+  KQControlStruct *control = nullptr;
   ServerRecord *server = nullptr;  // the server called; its version
   int32_t requestSizeLimit = 0;    // of the server; 0: no limit
   LoginRecord *login = nullptr;    // the connection's login, or null
@@ -51,6 +56,9 @@ class ScopedCallAttempt {
 // The session of the calling thread's current attempt; without one, the
 // thread's current session (null when it has none or it ended).
 SessionContext *CallingSession();
+// The control record of the calling thread's current attempt; null outside
+// the call engine.
+KQControlStruct *CallingControl();
 
 // Calls procedure on the handle with the filters and records, for the
 // calling thread's current attempt (without one: plainly, in the thread's
