@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "compat/step_tables.h"
 #include "compat_fixture.h"
+#include "kq/admin.h"
+#include "kq/definitions.h"
+#include "kq/structure_memory.h"
 #include "crypto/password_scrambler.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
@@ -144,6 +148,8 @@ class OlderServerTest : public EngineTest {
 
   // Each representative (below) at the server's version.
   void RunRepresentatives();
+  // A call that reaches the server at the next version up.
+  void StepDownFromTheNextVersion();
   // A group list whose groups carry `word` as the word of version 20.
   void ExpectGroupWord(uint32_t word);
 
@@ -229,7 +235,12 @@ void OlderServerTest::RunRepresentatives() {
     OwnedStatus status;
     const std::size_t before = server_.Calls().size();
     const bool done = Call(r.stub, request.get(), status);
-    if (version < r.oldest) {
+    // Version 7 refuses the procedures whose conversion has not landed yet.
+    const StubInfo *newer = FindStubByProcedure(stub->procedure, 8);
+    const compat::StepRow *row = version == 7 && newer != nullptr
+                                     ? compat::FindStepRow(compat::Direction::kArguments, 7, *newer)
+                                     : nullptr;
+    if (version < r.oldest || (row != nullptr && row->action == compat::RowAction::kRefuse)) {
       EXPECT_FALSE(done);
       ASSERT_EQ(status.numItems, 1u);
       EXPECT_EQ(status.items[0].messageType, 2u);
@@ -243,10 +254,39 @@ void OlderServerTest::RunRepresentatives() {
   EXPECT_EQ(WireHeaders(server_.Calls()), expected);
 }
 
-#define KQ_OLDER_SERVER_TEST(version)                             \
-  using ServerOfVersion##version = ServerOfVersion<version>;      \
-  TEST_F(ServerOfVersion##version, EachGroupGoesOutInItsLayout) { \
-    RunRepresentatives();                                         \
+// The step down from v + 1 to v: the server refuses the call at v + 1, the
+// call runs again at v from the record converted so far, and what reaches
+// the server is what a call to a known version-v server sends.
+void OlderServerTest::StepDownFromTheNextVersion() {
+  const int version = Version();
+  char form[] = "Orders";
+  GetEntryArgs request{};
+  request.form = form;
+  OwnedStatus status;
+  ASSERT_TRUE(Call(kqgetentry_20, &request, status));
+  const std::vector<uint8_t> known = server_.Calls().back().arguments;
+
+  server_.ClearCalls();
+  Server()->mainClient.Close();
+  Server()->mainVersion = version + 1;
+  OwnedStatus again;
+  ASSERT_TRUE(Call(kqgetentry_20, &request, again));
+  EXPECT_EQ(Server()->mainVersion, version);
+  const std::string procedure = " " + std::to_string(KQGETENTRY);
+  EXPECT_EQ(WireHeaders(server_.Calls()),
+            (std::vector<std::string>{"390620 " + std::to_string(version + 1) + procedure,
+                                      "390620 " + std::to_string(version) + procedure}));
+  ASSERT_FALSE(server_.Calls().empty());
+  EXPECT_EQ(server_.Calls().back().arguments, known);
+}
+
+#define KQ_OLDER_SERVER_TEST(version)                                          \
+  using ServerOfVersion##version = ServerOfVersion<version>;                   \
+  TEST_F(ServerOfVersion##version, EachGroupGoesOutInItsLayout) {              \
+    RunRepresentatives();                                                      \
+  }                                                                            \
+  TEST_F(ServerOfVersion##version, ACallAtTheNextVersionRunsAgainAtThisOne) { \
+    StepDownFromTheNextVersion();                                              \
   }
 
 KQ_OLDER_SERVER_TEST(19)
@@ -261,6 +301,7 @@ KQ_OLDER_SERVER_TEST(11)
 KQ_OLDER_SERVER_TEST(10)
 KQ_OLDER_SERVER_TEST(9)
 KQ_OLDER_SERVER_TEST(8)
+KQ_OLDER_SERVER_TEST(7)
 
 // A group created on a version-19 server: exactly the eleven members of
 // its layout, the twelfth of version 20 left out.
@@ -592,8 +633,6 @@ TEST_F(ServerOfVersion11, PasswordThatDoesNotDecryptPutsNothingOnTheWire) {
 namespace kq::test {
 namespace {
 
-using ServerOfVersion7 = ServerOfVersion<7>;
-
 // A filter for a version-7 server attached to three forms, one of whose
 // names version 7 cannot hold: it is sent with the other two and the call
 // ends with a warning naming the one left out. A filter whose own name does
@@ -634,6 +673,163 @@ TEST_F(ServerOfVersion7, FormsLeftOutOfAFilterAreReported) {
   ASSERT_EQ(refused.numItems, 1u);
   EXPECT_EQ(refused.items[0].messageNum, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
   EXPECT_TRUE(server_.Calls().empty());
+}
+
+}  // namespace
+}  // namespace kq::test
+
+namespace kq::test {
+namespace {
+
+// Two forms of a version-7 form list; the reply's control record carries a
+// session id of the server's own, a new one for every list (777 first),
+// and a time of its own.
+int32_t lastSessionId = 0;
+void TwoForms(uint32_t version, const void *, void *reply) {
+  ASSERT_EQ(version, 7u);
+  auto *list = static_cast<AccessNameListResultV7 *>(reply);
+  list->control.sessionId = ++lastSessionId;
+  list->control.operationTime = 5;
+  list->names.numItems = 2;
+  list->names.items = NewItems<KQAccessNameType>(2);
+  std::strcpy(list->names.items[0], "Orders");
+  std::strcpy(list->names.items[1], "Staff");
+}
+
+// The form list with aliases, which version 7 lacks, is served by the form
+// list call made inside the running call (which holds the call lock): the
+// server sees only form lists of version 7, the caller gets the same names
+// as the form list gives and one empty alias each, and the control record
+// keeps the session id and time of the request it made (the session id of
+// the first list), not those of the list made for it.
+TEST_F(ServerOfVersion7, FormListWithAliasesIsServedByTheFormList) {
+  lastSessionId = 776;
+  ServeInOlderLayouts(server_, KQGETLISTSCHEMA, TwoForms);
+  KQNameList listed{};
+  OwnedStatus status;
+  ASSERT_EQ(KQGetListSchema(&control_, 0, 0, nullptr, nullptr, nullptr, &listed, &status), 0);
+  ASSERT_EQ(listed.numItems, 2u);
+  server_.ClearCalls();
+
+  ASSERT_EQ(control_.sessionId, 777);
+  KQNameList names{}, aliases{};
+  OwnedStatus aliasStatus;
+  ASSERT_EQ(KQGetListSchemaWithAlias(&control_, 0, 0, "Ord", nullptr, nullptr, nullptr, &names,
+                                     &aliases, &aliasStatus),
+            0);
+  EXPECT_EQ(aliasStatus.numItems, 0u);
+  ASSERT_EQ(names.numItems, listed.numItems);
+  for (uint32_t i = 0; i < names.numItems; ++i) EXPECT_STREQ(names.items[i], listed.items[i]);
+  ASSERT_EQ(aliases.numItems, names.numItems);
+  for (uint32_t i = 0; i < aliases.numItems; ++i) EXPECT_STREQ(aliases.items[i], "");
+  EXPECT_EQ(lastSessionId, 778);
+  EXPECT_EQ(control_.sessionId, 777);
+  EXPECT_NE(control_.operationTime, 5);
+  EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 7 11"});
+  FreeKQNameList(&listed, 0);
+  FreeKQNameList(&names, 0);
+  FreeKQNameList(&aliases, 0);
+}
+
+// A failing form list ends the emulated call with its statuses: the
+// server's error, and a connection the server drops (the inner call's
+// handle goes while the outer call still holds it); the session goes on.
+TEST_F(ServerOfVersion7, FormListWithAliasesReturnsTheFormListsFailure) {
+  ServeInOlderLayouts(server_, KQGETLISTSCHEMA, [](uint32_t, const void *, void *reply) {
+    auto *list = static_cast<AccessNameListResultV7 *>(reply);
+    list->status.numItems = 1;
+    list->status.items = NewItems<KQStatusStruct>(1);
+    list->status.items[0] = KQStatusStruct{2, 4711, nullptr, nullptr};
+  });
+  KQNameList names{}, aliases{};
+  OwnedStatus status;
+  EXPECT_EQ(KQGetListSchemaWithAlias(&control_, 0, 0, nullptr, nullptr, nullptr, nullptr, &names,
+                                     &aliases, &status),
+            2);
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.items[0].messageNum, 4711);
+  EXPECT_EQ(names.numItems, 0u);
+  EXPECT_EQ(aliases.numItems, 0u);
+
+  server_.ScriptFault(Fault{FaultKind::DropConnection, KQGETLISTSCHEMA, 2});
+  OwnedStatus dropped;
+  EXPECT_EQ(KQGetListSchemaWithAlias(&control_, 0, 0, nullptr, nullptr, nullptr, nullptr, &names,
+                                     &aliases, &dropped),
+            2);
+  ASSERT_GE(dropped.numItems, 1u);
+  EXPECT_EQ(dropped.items[0].messageType, 2u);
+  EXPECT_EQ(names.numItems, 0u);
+  OwnedStatus after;
+  EXPECT_TRUE(Cancel(after));
+}
+
+// The "+" texts of the SQL list and of a process reach a version-7 server
+// with their password part made from the session user's password under the
+// number that follows it (30 blanks without a password); a text without the
+// part goes as it is, a part too short for its number puts nothing on the
+// wire, and the caller's text never changes.
+TEST_F(ServerOfVersion7, PasswordPartsOfSqlAndProcessTexts) {
+  static std::vector<std::string> seen;
+  seen.clear();
+  ServeInOlderLayouts(server_, KQGETLISTSQL, [](uint32_t, const void *arguments, void *) {
+    seen.push_back(static_cast<const GetListSQLArgsV7 *>(arguments)->command);
+  });
+  ServeInOlderLayouts(server_, KQEXECUTEPROCESS, [](uint32_t, const void *arguments, void *) {
+    seen.push_back(static_cast<const ExecuteProcessArgsV7 *>(arguments)->command);
+  });
+  const std::string part(30, 'x');
+  struct Case {
+    const char *name;
+    bool process;
+    const char *password;
+    std::string text;
+    std::string expected;  // "" when nothing may reach the server
+  };
+  const Case cases[] = {
+      {"SQL with a password", false, "secret", "+" + part + "4711 select 1", "secret"},
+      {"process with a password", true, "secret", "+" + part + "17 run", "secret"},
+      {"SQL without a password", false, "", "+" + part + "4711 select 1",
+       "+" + std::string(30, ' ') + "4711 select 1"},
+      {"plain SQL", false, "secret", "select 2", "select 2"},
+      {"twenty characters", false, "secret", "+" + std::string(19, 'x'), ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::strcpy(control_.password, c.password);
+    seen.clear();
+    const std::string before = c.text;
+    OwnedStatus status;
+    int result;
+    if (c.process) {
+      result = KQExecuteProcess(&control_, c.text.c_str(), nullptr, nullptr, &status);
+    } else {
+      KQValueListList rows{};
+      unsigned matches = 0;
+      result = KQGetListSQL(&control_, c.text.c_str(), 10, &rows, &matches, &status);
+      FreeKQValueListList(&rows, 0);
+    }
+    EXPECT_EQ(c.text, before);
+    if (c.expected.empty()) {
+      EXPECT_EQ(result, 2);
+      ASSERT_EQ(status.numItems, 1u);
+      EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_OUT_OF_MEMORY);
+      EXPECT_TRUE(seen.empty());
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(seen.size(), 1u);
+    if (c.expected != c.password) {
+      EXPECT_EQ(seen[0], c.expected);
+      continue;
+    }
+    // The server unscrambles the part under the number after it.
+    ASSERT_EQ(seen[0].size(), c.text.size());
+    EXPECT_EQ(seen[0].substr(31), c.text.substr(31));
+    char read[31] = {};
+    std::memcpy(read, seen[0].data() + 1, 30);
+    crypto::UnscramblePassword(static_cast<uint32_t>(std::stoul(c.text.substr(31))), read);
+    EXPECT_STREQ(read, c.password);
+  }
 }
 
 }  // namespace

@@ -94,5 +94,54 @@ TEST(PasswordPart, RewritesOnlyAPartFollowedByANumber) {
   EXPECT_EQ(rewritten, nullptr);
 }
 
+// The SQL list's row of the step to version 7: the request that goes on is
+// a copy whose text is the session's; the caller's record and text stay as they were,
+// and the copy's text is released once the call is over.
+TEST(PasswordPart, RequestRowSendsACopyReleasedAfterTheCall) {
+  test::CurrentSessionScope scope(7);
+  const StepRow *found = FindStepRow(Direction::kArguments, 7, *FindStubInfo(kqgetlistsql_8));
+  ASSERT_NE(found, nullptr);
+  ASSERT_EQ(found->action, RowAction::kRewrite);
+  const StepRow &row = *found;
+  std::string text = "+" + kPart + "77 select name from users";
+  const std::string before = text;
+  GetListSQLArgsV7 request{};
+  request.control.operationTime = static_cast<KQTimestamp>(kOperationTime);
+  std::memcpy(request.control.password, ControlPassword("secret").text, 31);
+  request.command = text.data();
+  request.number = 5;
+  const GetListSQLArgsV7 original = request;
+
+  test::CountingAllocatorScope counting;
+  CallContext context{kqgetlistsql_8, &scope.session()};
+  auto *sent = static_cast<GetListSQLArgsV7 *>(ApplyArgumentRow(row, 7, context, &request));
+  ASSERT_NE(sent, nullptr);
+  EXPECT_EQ(context.currentStub, kqgetlistsql_7);
+  ASSERT_NE(static_cast<void *>(sent), static_cast<void *>(&request));
+  EXPECT_EQ(sent->number, 5u);
+  EXPECT_EQ(ServerReads(std::string(sent->command + 1, kPasswordPartLength), 77), "secret");
+  EXPECT_EQ(std::memcmp(&request, &original, sizeof request), 0);
+  EXPECT_EQ(text, before);
+  // The session keeps the record for the next call, not the text.
+  const std::size_t during = counting.live();
+  ReleaseArgCopiesAfterCall(context.currentStub, sent);
+  EXPECT_EQ(counting.live(), during - 1) << "the rewritten text outlived the call";
+
+  // A text without a part goes as it is, under the older stub.
+  std::string plain = "select 1";
+  request.command = plain.data();
+  CallContext unchanged{kqgetlistsql_8, &scope.session()};
+  EXPECT_EQ(ApplyArgumentRow(row, 7, unchanged, &request), &request);
+  EXPECT_EQ(unchanged.currentStub, kqgetlistsql_7);
+
+  // A part that cannot be read refuses the call with nothing made.
+  std::string cut = "+short";
+  request.command = cut.data();
+  CallContext refused{kqgetlistsql_8, &scope.session()};
+  EXPECT_EQ(ApplyArgumentRow(row, 7, refused, &request), &refused.conversionError);
+  EXPECT_EQ(refused.conversionError, KQ_ERROR_OUT_OF_MEMORY);
+  EXPECT_EQ(cut, "+short");
+}
+
 }  // namespace
 }  // namespace kq::compat

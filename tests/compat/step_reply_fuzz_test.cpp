@@ -53,6 +53,17 @@ TEST(StepReplies, EveryConvertedReplyComesUp) {
     }
 }
 
+// The inputs reach the replies of the oldest servers: every version from 7
+// to 10 has replies that the steps convert.
+TEST(StepReplies, RepliesOfVersions7To10AreInputs) {
+  for (int version = 7; version <= 10; ++version) {
+    bool found = false;
+    for (const kq::compat::StepRow *row : ConvertedReplyRows())
+      found = found || row->stubVersion == version;
+    EXPECT_TRUE(found) << version;
+  }
+}
+
 TEST(StepReplies, CutAndCorruptedRepliesFailCleanly) {
   const size_t rows = ConvertedReplyRows().size();
   for (size_t row = 0; row < rows; ++row) {

@@ -46,10 +46,19 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
     ASSERT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
     if (i > 0) EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice";
     EXPECT_EQ(FindStepRow(rows[i].direction, rows[i].version, *SourceStub(rows[i])), &rows[i]);
-    if (rows[i].action == RowAction::kKeep)
+    if (rows[i].action == RowAction::kKeep) {
       EXPECT_EQ(rows[i].target, nullptr);
-    else if (rows[i].action != RowAction::kRefuse)
+    } else if (rows[i].action == RowAction::kEmulate) {
+      // A stand-in whose reply goes up as the source version's.
+      const Emulation *emulation = FindEmulation(rows[i].target);
+      ASSERT_NE(emulation, nullptr) << rows[i].procedure;
+      EXPECT_EQ(emulation->procedure, rows[i].procedure);
+      EXPECT_EQ(emulation->version, rows[i].stubVersion);
+      EXPECT_EQ(emulation->target, SourceStub(rows[i])->stub);
+      EXPECT_EQ(TargetStub(rows[i]), nullptr);
+    } else if (rows[i].action != RowAction::kRefuse) {
       EXPECT_EQ(rows[i].target, TargetStub(rows[i])->stub);
+    }
   }
   std::size_t stubCount = 0;
   const StubInfo *stubs = StubTable(&stubCount);
@@ -104,10 +113,12 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       {Direction::kArguments, 9, 84, 25, 10},
       // Version 8 lacks the XML entry calls; signals lose their arguments.
       {Direction::kArguments, 8, 102, 5, 5},
-      // Version 7 lacks 24 procedures; the requests that name an object
-      // are checked rows (its name must fit), and the procedures whose
-      // conversion has not landed yet are refused both ways.
-      {Direction::kArguments, 7, 22, 13, 46},
+      // Version 7 lacks 24 procedures, one of which (the form list with
+      // aliases) the client serves; the requests that name an object are
+      // checked rows (its name must fit), the SQL and process texts are
+      // rewritten, and the procedures whose conversion has not landed yet
+      // are refused both ways.
+      {Direction::kArguments, 7, 22, 13, 43},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -122,7 +133,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // The list with fields keeps its structured layout.
       {Direction::kResults, 10, 87, 17, 0, 6},
       {Direction::kResults, 9, 107, 4, 0},
-      {Direction::kResults, 8, 55, 10, 22},
+      {Direction::kResults, 8, 57, 10, 20},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);
@@ -170,7 +181,7 @@ TEST(StepTables, RowsFitTheRecordsOfTheirStubs) {
   for (std::size_t i = 0; i < count; ++i) {
     const StepRow &row = rows[i];
     if (row.action == RowAction::kRefuse || row.action == RowAction::kKeep ||
-        row.action == RowAction::kKeepStructured)
+        row.action == RowAction::kKeepStructured || row.action == RowAction::kEmulate)
       continue;
     const StubInfo *source = SourceStub(row);
     const StubInfo *target = TargetStub(row);

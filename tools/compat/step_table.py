@@ -121,9 +121,7 @@ _NOT_YET_CONVERTED_TO_7 = (
     "KQSETCHARMENU", "KQCREATECHARMENU", "KQGETCHARMENU", "KQEXPANDCHARMENU",
     "KQEXPORT", "KQIMPORT", "KQSETVUI", "KQCREATEVUI", "KQGETVUI",
     "KQSETCONTAINER", "KQCREATECONTAINER", "KQGETCONTAINER", "KQGETLISTCONTAINER",
-    "KQGETMULTIPLEFIELDS",
-    # texts that carry a password part
-    "KQGETLISTSQL", "KQEXECUTEPROCESS")
+    "KQGETMULTIPLEFIELDS")
 
 STEPS = {
     19: step(args=("KQCREATEGROUP", "KQCREATEOVERLAY"),
@@ -237,7 +235,15 @@ STEPS = {
                     "KQMERGEENTRY": "MergeEntryValuesKnownToV7",
                     "KQCREATEFIELD": "FieldDataTypeKnownToV7"},
             refuse_args=_NOT_YET_CONVERTED_TO_7, refuse_results=_NOT_YET_CONVERTED_TO_7,
-            fit_names=True),
+            fit_names=True,
+            # ---- password parts and the form list with aliases
+            # Version 7 reads the password part of a "+" SQL or process
+            # text under the number after it; the form list with aliases,
+            # which it lacks, is served by the form list.
+            rewrite_args={"KQGETLISTSQL": "kSQLPasswordPart",
+                          "KQEXECUTEPROCESS": "kProcessPasswordPart"},
+            emulate={"KQGETLISTSCHEMAWITHALIAS": ("EmulateGetListSchemaWithAlias",
+                                                  "AddEmptyAliases")}),
 }
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))

@@ -50,10 +50,14 @@ int AddError(KQStatusList *status, int number, const char *text = nullptr) {
 }
 
 // True when the failed security-information call says the server has none:
-// the engine stepped the call down below its first version (no text), or
-// the server reports the procedure unavailable. Any other failure, also one
-// that failed twice, is an error.
+// the server's version lacks the procedure (the version steps refuse the
+// call before sending it), the engine stepped the call down below its first
+// version (no text), or the server reports the procedure unavailable. Any
+// other failure, also one that failed twice, is an error.
 bool HasNoSecurityInformation(const KQStatusList &callStatus) {
+  if (callStatus.numItems == 1 &&
+      callStatus.items[0].messageNum == KQ_ERROR_NOT_SUPPORTED_BY_SERVER)
+    return true;
   if (callStatus.numItems == 0 || callStatus.items[0].messageNum != KQ_ERROR_RPC_CALL_FAILED)
     return false;
   const char *text = callStatus.items[0].appendedText;
