@@ -141,6 +141,11 @@ class EngineCall {
       const Start start = next_;
       outcome = Attempt(start);
     } while (outcome == Outcome::kRepeat);
+    // What the conversion of the request last handed to a stub made (a
+    // password part rewritten for an older server among it) goes with the
+    // call; a call that succeeded released it with its reply.
+    if (outcome == Outcome::kFailed && sent_ != nullptr)
+      seams_.releaseArgumentCopies(sentStub_, sent_);
     if (outcome == Outcome::kFailed && steppedDown_ != nullptr) {
       // The versions below the one the server last refused did not help
       // either: the next call negotiates again from the newest.
@@ -207,6 +212,10 @@ class EngineCall {
   int steppedDownIndex_ = 0;
   // Puts the caller's password back into its request after a renewal.
   std::optional<PasswordCopy> password_;
+  // The request the last attempt handed to a stub, and the stub, until a
+  // reply released what its conversion made.
+  ClientStub sentStub_ = nullptr;
+  void *sent_ = nullptr;
 };
 
 Outcome EngineCall::Attempt(const Start &start) {
@@ -270,6 +279,8 @@ Outcome EngineCall::Attempt(const Start &start) {
   void *reply;
   {
     ScopedCallAttempt running(attempt);
+    sentStub_ = context.currentStub;
+    sent_ = current;
     reply = context.currentStub(current, client);
   }
   if (call_.reply != nullptr) *call_.reply = reply;
@@ -438,6 +449,7 @@ bool EngineCall::Finish(const CallContext &context, void *current, void *reply, 
   }
   if (version >= 11 && info != nullptr) ReleaseReplyControlTexts(*info, reply);
   seams_.releaseArgumentCopies(context.currentStub, current);
+  sent_ = nullptr;
   WriteStatusToApiLog(session_, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
     for (int32_t step = version + 1; step <= kNewestProtocolVersion; ++step) {

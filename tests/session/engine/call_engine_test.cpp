@@ -437,6 +437,28 @@ TEST_F(CallEngineTest, RejectedCredentialsRenewTheKeyOnce) {
   EXPECT_EQ(second.numItems, 0u);
 }
 
+// What a request's conversion made for a call is released when the call
+// ends, failed or not, once: a copy holding a password part rewritten for
+// an older server does not wait for the next call.
+std::vector<void *> releasedRequests;
+void NoteReleasedRequest(ClientStub, void *request) {
+  releasedRequests.push_back(request);
+}
+
+TEST_F(CallEngineTest, TheSentRequestIsReleasedOnceWhateverTheOutcome) {
+  EngineSeams seams = DefaultEngineSeams();
+  seams.releaseArgumentCopies = NoteReleasedRequest;
+  ScopedEngineSeams scoped(seams);
+  for (bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "failed" : "answered");
+    releasedRequests.clear();
+    if (fails) server_.ScriptFault({FaultKind::DropConnection, KQCANCEL, 2});
+    OwnedStatus status;
+    EXPECT_EQ(Cancel(status), !fails);
+    EXPECT_EQ(releasedRequests, std::vector<void *>{&args_});
+  }
+}
+
 // The encrypted path with a stand-in cipher that leaves the bytes as they
 // are (PlainEncode): the request travels in the envelope under procedure +
 // 32768.
