@@ -152,6 +152,8 @@ class OlderServerTest : public EngineTest {
   void StepDownFromTheNextVersion();
   // A group list whose groups carry `word` as the word of version 20.
   void ExpectGroupWord(uint32_t word);
+  // A group list with a password, at the server's version.
+  void ExpectScrambledGroupPassword();
 
   static constexpr uint32_t kServed[] = {
       KQGETENTRY,
@@ -560,11 +562,12 @@ TEST_F(ServerOfVersion11, GroupListCarriesTheOlderControlRecord) {
             "b'Demo' b'pw' b''\n" + euros.substr(0, 30) + " b'secret'\n");
 }
 
-// The group list's password reaches a version-9 server in the 30-character
-// scrambled form under the control record's operation time (read with
-// xdrlib behind the older control record, then unscrambled under that
-// time); the caller's text stays as it was.
-TEST_F(ServerOfVersion9, GroupListPasswordGoesScrambled) {
+// The group list's password reaches a server of version 9, and of 8, which
+// takes the same record, in the 30-character scrambled form under the
+// control record's operation time (read with xdrlib behind the older
+// control record, then unscrambled under that time); the caller's text
+// stays as it was.
+void OlderServerTest::ExpectScrambledGroupPassword() {
   constexpr uint32_t kOperationTime = 1700000123;
   char listed[] = "secret";
   GetListGroupArgs request{};
@@ -574,7 +577,8 @@ TEST_F(ServerOfVersion9, GroupListPasswordGoesScrambled) {
   OwnedStatus status;
   ASSERT_TRUE(Call(kqgetlistgroup_20, &request, status));
   ASSERT_EQ(server_.Calls().size(), 1u);
-  EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 9 33"});
+  EXPECT_EQ(WireHeaders(server_.Calls()),
+            std::vector<std::string>{"390620 " + std::to_string(Version()) + " 33"});
   const std::string line =
       Unpacked(server_.Calls()[0], Control::kVersion7,
                "print(u.unpack_fopaque(31).rstrip(b'\\0').decode(), u.unpack_string().hex())");
@@ -611,6 +615,13 @@ TEST_F(ServerOfVersion8, SignalsGoAsTheirCodesAlone) {
   EXPECT_EQ(refused.items[0].messageType, 2u);
   EXPECT_EQ(refused.items[0].messageNum, KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
   EXPECT_EQ(server_.Calls().size(), 1u) << "a refused call reached the server";
+}
+
+TEST_F(ServerOfVersion9, GroupListPasswordGoesScrambled) {
+  ExpectScrambledGroupPassword();
+}
+TEST_F(ServerOfVersion8, GroupListPasswordGoesScrambled) {
+  ExpectScrambledGroupPassword();
 }
 
 // A protected password that does not decrypt ends the call before a byte
