@@ -574,15 +574,16 @@ const RecorderRow
              2,
              nullptr,
              {Opt(Form::kText, 3), Opt(Form::kFreeText, 5), Opt(Form::kFreeText, 6),
-              Opt(Form::kFreeText, 7), Opt(Form::kText, 8), Opt(Form::kFreeText, 9),
-              Opt(Form::kProperties, 10), T(11), E()}},
+              Opt(Form::kImageData, 4), Opt(Form::kFreeText, 7), Opt(Form::kText, 8),
+              Opt(Form::kFreeText, 9), Opt(Form::kProperties, 10), T(11), E()}},
             {"LogCreateImage",
              "ci",
              kText,
              2,
              nullptr,
-             {Opt(Form::kFreeText, 4), Opt(Form::kFreeText, 5), Opt(Form::kFreeText, 6),
-              Opt(Form::kText, 7), Opt(Form::kFreeText, 8), Opt(Form::kProperties, 9), T(10), E()}},
+             {Opt(Form::kFreeText, 4), Opt(Form::kFreeText, 5), Opt(Form::kImageData, 3),
+              Opt(Form::kFreeText, 6), Opt(Form::kText, 7), Opt(Form::kFreeText, 8),
+              Opt(Form::kProperties, 9), T(10), E()}},
             {"LogDeleteImage", "di", kText, 2, nullptr, {L(Form::kFlag, 3), T(4), E()}},
             {"LogGetListImage", "gli", kPlain, 0, nullptr, {}, ListImage},
             {"LogGetMultipleImages", "gmi", kNumber, 2, nullptr, {Opt(Form::kNames, 3)}},
@@ -677,9 +678,9 @@ const RecorderRow
              "KQEncodeKQAssignStruct",
              {L(Form::kAssign, 3)}},
             {"LogDecodeKQAssignStructC", "dcasn", kText, 3, "KQDecodeKQAssignStruct", {}},
-            {"LogEncodeStatusHistory", "echst", kPlain, 0, nullptr, {}},
+            {"LogEncodeStatusHistory", "echst", kPlain, 0, nullptr, {L(Form::kStatusHistory, 2)}},
             {"LogDecodeStatusHistory", nullptr, Header::kNone, 0, nullptr, {}},
-            {"LogEncodeDiary", "ecdia", kPlain, 0, nullptr, {}},
+            {"LogEncodeDiary", "ecdia", kPlain, 0, nullptr, {L(Form::kDiary, 2)}},
             {"LogDecodeDiary", nullptr, Header::kNone, 0, nullptr, {}},
             {"LogDecodeAlertMessage", "dcam", kPlain, 0, nullptr, {}, AlertMessageText},
             {"LogGetCurrencyRatio", "gcr", kPlain, 0, nullptr, {T(2), T(3), T(4)}},
@@ -782,6 +783,15 @@ void WriteLine(Cmd &out, const Line &line, const CallArguments &a) {
       break;
     case Form::kAssign:
       WriteAssignStruct(out, a.Pointer<KQAssignStruct>(n));
+      break;
+    case Form::kImageData:
+      WriteImageDataStruct(out, a.Pointer<KQImageDataStruct>(n));
+      break;
+    case Form::kStatusHistory:
+      WriteStatusHistoryList(out, a.Pointer<KQStatusHistoryList>(n));
+      break;
+    case Form::kDiary:
+      WriteDiaryList(out, a.Pointer<KQDiaryList>(n));
       break;
     case Form::kOperand:
       if (const auto *operand = a.Pointer<KQFieldValueOrArithStruct>(n))

@@ -69,6 +69,9 @@ enum class Form : uint8_t {
   kMultiSchemaFields,
   kMultiSchemaSort,
   kAssign,  // an assignment tree
+  kImageData,
+  kStatusHistory,
+  kDiary,
   // Lists of optional items: the count, then per item "F", or "T" and the
   // item.
   kOptionalTexts,      // KQNamePtrList

@@ -24,6 +24,10 @@ void WriteInternalIdList(Cmd &out, const KQContainerTypeList *list);
 void WriteNameList(Cmd &out, const KQNameList *list);
 void WriteBooleanList(Cmd &out, const KQBooleanList *list);
 void WriteEnumItemList(Cmd &out, const KQEnumItemList *list);
+// The lists that the status-history and diary encoders take: per state the
+// user and the time, per diary entry the user, the time and the text.
+void WriteStatusHistoryList(Cmd &out, const KQStatusHistoryList *list);
+void WriteDiaryList(Cmd &out, const KQDiaryList *list);
 void WriteSortList(Cmd &out, const KQSortList *list);
 void WriteEntryListFieldList(Cmd &out, const KQEntryListFieldList *list);
 void WritePermissionList(Cmd &out, const KQPermissionList *list);
@@ -31,6 +35,9 @@ void WriteIndexList(Cmd &out, const KQIndexList *list);
 void WriteContainerOwnerObjList(Cmd &out, const KQContainerOwnerObjList *list);
 void WriteCoordList(Cmd &out, const KQCoordList *list);
 void WriteByteList(Cmd &out, const KQByteList *list);
+// An image's bytes: the size, then one hexadecimal line per byte and an
+// empty line; nothing for a missing image.
+void WriteImageDataStruct(Cmd &out, const KQImageDataStruct *image);
 
 // Values: WriteTypedValue writes the data type and then the data (nothing
 // for a missing value), WriteValueStruct the data alone.

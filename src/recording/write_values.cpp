@@ -69,6 +69,21 @@ void WriteEnumItemList(Cmd &out, const KQEnumItemList *list) {
   });
 }
 
+void WriteStatusHistoryList(Cmd &out, const KQStatusHistoryList *list) {
+  WriteCounted(out, list, [&](const KQStatusHistoryStruct &state) {
+    WriteFixed(out, state.user);
+    WriteUnsignedLine(out, state.timeVal);
+  });
+}
+
+void WriteDiaryList(Cmd &out, const KQDiaryList *list) {
+  WriteCounted(out, list, [&](const KQDiaryStruct &entry) {
+    WriteFixed(out, entry.user);
+    WriteUnsignedLine(out, entry.timeVal);
+    WriteTextLine(out, entry.value);
+  });
+}
+
 void WriteSortList(Cmd &out, const KQSortList *list) {
   WriteCounted(out, list, [&](const KQPermissionStruct &sort) {
     out.Format("%u\n%u\n", sort.groupId, sort.permissions);  // field id, sort order
@@ -119,6 +134,16 @@ void WriteByteList(Cmd &out, const KQByteList *list) {
   out.Format("%u\n%u\n", list->type, size);
   if (size == 0) return;
   for (uint32_t i = 0; i < size; ++i) out.Format("%x\n", list->bytes[i]);
+  WriteEmptyLine(out);
+}
+
+void WriteImageDataStruct(Cmd &out, const KQImageDataStruct *image) {
+  if (image == nullptr) return;
+  const uint32_t size = image->bytes != nullptr ? image->numItems : 0;
+  WriteUnsignedLine(out, size);
+  if (size == 0) return;
+  for (uint32_t i = 0; i < size; ++i)
+    out.Format("%x\n", static_cast<unsigned>(static_cast<unsigned char>(image->bytes[i])));
   WriteEmptyLine(out);
 }
 

@@ -156,7 +156,7 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
          return result;
        },
        0,
-       Join(Record("KQEncodeStatusHistory", "echst"),
+       Join(Record("KQEncodeStatusHistory", "echst", {"2", "Demo", "1700000000", "", "0"}),
             Section("KQEncodeStatusHistory", {"Status History String: 1700000000\x04"
                                               "Demo\x03\x03"}))},
       {"a status history's text: a section with the list and no record",
@@ -180,7 +180,7 @@ TEST_F(RecordingTest, CodecCallsRecordTheirInputsAndPrintTheirOutputs) {
          return result;
        },
        0,
-       Join(Record("KQEncodeDiary", "ecdia"),
+       Join(Record("KQEncodeDiary", "ecdia", {"1", "Demo", "1700000000", "note"}),
             Section("KQEncodeDiary", {"Diary String: 1700000000\x04"
                                       "Demo\x04note\x03"}))},
       {"a diary's text: a section with the list and no record",

@@ -5,6 +5,8 @@
 // from what each object shows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,7 +24,7 @@ namespace kq::test {
 namespace {
 
 constexpr uint32_t kActiveLinks = 82, kFilters = 83, kEscalations = 84, kContainers = 85,
-                   kImages = 166;
+                   kImage = 155, kImages = 166;
 
 KQCountedString Counted(const char *text) {
   return KQCountedString{static_cast<uint32_t>(std::strlen(text) + 1), const_cast<char *>(text)};
@@ -458,6 +460,47 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
   EXPECT_EQ(SectionOf(results, "KQGetMultipleImages", 1),
             (Strings{"Return Code: ERROR", "", "Image Name: logo", "   Exists?: TRUE", "",
                      "Image Name: banner", "   Exists?: FALSE"}));
+}
+
+// The change diary of one image is shown entry by entry, decoded, and a read
+// the server fails still shows every part asked for, cleared.
+TEST_F(RecordedSeveralObjectsTest, OneImageShowsItsDiaryDecodedWhateverTheResult) {
+  ASSERT_NO_FATAL_FAILURE(Open("pw"));
+  static char diary[] = "100\x04" "Ann\x04" "first\x03";
+  admin_->Answer<ObjectNameArgs, GetImageResult>(
+      kImage, [](const ObjectNameArgs &, GetImageResult &reply) {
+        reply.imageType = const_cast<char *>("png");
+        reply.imageTypeLength = 4;
+        reply.changeDiary = diary;
+        reply.changeDiaryLength = sizeof diary;
+      });
+  for (int failing : {0, 1}) {
+    if (failing == 1) admin_->SetStatuses(kImage, {{KQ_MESSAGE_ERROR, 8001, ""}});
+    char *type = nullptr;
+    char *changes = nullptr;
+    OwnedStatus status;
+    EXPECT_EQ(KQGetImage(&control_, "logo", nullptr, &type, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, &changes, nullptr, &status),
+              failing == 1 ? 2 : 0);
+    std::free(type);
+    std::free(changes);
+  }
+  Close();
+
+  // The diary's decoder writes its own section where the diary is printed.
+  const Strings results = LinesOf(folder_ / "res.log");
+  auto at = results.begin();
+  for (const char *code : {"Return Code: OK", "Return Code: ERROR"}) {
+    at = std::find(at, results.end(), "   KQGetImage results");
+    ASSERT_NE(at, results.end()) << "no section";
+    ++at;
+    const Strings section(at, at + std::min<long>(12, results.end() - at));
+    EXPECT_EQ(section, (Strings{code, "Image Type: png", "", "   KQDecodeDiary results",
+                                "Return Code: OK", "Diary List: 1 diary entries", "    100   Ann",
+                                "       first", "Status List: 0 items",
+                                "Change Diary: 1 diary entries", "    100   Ann", "       first"}))
+        << code;
+  }
 }
 
 }  // namespace

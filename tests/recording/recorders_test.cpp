@@ -165,6 +165,109 @@ TEST(Recorders, MultipleFieldCallsWriteTheirListsOfOptionalItems) {
                             "F", "F",         "F"}));  // owners, diaries, set-field options
 }
 
+// Image bytes go in as one hexadecimal line each, in the place the record
+// gives them among the other parts; the encoders' lists item by item.
+TEST(Recorders, ImagesAndEncodedListsWriteTheirItems) {
+  const char *image = "Logo";
+  const char *none = nullptr;
+  const char *type = "gif";
+  const char *owner = "Demo";
+  const char *extra = "x";
+  char bytes[] = {'\x0a', '\xff'};
+  KQImageDataStruct data{2, bytes};
+  const KQPropList *noProperties = nullptr;
+  KQStatusHistoryStruct states[] = {{"Demo", 100}, {"", 0}};
+  KQStatusHistoryList history{2, states};
+  char entryText[] = "first\r\nsecond";
+  KQDiaryStruct entries[] = {{"Demo", 100, entryText}};
+  KQDiaryList diary{1, entries};
+  struct Case {
+    const char *what;
+    Strings lines, expected;
+  };
+  const Case cases[] = {
+      {"set image: new name, type, description, data, help, owner, diary, properties",
+       Body(Record("LogSetImage", image, none, &data, type, none, none, owner, none, noProperties,
+                   extra),
+            5),
+       {"F", "T", "gif", "F", "T", "2", "a", "ff", "", "F", "T", "Demo", "F", "F", "x", ""}},
+      {"set image without data",
+       Body(Record("LogSetImage", image, none, static_cast<const KQImageDataStruct *>(nullptr),
+                   none, none, none, none, none, noProperties, none),
+            5),
+       {"F", "F", "F", "F", "F", "F", "F", "F", "", ""}},
+      {"create image: type, description, data, help, owner, diary, properties",
+       Body(Record("LogCreateImage", image, &data, type, none, none, owner, none, noProperties,
+                   none),
+            5),
+       {"T", "gif", "F", "T", "2", "a", "ff", "", "F", "T", "Demo", "F", "F", "", ""}},
+      {"encode status history", Body(Record("LogEncodeStatusHistory", &history)),
+       {"2", "Demo", "100", "", "0"}},
+      {"encode diary keeps each entry on one line", Body(Record("LogEncodeDiary", &diary)),
+       {"1", "Demo", "100", "first  second"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
+}
+
+// Recorders with lines of their own: orders, choices and the numbers
+// standing for what was given.
+TEST(Recorders, IrregularRecordersWriteTheirLinesInTheirOrder) {
+  const char *none = nullptr;
+  const char *table = "Tbl";
+  const char *alias = "Al";
+  const char *group = "grp";
+  unsigned zero = 0, four = 4, two = 2;
+  KQNameType name = "N";
+  KQNameList names{1, &name};
+  const KQInternalIdList *noIds = nullptr;
+  char formName[] = "Form1", linkName[] = "Link", subName[] = "Sub";
+  KQOverlayObjectStruct form{formName, 1, nullptr, 0, 0, 0};
+  KQOverlayObjectStruct link{linkName, 14, subName, 5, 0, 0};
+  const KQOverlayObjectStruct *noObject = nullptr;
+  KQStructItemStruct items[] = {{3, "Orders", {0, nullptr}}, {103, "Tickets", names}};
+  KQStructItemList exported{2, items};
+  KQExportControlStruct control{1, "vui"};
+  KQEscalationTmStruct nightly{};
+  nightly.escalationTmType = 2;
+  nightly.u.date = KQDayStruct{0x5, 0x1, 0x800001, 30};
+  const KQWorkflowConnectStruct *noForms = nullptr;
+  const KQQualifierStruct *noQualifier = nullptr;
+  const KQFilterActionList *noActions = nullptr;
+  const KQPropList *noProperties = nullptr;
+  struct Case {
+    const char *what;
+    Strings lines, expected;
+  };
+  const Case cases[] = {
+      {"form list with aliases: type, table of type 4, alias, ids",
+       Body(Record("LogGetListSchemaWithAlias", zero, four, table, noIds, alias), 5),
+       {"4", "F", "Tbl", "Al", "0"}},
+      {"image list: a 0, the forms, the time, the type",
+       Body(Record("LogGetListImage", &names, two, table)),
+       {"0", "1", "N", "2", "Tbl"}},
+      {"overlay of an object: type first, name for other types",
+       Body(Record("LogCreateOverlay", &form, group)),
+       {"1", "Form1", "grp"}},
+      {"overlay from an object: 1 for the second alone, name first, second name and number",
+       Body(Record("LogCreateOverlayFromObject", noObject, &link, group)),
+       {"1", "Link", "14", "Sub", "5", "grp"}},
+      {"overlay from objects: 2 for both", Body(Record("LogCreateOverlayFromObject", &form, &link,
+                                                       group)),
+       {"2", "Form1", "1", "Link", "14", "Sub", "5", "grp"}},
+      {"export: items, the view's text and number once, the control, no file name",
+       Body(Record("LogExport", &exported, table, two, none, &control)),
+       {"1", "2", "3", "Orders", "103", "Tickets", "1", "N", "Tbl", "2", "1", "vui",
+        "****** FILE NAME ******"}},
+      {"escalation times as bit numbers",
+       Body(Record("LogCreateEscalation", table, &nightly, noForms, zero, noQualifier, noActions,
+                   noActions, none, none, none, noProperties, none),
+            5),
+       {"2", "2", "0", "2", "1", "0", "2", "0", "23", "30", "0", "F", "0", "0", "0", "0", "", "",
+        "", "0", "", ""}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
+}
+
 TEST(Recorders, TitlesOfCallsRecordedUnderAnotherName) {
   const KQInternalIdList *ids = nullptr;
   EXPECT_EQ(Record("LogGetServerInfo", ids)[1], "# KQGetServerInfo");

@@ -9,6 +9,7 @@
 #include "api/call_frame.h"
 #include "api/chunked_reply.h"
 #include "api/definition/definition_family.h"
+#include "api/definition/definition_parts_support.h"
 #include "api/server_files/image_slices.h"
 #include "checks/control_checks.h"
 #include "checks/list_checks.h"
@@ -162,6 +163,18 @@ KQ_API int KQGetImage(KQControlStruct *control, const char *name, KQImageDataStr
             [&] { return checks::CheckName(name, false, measure, status); }))
       return call.result();
     call.Record(name);
+    // The section shows these whatever the result: a failed read shows
+    // them cleared.
+    call.Print("Image Type:", imageType);
+    call.Print("Image Size:", data != nullptr ? &data->numItems : nullptr);
+    call.Print("CheckSum:", checksum);
+    call.Print("Description:", description);
+    call.Print("Help Text:", helpText);
+    call.Print("Last Update Time:", timestamp);
+    call.Print("Owner:", owner);
+    call.Print("Last Changed:", lastChanged);
+    api::definition::PrintPropertyList(call, "", properties);
+    api::definition::PrintDiary(call, "Change Diary:", changeDiary);
     ObjectNameArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     request->name = const_cast<char *>(name);
@@ -184,16 +197,6 @@ KQ_API int KQGetImage(KQControlStruct *control, const char *name, KQImageDataStr
     MoveList(reply->objectProperties, properties);
     if (owner != nullptr) CopyText(owner, sizeof(KQNameType) - 1, reply->owner);
     if (lastChanged != nullptr) CopyText(lastChanged, sizeof(KQNameType) - 1, reply->lastChangedBy);
-    call.Print("Image Type:", imageType);
-    call.Print("Image Size:", data != nullptr ? &data->numItems : nullptr);
-    call.Print("CheckSum:", checksum);
-    call.Print("Description:", description);
-    call.Print("Help Text:", helpText);
-    call.Print("Last Update Time:", timestamp);
-    call.Print("Owner:", owner);
-    call.Print("Last Changed:", lastChanged);
-    call.FrameCore::Print(TaggedOutput<PropertyListTag>("", properties));
-    call.Print("Change Diary:", changeDiary);
     return call.MergeStatus();
   });
 }
@@ -210,9 +213,9 @@ KQ_API int KQSetImage(KQControlStruct *control, const char *name, const char *ne
             [&] { return checks::CheckName(owner, true, measure, status); },
             [&] { return checks::CheckPropList(properties, true, measure, status); }))
       return call.result();
-    call.Record(name, newName, imageType, description, static_cast<const KQImageDataStruct *>(data),
-                helpText, owner, changeDiary, static_cast<const KQPropList *>(properties),
-                extraText, static_cast<const char *>(nullptr));
+    call.Record(name, newName, static_cast<const KQImageDataStruct *>(data), imageType,
+                description, helpText, owner, changeDiary,
+                static_cast<const KQPropList *>(properties), extraText);
     ImageArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     const bool renamed =
@@ -256,9 +259,9 @@ KQ_API int KQCreateImage(KQControlStruct *control, const char *name, KQImageData
             },
             [&] { return refuse(imageType == nullptr, KQ_ERROR_IMAGE_TYPE_MISSING); }))
       return call.result();
-    call.Record(name, imageType, description, static_cast<const KQImageDataStruct *>(data),
+    call.Record(name, static_cast<const KQImageDataStruct *>(data), imageType, description,
                 helpText, owner, changeDiary, static_cast<const KQPropList *>(properties),
-                extraText, static_cast<const char *>(nullptr));
+                extraText);
     ImageArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     request->name = const_cast<char *>(name);
