@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calls/call_table.h"
@@ -264,6 +265,185 @@ TEST(Recorders, IrregularRecordersWriteTheirLinesInTheirOrder) {
             5),
        {"2", "2", "0", "2", "1", "0", "2", "0", "23", "30", "0", "F", "0", "0", "0", "0", "", "",
         "", "0", "", ""}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
+}
+
+// The remaining recorders, each with small arguments: the lines after the
+// header as the record lists them (the header's own line where it has one).
+TEST(Recorders, EachRemainingRecorderWritesItsLines) {
+  const char *form = "F";
+  const char *none = nullptr;
+  const char *text = "t";
+  unsigned zero = 0, one = 1, two = 2, seven = 7;
+  int charSet = 0;
+  unsigned *noNumber = nullptr;
+  KQNameType name = "N";
+  KQNameList names{1, &name};
+  const KQNameList *noNames = nullptr;
+  KQInternalId idItems[] = {5};
+  KQInternalIdList ids{1, idItems};
+  const KQInternalIdList *noIds = nullptr;
+  const KQPropList *noProperties = nullptr;
+  const KQContainerOwnerObjList *noOwners = nullptr;
+  const KQCompoundSchema *noSchema = nullptr;
+  const KQPermissionList *noPermissions = nullptr;
+  const KQEntryListFieldList *noColumns = nullptr;
+  const KQSortList *noSort = nullptr;
+  const KQIndexList *noIndexes = nullptr;
+  const KQArchiveInfoStruct *noArchive = nullptr;
+  const KQAuditInfoStruct *noAudit = nullptr;
+  const KQCharMenuStruct *noMenu = nullptr;
+  const KQWorkflowConnectStruct *noForms = nullptr;
+  const KQQualifierStruct *noQualifier = nullptr;
+  const KQFilterActionList *noActions = nullptr;
+  const KQFieldMappingStruct *noMapping = nullptr;
+  const KQFieldLimitStruct *noLimit = nullptr;
+  const KQDisplayInstanceList *noDisplays = nullptr;
+  const KQValueStruct *noValue = nullptr;
+  const KQLocalizedRequestStruct *noRequest = nullptr;
+  const KQLocalizedRequestList *noRequests = nullptr;
+  KQValueStruct five{};
+  five.dataType = KQ_DATA_TYPE_INTEGER;
+  five.u.intVal = 5;
+  KQAssignStruct assign{};
+  assign.assignType = 1;
+  assign.u.value = five;
+  KQEscalationTmStruct interval{};
+  interval.escalationTmType = 1;
+  interval.u.interval = 300;
+  KQStructItemStruct item{1, "Orders", {0, nullptr}};
+  KQStructItemList items{1, &item};
+  KQCharMenuSSStruct serverSide{"M", {0, nullptr}, {0, nullptr}, {0, nullptr}};
+  const std::string_view alert("hello");
+  char argument[] = "arg";
+  KQSignalStruct signalItems[] = {{4, argument}, {0x7FFFFFD0u, argument}};
+  KQSignalList signals{2, signalItems};
+  const KQSignalList *noSignals = nullptr;
+  KQFullTextInfoStruct fullTextItems[2] = {};
+  fullTextItems[0].optionTag = 1;
+  fullTextItems[0].u.value = five;
+  fullTextItems[1].optionTag = 2;
+  fullTextItems[1].u.valueList = KQValueList{1, &five};
+  KQFullTextInfoList fullText{2, fullTextItems};
+  struct Case {
+    const char *what;
+    Strings lines, expected;
+  };
+  const Case cases[] = {
+      // The header alone, or with its text or number.
+      {"xmlce", Body(Record("LogXMLCreateEntry")), {}},
+      {"xmlse", Body(Record("LogXMLSetEntry")), {}},
+      {"xmlge", Body(Record("LogXMLGetEntry")), {}},
+      {"xmlsve", Body(Record("LogXMLServiceEntry")), {}},
+      {"xmlde", Body(Record("LogXMLDeleteEntry")), {}},
+      {"gs", Body(Record("LogGetSchema", form), 3), {"gs", "F"}},
+      {"gc", Body(Record("LogGetCharMenu", form), 3), {"gc", "F"}},
+      {"gi", Body(Record("LogGetImage", form), 3), {"gi", "F"}},
+      {"gas", Body(Record("LogGetApplicationState", form), 3), {"gas", "F"}},
+      {"ges", Body(Record("LogGetEscalation", form), 3), {"ges", "F"}},
+      {"glc", Body(Record("LogGetListCharMenu", seven), 3), {"glc", "7"}},
+      {"glxsc", Body(Record("LogGetListExtSchemaCandidates", seven), 3), {"glxsc", "7"}},
+      {"dfa", Body(Record("LogDeregisterForAlerts", seven), 3), {"dfa", "7"}},
+      {"glas", Body(Record("LogGetListApplicationState"), 3), {"glas"}},
+      {"goct", Body(Record("LogGetObjectChangeTimes"), 3), {"goct"}},
+      {"glau", Body(Record("LogGetListAlertUser"), 3), {"glau"}},
+      {"gccs", Body(Record("LogGetClientCharSet"), 3), {"gccs", ""}},
+      {"dcqal", Body(Record("LogDecodeKQQualifierStructC", charSet, text), 1),
+       {"# KQDecodeKQQualifierStruct", "#", "dcqal", "t"}},
+      {"dcasn", Body(Record("LogDecodeKQAssignStructC", charSet, text), 1),
+       {"# KQDecodeKQAssignStruct", "#", "dcasn", "t"}},
+      // Numbers, texts and lists.
+      {"gsf", Body(Record("LogGetField", form, seven), 5), {"7"}},
+      {"dsf", Body(Record("LogDeleteField", form, seven, two), 5), {"7", "2"}},
+      {"dmsf", Body(Record("LogDeleteMultipleFields", form, &ids, two), 5), {"1", "5", "2"}},
+      {"gv", Body(Record("LogGetVUI", form, seven), 5), {"7"}},
+      {"dv", Body(Record("LogDeleteVUI", form, seven), 5), {"7"}},
+      {"glsv", Body(Record("LogGetListVUI", form, seven, noProperties), 5), {"7", "0"}},
+      {"vfc", Body(Record("LogValidateFormCache", form, one, two, seven), 5), {"1", "2", "7"}},
+      {"dc", Body(Record("LogDeleteCharMenu", form, one, text), 5), {"1", "t", ""}},
+      {"des", Body(Record("LogDeleteEscalation", form, one, text), 5), {"1", "t", ""}},
+      {"di", Body(Record("LogDeleteImage", form, one, text), 5), {"T", "t", ""}},
+      {"glf", Body(Record("LogGetListFilter", form, two)), {"T", "F", "2"}},
+      {"glal", Body(Record("LogGetListActiveLink", none, two)), {"F", "2"}},
+      {"gles", Body(Record("LogGetListEscalation", form, two)), {"T", "F", "2"}},
+      {"gmf", Body(Record("LogGetMultipleFilters", zero, &names), 5), {"1", "N"}},
+      {"gmal", Body(Record("LogGetMultipleActiveLinks", zero, &names), 5), {"1", "N"}},
+      {"gmes", Body(Record("LogGetMultipleEscalations", zero, noNames), 5), {"0"}},
+      {"glco", Body(Record("LogGetListContainer", zero, &ids, two, noOwners), 5),
+       {"1", "5", "2", "0"}},
+      {"gmi", Body(Record("LogGetMultipleImages", zero, &names), 5), {"T", "1", "N"}},
+      {"gmi without names", Body(Record("LogGetMultipleImages", zero, noNames), 5), {"F"}},
+      {"sas", Body(Record("LogSetApplicationState", form, text), 5), {"t"}},
+      {"gce", Body(Record("LogGetCacheEvent", &ids, two)), {"1", "5", "2"}},
+      {"glu", Body(Record("LogGetListUser", two, seven), 5), {"7"}},
+      {"imp", Body(Record("LogImport", &items, none, two)),
+       {"1", "1", "1", "Orders", "****** FILE NAME ******", "2"}},
+      {"unimp", Body(Record("LogUnImport", &items, none, two)),
+       {"1", "1", "1", "Orders", "****** FILE NAME ******", "2"}},
+      {"gft", Body(Record("LogGetFullTextInfo", &ids)), {"1", "5"}},
+      {"glv", Body(Record("LogGetLocalizedValue", noRequest, &five, noValue)),
+       {"0", "", "T", "F"}},
+      {"gmlv", Body(Record("LogGetMultipleLocalizedValues", noRequests, noValue, &five)),
+       {"0", "F", "T"}},
+      {"gsc", Body(Record("LogGetSessionConfiguration", seven)), {"7"}},
+      {"ssc", Body(Record("LogSetSessionConfiguration", seven, &five)), {"7", "2", "5"}},
+      {"cae", Body(Record("LogCreateAlertEvent", form, text, two, none, text, none, text), 5),
+       {"t", "2", "", "t", "", "t"}},
+      {"rfa", Body(Record("LogRegisterForAlerts", seven, two), 5), {"2"}},
+      {"gmcrs", Body(Record("LogGetMultipleCurrencyRatioSets", &ids)), {"1", "5"}},
+      {"gmep", Body(Record("LogGetMultipleEntryPoints", two, noNames, &ids, none, noNumber, one)),
+       {"2", "0", "1", "5", "", "0", "1"}},
+      {"ecqal", Body(Record("LogEncodeKQQualifierStructC", charSet, noQualifier), 1),
+       {"# KQEncodeKQQualifierStruct", "#", "ecqal", "0"}},
+      {"ecasn", Body(Record("LogEncodeKQAssignStructC", charSet, &assign), 1),
+       {"# KQEncodeKQAssignStruct", "#", "ecasn", "1", "2", "5"}},
+      {"dcam", Body(Record("LogDecodeAlertMessage", alert)), {"hello"}},
+      {"essm", Body(Record("LogExpandSSMenu", &serverSide)), {"M", "0", "0", "0", "", ""}},
+      {"gmxfc", Body(Record("LogGetMultipleExtFieldCandidates", noSchema)), {"1"}},
+      {"sig: a signal above the last type is two empty lines",
+       Body(Record("LogSignal", &signals)),
+       {"2", "4", "arg", "", ""}},
+      {"sig without signals", Body(Record("LogSignal", noSignals)), {"0"}},
+      {"sft: a value by its tag, stop words as a value list",
+       Body(Record("LogSetFullTextInfo", &fullText)),
+       {"2", "1", "2", "5", "2", "1", "2", "5"}},
+      // Definitions.
+      {"sc", Body(Record("LogSetCharMenu", form, none, &two, noMenu, none, none, none,
+                         noProperties, none),
+                  5),
+       {"F", "T", "2", "F", "F", "F", "F", "F", "", ""}},
+      {"cc", Body(Record("LogCreateCharMenu", form, one, noMenu, none, none, none, noProperties,
+                         none),
+                  5),
+       {"1", "0", "", "", "", "0", "", ""}},
+      {"sv", Body(Record("LogSetVUI", form, one, none, none, noNumber, noProperties, none, none,
+                         none, noProperties),
+                  5),
+       {"1", "F", "F", "F", "F", "F", "F", "F", "0"}},
+      {"ses", Body(Record("LogSetEscalation", form, none, &interval, noForms, noNumber,
+                          noQualifier, noActions, noActions, none, none, none, noProperties, none),
+                   5),
+       {"F", "T", "1", "300", "0", "F", "F", "F", "F", "F", "F", "F", "F", "F", "", ""}},
+      {"cs", Body(Record("LogCreateSchema", form, noSchema, none, noPermissions, noIds, noColumns,
+                         noSort, noIndexes, noArchive, noAudit, none, none, none, none,
+                         noProperties, none),
+                  5),
+       {"1", "0", "0", "0", "0", "0", "F", "F", "", "", "", "", "0", "", ""}},
+      {"ss", Body(Record("LogSetSchema", form, none, noSchema, none, noPermissions, noIds,
+                         noColumns, noSort, noIndexes, noArchive, noAudit, none, none, none, none,
+                         noProperties, none, none),
+                  5),
+       {"F", "F", "F", "F", "F", "F", "F", "F", "F", "F", "F", "F", "F", "F", "", ""}},
+      {"ssf", Body(Record("LogSetField", form, seven, none, noMapping, noNumber, noNumber,
+                          noNumber, &five, noPermissions, noLimit, noDisplays, none, none, none),
+                   5),
+       {"7", "2", "F", "F", "F", "F", "F", "T", "5", "F", "F", "F", "F", "F", "F"}},
+      {"csf", Body(Record("LogCreateField", form, &seven, one, text, noMapping, two, one, zero,
+                          zero, noValue, noPermissions, noLimit, noDisplays, none, none, none,
+                          noProperties),
+                   5),
+       {"7", "T", "t", "2", "1", "0", "0", "F", "0", "F", "0", "0", "", "", "", "", "0"}},
   };
   for (const Case &c : cases) EXPECT_EQ(c.lines, c.expected) << c.what;
 }
