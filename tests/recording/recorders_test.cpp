@@ -316,6 +316,10 @@ TEST(Recorders, EachRemainingRecorderWritesItsLines) {
   KQStructItemList items{1, &item};
   KQCharMenuSSStruct serverSide{"M", {0, nullptr}, {0, nullptr}, {0, nullptr}};
   const std::string_view alert("hello");
+  KQBoolean flagItems[] = {1};
+  KQBooleanList flags{1, flagItems};
+  const KQNamePtrList *noNamePointers = nullptr;
+  const KQFieldMappingList *noMappings = nullptr;
   char argument[] = "arg";
   KQSignalStruct signalItems[] = {{4, argument}, {0x7FFFFFD0u, argument}};
   KQSignalList signals{2, signalItems};
@@ -439,6 +443,11 @@ TEST(Recorders, EachRemainingRecorderWritesItsLines) {
                           noNumber, &five, noPermissions, noLimit, noDisplays, none, none, none),
                    5),
        {"7", "2", "F", "F", "F", "F", "F", "T", "5", "F", "F", "F", "F", "F", "F"}},
+      {"cmsf: ids, flags, names, mappings, four id lists, then the lists of optional items",
+       Body(Record("LogCreateMultipleFields", form, &ids, &flags, noNamePointers, noMappings, &ids,
+                   noIds, noIds, noIds, none, none, none, none, none, none, none),
+            5),
+       {"1", "5", "1", "T", "F", "0", "1", "5", "0", "0", "0", "F", "F", "F", "F", "F", "F", "F"}},
       {"csf", Body(Record("LogCreateField", form, &seven, one, text, noMapping, two, one, zero,
                           zero, noValue, noPermissions, noLimit, noDisplays, none, none, none,
                           noProperties),
