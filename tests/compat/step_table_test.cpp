@@ -228,7 +228,7 @@ TEST(StepTables, EveryConversionRunsOnSampleRecords) {
       if (row.direction == Direction::kArguments) {
         if (status == 0)
           EXPECT_FALSE(test::Encoded(to.filter, target.get()).empty()) << seed;
-        else
+        else if (status != KQ_ERROR_BAD_ENUM_LIMIT_KIND)  // enumeration kinds version 7 lacks
           EXPECT_EQ(status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER) << seed;
         ReleaseConverted(row.program, target.get());
         EXPECT_EQ(test::Encoded(from.filter, source.get()), before) << seed;

@@ -97,14 +97,14 @@ class Builder:
         form = layouts.form(source)
         if rules.embed:
             return self.embedded(number, name, source, target, rules)
-        if form != layouts.form(target):
-            fail("%s: a %s cannot become a %s" % (name, form, layouts.form(target)))
         if rules.hook:
-            # The whole pair by hand; what it builds is released with the
-            # target's filter.
+            # The whole pair by hand, also between layouts of different
+            # forms; what it builds is released with the target's filter.
             return Program("kStruct", source, target, [operation(
                 "kHook", size="sizeof(%s)" % target, hook=rules.hook,
                 filter_="xdr_" + filter_owner(target))], 0, None, name)
+        if form != layouts.form(target):
+            fail("%s: a %s cannot become a %s" % (name, form, layouts.form(target)))
         if form == "fixed":
             # A fixed character array of another size (a list's items).
             return Program("kStruct", source, target, [operation(
@@ -174,7 +174,10 @@ class Builder:
                 gained.append(member.name)
                 continue
             consumed.add(origin)
-            operations += self.member(name, source, target, by_name[origin], member)
+            if member.name in rules.first:
+                operations.append(self.first_item(name, source, target, by_name[origin], member))
+            else:
+                operations += self.member(name, source, target, by_name[origin], member)
         lost = [m.name for m in layouts.members(source) if m.name not in consumed]
         if set(lost) != set(rules.lost):
             fail("%s loses %s; the step table declares %s" % (name, lost, list(rules.lost)))
@@ -193,6 +196,23 @@ class Builder:
         return operation("kHook", source="0", target="offsetof(%s, %s)" % (target, member.name),
                          size="KQ_MEMBER_SIZE(%s, %s)" % (target, member.name), hook=hook,
                          filter_=release)
+
+    @staticmethod
+    def first_item(name, source, target, s, t):
+        """A 32-bit word that the other layout holds as the first item of a
+        fixed vector of words: the first item goes down, the word goes up
+        into the first item (the rest stays zero)."""
+        def word_vector(m):
+            if isinstance(m.shape, tuple) and m.shape[0] == "vector":
+                item = TYPES.get(resolve(m.type))
+                return item is not None and item.form == "alias" and item.scalar in ("u32", "i32")
+            return isinstance(m.shape, tuple) and m.shape[0] == "hand" and m.shape[1] in (
+                "int32_t", "uint32_t") and "[" in m.name
+        if not ((s.shape == "w" and word_vector(t)) or (t.shape == "w" and word_vector(s))):
+            fail("%s: %s and %s are not a word and a vector of words" % (name, s.name, t.name))
+        return operation("kCopy", source="offsetof(%s, %s)" % (source, s.name.split("[")[0]),
+                         target="offsetof(%s, %s)" % (target, t.name.split("[")[0]),
+                         size="sizeof(uint32_t)")
 
     def finishing(self, name, target, rules):
         operations = []
@@ -218,29 +238,28 @@ class Builder:
         lost, operations = [], []
         for tag in sorted(source_arms):
             arm = source_arms[tag]
+            if tag in rules.arm_hooks:
+                # Written by hand: a tag the target lacks, carries only on
+                # one side, or must become another tag.
+                if tag not in target_arms:
+                    lost.append(tag)
+                operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
+                continue
             if tag not in target_arms:
                 lost.append(tag)
-                if tag in rules.arm_hooks:
-                    operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
-                else:
-                    operations.append(operation("kRefuse", tag=tag,
-                                                status=NOT_SUPPORTED_BY_SERVER))
+                operations.append(operation("kRefuse", tag=tag, status=NOT_SUPPORTED_BY_SERVER))
                 continue
             other = target_arms[tag]
             if arm is None and other is None:
                 operations.append(operation("kNone", tag=tag))
                 continue
             if arm is None or other is None:
-                # Data on one side only: dropped or filled by hand.
-                if tag not in rules.arm_hooks:
-                    fail("%s: tag %d carries data on one side only" % (name, tag))
-                operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
-                continue
+                fail("%s: tag %d carries data on one side only" % (name, tag))
             operations += [op._replace(tag=tag)
                            for op in self.member(name, source, target, arm, other)]
         for tag in rules.arm_hooks:
-            if tag in target_arms and (source_arms.get(tag) is None) == (target_arms[tag] is None):
-                fail("%s: tag %d is hooked but the target carries it alike" % (name, tag))
+            if tag not in source_arms:
+                fail("%s: tag %d is hooked but the source has no such tag" % (name, tag))
         if set(lost) != set(rules.lost_arms):
             fail("%s loses tags %s; the step table declares %s" % (name, lost,
                                                                     list(rules.lost_arms)))
@@ -509,7 +528,8 @@ def generate():
 
     out = ["// Generated by tools/compat/gen_steps.py from the step table. Do not edit.",
            "#include <cstddef>", "#include <cstdint>", "",
-           '#include "compat/conversion_hooks.h"', '#include "compat/step_tables.h"',
+           '#include "compat/conversion_hooks.h"', '#include "compat/definition_hooks.h"',
+           '#include "compat/step_tables.h"',
            '#include "compat/text_cuts.h"',
            '#include "stubs/client_stub.h"', '#include "stubs/client_stubs.h"',
            '#include "wire/wire_filters.h"', '#include "wire/wire_records.h"', "",

@@ -69,7 +69,7 @@ Step = namedtuple("Step", "args results recode_args recode_results stale checks 
                          "convert_changed keep_results structured_results unwrap_client_string "
                          "refuse_args refuse_results fit_names rewrite_args emulate")
 Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed "
-                         "hooks")
+                         "hooks first")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
@@ -84,10 +84,10 @@ def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), check
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
-         fixup=None, cut=None, hook=None, embed=None, hooks=None):
+         fixup=None, cut=None, hook=None, embed=None, hooks=None, first=()):
     return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
                 dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed,
-                dict(hooks or {}))
+                dict(hooks or {}), tuple(first))
 
 
 NOT_SUPPORTED_BY_SERVER = 288
@@ -111,17 +111,6 @@ _DEFINITION_CHANGES = ("KQSETSCHEMA", "KQCREATESCHEMA", "KQDELETESCHEMA", "KQSET
 
 # The user and group calls, which carry no control record.
 _USERS_AND_GROUPS = ("KQCREATEUSER", "KQDELETEUSER", "KQCREATEGROUP", "KQDELETEGROUP")
-
-# Procedures that step 8/7 does not convert yet, refused with 288 until
-# their rows land (temporary: each row that converts one takes it out).
-_NOT_YET_CONVERTED_TO_7 = (
-    # entries, qualifiers and workflow
-    # definitions
-    "KQSETSCHEMA", "KQCREATESCHEMA", "KQGETSCHEMA", "KQSETFIELD", "KQCREATEFIELD", "KQGETFIELD",
-    "KQSETCHARMENU", "KQCREATECHARMENU", "KQGETCHARMENU", "KQEXPANDCHARMENU",
-    "KQEXPORT", "KQIMPORT", "KQSETVUI", "KQCREATEVUI", "KQGETVUI",
-    "KQSETCONTAINER", "KQCREATECONTAINER", "KQGETCONTAINER", "KQGETLISTCONTAINER",
-    "KQGETMULTIPLEFIELDS")
 
 STEPS = {
     19: step(args=("KQCREATEGROUP", "KQCREATEOVERLAY"),
@@ -225,16 +214,23 @@ STEPS = {
     7: step(args=("KQGETLISTSCHEMA", "KQGETLISTGROUP", "KQGETLISTUSER", "KQVALIDATEFORMCACHE",
                   "KQGETLISTENTRY", "KQGETLISTENTRYWITHFIELDS", "KQGETENTRYSTATISTICS",
                   "KQSETFILTER", "KQCREATEFILTER", "KQSETESCALATION", "KQCREATEESCALATION",
-                  "KQSETACTIVELINK", "KQCREATEACTIVELINK"),
+                  "KQSETACTIVELINK", "KQCREATEACTIVELINK",
+                  # definitions
+                  "KQSETSCHEMA", "KQCREATESCHEMA", "KQSETFIELD", "KQCREATEFIELD",
+                  "KQSETCHARMENU", "KQCREATECHARMENU", "KQEXPANDCHARMENU", "KQSETVUI",
+                  "KQCREATEVUI", "KQSETCONTAINER", "KQCREATECONTAINER", "KQGETLISTCONTAINER",
+                  "KQEXPORT", "KQIMPORT", "KQGETMULTIPLEFIELDS"),
             results=("KQGETFILTER", "KQGETESCALATION", "KQGETACTIVELINK",
                      "KQGETLISTSCHEMA", "KQGETLISTCHARMENU", "KQGETLISTFILTER",
                      "KQGETLISTACTIVELINK", "KQGETLISTESCALATION", "KQGETLISTNAMEBYVALUES",
-                     "KQVALIDATEFORMCACHE"),
+                     "KQVALIDATEFORMCACHE",
+                     # definitions
+                     "KQGETSCHEMA", "KQGETFIELD", "KQGETCHARMENU", "KQEXPANDCHARMENU",
+                     "KQGETVUI", "KQGETCONTAINER", "KQGETLISTCONTAINER", "KQGETMULTIPLEFIELDS"),
             checks={"KQSETENTRY": "SetEntryValuesKnownToV7",
                     "KQCREATEENTRY": "CreateEntryValuesKnownToV7",
                     "KQMERGEENTRY": "MergeEntryValuesKnownToV7",
                     "KQCREATEFIELD": "FieldDataTypeKnownToV7"},
-            refuse_args=_NOT_YET_CONVERTED_TO_7, refuse_results=_NOT_YET_CONVERTED_TO_7,
             fit_names=True,
             # ---- password parts and the form list with aliases
             # Version 7 reads the password part of a "+" SQL or process
@@ -513,4 +509,55 @@ PAIRS = {
     ("KQCountedStringList", "KQAccessNameList"): pair(hook="CountedToAccessNames8To7"),
     ("KQAccessNameList", "KQCountedStringList"): pair(hook="AccessNamesToCounted7To8"),
     # ---- 8/7 definitions
+    # Forms: no default view below 8. A vendor form goes down as a regular
+    # one and comes up as none; the oldest view kind's text goes down empty
+    # and is dropped coming up.
+    ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(lost=("defaultView",)),
+    ("CreateSchemaArgsV8", "CreateSchemaArgsV7"): pair(lost=("defaultView",)),
+    ("GetSchemaResultV7", "GetSchemaResultV8"): pair(gained=("defaultView",)),
+    ("KQCompoundSchemaV8", "KQCompoundSchemaV7"): pair(arm_hooks={5: "VendorFormToRegular"}),
+    ("KQCompoundSchemaV7", "KQCompoundSchemaV8"): pair(arm_hooks={5: "VendorFormToNone"}),
+    ("KQViewSchemaV8", "KQViewSchemaV7"): pair(gained=("text",)),
+    ("KQViewSchemaV7", "KQViewSchemaV8"): pair(hook="ViewForm7To8"),
+    # Fields: the set call carries no mapping below 8; a vendor mapping goes
+    # down as a regular one. Enumerations are plain name lists below 8, and
+    # the limits of the data types version 8 added have no layout there
+    # (refused).
+    ("SetFieldArgsV8", "SetFieldArgsV7"): pair(lost=("mapping",)),
+    ("KQFieldMappingStructV8", "KQFieldMappingStructV7"):
+        pair(lost_arms=(4,), arm_hooks={4: "VendorMappingToRegular"}),
+    ("KQFieldLimitStructV8", "KQFieldLimitStructV7"): pair(lost_arms=(12, 13, 42, 43)),
+    ("KQEnumLimitsStructV8", "KQAccessNameList"): pair(hook="EnumLimits8To7"),
+    ("KQAccessNameList", "KQEnumLimitsStructV8"): pair(hook="EnumLimits7To8"),
+    ("KQColumnLimitsStruct", "KQColumnLimitsStructV7"): pair(lost=("dataSource",)),
+    ("KQColumnLimitsStructV7", "KQColumnLimitsStruct"): pair(gained=("dataSource",)),
+    # Menus: server-side and data-dictionary menus have no layout below 8
+    # (refused, never sent as an empty menu); query and SQL menus hold one
+    # label column there, the first of the five.
+    ("KQCharMenuStructV8", "KQCharMenuStructV7"): pair(lost_arms=(5, 6)),
+    ("KQCharMenuQueryStructV8", "KQCharMenuQueryStructV7"): pair(first=("labelField",)),
+    ("KQCharMenuQueryStructV7", "KQCharMenuQueryStructV8"): pair(first=("labelField",)),
+    ("KQCharMenuSQLStruct", "KQCharMenuSQLStructV7"):
+        pair(rename={"labelIndex": "labelIndex[5]"}, first=("labelIndex",)),
+    ("KQCharMenuSQLStructV7", "KQCharMenuSQLStruct"):
+        pair(rename={"labelIndex[5]": "labelIndex"}, first=("labelIndex[5]",)),
+    ("IdListArgsV8", "IdListArgsV7"): pair(lost=("changedSince",)),
+    # Views: no locale or view type below 8.
+    ("SetVUIArgsV8", "SetVUIArgsV7"): pair(lost=("locale", "vuiType")),
+    ("CreateVUIArgsV8", "CreateVUIArgsV7"): pair(lost=("locale", "vuiType")),
+    ("GetVUIResultV7", "GetVUIResultV8"): pair(gained=("locale", "vuiType")),
+    # Containers: one owner below 8, and a listing entry names it beside
+    # the container.
+    ("SetContainerArgsV8", "SetContainerArgsV7"):
+        pair(hooks={"ownerObjects": ("SetContainerOwner8To7", "xdr_KQStructItemStructV7")}),
+    ("CreateContainerArgsV8", "CreateContainerArgsV7"):
+        pair(hooks={"ownerObjects": ("CreateContainerOwner8To7", "xdr_KQStructItemStructV7")}),
+    ("GetListContainerArgsV8", "GetListContainerArgsV7"):
+        pair(hooks={"ownerObjects": ("ListedContainerOwner8To7", "xdr_KQStructItemStructV7")}),
+    ("KQStructItemStructV7", "KQContainerOwnerObjList"): pair(hook="ContainerOwner7To8"),
+    ("KQContainerInfoV7", "KQContainerInfo"): pair(hook="ContainerInfo7To8"),
+    # Export and import items: a type and a name below 8, without the
+    # selected elements; the export call has no trailing option.
+    ("ExportArgsV8", "ExportArgsV7"): pair(lost=("displayTagWord",)),
+    ("KQStructItemStruct", "KQStructItemStructV7"): pair(hook="StructItem8To7"),
 }

@@ -111,7 +111,7 @@ FIELD_LIMIT_TYPES = [
     struct('KQDiaryLimitsStruct', [u32('fullTextOptions')],
            doc='diary limits; for view fields the number is the maximum length'),
     _COLUMN_LIMITS,
-    variant(_COLUMN_LIMITS, 'KQColumnLimitsStructV7', drop=('colLength',)),
+    variant(_COLUMN_LIMITS, 'KQColumnLimitsStructV7', drop=('dataSource',)),
     _CHAR_LIMITS, _CHAR_LIMITS_V14, _CHAR_LIMITS_V8, _CHAR_LIMITS_V7,
     _ENUM_ITEM,
     variant(_ENUM_ITEM, 'KQEnumItemStructV8', {'itemName': ref('itemName', 'KQNameTypeV8')}),
