@@ -240,9 +240,12 @@ class Builder:
             arm = source_arms[tag]
             if tag in rules.arm_hooks:
                 # Written by hand: a tag the target lacks, carries only on
-                # one side, or must become another tag.
+                # one side, or must become another tag. What the source arm
+                # holds is left where it is, which a reply may not do.
                 if tag not in target_arms:
                     lost.append(tag)
+                elif arm is not None and layouts.owns_memory(arm):
+                    self.losing[number] = "drops what tag %d holds" % tag
                 operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
                 continue
             if tag not in target_arms:

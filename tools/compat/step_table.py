@@ -45,12 +45,17 @@ Every difference between two layouts is declared in PAIRS: the members lost
 on the way (`lost`), the members the newer layout adds and the conversion
 leaves empty or fills (`gained`), renamed members (`rename`: target member ->
 source member), union arms the target cannot carry (`lost_arms`, refused with
-288 unless `arm_hooks` name a hand-written replacement), deep copies filling a
+288 unless `arm_hooks` name a hand-written replacement; an arm hook may also
+turn a tag both layouts carry into another), members converted by hand in
+one record pair only (`member_hooks`: target member -> function), a 32-bit
+word that the other layout holds as the first item of a fixed vector of
+words (`first`: the target members; the other items go down lost and come
+up zero), deep copies filling a
 gained member from another (`duplicate`: gained member -> copied member) and a
 hand-written finishing step (`fixup`), texts cut to fewer bytes than the
 newer layout allows (`cut`: member -> the older layout's bound; the cut never
 splits a character) and a hand-written converter of the whole pair (`hook`,
-for the control records), and a list that the other layout holds as one
+for the control records and for layouts of different forms), and a list that the other layout holds as one
 member of a struct beside members of its own (`embed`: that member; the
 struct's other members are the ones lost or gained), and target members that
 a hand-written hook fills from the whole source record (`hooks`: member ->
