@@ -391,7 +391,9 @@ TEST_F(ToVersion7, FieldMappingsGoDownAndComeUp) {
     const auto *sent = Down<CreateFieldArgsV7>(kqcreatefield_8, kqcreatefield_7, &request);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->mapping.fieldType, c.sentType);
-    if (c.type == 3) EXPECT_STREQ(sent->mapping.u.view.fieldName, c.sentName);
+    if (c.type == 3) {
+      EXPECT_STREQ(sent->mapping.u.view.fieldName, c.sentName);
+    }
   }
   char form[] = "Tickets", field[] = "Status";
   CreateFieldArgsV8 join{};

@@ -116,9 +116,8 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // Version 7 lacks 24 procedures, one of which (the form list with
       // aliases) the client serves; the requests that name an object are
       // checked rows (its name must fit), the SQL and process texts are
-      // rewritten, and the procedures whose conversion has not landed yet
-      // are refused both ways.
-      {Direction::kArguments, 7, 22, 13, 43},
+      // rewritten, and the definitions' records are converted.
+      {Direction::kArguments, 7, 22, 28, 23},
       {Direction::kResults, 20, 180, 3, 0},
       {Direction::kResults, 19, 183, 0, 0},
       // The client-managed transaction's reply changes its layout here too.
@@ -133,7 +132,7 @@ TEST(StepTables, ProceduresMappedConvertedAndRefusedPerStep) {
       // The list with fields keeps its structured layout.
       {Direction::kResults, 10, 87, 17, 0, 6},
       {Direction::kResults, 9, 107, 4, 0},
-      {Direction::kResults, 8, 57, 10, 20},
+      {Direction::kResults, 8, 69, 18, 0},
   };
   std::size_t count = 0;
   const StepRow *rows = StepRows(&count);
@@ -226,10 +225,11 @@ TEST(StepTables, EveryConversionRunsOnSampleRecords) {
       Record target(to.size);
       const int status = Convert(row.program, source.get(), target.get());
       if (row.direction == Direction::kArguments) {
-        if (status == 0)
+        if (status == 0) {
           EXPECT_FALSE(test::Encoded(to.filter, target.get()).empty()) << seed;
-        else if (status != KQ_ERROR_BAD_ENUM_LIMIT_KIND)  // enumeration kinds version 7 lacks
+        } else if (status != KQ_ERROR_BAD_ENUM_LIMIT_KIND) {  // enumerations version 7 lacks
           EXPECT_EQ(status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER) << seed;
+        }
         ReleaseConverted(row.program, target.get());
         EXPECT_EQ(test::Encoded(from.filter, source.get()), before) << seed;
         xdr::FreeDecoded(from.filter, source.get());
