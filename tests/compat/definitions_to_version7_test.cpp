@@ -231,6 +231,49 @@ TEST_F(ToVersion7, CharMenuRepliesWidenToTheNewerLayout) {
   EXPECT_EQ(asked->query.labelField, 4u);
 }
 
+// The whole chain: a menu built for version 20 reaches version 7 through
+// every step, and a version-7 reply comes up to the newest layout.
+TEST_F(ToVersion7, CharMenuCrossesEveryStep) {
+  char name[] = "Priorities", sql[] = "select a, b from c";
+  CreateCharMenuArgs request{};
+  request.name = name;
+  request.menu.menuType = 4;
+  request.menu.u.menuSQL.sqlCommand = sql;
+  for (int32_t i = 0; i < 5; ++i) request.menu.u.menuSQL.labelIndex[i] = 2 + i;
+  request.menu.u.menuSQL.valueIndex = 1;
+  CallContext down{kqcreatecharmenu_20, &scope_.session()};
+  void *record = &request;
+  for (int step = 19; step >= 7; --step) record = ConvertArgumentsStep(step, down, record);
+  ASSERT_EQ(down.currentStub, kqcreatecharmenu_7);
+  const auto *sent = static_cast<CreateCharMenuArgsV7 *>(record);
+  EXPECT_STREQ(sent->name, "Priorities");
+  ASSERT_EQ(sent->menu.menuType, 4u);
+  EXPECT_STREQ(sent->menu.u.menuSQL.sqlCommand, "select a, b from c");
+  EXPECT_EQ(sent->menu.u.menuSQL.labelIndex, 2);
+  EXPECT_EQ(sent->menu.u.menuSQL.valueIndex, 1);
+
+  Record reply(sizeof(GetCharMenuResultV7));
+  auto *older = reply.as<GetCharMenuResultV7>();
+  older->menu.menuType = 2;
+  std::strcpy(older->menu.u.menuQuery.schema, "Parts");
+  older->menu.u.menuQuery.labelField = 8;
+  older->menu.u.menuQuery.valueField = 9;
+  std::strcpy(older->owner, "Demo");
+  CallContext up{kqgetcharmenu_7, &scope_.session()};
+  void *got = reply.get();
+  for (int step = 8; step <= 20 && got != nullptr; ++step) got = ConvertResultStep(step, up, got);
+  ASSERT_EQ(up.currentStub, kqgetcharmenu_20);
+  upStub_ = kqgetcharmenu_20;
+  up_ = got;
+  const auto *newest = static_cast<GetCharMenuResult *>(got);
+  ASSERT_EQ(newest->menu.menuType, 2u);
+  EXPECT_STREQ(newest->menu.u.menuQuery.schema, "Parts");
+  EXPECT_EQ(newest->menu.u.menuQuery.labelField[0], 8u);
+  EXPECT_EQ(newest->menu.u.menuQuery.labelField[1], 0u);
+  EXPECT_EQ(newest->menu.u.menuQuery.valueField, 9u);
+  EXPECT_STREQ(newest->owner, "Demo");
+}
+
 // ---- field limits and mappings
 
 TEST_F(ToVersion7, FieldLimitOfEachDataTypeGoesDown) {
