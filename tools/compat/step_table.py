@@ -46,8 +46,7 @@ on the way (`lost`), the members the newer layout adds and the conversion
 leaves empty or fills (`gained`), renamed members (`rename`: target member ->
 source member), union arms the target cannot carry (`lost_arms`, refused with
 288 unless `arm_hooks` name a hand-written replacement; an arm hook may also
-turn a tag both layouts carry into another), members converted by hand in
-one record pair only (`member_hooks`: target member -> function), a 32-bit
+turn a tag both layouts carry into another), a 32-bit
 word that the other layout holds as the first item of a fixed vector of
 words (`first`: the target members; the other items go down lost and come
 up zero), deep copies filling a
