@@ -137,9 +137,11 @@ TEST_F(SessionServerCallTest, ACancelReachesTheServerWhileTheRunningCallWaits) {
   const uint32_t callerSession = control_.sessionId;
   ASSERT_NE(callerSession, 0u);
 
-  // The running call: the server holds its answer back.
+  // The running call: the server holds its answer back, long enough that
+  // the cancel (a session of its own, with its own key exchange) ends first
+  // even on a loaded machine.
   Fault hold{FaultKind::Delay, kWfdExecute | kEncryptedCall};
-  hold.delay_ms = 2000;
+  hold.delay_ms = 8000;
   loopback_.ScriptFault(hold);
   std::atomic<bool> running{true};
   KQControlStruct runner = control_;
