@@ -43,6 +43,12 @@ int CheckEntryIdListList(const KQEntryIdListList *list, bool allowEmpty, const T
   return 0;
 }
 
+int CheckNameListWhenGiven(const KQNameList *list, bool allowEmpty, const TextMeasure &measure,
+                           KQStatusList *status) {
+  return list != nullptr && list->numItems > 0 ? CheckNameList(list, allowEmpty, measure, status)
+                                               : 0;
+}
+
 int CheckNameList(const KQNameList *list, bool allowEmpty, const TextMeasure &measure,
                   KQStatusList *status) {
   if (auto done = OpenList(list, allowEmpty, KQ_ERROR_NAME_LIST_EMPTY, status)) return *done;

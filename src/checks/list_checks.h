@@ -26,6 +26,9 @@ int CheckEntryIdListList(const KQEntryIdListList *list, bool allowEmpty, const T
 // own status, then 114.
 int CheckNameList(const KQNameList *list, bool allowEmpty, const TextMeasure &measure,
                   KQStatusList *status);
+// A name list the caller may leave out: checked only when it has names.
+int CheckNameListWhenGiven(const KQNameList *list, bool allowEmpty, const TextMeasure &measure,
+                           KQStatusList *status);
 // An id list: a count comes with its array (165). The ids are not tested.
 int CheckIdList(const KQInternalIdList *list, KQStatusList *status);
 // The form's sub-administrator groups: an id list, checked as one.

@@ -279,13 +279,10 @@ KQ_API int KQGetMultipleEntryPoints(
       ownerObjects,       descriptions,       references,    helpTexts, timestamps,     properties};
   ClearOutputs(outputs);
   return api::RunCall<calls::KQGetMultipleEntryPoints>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] {
-                      return names != nullptr && names->numItems > 0
-                                 ? checks::CheckNameList(names, true, MeasureOf(call), status)
-                                 : 0;
-                    },
-                    [&] { return checks::OpenList(types, true, 0, status).value_or(0); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); },
+            [&] { return checks::OpenList(types, true, 0, status).value_or(0); }))
       return call.result();
     call.Record(changedSince, names, types, name, firstNumber, secondNumber);
     return Exchange(

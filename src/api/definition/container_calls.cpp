@@ -183,9 +183,7 @@ KQ_API int KQGetMultipleContainers(
   return api::RunCall<calls::KQGetMultipleContainers>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] {
-                      return names != nullptr && names->numItems > 0
-                                 ? checks::CheckNameList(names, false, MeasureOf(call), status)
-                                 : 0;
+                      return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status);
                     },
                     [&] { return CheckTypes(containerTypes, status); },
                     [&] {

@@ -288,12 +288,9 @@ int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &o
   const auto recorded = RecordedOutputs(names, outputs);
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] {
-                      return names != nullptr && names->numItems > 0
-                                 ? checks::CheckNameList(names, false, MeasureOf(call), status)
-                                 : 0;
-                    }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status); }))
       return call.result();
     call.Record(changedSince, names);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

@@ -135,12 +135,9 @@ KQ_API int KQGetMultipleCharMenus(KQControlStruct *control, KQTimestamp changedS
   const auto recorded = RecordedOutputs(names, outputs);
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleCharMenus>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] {
-                      return names != nullptr && names->numItems != 0
-                                 ? checks::CheckNameList(names, true, MeasureOf(call), status)
-                                 : 0;
-                    }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); }))
       return call.result();
     call.Record(changedSince, names);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

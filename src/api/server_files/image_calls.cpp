@@ -333,11 +333,7 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
     checks::TextMeasure measure;
     if (call.Checks(
             [&] { return checks::CheckControlRecord(call.session(), control, status, &measure); },
-            [&] {
-              return names != nullptr && names->numItems != 0
-                         ? checks::CheckNameList(names, true, measure, status)
-                         : 0;
-            }))
+            [&] { return checks::CheckNameListWhenGiven(names, true, measure, status); }))
       return call.result();
     call.Record(changedSince, static_cast<const KQNameList *>(names));
     call.FrameCore::Print(SeveralObjectsOutput(&several));
