@@ -407,6 +407,9 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
       StepDown(server, index);
       if (server.mainVersion == kOldestProtocolVersion && info != nullptr &&
           info->procedure == kSecurityInfoProcedure && info->version == 8) {
+        // The server speaks 7, which has no security call: the version is
+        // found, and every later call starts from it.
+        steppedDown_ = nullptr;
         AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED);
         return Outcome::kFailed;
       }

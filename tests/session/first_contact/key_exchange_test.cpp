@@ -347,5 +347,31 @@ TEST_F(FirstContactTest, OlderServersGetTheirLayoutAndPasswordForm) {
   }
 }
 
+// Version 7 has no security call: first contact sends it from 20 down to 8
+// once, takes its refusal at 8 for "no security information", and every
+// later call goes out at 7 at once, the password in the scrambled form.
+TEST_F(FirstContactTest, AVersion7ServerKeepsTheVersionFirstContactFound) {
+  Start(ServerPlay{}, 7);
+  OwnedStatus status;
+  std::vector<std::string> values;
+  ASSERT_EQ(GetInfo({4}, values, status), 0) << Describe(status);
+  std::vector<uint32_t> securityVersions, laterVersions;
+  for (const ReceivedCall &call : loopback_.Calls())
+    (call.procedure == 97 ? securityVersions : laterVersions).push_back(call.version);
+  std::vector<uint32_t> twentyToEight;
+  for (uint32_t version = 20; version >= 8; --version) twentyToEight.push_back(version);
+  EXPECT_EQ(securityVersions, twentyToEight);
+  ASSERT_FALSE(laterVersions.empty());
+  EXPECT_EQ(laterVersions, std::vector<uint32_t>(laterVersions.size(), 7u));
+  const std::vector<SeenCall> info = SeenOf(36);
+  ASSERT_FALSE(info.empty());
+  EXPECT_EQ(info.back().password.size(), 30u);
+
+  loopback_.ClearCalls();
+  OwnedStatus again;
+  ASSERT_EQ(GetInfo({4}, values, again), 0) << Describe(again);
+  for (const ReceivedCall &call : loopback_.Calls()) EXPECT_EQ(call.version, 7u) << call.procedure;
+}
+
 }  // namespace
 }  // namespace kq::test
