@@ -1,5 +1,6 @@
 #include "codecs/assign_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -508,13 +509,21 @@ int AssignReader::Arithmetic(KQArithOpAssignStruct *node, uint32_t depth) {
 
 int AssignReader::List(KQAssignList *list, uint32_t count, uint32_t depth) {
   if (count == 0) return 0;
-  if (!cursor_.HasBytes(static_cast<std::size_t>(count) * kShortestAssignment))
-    return Malformed("(bad assign value -- %s)");
-  list->items = rpc::AllocateZeroedArray<KQAssignStruct>(count);
+  // A text may hold fewer assignments than its count announces. Room is made
+  // only for those it can hold and one more, whose read finds the text at
+  // its end and says what is missing ("(missing assign info)").
+  const std::size_t held =
+      strnlen(cursor_.position(), static_cast<std::size_t>(count) * kShortestAssignment) /
+      kShortestAssignment;
+  const uint32_t room = static_cast<uint32_t>(std::min<std::size_t>(count, held + 1));
+  list->items = rpc::AllocateZeroedArray<KQAssignStruct>(room);
   if (list->items == nullptr) return KQ_ERROR_NO_MEMORY;
-  list->numItems = count;
-  for (KQAssignStruct &item : std::span(list->items, count))
+  list->numItems = room;
+  for (KQAssignStruct &item : std::span(list->items, room))
     if (const int result = Assignment(&item, depth); result != 0) return result;
+  // Each assignment takes at least kShortestAssignment bytes, so a short
+  // text has failed above; this guards the count all the same.
+  if (room < count) return Malformed("(bad assign value -- %s)");
   return 0;
 }
 

@@ -206,6 +206,10 @@ TEST(QualifierAssignText, AssignmentTexts) {
       {"106\\1\\s\\1\\t\\3\\0\\\\1\\c\\0\\\\", 0, nullptr},
       {"108\\3\\svc\\1\\101\\2\\5\\2\\", 0, nullptr},
       {"108\\3\\svc\\1\\101\\2\\5\\", KQ_ERROR_MALFORMED_TEXT, nullptr},
+      // An argument missing where the text ends: the inner read finds no
+      // assignment there.
+      {"105\\7\\2\\101\\2\\5\\", KQ_ERROR_NULL_ARGUMENT, nullptr},
+      {"108\\3\\svc\\4000000000\\101\\2\\5\\", KQ_ERROR_NULL_ARGUMENT, nullptr},
       {"x", KQ_ERROR_NULL_ARGUMENT, nullptr},
   };
   const CodecContext plain{kNoCodecCharSet, platform::kCharSetUtf8, nullptr};
