@@ -88,8 +88,9 @@ int LoadXMLLibrary() {
   for (int candidate = 0; candidate < kCompanionCandidateCount; ++candidate) {
     if (!CompanionCandidate(candidate, path, sizeof path)) continue;
     void *library = platform::OpenLibrary(path);
-    if (library == nullptr) continue;
-    return Bind(library) ? 0 : KQ_ERROR_XML_COMPANION_UNAVAILABLE;
+    // A file that cannot be loaded, or that lacks a function, gives way to
+    // the next candidate.
+    if (library != nullptr && Bind(library)) return 0;
   }
   return KQ_ERROR_XML_COMPANION_UNAVAILABLE;
 }

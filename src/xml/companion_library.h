@@ -2,7 +2,7 @@
 // name to every function of xml/companion_functions.h, once per process.
 //
 // Where: "libkqxmlutil81.so" in the folder of the file this library was
-// loaded from, else the absolute path that the environment variable
+// loaded from, else (when that is missing or incomplete) the absolute path that the environment variable
 // KQXMLLIBRARY (when set and not empty) or the configuration value
 // "XmlLibrary" names. A bare name is never handed to the system's library
 // search, and a relative path is ignored, so the current folder can never
@@ -28,9 +28,10 @@ inline constexpr char kCompanionPathSetting[] = "XmlLibrary";
 // Paths at or above this length are not tried.
 inline constexpr std::size_t kCompanionPathLimit = 4096;
 
-// Binds the companion unless it is bound. Returns 0 when it is bound, else
-// KQ_ERROR_XML_COMPANION_UNAVAILABLE: no candidate file could be loaded, or
-// the first that could lacks a function (it is unloaded again).
+// Binds the companion unless it is bound: the first candidate file that
+// loads and has every function. A file that lacks one is unloaded again and
+// the search goes on. Returns 0 when it is bound, else
+// KQ_ERROR_XML_COMPANION_UNAVAILABLE: no candidate is a complete companion.
 int LoadXMLLibrary();
 // True once every function is bound; it stays so for the life of the process.
 bool CompanionBound();
