@@ -182,7 +182,9 @@ KQ_API int KQEndBulkEntryTransaction(KQControlStruct *control, unsigned int acti
  * server: every request to it carries the handle until the end. *handle,
  * when given, receives a copy the caller frees with KQFree; 9905 when the
  * server's handle cannot be kept. The end passes its action word to the
- * server as given and forgets the handle. */
+ * server as given and forgets the handle. Neither empties the status list:
+ * both add to it as the caller passed it and return the type of its first
+ * entry. */
 KQ_API int KQBeginClientManagedTransaction(KQControlStruct *control, char **handle,
                                            KQStatusList *status);
 KQ_API int KQEndClientManagedTransaction(KQControlStruct *control, unsigned int action,

@@ -10,12 +10,15 @@ FrameCore::FrameCore(const CallRow &row, const StubInfo *stub, KQControlStruct *
     : row_(row), stub_(stub), control_(control), status_(status), lock_(lock) {}
 
 bool FrameCore::TakeStatusList() {
-  if (status_ == nullptr) {
-    result_ = KQ_RETURN_NO_STATUS_LIST;
-    return false;
-  }
+  if (!RequireStatusList()) return false;
   EmptyStatusList(status_);
   return true;
+}
+
+bool FrameCore::RequireStatusList() {
+  if (status_ != nullptr) return true;
+  result_ = KQ_RETURN_NO_STATUS_LIST;
+  return false;
 }
 
 bool FrameCore::FindSession() {

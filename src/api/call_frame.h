@@ -89,6 +89,9 @@ class FrameCore {
   // Steps 2 and 3: false (4) without a status list; else the list is
   // emptied (its entries are not released).
   bool TakeStatusList();
+  // Step 2 alone, for the calls that add to the list as the caller passed
+  // it: false (4) without a status list.
+  bool RequireStatusList();
   // Step 4: false (161 added, 3) when the control record holds no live
   // session; the session is held until the call returns.
   bool FindSession();
@@ -226,6 +229,15 @@ int RunBody(Frame<Call> &call, Body &&body) {
     return call.Leave(
         KQAddStatus(call.status(), KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
   }
+}
+
+// Runs a call that keeps the entries the caller's status list holds: step
+// 2 without emptying the list, step 4, then RunBody.
+template <class Call, class Body>
+int RunCallKeepingStatus(KQControlStruct *control, KQStatusList *status, Body &&body) {
+  Frame<Call> call(control, status);
+  if (!call.RequireStatusList() || !call.FindSession()) return call.result();
+  return RunBody(call, static_cast<Body &&>(body));
 }
 
 // Runs a call: steps 2 to 4, then RunBody.

@@ -154,48 +154,53 @@ KQ_API int KQEndBulkEntryTransaction(KQControlStruct *control, unsigned int acti
 KQ_API int KQBeginClientManagedTransaction(KQControlStruct *control, char **handle,
                                            KQStatusList *status) {
   if (handle != nullptr) *handle = nullptr;
-  return api::RunCall<calls::KQBeginClientManagedTransaction>(control, status, [&](auto &call) {
-    api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
-    SessionContext &session = call.session();
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] { return gate.BeforeChecks(status); },
-                    [&] {
-                      char kept[kTransactionHandleLength + 1];
-                      return ClientManagedTransactionOf(session, ServerName(*control).text, kept)
-                                 ? Fail(status, KQ_ERROR_TRANSACTION_ALREADY_OPEN)
-                                 : 0;
-                    }))
-      return call.result();
-    call.Record();
-    if (call.BuildRequest() == nullptr) return call.result();
-    if (call.Stops(gate.AfterConnect(session, status))) return call.result();
-    XMLEntryResult *reply = call.Send();
-    if (reply == nullptr) return call.result();
-    const int result = call.MergeStatus();
-    // A server that refused the transaction sends no handle to keep.
-    if (result >= KQ_MESSAGE_ERROR && reply->outputLength == 0) return result;
-    if (KeepHandle(*reply, control, handle, status) != 0) return int{KQ_MESSAGE_ERROR};
-    return FirstStatusType(status);
-  });
+  // The caller's status list is not emptied first: the call adds to it.
+  return api::RunCallKeepingStatus<calls::KQBeginClientManagedTransaction>(
+      control, status, [&](auto &call) {
+        api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
+        SessionContext &session = call.session();
+        if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                        [&] { return gate.BeforeChecks(status); },
+                        [&] {
+                          char kept[kTransactionHandleLength + 1];
+                          return ClientManagedTransactionOf(session, ServerName(*control).text,
+                                                            kept)
+                                     ? Fail(status, KQ_ERROR_TRANSACTION_ALREADY_OPEN)
+                                     : 0;
+                        }))
+          return call.result();
+        call.Record();
+        if (call.BuildRequest() == nullptr) return call.result();
+        if (call.Stops(gate.AfterConnect(session, status))) return call.result();
+        XMLEntryResult *reply = call.Send();
+        if (reply == nullptr) return call.result();
+        const int result = call.MergeStatus();
+        // A server that refused the transaction sends no handle to keep.
+        if (result >= KQ_MESSAGE_ERROR && reply->outputLength == 0) return result;
+        if (KeepHandle(*reply, control, handle, status) != 0) return int{KQ_MESSAGE_ERROR};
+        return FirstStatusType(status);
+      });
 }
 
 KQ_API int KQEndClientManagedTransaction(KQControlStruct *control, unsigned int action,
                                          KQStatusList *status) {
-  return api::RunCall<calls::KQEndClientManagedTransaction>(control, status, [&](auto &call) {
-    api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] { return gate.BeforeChecks(status); }))
-      return call.result();
-    call.Record();
-    FlagArgs *request = call.BuildRequest();
-    if (request == nullptr) return call.result();
-    if (call.Stops(gate.AfterConnect(call.session(), status))) return call.result();
-    request->flag = action;
-    if (call.Send() == nullptr) return call.result();
-    const int result = call.MergeStatus();
-    ClearClientManagedTransactionId(control, status);
-    return result;
-  });
+  // The caller's status list is not emptied first: the call adds to it.
+  return api::RunCallKeepingStatus<calls::KQEndClientManagedTransaction>(
+      control, status, [&](auto &call) {
+        api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
+        if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                        [&] { return gate.BeforeChecks(status); }))
+          return call.result();
+        call.Record();
+        FlagArgs *request = call.BuildRequest();
+        if (request == nullptr) return call.result();
+        if (call.Stops(gate.AfterConnect(call.session(), status))) return call.result();
+        request->flag = action;
+        if (call.Send() == nullptr) return call.result();
+        const int result = call.MergeStatus();
+        ClearClientManagedTransactionId(control, status);
+        return result;
+      });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "api/entry/entry_fixture.h"
 #include "platform/message_numbers.h"
@@ -282,6 +283,29 @@ TEST_F(TransactionTest, AClientManagedHandleRidesOnEveryRequestUntilTheEnd) {
   OwnedStatus afterStatus;
   ASSERT_EQ(KQGetEntry(&control_, kForm, &entry.list, nullptr, &after, &afterStatus), 0);
   for (const auto &[tag, value] : ReadProperties()) EXPECT_NE(tag, kTransactionProperty);
+  KQFree(handle);
+}
+
+// The client-managed transaction calls add to the status list as the
+// caller passed it: an entry already there stays first.
+TEST_F(TransactionTest, ClientManagedTransactionCallsKeepTheCallersStatuses) {
+  ASSERT_EQ(Create("first contact made", false), 0);
+  char *handle = nullptr;
+  const struct {
+    const char *what;
+    std::function<int(KQStatusList *)> call;
+  } rows[] = {
+      {"begin",
+       [&](KQStatusList *s) { return KQBeginClientManagedTransaction(&control_, &handle, s); }},
+      {"end", [&](KQStatusList *s) { return KQEndClientManagedTransaction(&control_, 1, s); }},
+  };
+  for (const auto &row : rows) {
+    OwnedStatus status;
+    KQAddStatus(&status, KQ_MESSAGE_NOTE, KQ_ERROR_NO_MEMORY, "kept");
+    EXPECT_EQ(row.call(&status), 0) << row.what;
+    ASSERT_EQ(status.numItems, 1u) << row.what;
+    EXPECT_STREQ(status.items[0].appendedText, "kept") << row.what;
+  }
   KQFree(handle);
 }
 
