@@ -2,11 +2,11 @@
 // name to every function of xml/companion_functions.h, once per process.
 //
 // Where: "libkqxmlutil81.so" in the folder of the file this library was
-// loaded from, else (when that is missing or incomplete) the absolute path that the environment variable
-// KQXMLLIBRARY (when set and not empty) or the configuration value
-// "XmlLibrary" names. A bare name is never handed to the system's library
-// search, and a relative path is ignored, so the current folder can never
-// supply the companion.
+// loaded from, else (when that is missing or incomplete) the absolute path
+// that the environment variable KQXMLLIBRARY (when set and not empty) or the
+// configuration value "XmlLibrary" names. A bare name is never handed to the
+// system's library search, and a relative path is ignored, so the current
+// folder can never supply the companion.
 //
 // Thread rules: binding runs under the process-wide XML lock. The functions'
 // addresses are stored before the bound flag is set (release), and nothing

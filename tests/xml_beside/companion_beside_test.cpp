@@ -2,8 +2,8 @@
 // function. This test program lies in a folder of its own, with a copy of
 // the stand-in companion that lacks one function beside it (see
 // tests/support/xml_companion), so that the first candidate is that file.
-#include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -41,7 +41,8 @@ TEST(CompanionBeside, AnIncompleteCompanionBesideGivesWayToACompleteOneByPath) {
   // Bound to the complete file named by the path, not to the one beside.
   Dl_info where{};
   ASSERT_NE(dladdr(xml::CompanionEntry(static_cast<xml::CompanionFunction>(0)), &where), 0);
-  EXPECT_EQ(std::filesystem::canonical(where.dli_fname), std::filesystem::canonical(CompletePath()));
+  EXPECT_EQ(std::filesystem::canonical(where.dli_fname),
+            std::filesystem::canonical(CompletePath()));
   xml::ForgetCompanionForTesting();
 }
 
