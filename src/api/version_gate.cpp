@@ -1,8 +1,8 @@
 #include "api/version_gate.h"
 
+#include "platform/message_numbers.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
-#include "platform/message_numbers.h"
 
 namespace kq::api {
 
@@ -18,18 +18,19 @@ int VersionGate::Refuse(KQStatusList *status) {
 
 int VersionGate::BeforeChecks(KQStatusList *status) {
   uint8_t known = 0;
-  const int32_t version = GetServerVersion(control_, ProgramKind::kMain, &known);
+  version_ = GetServerVersion(control_, ProgramKind::kMain, &known);
   if (known == 0) {
     deferred_ = true;
     return 0;
   }
-  return version < minimum_ ? Refuse(status) : 0;
+  return version_ < minimum_ ? Refuse(status) : 0;
 }
 
 int VersionGate::AfterConnect(const SessionContext &session, KQStatusList *status) {
   if (!deferred_) return 0;
   deferred_ = false;
-  return NegotiatedVersion(session) < minimum_ ? Refuse(status) : 0;
+  version_ = NegotiatedVersion(session);
+  return version_ < minimum_ ? Refuse(status) : 0;
 }
 
 }  // namespace kq::api

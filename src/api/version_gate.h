@@ -3,7 +3,8 @@
 // before anything is sent. Before a session's first contact with the server
 // its version is not known; the gate then waits until the call has built its
 // control record (which connects and negotiates the version) and decides on
-// the version negotiated, never on the default 20.
+// the version negotiated, never on the default 20. A call that picks a form
+// by the version (a password's) asks the gate for the version the same way.
 #ifndef KQ_API_VERSION_GATE_H
 #define KQ_API_VERSION_GATE_H
 
@@ -35,6 +36,13 @@ class VersionGate {
   // version negotiated with the session's current server. 0 or 2.
   int AfterConnect(const SessionContext &session, KQStatusList *status);
 
+  // True between a BeforeChecks that found the version unknown and the
+  // AfterConnect that learns it.
+  bool deferred() const { return deferred_; }
+  // The version decided on: known at BeforeChecks, or negotiated once
+  // AfterConnect has run. Not to be read while deferred().
+  int32_t version() const { return version_; }
+
  private:
   int Refuse(KQStatusList *status);
 
@@ -42,6 +50,7 @@ class VersionGate {
   int32_t minimum_;
   const char *text_;
   bool deferred_ = false;
+  int32_t version_ = 0;
 };
 
 }  // namespace kq::api

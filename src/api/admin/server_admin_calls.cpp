@@ -1,6 +1,7 @@
 // The server's settings (full-text and general), its statistics, and SQL
 // and processes run on it.
 #include "api/call_frame.h"
+#include "api/version_gate.h"
 #include "checks/control_checks.h"
 #include "checks/server_setting_checks.h"
 #include "checks/server_setting_passwords.h"
@@ -148,19 +149,26 @@ KQ_API int KQSetFullTextInfo(KQControlStruct *control, KQFullTextInfoList *setti
 KQ_API int KQSetServerInfo(KQControlStruct *control, KQServerInfoList *settings,
                            KQStatusList *status) {
   return api::RunCall<calls::KQSetServerInfo>(control, status, [&](auto &call) {
-    // The passwords are protected before the recorder sees the list: no
-    // clear password reaches the command file or the server.
+    // The passwords take the form of the server's version, so they are
+    // protected once that is known: before the checks end when the session
+    // has met the server, else once the control record has connected. No
+    // clear password reaches the server, and the recorder masks them.
+    api::VersionGate gate(control, kOldestProtocolVersion, nullptr);
+    auto protect = [&] {
+      return checks::EncodeServerInfoPasswords(settings, gate.version(), status);
+    };
     if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
                     [&] { return checks::CheckServerInfoList(settings, status); },
-                    [&] {
-                      return checks::EncodeServerInfoPasswords(
-                          settings, GetServerVersion(control, ProgramKind::kMain, nullptr), status);
-                    }))
+                    [&] { return gate.BeforeChecks(status); },
+                    [&] { return gate.deferred() ? 0 : protect(); }))
       return call.result();
     call.Record(settings);
     if (RunsLong(*settings)) call.exchange().set_timeout(call.session().extraLongTimeout);
     SetServerInfoArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
+    if (gate.deferred() &&
+        call.Checks([&] { return gate.AfterConnect(call.session(), status); }, protect))
+      return call.result();
     request->settings = *settings;
     if (call.Send() == nullptr) return call.result();
     return call.MergeStatus();

@@ -12,7 +12,9 @@
 #include "api/admin/admin_fixture.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
+#include "crypto/password_scrambler.h"
 #include "kq/release.h"
+#include "server/older_layouts.h"
 #include "session/status/message_numbers.h"
 
 namespace kq::test {
@@ -127,6 +129,33 @@ TEST_F(ServerAdminTest, SettingsThatKeepTheServerBusyWaitTheExtraLongTimeOut) {
     changeTimeout |= timedOut.items[i].messageNum == KQ_ERROR_CHANGE_TIMEOUT;
   EXPECT_TRUE(changeTimeout) << Describe(timedOut);
   loopback_.ClearFaults();
+}
+
+// A server below version 10 reads the 30-character scrambled form. When the
+// settings are the session's first call to it, its version is learnt while
+// the call connects, and the form is chosen from that version.
+class VersionNineAdminTest : public ServerAdminTest {
+ protected:
+  VersionNineAdminTest() { highestVersion_ = 9; }
+};
+
+TEST_F(VersionNineAdminTest, APasswordSettingAsTheFirstCallTakesTheScrambledForm) {
+  std::string stored;
+  ServeInOlderLayouts(loopback_, kSetServerInfo, [&](uint32_t version, const void *args, void *) {
+    const auto &request = *static_cast<const SetServerInfoArgsV7 *>(args);
+    if (version == 9 && request.settings.numItems == 1 &&
+        request.settings.items[0].value.u.charVal != nullptr)
+      stored = request.settings.items[0].value.u.charVal;
+  });
+  Settings settings({TextSetting(164, "wf pw")});
+  OwnedStatus status;
+  ASSERT_EQ(KQSetServerInfo(&control_, &settings.list, &status), 0) << Describe(status);
+  ASSERT_EQ(stored.size(), 30u);
+  EXPECT_EQ(stored, settings.items[0].value.u.charVal);
+  char clear[31] = {};
+  std::memcpy(clear, stored.data(), 30);
+  crypto::UnscramblePassword(crypto::ServerSettingScrambleKey(), clear);
+  EXPECT_STREQ(clear, "wf pw");
 }
 
 TEST_F(ServerAdminTest, SqlRowsAndMatchesAreHandedOverAndAMissingTextIsNotRecorded) {
