@@ -355,6 +355,15 @@ TEST(StructureRelease, ListsOfOneShapeReleaseAlike) {
   EXPECT_EQ(names.numItems, sorts.numItems);
   EXPECT_EQ(names.items, nullptr);
   EXPECT_EQ(sorts.items, nullptr);
+  // Two plain lists the protocol never carries: the array goes, the list
+  // stays empty or goes too.
+  KQDisplayList display{3, Zeroed<uint32_t>(3)};
+  FreeKQDisplayList(&display, 0);
+  EXPECT_EQ(display.numItems, 0u);
+  EXPECT_EQ(display.items, nullptr);
+  auto *hosts = Zeroed<KQHostIDTypeList>();
+  *hosts = KQHostIDTypeList{2, Zeroed<uint32_t>(2)};
+  FreeKQHostIDTypeList(hosts, 1);
 
   KQServerInfoList settings{1, Zeroed<KQServerInfoStruct>()};
   settings.items[0].value.dataType = KQ_DATA_TYPE_CHAR;

@@ -56,7 +56,7 @@ RELEASES = '''
     COMMethodList COMMethodParmList COMValueStruct CharMenuItemStruct CharMenuList
     CharMenuSSStruct CharMenuStructList CharMenuStruct CompoundSchemaList CompoundSchema
     ContainerInfoList ContainerOwnerObjListList ContainerOwnerObjList ContainerTypeList CoordList
-    DDEStruct DataMappingInfoList DataMappingInfoStruct DiaryList DisplayInstanceListList
+    DDEStruct DataMappingInfoList DataMappingInfoStruct DiaryList DisplayInstanceListList DisplayList
     DisplayInstanceListPtrList DisplayInstanceList DisplayInstanceStruct
     EntryBlockList EntryBlockStruct EntryIdListList EntryIdList EntryListFieldListList
     EntryListFieldList EntryListFieldValueList EntryListFieldValueStruct EntryListList
@@ -64,7 +64,8 @@ RELEASES = '''
     FieldInfoList FieldInfoStruct FieldLimitList FieldLimitPtrList FieldLimitStruct
     FieldMappingList FieldMappingPtrList FieldValueListList FieldValueList FieldValueOrArithStruct
     FieldValueStruct FilterActionListList FilterActionList FilterActionStruct FullTextInfoList
-    FullTextInfoRequestList FunctionAssignStruct GroupInfoList ImageDataList ImageDataStruct
+    FullTextInfoRequestList FunctionAssignStruct GroupInfoList HostIDTypeList ImageDataList
+    ImageDataStruct
     IndexListList IndexList InternalIdListList InternalIdList LocStruct LocaleList
     LocalizedRequestList MacroParmList MultiSchemaArithOpStruct MultiSchemaFieldFuncList
     MultiSchemaFieldFuncValueListList MultiSchemaFieldFuncValueList MultiSchemaFieldFuncValueStruct

@@ -48,6 +48,12 @@ TYPES = [
     list_of('KQTimestampList', 'KQTimestamp'),
     list_of('KQUnsignedIntList', 'uint32'),
     typedef('KQServerInfoRequestList', 'KQUnsignedIntList'),
+    # Two plain lists whose elements the protocol never carries: callers
+    # that keep them release them as they release any plain list.
+    typedef('KQDisplayList', 'KQUnsignedIntList',
+            doc='a count and an array whose elements own nothing'),
+    typedef('KQHostIDTypeList', 'KQUnsignedIntList',
+            doc='a count and an array whose elements own nothing'),
     struct('KQCoordStruct', [i32('x'), i32('y')]),
     list_of('KQCoordList', 'KQCoordStruct'),
 
