@@ -11,10 +11,14 @@
  * texts handed back are the caller's (FreeKQ... or KQFree); name buffers
  * are 255 bytes and receive at most 254 characters and a NUL.
  *
- * The form list (KQWorkflowConnectStruct) of type 1 names its forms as
- * counted texts (each with its NUL counted); only type 1 may be given to a
- * create or change. Error-handler names are at most 254 characters. The
- * trailing texts and delete options travel to the server as given. */
+ * The form list (KQWorkflowConnectStruct) of type 1 points to a KQNameList
+ * of 255-byte form names; only type 1 may be given to a create or change,
+ * which read the caller's list and never change it. A read hands back a new
+ * list (FreeKQWorkflowConnectStruct, FreeKQWorkflowConnectList); a form name
+ * from the server that does not fit 255 bytes gives error 103 and an empty
+ * list, the other outputs still filled. Error-handler names are at most 254
+ * characters. The trailing texts and delete options travel to the server as
+ * given. */
 #ifndef KQ_WORKFLOW_H
 #define KQ_WORKFLOW_H
 

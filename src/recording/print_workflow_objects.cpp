@@ -11,14 +11,13 @@ void PrintWorkflowForms(Out &out, const char *label, const char *continuation,
                         const KQWorkflowConnectStruct *forms) {
   // Only a form list names anything worth a line; other kinds say nothing.
   if (forms == nullptr || forms->type != 1) return;
-  const KQCountedStringList *names = forms->u.schemaList;
+  const KQNameList *names = forms->u.schemaList;
   const uint32_t count = CountOf(names);
   WrappedList lines(out, kNameListWidth, label, continuation, count);
   for (uint32_t i = 0; i < count && lines.open(); ++i) {
-    const KQCountedString &name = names->items[i];
-    // The count comes from the server: never read past it, NUL or not.
-    lines.Add(name.text != nullptr ? std::string_view(name.text, strnlen(name.text, name.length))
-                                   : std::string_view());
+    // A caller's name may lack its NUL: never read past the 255 bytes.
+    const KQNameType &name = names->items[i];
+    lines.Add(std::string_view(name, strnlen(name, sizeof name)));
   }
 }
 

@@ -130,13 +130,12 @@ void WriteWorkflowConnectStruct(Cmd &out, const KQWorkflowConnectStruct *connect
   }
   WriteSignedLine(out, static_cast<int32_t>(connect->type));
   if (connect->type != 1) return;
-  const KQCountedStringList *forms = connect->u.schemaList;
+  const KQNameList *forms = connect->u.schemaList;
   const uint32_t count = CountOf(forms);
   WriteUnsignedLine(out, count);
   for (uint32_t i = 0; i < count; ++i) {
-    const KQCountedString &form = forms->items[i];
-    std::string name(form.text != nullptr ? form.text : "",
-                     form.text != nullptr ? strnlen(form.text, form.length) : 0);
+    const KQNameType &form = forms->items[i];
+    const std::string name(form, strnlen(form, sizeof form));
     WriteTextLine(out, name.c_str());
   }
 }

@@ -63,7 +63,7 @@ class RecordedSeveralObjectsTest : public RecordedSessionTest {
           reply.orders = KQUnsignedIntList{2, filterOrders_};
           filterForms_[0].type = 1;
           filterForms_[0].u.schemaList = &ordersForm_;
-          reply.forms = KQWorkflowConnectList{2, filterForms_};
+          reply.forms = WorkflowConnectWireList{2, filterForms_};
           reply.operationMasks = KQUnsignedIntList{2, filterOperations_};
           reply.enables = KQUnsignedIntList{2, filterEnables_};
           reply.queries = KQQualifierList{2, filterQueries_};
@@ -86,7 +86,7 @@ class RecordedSeveralObjectsTest : public RecordedSessionTest {
           reply.times = KQEscalationTmList{1, &escalationTime_};
           escalationForms_.type = 1;
           escalationForms_.u.schemaList = &twoForms_;
-          reply.forms = KQWorkflowConnectList{1, &escalationForms_};
+          reply.forms = WorkflowConnectWireList{1, &escalationForms_};
           reply.enables = KQUnsignedIntList{1, &enabled_};
           reply.queries = none_;
           reply.ifActions = noFilterActions_;
@@ -102,7 +102,7 @@ class RecordedSeveralObjectsTest : public RecordedSessionTest {
           reply.exists = one_;
           reply.names = KQNameList{1, &linkName_};
           reply.orders = KQUnsignedIntList{1, &linkOrder_};
-          reply.forms = KQWorkflowConnectList{1, &noForms_};
+          reply.forms = WorkflowConnectWireList{1, &noForms_};
           reply.assignedGroups = KQInternalIdListList{1, &assignedGroups_};
           reply.groups = KQInternalIdListList{1, &groups_};
           reply.executeMasks = KQUnsignedIntList{1, &enabled_};
@@ -181,13 +181,13 @@ class RecordedSeveralObjectsTest : public RecordedSessionTest {
   KQCountedString orders_[1] = {Counted("Orders")};
   KQCountedString orderAndTicket_[2] = {Counted("Orders"), Counted("Tickets")};
   KQCountedStringList ordersForm_{1, orders_}, twoForms_{2, orderAndTicket_};
-  KQWorkflowConnectStruct noForms_{};
+  WorkflowConnectWire noForms_{};
 
   KQBoolean filterExists_[2] = {1, 0};
   KQNameType filterNames_[2] = {"Route", "Gone"};
   uint32_t filterOrders_[2] = {500, 0}, filterOperations_[2] = {3, 0}, filterEnables_[2] = {1, 0},
            filterErrorOptions_[2] = {1, 0};
-  KQWorkflowConnectStruct filterForms_[2] = {};
+  WorkflowConnectWire filterForms_[2] = {};
   KQQualifierStruct filterQueries_[2] = {};
   KQFilterActionList filterActions_[2] = {};
   KQCountedString filterHelps_[2] = {Counted("routes orders"), Counted("")};
@@ -198,7 +198,7 @@ class RecordedSeveralObjectsTest : public RecordedSessionTest {
 
   KQNameType escalationName_ = "Nightly";
   KQEscalationTmStruct escalationTime_{};
-  KQWorkflowConnectStruct escalationForms_{};
+  WorkflowConnectWire escalationForms_{};
   KQCountedString escalationHelp_ = Counted("nightly");
   KQTimestamp escalationTime2_ = 1700000100;
 

@@ -25,9 +25,8 @@ constexpr uint32_t kSummaryField = 8;
 
 // The form list of type 1 naming "Orders".
 struct OrdersForm {
-  char name[7] = "Orders";
-  KQCountedString item{sizeof name, name};
-  KQCountedStringList list{1, &item};
+  KQNameType name = "Orders";
+  KQNameList list{1, &name};
   KQWorkflowConnectStruct connect{};
   OrdersForm() {
     connect.type = 1;

@@ -107,7 +107,7 @@ TEST(SeveralObjects, CharacterMenusWithTheirRefreshCodeAndMenu) {
 
 // A filter that exists shows its order, its forms (a form list only), its
 // masks, condition and both action lists, the indented tail and its error
-// handler; the form names are read no further than their counts.
+// handler.
 TEST(SeveralObjects, FiltersWithTheirFormsActionsAndErrorHandler) {
   KQBoolean flags[] = {1, 0};
   KQBooleanList exists{2, flags};
@@ -115,9 +115,8 @@ TEST(SeveralObjects, FiltersWithTheirFormsActionsAndErrorHandler) {
   KQNameList names{2, nameItems};
   uint32_t orderItems[] = {500, 0};
   KQUnsignedIntList orders{2, orderItems};
-  char ordersForm[] = "Orders", tickets[] = "TicketsAndMore";
-  KQCountedString formNames[] = {{7, ordersForm}, {7, tickets}};
-  KQCountedStringList formList{2, formNames};
+  KQNameType formNames[2] = {"Orders", "Tickets"};
+  KQNameList formList{2, formNames};
   KQWorkflowConnectStruct formItems[2] = {};
   formItems[0].type = 1;
   formItems[0].u.schemaList = &formList;

@@ -44,7 +44,7 @@ struct WorkflowObject {
   uint32_t enable = 1;
   uint32_t errorOptions = 0;
   KQEscalationTmStruct time{};
-  KQWorkflowConnectStruct forms{};
+  WorkflowConnectWire forms{};  // as it came: counted names
   KQQualifierStruct query{};
   Actions ifActions{};
   Actions elseActions{};
@@ -449,7 +449,8 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
         const size_t count = names.size();
         result.exists = reply.ListOf<KQBooleanList>(count);
         if (mask & Rows::kMultipleNames) result.names = reply.ListOf<KQNameList>(count);
-        if (mask & Rows::kMultipleForms) result.forms = reply.ListOf<KQWorkflowConnectList>(count);
+        if (mask & Rows::kMultipleForms)
+          result.forms = reply.ListOf<WorkflowConnectWireList>(count);
         if (mask & Rows::kMultipleEnables) result.enables = reply.ListOf<KQUnsignedIntList>(count);
         if (mask & Rows::kMultipleIf)
           result.ifActions = reply.ListOf<decltype(result.ifActions)>(count);
@@ -814,6 +815,24 @@ std::optional<uint32_t> WorkflowStore::Enable(const std::string &name) const {
   if (auto found = state_->activeLinks.find(name); found != state_->activeLinks.end())
     return found->second.enable;
   return std::nullopt;
+}
+
+std::optional<std::vector<std::pair<uint32_t, std::string>>> WorkflowStore::FormNames(
+    const std::string &name) const {
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  const WorkflowConnectWire *forms = nullptr;
+  if (auto found = state_->filters.find(name); found != state_->filters.end())
+    forms = &found->second.forms;
+  if (auto found = state_->escalations.find(name); found != state_->escalations.end())
+    forms = &found->second.forms;
+  if (auto found = state_->activeLinks.find(name); found != state_->activeLinks.end())
+    forms = &found->second.forms;
+  if (forms == nullptr || forms->type != 1 || forms->u.schemaList == nullptr) return std::nullopt;
+  std::vector<std::pair<uint32_t, std::string>> names;
+  const KQCountedStringList &list = *forms->u.schemaList;
+  for (uint32_t i = 0; i < list.numItems; ++i)
+    names.emplace_back(list.items[i].length, TextOf(list.items[i].text));
+  return names;
 }
 
 std::optional<int32_t> WorkflowStore::Interval(const std::string &name) const {

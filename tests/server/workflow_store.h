@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/first_contact_server.h"
@@ -41,6 +42,10 @@ class WorkflowStore {
   // The enable flag and escalation interval a stored object has.
   std::optional<uint32_t> Enable(const std::string &name) const;
   std::optional<int32_t> Interval(const std::string &name) const;
+  // The form names of a stored object as its last create or change carried
+  // them: each length word (as sent) and text; none without a form list.
+  std::optional<std::vector<std::pair<uint32_t, std::string>>> FormNames(
+      const std::string &name) const;
 
   struct State;
 

@@ -207,8 +207,8 @@ const std::map<std::string, const char *> kCaseLayouts = {
     {"audit", "KQAuditInfoStruct"},
     {"audit_v12", "KQAuditInfoStructV12"},
     {"display_instances", "KQDisplayInstanceList"},
-    {"workflow_connect", "KQWorkflowConnectStruct"},
-    {"workflow_connect_v7", "KQWorkflowConnectStructV7"},
+    {"workflow_connect", "WorkflowConnectWire"},
+    {"workflow_connect_v7", "WorkflowConnectWireV7"},
     {"automation", "KQAutomationStruct"},
     {"statistics", "KQStatisticsResultStruct"},
     {"assign_0", "KQAssignStruct"},
@@ -290,7 +290,8 @@ const UnionTags kUnionTags[] = {
     {"KQAssignFieldDataStruct", {1, 4, 6}},
     {"KQCOMValueDataStruct", {0, 1, 2}},
     {"KQWorkflowConnectStruct", {0, 1}},
-    {"KQWorkflowConnectStructV7", {0, 1}},
+    {"WorkflowConnectWire", {0, 1}},
+    {"WorkflowConnectWireV7", {0, 1}},
     {"KQArchiveDestStruct", {0, 1, 2, 3, 4, 8}},
 };
 

@@ -19,6 +19,10 @@ Reads, `Output(name, ctype, bit, member, kind, clear, label, printer)`:
                          fails; the other outputs are still filled)
                ARCHIVE   archive settings converted from their wire form
                ARCHIVES  a list of them
+               FORMS     a form list's counted names unpacked into 255-byte
+                         names (103 or 154 added when that fails; the other
+                         outputs are still filled)
+               FORM_LISTS  the form lists of a get-several reply, likewise
   clear      what step 1 does to a passed output: COUNT (a list: count 0, no
              array), POINTER, FIRST_CHAR, ZERO (the whole structure),
              "type:<member>" (a structure's type word), or NONE (written only
@@ -32,7 +36,10 @@ results section prints them, where that differs from argument order.
 Changes, `Part(name, ctype, bit, member, kind, in_test)`:
   kind       VALUE (the caller's list, structure or number copied into the
              request), TEXT (the text pointer), ARCHIVE (archive settings in
-             their wire form) or LIMIT (a field limit in the request's layout)
+             their wire form), LIMIT (a field limit in the request's layout)
+             or PACKED (only the bit: the family packs the caller's part
+             into memory of its own and puts it into the request, as the
+             form list of a workflow object)
   in_test    whether the part counts for the nothing-to-change test
 A part not given travels neutral: the request is zero-filled, and an absent
 text travels as an empty one.
@@ -50,10 +57,11 @@ Change = namedtuple("Change", "call request parts")
 Output = namedtuple("Output", "name ctype bit member kind clear label printer")
 Part = namedtuple("Part", "name ctype bit member kind in_test")
 
-MOVE, MOVE_AS, TEXT, NAME, NAME_OR_ID, NUMBER, TEXTS, ARCHIVE, ARCHIVES = (
-    "move", "move_as", "text", "name", "name_or_id", "number", "texts", "archive", "archives")
+MOVE, MOVE_AS, TEXT, NAME, NAME_OR_ID, NUMBER, TEXTS, ARCHIVE, ARCHIVES, FORMS, FORM_LISTS = (
+    "move", "move_as", "text", "name", "name_or_id", "number", "texts", "archive", "archives",
+    "forms", "form_lists")
 COUNT, POINTER, FIRST_CHAR, ZERO, NONE = "count", "pointer", "first_char", "zero", "none"
-VALUE, LIMIT = "value", "limit"
+VALUE, LIMIT, PACKED = "value", "limit", "packed"
 
 
 def out(name, ctype, bit, member, kind, clear, label=None, printer=None):
@@ -368,7 +376,7 @@ def _workflow_change(call, request, prefix, head, actions, tail=()):
     def bit(name):
         return None if prefix is None else prefix + "_SET_" + name
     return Change(call, request, list(head) + [
-        part("forms", "KQWorkflowConnectStruct", bit("FORMS"), "forms"),
+        part("forms", "KQWorkflowConnectStruct", bit("FORMS"), "forms", PACKED),
     ] + ([part("enable", "unsigned int", bit("ENABLE"), "enable")] if prefix else []) + [
         part("query", "KQQualifierStruct", bit("QUERY"), "query"),
         part("ifActions", actions, bit("IF_ACTIONS"), "ifActions"),
@@ -383,7 +391,7 @@ def _workflow_change(call, request, prefix, head, actions, tail=()):
 _FG = "KQ_FILTER_GET_"
 GET_FILTER = _workflow_get("KQGetFilter", "GetFilterResult", "KQ_FILTER", [
     out("order", "unsigned int", None, "order", NUMBER, NONE, "Filter order:"),
-    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", FORMS, typed("type"), "Schema List:"),
     out("operationMask", "unsigned int", None, "operationMask", NUMBER, NONE,
         "Operations Bitmask:"),
 ], ("Filter If", "Filter Else", "KQFilterActionList"))
@@ -398,7 +406,7 @@ _FM_ = "KQ_FILTER_MULTIPLE_"
 GET_MULTIPLE_FILTERS = _workflow_multiple("KQGetMultipleFilters", "GetMultipleFiltersResult",
                                           "KQ_FILTER", [
     listed("orders", "KQUnsignedIntList", _FM_ + "ORDERS", "orders"),
-    listed("forms", "KQWorkflowConnectList", _FM_ + "FORMS", "forms"),
+    listed("forms", "KQWorkflowConnectList", _FM_ + "FORMS", "forms", FORM_LISTS),
     listed("operationMasks", "KQUnsignedIntList", _FM_ + "OPERATIONS", "operationMasks"),
 ], "KQFilterActionListList")
 GET_MULTIPLE_FILTERS = GET_MULTIPLE_FILTERS._replace(outputs=GET_MULTIPLE_FILTERS.outputs + [
@@ -423,12 +431,13 @@ CREATE_FILTER = _workflow_change("KQCreateFilter", "CreateFilterArgs", None, [],
 
 GET_ESCALATION = _workflow_get("KQGetEscalation", "GetEscalationResult", "KQ_ESCALATION", [
     out("time", "KQEscalationTmStruct", None, "time", MOVE, NONE, ""),
-    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", FORMS, typed("type"), "Schema List:"),
 ], ("Escalation If", "Escalation Else", "KQFilterActionList"))
 GET_MULTIPLE_ESCALATIONS = _workflow_multiple(
     "KQGetMultipleEscalations", "GetMultipleEscalationsResult", "KQ_ESCALATION", [
         listed("times", "KQEscalationTmList", "KQ_ESCALATION_MULTIPLE_TIMES", "times"),
-        listed("forms", "KQWorkflowConnectList", "KQ_ESCALATION_MULTIPLE_FORMS", "forms"),
+        listed("forms", "KQWorkflowConnectList", "KQ_ESCALATION_MULTIPLE_FORMS", "forms",
+               FORM_LISTS),
     ], "KQFilterActionListList")
 SET_ESCALATION = _workflow_change("KQSetEscalation", "SetEscalationArgs", "KQ_ESCALATION", [
     part("time", "KQEscalationTmStruct", "KQ_ESCALATION_SET_TIME", "time"),
@@ -441,7 +450,7 @@ CREATE_ESCALATION = _workflow_change("KQCreateEscalation", "CreateEscalationArgs
 _AG = "KQ_ACTIVE_LINK_GET_"
 GET_ACTIVE_LINK = _workflow_get("KQGetActiveLink", "GetActiveLinkResult", "KQ_ACTIVE_LINK", [
     out("order", "unsigned int", None, "order", NUMBER, NONE, "Execution order:"),
-    out("forms", "KQWorkflowConnectStruct", None, "forms", MOVE, typed("type"), "Schema List:"),
+    out("forms", "KQWorkflowConnectStruct", None, "forms", FORMS, typed("type"), "Schema List:"),
     out("assignedGroups", "KQInternalIdList", _AG + "ASSIGNED_GROUPS", "assignedGroups", MOVE,
         COUNT, "Assigned Group List:"),
     out("groups", "KQInternalIdList", _AG + "GROUPS", "groups", MOVE, COUNT, "Group List:"),
@@ -475,7 +484,7 @@ _AM = "KQ_ACTIVE_LINK_MULTIPLE_"
 GET_MULTIPLE_ACTIVE_LINKS = _workflow_multiple(
     "KQGetMultipleActiveLinks", "GetMultipleActiveLinksResult", "KQ_ACTIVE_LINK", [
         listed("orders", "KQUnsignedIntList", _AM + "ORDERS", "orders"),
-        listed("forms", "KQWorkflowConnectList", _AM + "FORMS", "forms"),
+        listed("forms", "KQWorkflowConnectList", _AM + "FORMS", "forms", FORM_LISTS),
         listed("assignedGroups", "KQInternalIdListList", _AM + "ASSIGNED_GROUPS",
                "assignedGroups"),
         listed("groups", "KQInternalIdListList", _AM + "GROUPS", "groups"),

@@ -68,6 +68,8 @@ def hand_over_statement(output):
         table.TEXTS: "UnwrapTexts(*%s, %s, status)",
         table.ARCHIVE: "ReceiveArchive(*%s, %s)",
         table.ARCHIVES: "ReceiveArchives(*%s, %s)",
+        table.FORMS: "ReceiveForms(*%s, %s, status)",
+        table.FORM_LISTS: "ReceiveFormLists(*%s, %s, status)",
     }
     if kind == table.NAME_OR_ID:
         return "CopyNameOrId(%s, %s, request.id)" % (target, member)
@@ -161,6 +163,8 @@ def read_block(read):
 
 
 def fill_statement(p):
+    if p.kind == table.PACKED:
+        return None
     target, source = "request.%s" % p.member, "parts.%s" % p.name
     forms = {
         table.VALUE: "%s = *%s",
@@ -193,10 +197,11 @@ def change_block(change):
         statement = fill_statement(p)
         if p.bit is not None:
             lines.append("  if (parts.%s != nullptr) {" % p.name)
-            lines.append("    %s;" % statement)
+            if statement is not None:
+                lines.append("    %s;" % statement)
             lines.append("    mask |= %s;" % p.bit)
             lines.append("  }")
-        else:
+        elif statement is not None:
             lines.append(guarded("parts." + p.name, statement))
     lines += ["  return mask;", "}", ""]
     return lines

@@ -36,7 +36,7 @@ def _older(v12, record, v11_members, action_list, action_versions, v7_members=No
     if v7_members is not None:
         v8 = layouts[-1]
         layouts.append(variant(v8, record + 'V7', {
-            'forms': ref('forms', 'KQWorkflowConnectStructV7'),
+            'forms': ref('forms', 'WorkflowConnectWireV7'),
             'query': ref('query', 'KQQualifierStructV7'),
             **v7_members,
             **actions(action_list + 'V7')}))

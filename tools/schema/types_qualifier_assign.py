@@ -95,10 +95,18 @@ AUTOMATION_TYPES = [
 ]
 
 # ------------------------------------------------- definition details
+# The forms a workflow object is attached to. Callers hold their names as
+# 255-byte names; on the wire they travel as counted texts whose length
+# counts the NUL. The calls convert between the two (api/definition/
+# name_lists.h), so the requests and replies carry the wire form.
 _WORKFLOW_CONNECT = union('KQWorkflowConnectStruct', 'type', [
     ((0,), None),
-    ((1,), ptr('u.schemaList', 'KQCountedStringList')),
+    ((1,), ptr('u.schemaList', 'KQNameList')),
 ], doc='1: the names of the forms a workflow object is attached to')
+_WORKFLOW_CONNECT_WIRE = union('WorkflowConnectWire', 'type', [
+    ((0,), None),
+    ((1,), ptr('u.schemaList', 'KQCountedStringList')),
+], doc='a KQWorkflowConnectStruct as it travels: its names as counted texts')
 
 _INDEX = struct('KQIndexStruct', [
     u32('numFields'), vector('fieldIds', 'KQInternalId', 16), ref('unique', 'KQBoolean'),
@@ -111,9 +119,11 @@ _AUDIT = struct('KQAuditInfoStruct', [
 
 DETAIL_TYPES = [
     _WORKFLOW_CONNECT,
-    variant_union(_WORKFLOW_CONNECT, 'KQWorkflowConnectStructV7', {
-        1: ptr('u.schemaList', 'KQAccessNameList')}),
     list_of('KQWorkflowConnectList', 'KQWorkflowConnectStruct'),
+    _WORKFLOW_CONNECT_WIRE,
+    variant_union(_WORKFLOW_CONNECT_WIRE, 'WorkflowConnectWireV7', {
+        1: ptr('u.schemaList', 'KQAccessNameList')}),
+    list_of('WorkflowConnectWireList', 'WorkflowConnectWire'),
 
     struct('KQStatisticsResultStruct', [ref('groupByValues', 'KQValueList'),
                                         ref('result', 'KQValueStruct')]),

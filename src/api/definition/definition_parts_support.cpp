@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "api/definition/name_lists.h"
 #include "api/definition/tagged_pointer_list.h"
 #include "session/status/status_list.h"
 
@@ -35,6 +36,17 @@ void CopyNameOrId(char *out, const KQNameType &in, KQInternalId id) {
 
 void UnwrapTexts(KQTextStringList &out, KQCountedStringList &in, KQStatusList *status) {
   const int result = UnwrapPointerList(&out, &in);
+  if (result != 0) KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
+}
+
+void ReceiveForms(KQWorkflowConnectStruct &out, WorkflowConnectWire &wire, KQStatusList *status) {
+  const int result = UnpackWorkflowConnectNames(&wire, &out);
+  if (result != 0) KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
+}
+
+void ReceiveFormLists(KQWorkflowConnectList &out, WorkflowConnectWireList &wire,
+                      KQStatusList *status) {
+  const int result = UnpackWorkflowConnectList(&wire, &out);
   if (result != 0) KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr);
 }
 

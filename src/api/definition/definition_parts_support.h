@@ -18,6 +18,7 @@
 #include "kq/session.h"
 #include "kq/wire_types.h"
 #include "session/core/recorded_value.h"
+#include "wire/wire_records.h"
 
 namespace kq::api::definition {
 
@@ -77,6 +78,13 @@ void UnwrapTexts(KQTextStringList &out, KQCountedStringList &in, KQStatusList *s
 KQArchiveInfoStruct SendArchive(const KQArchiveInfoStruct &settings);
 void ReceiveArchive(KQArchiveInfoStruct &out, KQArchiveInfoStruct &wire);
 void ReceiveArchives(KQArchiveInfoList &out, KQArchiveInfoList &wire);
+
+// A workflow object's form list into the caller's form (255-byte names);
+// the other outputs of a get-several reply are handed over whatever one form
+// list gives. A failed conversion is added as an error (103, 154).
+void ReceiveForms(KQWorkflowConnectStruct &out, WorkflowConnectWire &wire, KQStatusList *status);
+void ReceiveFormLists(KQWorkflowConnectList &out, WorkflowConnectWireList &wire,
+                      KQStatusList *status);
 
 // The change and create requests of a field carry its limit in the layout
 // of protocol 14, which holds the same members in the same places.

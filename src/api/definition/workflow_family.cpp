@@ -1,7 +1,5 @@
 #include "api/definition/workflow_family.h"
 
-#include <string_view>
-
 #include "checks/form_field_checks.h"
 
 namespace kq::api::definition {
@@ -10,17 +8,7 @@ int CheckFormList(const KQWorkflowConnectStruct *forms, const checks::TextMeasur
                   KQStatusList *status) {
   if (forms == nullptr) return 0;
   if (forms->type != 1) return checks::Fail(status, KQ_ERROR_BAD_FORM_LIST_TYPE);
-  const KQCountedStringList *names = forms->u.schemaList;
-  if (auto done = checks::OpenList(names, true, 0, status)) return *done;
-  for (uint32_t i = 0; i < names->numItems; ++i) {
-    const KQCountedString &item = names->items[i];
-    const std::string_view name = item.text != nullptr
-                                      ? std::string_view(item.text, strnlen(item.text, item.length))
-                                      : std::string_view();
-    if (checks::Stops(checks::CheckName(name, false, measure, status)))
-      return checks::Fail(status, KQ_ERROR_BAD_NAME_IN_LIST);
-  }
-  return 0;
+  return checks::CheckNameListWhenGiven(forms->u.schemaList, true, measure, status);
 }
 
 int CheckTime(const KQEscalationTmStruct *time, KQStatusList *status) {

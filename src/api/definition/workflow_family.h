@@ -67,6 +67,27 @@ inline KQWorkflowConnectStruct *GivenForms(KQWorkflowConnectStruct *forms) {
   return forms != nullptr && forms->type == 0 ? nullptr : forms;
 }
 
+// The form list a create or change sends: the caller's form list packed
+// into counted names, held until the call returns.
+class PackedForms {
+ public:
+  PackedForms() = default;
+  ~PackedForms() { ReleasePackedWorkflowConnect(&wire_); }
+  PackedForms(const PackedForms &) = delete;
+  PackedForms &operator=(const PackedForms &) = delete;
+
+  // 0, or the error added for a failure (154), which ends the call.
+  int Pack(const KQWorkflowConnectStruct *forms, KQStatusList *status) {
+    const int result = PackWorkflowConnectNames(forms, &wire_);
+    return result != 0 ? KQAddStatus(status, KQ_MESSAGE_ERROR, result, nullptr) : 0;
+  }
+  // The packed list for the request, which borrows it.
+  const WorkflowConnectWire &wire() const { return wire_; }
+
+ private:
+  WorkflowConnectWire wire_{};
+};
+
 // The form list: only type 1 (8923); its names as a name list is checked.
 int CheckFormList(const KQWorkflowConnectStruct *forms, const checks::TextMeasure &measure,
                   KQStatusList *status);
@@ -206,9 +227,15 @@ int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, 
     if (!renames && NothingGiven(given)) return NothingToChange(status);
     if (WorkflowChecks<Traits>(call, CheckedOf<Traits>(parts))) return call.result();
     record(call);
-    return ExchangeUnless(call, refuse, [&](auto &request) {
+    PackedForms forms;
+    auto packThenRefuse = [&] {
+      const int packed = forms.Pack(parts.forms, status);
+      return packed != 0 ? packed : refuse();
+    };
+    return ExchangeUnless(call, packThenRefuse, [&](auto &request) {
       request.name = const_cast<char *>(name);
       request.givenParts = FillParts(request, parts);
+      request.forms = forms.wire();
       if (renames) {
         request.newName = const_cast<char *>(newName);
         request.givenParts |= Traits::kRename;
@@ -244,9 +271,15 @@ int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
         WorkflowChecks<Traits>(call, checked))
       return call.result();
     record(call);
-    return ExchangeUnless(call, refuse, [&](auto &request) {
+    PackedForms forms;
+    auto packThenRefuse = [&] {
+      const int packed = forms.Pack(parts.forms, status);
+      return packed != 0 ? packed : refuse();
+    };
+    return ExchangeUnless(call, packThenRefuse, [&](auto &request) {
       request.name = const_cast<char *>(name);
       FillParts(request, parts);
+      request.forms = forms.wire();
       request.objectText = const_cast<char *>(objectText);
       fill(request);
     });

@@ -14,6 +14,7 @@
 #include "api/definition/name_lists.h"
 #include "api/definition/tagged_pointer_list.h"
 #include "kq/release.h"
+#include "kq/structure_memory.h"
 #include "platform/rpc_runtime.h"
 #include "session/status/message_numbers.h"
 #include "support/counting_allocator.h"
@@ -117,6 +118,96 @@ TEST(NameLists, EveryFailedAllocationLeavesNothingBehind) {
       EXPECT_TRUE(result == 0 || result == KQ_ERROR_OUT_OF_MEMORY);
       EXPECT_EQ(reply.list.numItems, 0u);
       FreeKQNameList(&out, 0);
+    }
+    EXPECT_EQ(scope.live(), 0u);
+  });
+}
+
+// The form lists of workflow objects as a get-several reply brings them:
+// each element's names given as (length word, text); an element without
+// names is of type 0. Under a failing allocator what cannot be made is
+// left out.
+WorkflowConnectWireList ReplyFormLists(
+    const std::vector<std::vector<std::pair<uint32_t, std::string>>> &elements) {
+  WorkflowConnectWireList list{};
+  list.items = static_cast<WorkflowConnectWire *>(
+      rpc::AllocateZeroed(elements.size() * sizeof(WorkflowConnectWire)));
+  if (list.items == nullptr) return list;
+  list.numItems = static_cast<uint32_t>(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (elements[i].empty()) continue;
+    list.items[i].type = 1;
+    auto *names =
+        static_cast<KQCountedStringList *>(rpc::AllocateZeroed(sizeof(KQCountedStringList)));
+    if (names == nullptr) continue;
+    ReplyTexts texts(elements[i]);
+    *names = texts.list;
+    texts.list = KQCountedStringList{};
+    list.items[i].u.schemaList = names;
+  }
+  return list;
+}
+
+// A caller's form list of two forms.
+struct CallerForms {
+  KQNameType names[2] = {"Orders", "Tickets"};
+  KQNameList list{2, names};
+  KQWorkflowConnectStruct forms{1, {&list}};
+};
+
+TEST(NameLists, FormListsPackForTheWireAndUnpackForTheCaller) {
+  CallerForms caller;
+  auto &[names, list, forms] = caller;
+  WorkflowConnectWire packed{};
+  ASSERT_EQ(PackWorkflowConnectNames(&forms, &packed), 0);
+  ASSERT_EQ(packed.type, 1u);
+  ASSERT_NE(packed.u.schemaList, nullptr);
+  ASSERT_EQ(packed.u.schemaList->numItems, 2u);
+  EXPECT_EQ(packed.u.schemaList->items[0].length, 7u);
+  EXPECT_STREQ(packed.u.schemaList->items[1].text, "Tickets");
+  EXPECT_EQ(packed.u.schemaList->items[1].length, 8u);
+  // The caller's structure is read, never changed.
+  EXPECT_EQ(forms.u.schemaList, &list);
+  EXPECT_EQ(list.items, names);
+  EXPECT_STREQ(names[1], "Tickets");
+  ReleasePackedWorkflowConnect(&packed);
+  EXPECT_EQ(packed.type, 0u);
+  EXPECT_EQ(PackWorkflowConnectNames(nullptr, &packed), 0);
+  EXPECT_EQ(packed.type, 0u);
+
+  // One faulty element costs only its own names.
+  WorkflowConnectWireList reply =
+      ReplyFormLists({{{255, std::string(254, 'x')}}, {{7, "Orders"}, {1, ""}}, {}});
+  KQWorkflowConnectList out{};
+  EXPECT_EQ(UnpackWorkflowConnectList(&reply, &out), KQ_ERROR_NAME_TOO_LONG);
+  EXPECT_EQ(reply.numItems, 0u);
+  EXPECT_EQ(reply.items, nullptr);
+  ASSERT_EQ(out.numItems, 3u);
+  EXPECT_EQ(out.items[0].type, 1u);
+  ASSERT_NE(out.items[0].u.schemaList, nullptr);
+  EXPECT_EQ(out.items[0].u.schemaList->numItems, 0u);
+  ASSERT_NE(out.items[1].u.schemaList, nullptr);
+  ASSERT_EQ(out.items[1].u.schemaList->numItems, 2u);
+  EXPECT_STREQ(out.items[1].u.schemaList->items[0], "Orders");
+  EXPECT_STREQ(out.items[1].u.schemaList->items[1], "");
+  EXPECT_EQ(out.items[2].type, 0u);
+  FreeKQWorkflowConnectList(&out, 0);
+}
+
+TEST(NameLists, FormListConversionsLeaveNothingBehindWhenMemoryRunsOut) {
+  CallerForms caller;
+  ForEachAllocationFailure([&](CountingAllocatorScope &scope) {
+    WorkflowConnectWire packed{};
+    const int packedResult = PackWorkflowConnectNames(&caller.forms, &packed);
+    EXPECT_TRUE(packedResult == 0 || packedResult == KQ_ERROR_OUT_OF_MEMORY);
+    ReleasePackedWorkflowConnect(&packed);
+    {
+      WorkflowConnectWireList reply = ReplyFormLists({{{7, "Orders"}}, {}, {{8, "Tickets"}}});
+      KQWorkflowConnectList out{};
+      const int result = UnpackWorkflowConnectList(&reply, &out);
+      EXPECT_TRUE(result == 0 || result == KQ_ERROR_OUT_OF_MEMORY);
+      EXPECT_EQ(reply.items, nullptr);
+      FreeKQWorkflowConnectList(&out, 0);
     }
     EXPECT_EQ(scope.live(), 0u);
   });

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,22 +25,22 @@ namespace {
 constexpr uint32_t kGetFilter = 21, kSetFilter = 22, kCreateFilter = 23, kGetMultipleFilters = 83;
 constexpr uint32_t kGetEscalation = 48, kSetEscalation = 49, kCreateEscalation = 50;
 
-// A form list of the caller's: type 1 and counted names.
+// A form list of the caller's: type 1 and 255-byte names.
 class Forms {
  public:
-  explicit Forms(std::vector<std::string> names) : names_(std::move(names)) {
-    for (std::string &name : names_)
-      items_.push_back(KQCountedString{static_cast<uint32_t>(name.size() + 1), name.data()});
-    list_ = KQCountedStringList{static_cast<uint32_t>(items_.size()), items_.data()};
+  explicit Forms(const std::vector<std::string> &names)
+      : names_(std::make_unique<KQNameType[]>(names.size())) {
+    for (size_t i = 0; i < names.size(); ++i)
+      std::strncpy(names_[i], names[i].c_str(), sizeof(KQNameType) - 1);
+    list_ = KQNameList{static_cast<uint32_t>(names.size()), names_.get()};
     connect_.type = 1;
     connect_.u.schemaList = &list_;
   }
   KQWorkflowConnectStruct *get() { return &connect_; }
 
  private:
-  std::vector<std::string> names_;
-  std::vector<KQCountedString> items_;
-  KQCountedStringList list_{};
+  std::unique_ptr<KQNameType[]> names_;
+  KQNameList list_{};
   KQWorkflowConnectStruct connect_{};
 };
 
@@ -108,7 +110,7 @@ TEST_F(WorkflowTest, AFilterIsCreatedReadChangedListedAndDeleted) {
   EXPECT_EQ(enable, 1u);
   ASSERT_EQ(forms.type, 1u);
   ASSERT_EQ(forms.u.schemaList->numItems, 1u);
-  EXPECT_STREQ(forms.u.schemaList->items[0].text, kOrders);
+  EXPECT_STREQ(forms.u.schemaList->items[0], kOrders);
   ASSERT_EQ(ifActions.numItems, 1u);
   EXPECT_STREQ(ifActions.items[0].u.logFile, "route.log");
   EXPECT_STREQ(help, "routes orders");
@@ -192,6 +194,31 @@ TEST_F(WorkflowTest, AFilterIsCreatedReadChangedListedAndDeleted) {
                         nullptr, &gone),
             2);
   EXPECT_EQ(Numbers(gone), std::vector<int>{kNoSuchWorkflowObject});
+}
+
+extern "C" int RunWorkflowFormsProgram(KQControlStruct *control, char *report, size_t size,
+                                       void (*created)(const char *name, void *context),
+                                       void *context);
+
+// The C program of workflow_forms_program_test.c, written from the
+// structure descriptions, runs through against the loopback server; the
+// server received each form name as a counted text whose length counts its
+// NUL.
+TEST_F(WorkflowTest, ACProgramHoldingFormsAsNamesRunsThrough) {
+  using Names = std::vector<std::pair<uint32_t, std::string>>;
+  struct Seen {
+    WorkflowStore *store;
+    std::vector<std::pair<std::string, std::optional<Names>>> objects;
+  } seen{workflow_.get(), {}};
+  auto created = [](const char *name, void *context) {
+    auto &s = *static_cast<Seen *>(context);
+    s.objects.emplace_back(name, s.store->FormNames(name));
+  };
+  char report[400] = "";
+  ASSERT_EQ(RunWorkflowFormsProgram(&control_, report, sizeof report, created, &seen), 0) << report;
+  ASSERT_EQ(seen.objects.size(), 3u);
+  for (const auto &[name, names] : seen.objects)
+    EXPECT_EQ(names, (Names{{7, "Orders"}, {8, "Tickets"}})) << name;
 }
 
 TEST_F(WorkflowTest, RefusedChangesSendNothing) {
