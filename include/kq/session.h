@@ -30,10 +30,16 @@ typedef struct KQControlStruct {
 } KQControlStruct;
 
 #if defined(__x86_64__) && defined(__linux__)
-#ifdef __cplusplus
+#if defined(__cplusplus)
 #define KQ_LAYOUT_CHECK(condition, what) static_assert(condition, what)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define KQ_LAYOUT_CHECK(condition, what) _Static_assert(condition, what)
+#else
+/* C99 has no static assertion: an array of negative size stops the build. */
+#define KQ_LAYOUT_CHECK_NAME2(line) kq_layout_check_##line
+#define KQ_LAYOUT_CHECK_NAME(line) KQ_LAYOUT_CHECK_NAME2(line)
+#define KQ_LAYOUT_CHECK(condition, what) \
+  typedef char KQ_LAYOUT_CHECK_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
 KQ_LAYOUT_CHECK(offsetof(KQControlStruct, user) == 8, "user at 8");
 KQ_LAYOUT_CHECK(offsetof(KQControlStruct, password) == 263, "password at 263");
@@ -44,6 +50,8 @@ KQ_LAYOUT_CHECK(offsetof(KQControlStruct, authString) == 536, "authentication at
 KQ_LAYOUT_CHECK(offsetof(KQControlStruct, server) == 2584, "server name at 2584");
 KQ_LAYOUT_CHECK(sizeof(KQControlStruct) == 2656, "control record of 2656 bytes");
 #undef KQ_LAYOUT_CHECK
+#undef KQ_LAYOUT_CHECK_NAME
+#undef KQ_LAYOUT_CHECK_NAME2
 #endif
 
 /* Callbacks that fill the control record when the caller left a member empty.
