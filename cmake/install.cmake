@@ -1,5 +1,5 @@
 # What `cmake --install` puts where: the shared library with its version
-# links, every public header (the ones under include/ and the generated ones,
+# links, the message catalogue, every public header (the ones under include/ and the generated ones,
 # taken by folder so that new headers need no edit here), a CMake package, a
 # pkg-config file and the example's source. Only the shared library is
 # installed: the static one exists for the tests. Included from src/, where
@@ -12,6 +12,11 @@ install(TARGETS kqapi EXPORT kqapiTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT Runtime
     NAMELINK_COMPONENT Development)
+# The message catalogue, where the library looks for it (see
+# src/platform/catalog.h).
+install(FILES ${KQ_CATALOG_FILE}
+  DESTINATION ${KQ_CATALOG_INSTALL_DIR}
+  COMPONENT Runtime)
 # kq/ of the generated headers merges with kq/ of the hand-written ones.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ ${KQ_GENERATED_DIR}/kq
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -49,6 +49,10 @@
  * current session, which all threads of the session share: it stays valid
  * until the next call of the same function in that session and is never
  * released by the caller. The catalogue may be reopened from any thread.
+ * kq/message_numbers.h names every number the library itself reports, with
+ * its text; the texts are read from the message catalogue "quillon.cat",
+ * found through NLSPATH when set, else in the data folder the library was
+ * installed with (share/kqapi) and beside the library.
  *
  * Heap and release functions (KQMalloc, KQCalloc, KQRealloc, KQFree,
  * FreeKQ...) may be called from any thread. FreeKQ<Type> releases a KQ<Type>
@@ -95,11 +99,13 @@
 #include "kq/workflow.h"
 #include "kq/containers.h"
 #include "kq/applications.h"
+#include "kq/codes.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"
 #include "kq/localized_values.h"
 #include "kq/menus.h"
+#include "kq/message_numbers.h"
 #include "kq/recording.h"
 #include "kq/release.h"
 #include "kq/server_files.h"

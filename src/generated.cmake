@@ -4,6 +4,7 @@
 # The wire layer: public types, XDR filters and the layout registry.
 file(GLOB KQ_WIRE_SCHEMA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/schema/*.py)
 set(KQ_WIRE_OUTPUTS
+  ${KQ_GENERATED_DIR}/kq/codes.h
   ${KQ_GENERATED_DIR}/kq/wire_types.h
   ${KQ_GENERATED_DIR}/wire/wire_records.h
   ${KQ_GENERATED_DIR}/wire/wire_filters.h
@@ -17,6 +18,7 @@ add_custom_command(
   VERBATIM)
 list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/wire_filters.cpp
+  ${KQ_GENERATED_DIR}/kq/codes.h
   ${KQ_GENERATED_DIR}/kq/wire_types.h
   ${KQ_GENERATED_DIR}/wire/wire_records.h
   ${KQ_GENERATED_DIR}/wire/wire_filters.h)
@@ -45,6 +47,9 @@ list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/kq/structure_memory.h
   ${KQ_GENERATED_DIR}/memory/structure_memory.h)
 list(APPEND KQ_TEST_ONLY_SOURCES ${KQ_GENERATED_DIR}/memory_registry.cpp)
+
+# The message numbers' names and the message catalogue.
+include(${PROJECT_SOURCE_DIR}/tools/messages/messages.cmake)
 
 # The exported XML calls.
 include(${PROJECT_SOURCE_DIR}/tools/xml/xml.cmake)

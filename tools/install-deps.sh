@@ -9,7 +9,7 @@ packages=(
   libssl-dev openssl
   zlib1g-dev
   python3
-  libc-bin locales tzdata
+  libc-bin libc-dev-bin locales tzdata
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -28,22 +28,8 @@
 #include "kq/session.h"
 #include "kq/wire_types.h"
 
-/* Menu types (KQCharMenuStruct.menuType). */
-#define KQ_CHAR_MENU_NONE 0u
-#define KQ_CHAR_MENU_LIST 1u
-#define KQ_CHAR_MENU_QUERY 2u
-#define KQ_CHAR_MENU_FILE 3u
-#define KQ_CHAR_MENU_SQL 4u
-#define KQ_CHAR_MENU_SS 5u
-#define KQ_CHAR_MENU_DATA_DICTIONARY 6u
-
-/* Item kinds (KQCharMenuItemDataStruct.itemType). */
-#define KQ_MENU_ITEM_VALUE 1u
-#define KQ_MENU_ITEM_MENU 2u
-
-/* Where a menu file lies (KQCharMenuFileStruct.fileLocation). */
-#define KQ_MENU_FILE_SERVER 1u
-#define KQ_MENU_FILE_CLIENT 2u
+/* The codes of menus (KQ_CHAR_MENU_..., KQ_MENU_ITEM_..., KQ_MENU_FILE_...) are
+ * in kq/codes.h. */
 
 KQ_BEGIN_DECLS
 

@@ -267,7 +267,7 @@ int Formatted(char *buffer, int size, const struct tm *time, Format format) {
     return format(*ProcessDateTimeLocale());
   } catch (const std::bad_alloc &) {
     EmptyText(buffer, size);
-    return kq::KQ_ERROR_NO_MEMORY;
+    return KQ_ERROR_NO_MEMORY;
   }
 }
 

@@ -9,31 +9,23 @@
 #include "kq/session.h"
 #include "platform/charset.h"
 #include "platform/clock.h"
+#include "platform/environment_names.h"
 #include "platform/locale_items.h"
 #include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
-#include "session/status/message_catalog.h"
 
 namespace kq::codecs {
 namespace {
 
 constexpr int kPivotYearsAhead = 29;
 
-struct VariableName {
-  unsigned catalogNumber;
-  const char *defaultName;
-};
-constexpr VariableName kDateTimeVariable{101, "KQDATE"};
-constexpr VariableName kDateVariable{102, "KQDATEONLY"};
-constexpr VariableName kTimeVariable{103, "KQTIMEONLY"};
-
 // The built block is published once; the lock keeps two first users from
 // building it twice.
 std::atomic<const DateTimeLocale *> processBlock{nullptr};
 
-const char *VariableNameText(const VariableName &name) {
-  const char *replacement = KQGetCatalogText(kEnvironmentNameSet, name.catalogNumber);
-  return replacement != nullptr ? replacement : name.defaultName;
+const char *VariableNameText(const platform::EnvironmentName &name) {
+  const char *replacement = KQGetCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
+  return replacement != nullptr ? replacement : name.builtIn;
 }
 
 // The first of B, b, h, m (month first) or d, e (day first) in the picture.
@@ -72,7 +64,9 @@ int BuildDateTimeLocale(const char *name, DateTimeLocale *block) {
     texts[count++] = platform::GetLocaleItem(locale, item);
   texts[count++] = platform::GetLocaleItem(locale, platform::kAmWord);
   texts[count++] = platform::GetLocaleItem(locale, platform::kPmWord);
-  for (const VariableName &variable : {kDateTimeVariable, kDateVariable, kTimeVariable})
+  for (const platform::EnvironmentName &variable :
+       {platform::kDateTimePictureVariable, platform::kDatePictureVariable,
+        platform::kTimePictureVariable})
     texts[count++] = VariableNameText(variable);
 
   std::size_t total = 0;

@@ -872,7 +872,7 @@ KQ_API int KQParseJulianDate(int pivotYear, const char *text, unsigned int *juli
     if (julianDay != nullptr) *julianDay = day;
     return result;
   } catch (const std::bad_alloc &) {
-    return kq::KQ_ERROR_NO_MEMORY;
+    return KQ_ERROR_NO_MEMORY;
   }
 }
 

@@ -452,18 +452,18 @@ extern "C" {
 
 KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
   if (value == nullptr || position == nullptr || buffer == nullptr)
-    return kq::KQ_ERROR_NULL_ARGUMENT;
+    return KQ_ERROR_NULL_ARGUMENT;
   try {
     TextWriter writer(buffer, position, limit);
     return EncodeValue(CurrentCodecContext(), *value, writer);
   } catch (const std::bad_alloc &) {
-    return kq::KQ_ERROR_NO_MEMORY;
+    return KQ_ERROR_NO_MEMORY;
   }
 }
 
 KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value) {
   if (cursor == nullptr || *cursor == nullptr || value == nullptr)
-    return kq::KQ_ERROR_NULL_ARGUMENT;
+    return KQ_ERROR_NULL_ARGUMENT;
   TextCursor reader(*cursor);
   const int result = DecodeValue(CurrentCodecContext(), reader, value);
   *cursor += reader.position() - *cursor;

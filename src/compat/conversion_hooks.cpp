@@ -27,8 +27,7 @@ namespace {
 
 constexpr uint32_t kMessageAction = 4;
 constexpr uint32_t kWarning = 1;
-constexpr int32_t kServiceNotSupported = 96;
-constexpr char kServiceNotSupportedText[] = "Capability not supported by this Quillon client";
+constexpr char kCapabilityNotSupportedText[] = "Capability not supported by this Quillon client";
 // The key of the session's record holding that text: no procedure has
 // number 0.
 constexpr ScratchKey kServiceTextKey{Direction::kArguments, 12, 0};
@@ -51,15 +50,15 @@ int ServiceActionToMessage(const void *, void *target) {
   // and written again for each.
   auto *text = static_cast<char *>(ScratchRecord(*session, kServiceTextKey, kCatalogTextSize, {}));
   if (text != nullptr) {
-    const char *catalog = KQGetCatalogText(1, kServiceNotSupported);
-    const char *chosen = catalog != nullptr ? catalog : kServiceNotSupportedText;
+    const char *catalog = KQGetCatalogText(1, KQ_WARN_CAPABILITY_NOT_SUPPORTED);
+    const char *chosen = catalog != nullptr ? catalog : kCapabilityNotSupportedText;
     std::strncpy(text, chosen, kCatalogTextSize - 1);
   }
   auto *action = static_cast<KQActiveLinkActionStructV10 *>(target);
   std::memset(action, 0, sizeof *action);
   action->action = kMessageAction;
   action->u.message.messageType = kWarning;
-  action->u.message.messageNum = kServiceNotSupported;
+  action->u.message.messageNum = KQ_WARN_CAPABILITY_NOT_SUPPORTED;
   // Without memory for the text the message goes out with an empty one.
   action->u.message.messageText = text;
   return 0;

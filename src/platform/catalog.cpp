@@ -1,5 +1,6 @@
 #include "platform/catalog.h"
 
+#include <limits.h>
 #include <nl_types.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/config_store.h"
+#include "platform/dynamic_library.h"
 
 namespace kq::platform {
 namespace {
@@ -23,18 +25,39 @@ const nl_catd kClosed = reinterpret_cast<nl_catd>(-1);
 std::mutex catalogsLock;
 std::vector<nl_catd> catalogs;
 
+#ifndef KQ_CATALOG_FOLDER_FROM_LIBRARY
+#define KQ_CATALOG_FOLDER_FROM_LIBRARY "../share/kqapi"
+#endif
+// The installed data folder, relative to the folder of the library's file.
+constexpr char kDataFolderFromLibrary[] = KQ_CATALOG_FOLDER_FROM_LIBRARY;
+
+nl_catd OpenInFolder(std::string folder, const char *fileName) {
+  if (folder.empty()) return kClosed;
+  if (folder.back() != '/') folder.push_back('/');
+  return catopen((folder + fileName).c_str(), 0);
+}
+
 nl_catd OpenByName(const char *fileName) {
-  if (std::strchr(fileName, '/') == nullptr) {
-    if (std::optional<std::string> folder = ReadConfigValue(kCatalogDirectorySetting);
-        folder && !folder->empty()) {
-      std::string path = *folder;
-      if (path.back() != '/') path.push_back('/');
-      path += fileName;
-      nl_catd catalog = catopen(path.c_str(), 0);
+  // A name with '/' is a path.
+  if (std::strchr(fileName, '/') != nullptr) return catopen(fileName, 0);
+  if (std::optional<std::string> folder = ReadConfigValue(kCatalogDirectorySetting);
+      folder && !folder->empty()) {
+    nl_catd catalog = OpenInFolder(*folder, fileName);
+    if (catalog != kClosed) return catalog;
+  }
+  // A caller that sets NLSPATH decides where catalogues come from.
+  if (const char *searchPath = std::getenv("NLSPATH");
+      searchPath != nullptr && searchPath[0] != '\0') {
+    return catopen(fileName, 0);
+  }
+  char ownFolder[PATH_MAX];
+  if (OwnDirectory(ownFolder, sizeof ownFolder)) {
+    for (const std::string &folder :
+         {std::string(ownFolder) + kDataFolderFromLibrary, std::string(ownFolder)}) {
+      nl_catd catalog = OpenInFolder(folder, fileName);
       if (catalog != kClosed) return catalog;
     }
   }
-  // A name with '/' is a path; a bare name is searched along NLSPATH.
   return catopen(fileName, 0);
 }
 

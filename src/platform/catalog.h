@@ -1,9 +1,13 @@
 // The message catalogue: a catgets catalogue file ("quillon.cat") read by set
 // and number.
 //
-// Where the file is found: a name holding '/' is used as it stands. Otherwise
-// the configuration value "CatalogDirectory" names a folder tried first, then
-// the system's own search through NLSPATH (with the messages locale).
+// Where the file is found: a name holding '/' is used as it stands. A bare
+// name is looked for, in this order, in the folder the configuration value
+// "CatalogDirectory" names; when NLSPATH is set and not empty, along NLSPATH
+// (the system's search, with LANG) and nowhere else; otherwise in the data
+// folder the library was installed with (named relative to the library's
+// own folder), beside the library, and in the system's default places. The
+// library's own catalogue is English whatever the locale.
 #ifndef KQ_PLATFORM_CATALOG_H
 #define KQ_PLATFORM_CATALOG_H
 

@@ -1,16 +1,10 @@
-// Named message numbers of the message catalogue, expanded from
-// message_numbers.def: the statuses every layer reports, from the
-// encryption library up to the exported calls.
+// Named message numbers of the message catalogue: the statuses every layer
+// reports, from the encryption library up to the exported calls. The names
+// are the public ones (kq/message_numbers.h), generated from
+// message_numbers.def with their texts.
 #ifndef KQ_PLATFORM_MESSAGE_NUMBERS_H
 #define KQ_PLATFORM_MESSAGE_NUMBERS_H
 
-namespace kq {
-
-enum MessageNumber : int {
-#define KQ_MESSAGE(name, number) name = (number),
-#include "platform/message_numbers.def"
-};
-
-}  // namespace kq
+#include "kq/message_numbers.h"
 
 #endif

@@ -354,7 +354,7 @@ def null_guard(policy):
                 '  if (s == nullptr) {', '    std::memset(d, 0, sizeof *d);', '    return 0;', '  }']
     if policy == 'ignore':
         return ['  if (d == nullptr || s == nullptr) return 0;']
-    return ['  if (d == nullptr || s == nullptr) return kq::KQ_ERROR_NULL_ARGUMENT;']
+    return ['  if (d == nullptr || s == nullptr) return KQ_ERROR_NULL_ARGUMENT;']
 
 
 def export_copy_def(name):

@@ -32,6 +32,7 @@ CONSTANTS = ([('KQ_ACTIVE_LINK_SET_' + part, 1 << bit) for bit, part in enumerat
              [('KQ_ACTIVE_LINK_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_ACTIVE_LINK_MULTIPLE_' + part, 1 << bit)
               for bit, part in enumerate(_MULTIPLE_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the active link calls: given parts and wanted outputs.'
 
 
 _ERROR_HANDLER = ('errorOptions', 'errorHandler')

@@ -15,6 +15,7 @@ CONSTANTS = [
     ('KQ_LOCALIZED_WANT_VALUE', 0x1),
     ('KQ_LOCALIZED_WANT_TIMESTAMP', 0x2),
 ]
+CONSTANTS_DOC = 'Wanted outputs of the localized-value calls.'
 
 
 def _hand(t):

@@ -24,6 +24,7 @@ CONSTANTS = ([('KQ_CHARMENU_SET_' + part, 1 << bit) for bit, part in enumerate(_
              [('KQ_CHARMENU_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_CHARMENU_MULTIPLE_' + part, 1 << bit)
               for bit, part in enumerate(_MULTIPLE_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the character menu calls: given parts and wanted outputs.'
 
 _V7 = 'RPCControlStructV7'
 _V11 = 'RPCControlStructV11'

@@ -9,7 +9,7 @@ list request; 11 and 12 new control records (12 also owner and last-changer
 names of 255); 15 a second permission list leading both get replies, string
 names in them and two trailing texts in the change and create requests; 17
 a trailing word in the list request."""
-from wire_model import (counted, i32, list_of, ref, string, struct, typedef, u32, union,
+from wire_model import (codes, counted, i32, list_of, ref, string, struct, typedef, u32, union,
                         variant, variant_union, with_control)
 
 # Bits of the get request's wanted-output mask; the change time always
@@ -29,12 +29,18 @@ CONSTANTS = ([('KQ_CONTAINER_GET_' + part, 1 << bit) for bit, part in enumerate(
              [('KQ_CONTAINER_MULTIPLE_' + part, 1 << bit)
               for bit, part in enumerate(_MULTIPLE_PARTS)] +
              [('KQ_CONTAINER_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the container calls: wanted outputs and given parts.'
+REFERENCE_DATA = codes('KQ_REFERENCE_DATA_', 'What a container reference names '
+                       '(KQReferenceDataStruct.dataType): an object of the server, or '
+                       'something outside it.', NAME=0, EXTERNAL=1)
+CODES = [REFERENCE_DATA]
 
 # ------------------------------------------------------------ types
 _REFERENCE_DATA = union('KQReferenceDataStruct', 'dataType', [
     ((0,), ref('u.name', 'KQNameTypeV8')),
     ((1,), ref('u.external', 'KQExtReferenceStruct')),
-], doc='0: the name of an object of the server; 1: an external reference')
+], doc='0: the name of an object of the server; 1: an external reference',
+   codes=REFERENCE_DATA)
 _REFERENCE = struct('KQReferenceStruct', [
     string('label'), string('description'), u32('type'),
     ref('reference', 'KQReferenceDataStruct')])

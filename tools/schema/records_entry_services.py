@@ -10,7 +10,7 @@ header sees only the name), and the per-action results travel in internal
 lists. What KQEndBulkEntryTransaction hands its caller is a public record
 of its own, KQBulkEntryReturn, which keeps of each result what the caller
 reads (no control record)."""
-from wire_model import (counted, i32, list_of, ref, string,
+from wire_model import (codes, counted, i32, list_of, ref, string,
                         struct, u32, union, variant, variant_union, with_control)
 
 CURRENT, V11, V7 = 'RPCControlStruct', 'RPCControlStructV11', 'RPCControlStructV7'
@@ -33,11 +33,13 @@ CONSTANTS = [
     ('KQ_ENTRY_POINT_WANT_HELP_TEXT', 0x80),
     ('KQ_ENTRY_POINT_WANT_CHANGE_TIME', 0x100),
     ('KQ_ENTRY_POINT_WANT_PROPERTIES', 0x200),
-    # Action types of a bulk entry transaction.
-    ('KQ_BULK_ENTRY_NONE', 0), ('KQ_BULK_ENTRY_CREATE', 1), ('KQ_BULK_ENTRY_SET', 2),
-    ('KQ_BULK_ENTRY_DELETE', 3), ('KQ_BULK_ENTRY_MERGE', 4), ('KQ_BULK_ENTRY_XML_CREATE', 5),
-    ('KQ_BULK_ENTRY_XML_SET', 6), ('KQ_BULK_ENTRY_XML_DELETE', 7),
 ]
+CONSTANTS_DOC = 'Wanted outputs of the active-link SQL and process calls and of the entry points.'
+BULK_ENTRY = codes('KQ_BULK_ENTRY_', 'Actions of a bulk entry transaction (the actionType of '
+                   'its queued requests and of KQBulkEntryReturn).',
+                   NONE=0, CREATE=1, SET=2, DELETE=3, MERGE=4, XML_CREATE=5, XML_SET=6,
+                   XML_DELETE=7)
+CODES = [BULK_ENTRY]
 
 
 def _control(layout=CURRENT):
@@ -111,7 +113,7 @@ _BULK_ACTION = union('BulkEntryAction', 'actionType', [
     ((5,), ref('u.xmlCreateEntry', 'XMLEntryArgs')),
     ((6,), ref('u.xmlSetEntry', 'XMLSetEntryArgs')),
     ((7,), ref('u.xmlDeleteEntry', 'XMLDeleteEntryArgs')),
-])
+], codes=BULK_ENTRY)
 
 
 def _bulk_action_arms(entry, merge, xml):
@@ -134,7 +136,7 @@ _BULK_RETURN = union('BulkEntryReturn', 'actionType', [
     ((1, 4), ref('u.entryId', 'EntryIdResult')),
     ((2, 3, 7), ref('u.status', 'StatusResult')),
     ((5, 6), ref('u.xml', 'XMLEntryResult')),
-])
+], codes=BULK_ENTRY)
 
 
 def _bulk_return_arms(entry, xml):

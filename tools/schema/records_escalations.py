@@ -11,7 +11,7 @@ names in the get-several reply. The overlay object gained two numbers in
 version 20; the request from a pair of objects keeps the older object."""
 from records_shared_workflow import (actions, older_change_layouts, older_get_layouts,
                                      older_multiple_layouts)
-from wire_model import counted, i32, list_of, ref, string, struct, u32, union, variant
+from wire_model import codes, counted, i32, list_of, ref, string, struct, u32, union, variant
 
 # Bits of the change request's given-parts mask, in member order from the
 # new name on.
@@ -28,9 +28,12 @@ _MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'TIMES', 'FORMS', 'ENABLES', 'QUERIES', 'I
 CONSTANTS = ([('KQ_ESCALATION_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
              [('KQ_ESCALATION_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_ESCALATION_MULTIPLE_' + part, 1 << bit)
-              for bit, part in enumerate(_MULTIPLE_PARTS)] +
-             [('KQ_ESCALATION_TIME_NONE', 0), ('KQ_ESCALATION_TIME_INTERVAL', 1),
-              ('KQ_ESCALATION_TIME_DAYS', 2)])
+              for bit, part in enumerate(_MULTIPLE_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the escalation calls: given parts and wanted outputs.'
+ESCALATION_TIME = codes('KQ_ESCALATION_TIME_', 'When an escalation runs '
+                        '(KQEscalationTmStruct.escalationTmType): never, at an interval, or '
+                        'at the fire times of a KQDayStruct.', NONE=0, INTERVAL=1, DAYS=2)
+CODES = [ESCALATION_TIME]
 
 
 _TIME_TYPES = [
@@ -39,7 +42,8 @@ _TIME_TYPES = [
         ((0,), None),
         ((1,), i32('u.interval')),
         ((2,), ref('u.date', 'KQDayStruct')),
-    ], doc='when an escalation runs: 0 never, 1 at an interval, 2 at fire times'),
+    ], doc='when an escalation runs: 0 never, 1 at an interval, 2 at fire times',
+        codes=ESCALATION_TIME),
     list_of('KQEscalationTmList', 'KQEscalationTmStruct'),
 ]
 

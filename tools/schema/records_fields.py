@@ -10,13 +10,14 @@ kind; 11 and 12 new control records, 12 also the bit option and new field
 limits; 14 and 15 newer field limits, 15 string names and a second
 permission list in the replies; 16 object properties; 17 two more members
 of the list request."""
-from wire_model import (counted, list_of, ref, string, struct, u32, union, variant,
+from wire_model import (codes, counted, list_of, ref, string, struct, u32, union, variant,
                         variant_union, with_control)
 
-# The kinds of field mapping (the tag of the mapping); kind 5 has no name.
-_KINDS = [('KQ_FIELD_MAPPING_NONE', 0), ('KQ_FIELD_MAPPING_REGULAR', 1),
-          ('KQ_FIELD_MAPPING_JOIN', 2), ('KQ_FIELD_MAPPING_VIEW', 3),
-          ('KQ_FIELD_MAPPING_VENDOR', 4)]
+# Kind 5 is carried as it comes: its role is the server's.
+FIELD_MAPPING = codes('KQ_FIELD_MAPPING_', 'Kinds of field mapping '
+                      '(KQFieldMappingStruct.fieldType).',
+                      NONE=0, REGULAR=1, JOIN=2, VIEW=3, VENDOR=4)
+CODES = [FIELD_MAPPING]
 # Bits of the get request's wanted-output mask; the name, data type,
 # options, create mode and last update time come back always.
 _GET_BITS = [('KQ_FIELD_GET_MAPPING', 1), ('KQ_FIELD_GET_DEFAULT', 2),
@@ -48,7 +49,8 @@ _MULTIPLE_BITS = [('KQ_FIELD_MULTIPLE_IDS', 1), ('KQ_FIELD_MULTIPLE_NAMES', 2),
                   ('KQ_FIELD_MULTIPLE_SECOND_PERMISSIONS', 0x10000),
                   ('KQ_FIELD_MULTIPLE_PROPERTIES', 0x20000)]
 
-CONSTANTS = _KINDS + _GET_BITS + _SET_BITS + _MULTIPLE_BITS
+CONSTANTS = _GET_BITS + _SET_BITS + _MULTIPLE_BITS
+CONSTANTS_DOC = 'Mask bits of the field calls: wanted outputs and given parts.'
 
 
 # ------------------------------------------------------------ field mappings
@@ -60,7 +62,8 @@ _MAPPING = union('KQFieldMappingStruct', 'fieldType', [
     ((2,), ref('u.join', 'KQJoinMappingStruct')),
     ((3, 4), ref('u.view', 'KQViewMappingStruct')),
     ((5,), ref('u.type5', 'KQFieldMappingType5Struct')),
-], doc='0 none, 1 regular, 2 join, 3 view, 4 vendor, 5 a kind carried as it comes')
+], doc='0 none, 1 regular, 2 join, 3 view, 4 vendor, 5 a kind carried as it comes',
+   codes=FIELD_MAPPING, unnamed=(5,))
 
 MAPPING_TYPES = [
     struct('KQJoinMappingStruct', [u32('schemaIndex'), ref('fieldId', 'KQInternalId')],

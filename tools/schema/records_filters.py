@@ -27,6 +27,7 @@ _MULTIPLE_PARTS = ('EXISTS', 'NAMES', 'ORDERS', 'FORMS', 'OPERATIONS', 'ENABLES'
 CONSTANTS = ([('KQ_FILTER_SET_' + part, 1 << bit) for bit, part in enumerate(_SET_PARTS)] +
              [('KQ_FILTER_GET_' + part, 1 << bit) for bit, part in enumerate(_GET_PARTS)] +
              [('KQ_FILTER_MULTIPLE_' + part, 1 << bit) for bit, part in enumerate(_MULTIPLE_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the filter calls: given parts and wanted outputs.'
 
 
 # ------------------------------------------------------------ get one filter

@@ -11,12 +11,12 @@ gained its trailing number); 11 and 12 new control records, 12 also
 current audit layout; 15 a second permission list in the replies, string
 names and the two trailing texts of the change and create requests; 17 the
 trailing number of the list request."""
-from wire_model import (counted, list_of, ptr, rawcvec, ref, string, struct, u32, union,
+from wire_model import (codes, counted, list_of, ptr, rawcvec, ref, string, struct, u32, union,
                         variant, variant_union, with_control)
 
-# The kinds of form (the tag of the compound schema).
-_KINDS = [('KQ_SCHEMA_NONE', 0), ('KQ_SCHEMA_REGULAR', 1), ('KQ_SCHEMA_JOIN', 2),
-          ('KQ_SCHEMA_VIEW', 3), ('KQ_SCHEMA_DIALOG', 4), ('KQ_SCHEMA_VENDOR', 5)]
+SCHEMA = codes('KQ_SCHEMA_', 'Kinds of form (KQCompoundSchema.schemaType).',
+               NONE=0, REGULAR=1, JOIN=2, VIEW=3, DIALOG=4, VENDOR=5)
+CODES = [SCHEMA]
 # Bits of the get request's wanted-output mask; the inheritance list, the
 # default view name and the last update time come back always.
 _GET_BITS = [('KQ_SCHEMA_GET_COMPOUND', 1), ('KQ_SCHEMA_GET_PERMISSIONS', 2),
@@ -47,7 +47,8 @@ _MULTIPLE_BITS = [('KQ_SCHEMA_MULTIPLE_EXISTS', 1), ('KQ_SCHEMA_MULTIPLE_NAMES',
                   ('KQ_SCHEMA_MULTIPLE_ARCHIVE', 0x8000), ('KQ_SCHEMA_MULTIPLE_AUDIT', 0x10000),
                   ('KQ_SCHEMA_MULTIPLE_SECOND_PERMISSIONS', 0x20000)]
 
-CONSTANTS = _KINDS + _GET_BITS + _SET_BITS + _MULTIPLE_BITS
+CONSTANTS = _GET_BITS + _SET_BITS + _MULTIPLE_BITS
+CONSTANTS_DOC = 'Mask bits of the form calls: wanted outputs and given parts.'
 
 
 # ------------------------------------------------------------ kinds of form
@@ -67,7 +68,8 @@ _COMPOUND = union('KQCompoundSchema', 'schemaType', [
     ((2,), ref('u.join', 'KQJoinSchema')),
     ((3,), ref('u.view', 'KQViewSchema')),
     ((5,), ref('u.vendor', 'KQVendorSchema')),
-], doc='the kind of form: 0 none, 1 regular, 2 join, 3 view, 4 dialog, 5 vendor')
+], doc='the kind of form: 0 none, 1 regular, 2 join, 3 view, 4 dialog, 5 vendor',
+   codes=SCHEMA)
 
 # An inheritance entry and its data mappings: the library carries their
 # members as they come.

@@ -31,6 +31,7 @@ CONSTANTS = ([('KQ_SET_MULTIPLE_FIELDS_' + part, 1 << bit) for bit, part in enum
              [('KQ_SET_IMAGE_' + part, 1 << bit) for bit, part in enumerate(_SET_IMAGE_PARTS)] +
              [('KQ_GET_MULTIPLE_IMAGES_' + part, 1 << bit)
               for bit, part in enumerate(_MULTIPLE_IMAGE_PARTS)])
+CONSTANTS_DOC = 'Mask bits of the several-fields change and of the image calls.'
 
 
 def _hand(t):

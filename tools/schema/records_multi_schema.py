@@ -9,7 +9,13 @@ version-14 members; the tables below say exactly which. Every recursion
 (qualifier, operation, operand, source, nested query) passes through an
 optional pointer or a counted array, whose coding counts the nesting depth
 against the limit on what a peer may send."""
-from wire_model import i32, list_of, ptr, ref, struct, typedef, u32, union, variant
+from types_expression import OPERAND, QUALIFIER, UNNAMED_OPERAND_TAGS
+from wire_model import codes, i32, list_of, ptr, ref, struct, typedef, u32, union, variant
+
+QUERY_FROM = codes('KQ_QUERY_FROM_', 'Sources of a multi-form query '
+                   '(KQMultiSchemaQueryFromDataStruct.type): a form, a nested query or a '
+                   'recursive query.', FORM=0, NESTED_QUERY=1, RECURSIVE_QUERY=2)
+CODES = [QUERY_FROM]
 
 _FIELD_TAGS = (1, 99) + tuple(range(12, 27))
 _STORED_FIELD_TAGS = (50, 51)
@@ -63,7 +69,7 @@ def _operand(name, field, stored_field, stat_history, relop, currency, stored_cu
         (_CURRENCY_TAGS, currency),
         (_STORED_CURRENCY_TAGS, stored_currency),
         ((7,), ptr('u.valueSetQuery', value_set_query)),
-    ])
+    ], codes=OPERAND, unnamed=UNNAMED_OPERAND_TAGS)
 
 
 _FIELD_V14 = ref('u.fieldId', 'KQMultiSchemaFieldIdStructV14')
@@ -101,7 +107,7 @@ def _qualifier(name, andor, relop, field):
         ((3,), ptr('u.notQual', name)),
         ((4,), ptr('u.relOp', relop)),
         ((5,), field),
-    ])
+    ], codes=QUALIFIER)
 
 
 def _andor(name, qualifier):
@@ -124,7 +130,7 @@ def _source_data(name, nested, recursive):
         ((0,), ref('u.formName', 'KQNameTypeV8')),
         ((1,), ptr('u.nestedQuery', nested)),
         ((2,), ptr('u.recursiveQuery', recursive)),
-    ])
+    ], codes=QUERY_FROM)
 
 
 _QUERY_FROM = struct('KQMultiSchemaQueryFromStruct', [

@@ -16,6 +16,7 @@ _SET_PARTS = (('NAME', 0x1), ('TEXT', 0x8), ('SECOND_TEXT', 0x20), ('PROPERTIES'
 
 CONSTANTS = ([('KQ_TASK_CREATE_' + part, bit) for part, bit in _CREATE_PARTS] +
              [('KQ_TASK_SET_' + part, bit) for part, bit in _SET_PARTS])
+CONSTANTS_DOC = 'Given parts of the task calls.'
 
 _CONTROL = ref('control', 'RPCControlStruct')
 

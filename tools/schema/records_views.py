@@ -38,6 +38,7 @@ CONSTANTS = [
     ('KQ_VUI_SET_TYPE', 0x40),
     ('KQ_VUI_SET_OBJECT_PROPS', 0x80),
 ]
+CONSTANTS_DOC = 'Mask bits of the view calls: wanted outputs and given parts.'
 
 _GET_RESULT = struct('GetVUIResult', [ref('control', 'RPCControlStruct'),
                                       ref('name', 'KQNameTypeV8'),

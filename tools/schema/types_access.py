@@ -2,7 +2,15 @@
 role and user information of the list calls, in the layouts of every
 protocol version range. Members in wire order; an older layout shares the
 memory of a newer one wherever its members allow."""
-from wire_model import list_of, ref, string, struct, typedef, u32, variant
+from wire_model import codes, list_of, ref, string, struct, typedef, u32, variant
+
+PERMISSION = codes('KQ_PERMISSION_', 'Permissions of a group (KQPermissionStruct.permissions).',
+                   NONE=0, VIEW=1, CHANGE=2)
+SORT = codes('KQ_SORT_', 'Sort orders of a KQSortList item (its second member).',
+             ASCENDING=1, DESCENDING=2)
+GROUP_TYPE = codes('KQ_GROUP_TYPE_', 'Group types (KQGroupInfoStruct.groupType).',
+                   VIEW=1, CHANGE=2)
+CODES = [PERMISSION, SORT, GROUP_TYPE]
 
 _GROUP = struct('KQGroupInfoStruct', [
     ref('groupId', 'KQInternalId'), u32('groupType'), ref('groupName', 'KQNameList'),

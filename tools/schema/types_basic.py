@@ -1,24 +1,21 @@
 """Basic, value, control-record and status types, and the small records
 built directly on the text primitives. Members are listed in wire order."""
-from wire_model import (alias, bytes_, carray, counted, cvec, f64, fixed,
-                        hand, i32, list_of, typedef, ptr, ref, string, struct, text,
-                        u32, union, variant)
+from wire_model import (alias, bytes_, carray, codes, counted, cvec, f64, fixed, hand, i32, list_of,
+                        ptr, ref, string, struct, text, typedef, u32, union, variant)
 
-CONSTANTS = [
-    ('KQ_DATA_TYPE_NULL', 0), ('KQ_DATA_TYPE_KEYWORD', 1),
-    ('KQ_DATA_TYPE_INTEGER', 2), ('KQ_DATA_TYPE_REAL', 3),
-    ('KQ_DATA_TYPE_CHAR', 4), ('KQ_DATA_TYPE_DIARY', 5),
-    ('KQ_DATA_TYPE_ENUM', 6), ('KQ_DATA_TYPE_TIME', 7),
-    ('KQ_DATA_TYPE_BITMASK', 8), ('KQ_DATA_TYPE_BYTES', 9),
-    ('KQ_DATA_TYPE_DECIMAL', 10), ('KQ_DATA_TYPE_ATTACH', 11),
-    ('KQ_DATA_TYPE_CURRENCY', 12), ('KQ_DATA_TYPE_DATE', 13),
-    ('KQ_DATA_TYPE_TIME_OF_DAY', 14), ('KQ_DATA_TYPE_JOIN', 30),
-    ('KQ_DATA_TYPE_TRIM', 31), ('KQ_DATA_TYPE_CONTROL', 32),
-    ('KQ_DATA_TYPE_ULONG', 40), ('KQ_DATA_TYPE_COORDS', 41),
-    ('KQ_DATA_TYPE_VIEW', 42), ('KQ_DATA_TYPE_DISPLAY', 43),
-    ('KQ_DATA_TYPE_ATTACH_WIRE', 49), ('KQ_DATA_TYPE_ATTACH_V8', 50),
-    ('KQ_LOC_NULL', 0), ('KQ_LOC_FILENAME', 1), ('KQ_LOC_BUFFER', 2),
-]
+DATA_TYPE = codes(
+    'KQ_DATA_TYPE_', 'Data types of a value (KQValueStruct.dataType), a field and its limits '
+    '(KQFieldLimitStruct.dataType). ATTACH_WIRE and ATTACH_V8 occur on the wire only.',
+    NULL=0, KEYWORD=1, INTEGER=2, REAL=3, CHAR=4, DIARY=5, ENUM=6, TIME=7, BITMASK=8, BYTES=9,
+    DECIMAL=10, ATTACH=11, CURRENCY=12, DATE=13, TIME_OF_DAY=14, JOIN=30, TRIM=31, CONTROL=32,
+    TABLE=33, COLUMN=34, ULONG=40, COORDS=41, VIEW=42, DISPLAY=43, ATTACH_WIRE=49, ATTACH_V8=50)
+LOCATOR = codes('KQ_LOC_', 'Where attachment data is (KQLocStruct.locType).',
+                NULL=0, FILENAME=1, BUFFER=2)
+# 0 to 2 are KQ_MESSAGE_NOTE, KQ_MESSAGE_WARNING and KQ_MESSAGE_ERROR (kq/core_types.h).
+WORKFLOW_MESSAGE = codes('KQ_MESSAGE_', 'Further message types of a workflow message '
+                         '(KQMessageStruct.messageType) beside note, warning and error.',
+                         PROMPT=5, ACCESSIBLE=6, TOOLTIP=7)
+CODES = [DATA_TYPE, LOCATOR, WORKFLOW_MESSAGE]
 
 TYPES = [
     # Scalars and names. KQBoolean, KQNameType and KQServerNameType are
@@ -67,7 +64,7 @@ TYPES = [
         ((0,), None),
         ((1,), string('u.filename')),
         ((2,), ref('u.buf', 'KQBufStruct')),
-    ], doc='1: a file on the client; 2: the data in memory'),
+    ], doc='1: a file on the client; 2: the data in memory', codes=LOCATOR),
     struct('KQLocStructV8', [u32('locType'), ref('u.buf', 'KQBufStruct')], memory_of='KQLocStruct'),
     struct('KQLocStructV7', [u32('locType'), ref('u.buf', 'KQBufStructV7')], memory_of='KQLocStruct'),
     struct('KQAttachStruct', [string('name', 256), i32('origSize'), i32('compSize'),
@@ -107,7 +104,7 @@ TYPES = [
         ((41,), ptr('u.coordListVal', 'KQCoordList')),
         ((42,), string('u.viewVal')),
         ((43,), string('u.displayVal')),
-    ], hooked=(11, 49, 50), hook='CodeValueAttachment'),
+    ], hooked=(11, 49, 50), hook='CodeValueAttachment', codes=DATA_TYPE),
     list_of('KQValueList', 'KQValueStruct'),
     list_of('KQValueListList', 'KQValueList'),
     struct('KQFieldValueStruct', [ref('fieldId', 'KQInternalId'), ref('value', 'KQValueStruct')],

@@ -5,8 +5,29 @@ Every older layout has a C type of its own (the version adapters convert
 between them), so that any layout can be held inline in another."""
 from dataclasses import replace
 
-from wire_model import (f64, hand, i32, list_of, ptr, ref, string, struct, text,
+from types_basic import DATA_TYPE
+from wire_model import (codes, f64, hand, i32, list_of, ptr, ref, string, struct, text,
                         typedef, u32, union, variant, variant_union, vector)
+
+ENUM_STYLE = codes('KQ_ENUM_STYLE_', 'Where the values of an enumerated field come from '
+                   '(KQEnumLimitsStruct.listStyle): names numbered from 0, names with '
+                   'numbers of their own, or the entries of a form.',
+                   REGULAR=1, CUSTOM=2, QUERY=3)
+ATTACH_TYPE = codes('KQ_ATTACH_', 'How an attachment field keeps its files '
+                    '(KQAttachLimitsStruct.attachType).', EMBEDDED=1, LINK=2)
+CHAR_MENU = codes('KQ_CHAR_MENU_', 'Character menu types (KQCharMenuStruct.menuType).',
+                  NONE=0, LIST=1, QUERY=2, FILE=3, SQL=4, SS=5, DATA_DICTIONARY=6)
+MENU_ITEM = codes('KQ_MENU_ITEM_', 'Items of a list menu (KQCharMenuItemDataStruct.itemType): '
+                  'a value, or a sub-menu.', NONE=0, VALUE=1, MENU=2)
+MENU_FILE = codes('KQ_MENU_FILE_', 'Where a menu file lies (KQCharMenuFileStruct.fileLocation).',
+                  SERVER=1, CLIENT=2)
+CHAR_MENU_DD = codes('KQ_CHAR_MENU_DD_', 'Data-dictionary menus (KQCharMenuDDDataStruct.'
+                     'structType): a menu of forms, or of the fields of a form.',
+                     NONE=0, FORM=1, FIELD=2)
+FULL_TEXT = codes('KQ_FULL_TEXT_', 'Full-text settings (KQFullTextInfoStruct.optionTag).',
+                  NONE=0, COLLECTION_DIRECTORY=1, STOP_WORDS=2, REINDEX=3, CASE_INSENSITIVE=4,
+                  STATE=5, MATCH_OPERATOR=6)
+CODES = [ENUM_STYLE, ATTACH_TYPE, CHAR_MENU, MENU_ITEM, MENU_FILE, CHAR_MENU_DD, FULL_TEXT]
 
 
 def _hand_filter(t):
@@ -42,7 +63,7 @@ _ENUM_LIMITS = union('KQEnumLimitsStruct', 'listStyle', [
     ((1,), ref('u.regularList', 'KQNameList')),
     ((2,), ref('u.customList', 'KQEnumItemList')),
     ((3,), ref('u.queryList', 'KQEnumQueryStruct')),
-], doc='1 value names; 2 names with numbers; 3 values from a form')
+], doc='1 value names; 2 names with numbers; 3 values from a form', codes=ENUM_STYLE)
 
 _TABLE_LIMITS = struct('KQTableLimitsStruct', [
     u32('numColumns'), ref('qualifier', 'KQQualifierStruct'), u32('maxRetrieve'),
@@ -76,7 +97,7 @@ _FIELD_LIMIT = union('KQFieldLimitStruct', 'dataType', [
     ((34,), ref('u.columnLimits', 'KQColumnLimitsStruct')),
     ((42,), ref('u.viewLimits', 'KQDiaryLimitsStruct')),
     ((43,), ref('u.displayLimits', 'KQDisplayLimitsStruct')),
-], doc='limits of a field by its data type')
+], doc='limits of a field by its data type', codes=DATA_TYPE)
 _FIELD_LIMIT_V14 = variant_union(_FIELD_LIMIT, 'KQFieldLimitStructV14', {
     4: ref('u.charLimits', 'KQCharLimitsStructV14'),
     6: ref('u.enumLimits', 'KQEnumLimitsStructV8'),
@@ -144,12 +165,13 @@ _MENU = union('KQCharMenuStruct', 'menuType', [
     ((4,), ref('u.menuSQL', 'KQCharMenuSQLStruct')),
     ((5,), ref('u.menuSS', 'KQCharMenuSSStruct')),
     ((6,), ref('u.menuDD', 'KQCharMenuDDStruct')),
-], doc='0 none, 1 list, 2 query, 3 file, 4 SQL, 5 server side, 6 data dictionary')
+], doc='0 none, 1 list, 2 query, 3 file, 4 SQL, 5 server side, 6 data dictionary',
+   codes=CHAR_MENU)
 _MENU_ITEM_DATA = union('KQCharMenuItemDataStruct', 'itemType', [
     ((0,), None),
     ((1,), string('u.value', 256)),
     ((2,), ptr('u.childMenu', 'KQCharMenuStruct')),
-], doc='1 a value text; 2 a sub-menu')
+], doc='1 a value text; 2 a sub-menu', codes=MENU_ITEM)
 _MENU_ITEM = struct('KQCharMenuItemStruct', [ref('label', 'KQNameType'),
                                              ref('item', 'KQCharMenuItemDataStruct')])
 
@@ -185,7 +207,7 @@ _MENU_DD_DATA = union('KQCharMenuDDDataStruct', 'structType', [
     ((0,), None),
     ((1,), ref('u.formDefn', 'KQCharMenuDDFormStruct')),
     ((2,), ref('u.fieldDefn', 'KQCharMenuDDFieldStruct')),
-], doc='1 a menu of forms; 2 a menu of the fields of a form')
+], doc='1 a menu of forms; 2 a menu of the fields of a form', codes=CHAR_MENU_DD)
 _MENU_DD = struct('KQCharMenuDDStruct', [
     text('server', 65), u32('nameType'), u32('valueFormat'),
     ref('menuData', 'KQCharMenuDDDataStruct')], doc='a data-dictionary menu')
@@ -261,7 +283,7 @@ _FULL_TEXT_INFO = union('KQFullTextInfoStruct', 'optionTag', [
     ((1, 3, 4, 5, 6), ref('u.value', 'KQValueStruct')),
     ((2,), ref('u.valueList', 'KQValueList')),
 ], doc='1 collection directory, 2 stop words, 3 reindex, 4 case-insensitive search, '
-       '5 operations state, 6 search match operator')
+       '5 operations state, 6 search match operator', codes=FULL_TEXT)
 
 SERVER_INFO_TYPES = [
     struct('KQServerInfoStruct', [u32('operation'), ref('value', 'KQValueStruct')],

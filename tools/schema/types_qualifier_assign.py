@@ -3,8 +3,40 @@ records that form, index and workflow definitions carry: workflow
 connections, statistics results, indexes, archive and audit settings and
 display instances. Newest layouts and the older ones (V7, V12) that the
 records of older protocol versions still use. Members in wire order."""
-from wire_model import (i32, list_of, ptr, ref, string, struct, text, u32,
+from wire_model import (codes, i32, list_of, ptr, ref, string, struct, text, u32,
                         union, variant, variant_union, vector)
+
+ASSIGN = codes('KQ_ASSIGN_', 'Assignment kinds (KQAssignStruct.assignType).',
+               NONE=0, VALUE=1, FIELD=2, PROCESS=3, ARITHMETIC=4, FUNCTION=5, DDE=6, SQL=7,
+               FILTER_API=8)
+ASSIGN_FIELD_PART = codes('KQ_ASSIGN_FIELD_PART_', 'What an assignment from a field reads '
+                          '(KQAssignFieldDataStruct.tag).', FIELD=1, STATUS_HISTORY=4,
+                          CURRENCY=6)
+NO_MATCH = codes('KQ_NO_MATCH_', 'What an SQL assignment does when no row matches '
+                 '(KQAssignSQLStruct.noMatchOption).', ERROR=1, NULL=2)
+MULTI_MATCH = codes('KQ_MULTI_MATCH_', 'What an SQL assignment does when several rows match '
+                    '(KQAssignSQLStruct.multiMatchOption).', ERROR=1, NULL=2, FIRST=3,
+                    PICK_LIST=4)
+FUNCTION = codes(
+    'KQ_FUNCTION_', 'Functions of a function assignment (KQFunctionAssignStruct.functionCode).',
+    DATE=1, TIME=2, MONTH=3, DAY=4, YEAR=5, WEEKDAY=6, HOUR=7, MINUTE=8, SECOND=9, TRUNC=10,
+    ROUND=11, CONVERT=12, LENGTH=13, UPPER=14, LOWER=15, SUBSTR=16, LEFT=17, RIGHT=18, LTRIM=19,
+    RTRIM=20, LPAD=21, RPAD=22, REPLACE=23, STRSTR=24, MIN=25, MAX=26, DATEADD=32, DATEDIFF=33,
+    DATENAME=34, DATENUM=35, CURRCONVERT=36, CURRSETDATE=37, CURRSETTYPE=38, CURRSETVALUE=39,
+    LENGTHC=40, LEFTC=41, RIGHTC=42, LPADC=43, RPADC=44, STRSTRC=45, SUBSTRC=46, ENCRYPT=47,
+    DECRYPT=48, HOVER=49, TEMPLATE=50, DROPPEDROWINDEX=52, DROPPEDCOLUMNINDEX=53, MAPGET=54,
+    LISTGET=55, LISTSIZE=56, STRIPHTML=57, VISIBLEROWS=58)
+COM_VALUE = codes('KQ_COM_VALUE_', 'What an automation value holds (KQCOMValueDataStruct.'
+                  'valueType).', NONE=0, FIELD=1, VALUE=2)
+WORKFLOW_CONNECT = codes('KQ_WORKFLOW_CONNECT_', 'What a workflow object is attached to '
+                         '(KQWorkflowConnectStruct.type).', NONE=0, FORMS=1)
+# Destination kinds 3, 4 and 8 combine or extend these; their names are the
+# server's.
+ARCHIVE = codes('KQ_ARCHIVE_', 'Archive type bits (KQArchiveInfoStruct.archiveType): entries '
+                'copied to a form, or deleted; also the destination kinds of '
+                'KQArchiveDestStruct.', NONE=0, FORM=0x1, DELETE=0x2)
+CODES = [ASSIGN, ASSIGN_FIELD_PART, NO_MATCH, MULTI_MATCH, FUNCTION, COM_VALUE,
+         WORKFLOW_CONNECT, ARCHIVE]
 
 # ------------------------------------------------------------ assignments
 _ASSIGN = union('KQAssignStruct', 'assignType', [
@@ -18,7 +50,7 @@ _ASSIGN = union('KQAssignStruct', 'assignType', [
     ((7,), ptr('u.sql', 'KQAssignSQLStruct')),
     ((8,), ptr('u.filterApi', 'KQAssignFilterApiStruct')),
 ], doc='an assignment: 1 value, 2 field, 3 process, 4 arithmetic, 5 function, '
-       '6 DDE, 7 SQL, 8 filter API')
+       '6 DDE, 7 SQL, 8 filter API', codes=ASSIGN)
 
 # The two option codes (1 to 4 and 1 to 7) are carried as they come.
 _ASSIGN_FIELD = struct('KQAssignFieldStruct', [
@@ -42,7 +74,8 @@ ASSIGN_TYPES = [
         ((1,), ref('u.fieldId', 'KQInternalId')),
         ((4,), ref('u.statHistory', 'KQStatHistoryValue')),
         ((6,), ptr('u.currencyField', 'KQCurrencyPartStruct')),
-    ], doc='which field: 1 a field, 4 status history, 6 a currency field part'),
+    ], doc='which field: 1 a field, 4 status history, 6 a currency field part',
+        codes=ASSIGN_FIELD_PART),
     _FIELD_ASSIGN, list_of('KQFieldAssignList', 'KQFieldAssignStruct'),
     _ARITH_ASSIGN, _FUNCTION_ASSIGN,
     struct('KQDDEStruct', [string('serviceName'), string('topic'), string('item'),
@@ -91,7 +124,7 @@ AUTOMATION_TYPES = [
         ((0,), None),
         ((1,), ref('u.fieldId', 'KQInternalId')),
         ((2,), ref('u.value', 'KQValueStruct')),
-    ], doc='0 nothing, 1 a field, 2 a value'),
+    ], doc='0 nothing, 1 a field, 2 a value', codes=COM_VALUE),
 ]
 
 # ------------------------------------------------- definition details
@@ -102,11 +135,12 @@ AUTOMATION_TYPES = [
 _WORKFLOW_CONNECT = union('KQWorkflowConnectStruct', 'type', [
     ((0,), None),
     ((1,), ptr('u.schemaList', 'KQNameList')),
-], doc='1: the names of the forms a workflow object is attached to')
+], doc='1: the names of the forms a workflow object is attached to', codes=WORKFLOW_CONNECT)
 _WORKFLOW_CONNECT_WIRE = union('WorkflowConnectWire', 'type', [
     ((0,), None),
     ((1,), ptr('u.schemaList', 'KQCountedStringList')),
-], doc='a KQWorkflowConnectStruct as it travels: its names as counted texts')
+], doc='a KQWorkflowConnectStruct as it travels: its names as counted texts',
+   codes=WORKFLOW_CONNECT)
 
 _INDEX = struct('KQIndexStruct', [
     u32('numFields'), vector('fieldIds', 'KQInternalId', 16), ref('unique', 'KQBoolean'),
@@ -145,7 +179,8 @@ DETAIL_TYPES = [
         ((0, 2), None),
         ((1, 3), ref('u.formName', 'KQNameTypeV8')),
         ((4, 8), string('u.dirPath', 256)),
-    ], doc='1 and 3: a form name; 4 and 8: a directory path; 0 and 2: nothing'),
+    ], doc='1 and 3: a form name; 4 and 8: a directory path; 0 and 2: nothing',
+        codes=ARCHIVE, unnamed=(3, 4, 8)),
     struct('KQArchiveInfoStruct', [
         u32('enable'), u32('archiveType'), ref('archiveDest', 'KQArchiveDestStruct'),
         ref('archiveWhen', 'KQDayStruct'), ref('query', 'KQQualifierStruct'),

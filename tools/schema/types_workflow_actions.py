@@ -2,8 +2,27 @@
 their five layouts each, and every action record inside them. Members in
 wire order. Every older layout has a C type of its own (the version
 adapters convert between them), so that any layout can be held inline."""
-from wire_model import (i32, list_of, ptr, ref, string, struct, text, u32, union,
+from wire_model import (codes, i32, list_of, ptr, ref, string, struct, text, u32, union,
                         variant, variant_union)
+
+FILTER_ACTION = codes('KQ_FILTER_ACTION_', 'Filter and escalation actions '
+                      '(KQFilterActionStruct.action).',
+                      NONE=0, NOTIFY=1, MESSAGE=2, LOG=3, SET_FIELDS=4, PROCESS=5, PUSH_FIELDS=6,
+                      SQL=7, GOTO=8, CALL_GUIDE=9, EXIT_GUIDE=10, GOTO_GUIDE_LABEL=11, SERVICE=12)
+ACTIVE_LINK_ACTION = codes(
+    'KQ_ACTIVE_LINK_ACTION_', 'Active link actions (KQActiveLinkActionStruct.action).',
+    NONE=0, MACRO=1, SET_FIELDS=2, PROCESS=3, MESSAGE=4, FIELD_CHARACTERISTICS=5, DDE=6,
+    PUSH_FIELDS=7, SQL=8, AUTOMATION=9, OPEN_WINDOW=10, COMMIT_CHANGES=11, CLOSE_WINDOW=12,
+    CALL_GUIDE=13, EXIT_GUIDE=14, GOTO_GUIDE_LABEL=15, WAIT=16, GOTO=17, SERVICE=18)
+NOTIFY = codes('KQ_NOTIFY_', 'Notification mechanisms (KQFilterActionNotify.notifyMechanism).',
+               ALERT=1, EMAIL=2, DEFAULT=3, CROSS_REFERENCE=99)
+NOTIFY_FIELDS = codes('KQ_NOTIFY_FIELDS_', 'Fields a notification includes '
+                      '(KQFilterActionNotify.fieldIdListType).', NONE=0, ALL=1, LISTED=2,
+                      CHANGED=3)
+GOTO = codes('KQ_GOTO_', 'Where a goto action goes on (KQGotoActionStruct.tag): the execution '
+             'order a field holds, an execution order, or an offset forward or backward.',
+             FIELD=1, EXECUTION_ORDER=2, OFFSET_FORWARD=3, OFFSET_BACKWARD=4)
+CODES = [FILTER_ACTION, ACTIVE_LINK_ACTION, NOTIFY, NOTIFY_FIELDS, GOTO]
 
 # ------------------------------------------------------------ notification
 _NOTIFY = struct('KQFilterActionNotify', [
@@ -134,7 +153,7 @@ _FILTER_ACTION = union('KQFilterActionStruct', 'action', [
     ((12,), ref('u.serviceAction', 'KQSvcActionStruct')),
 ], doc='0 none, 1 notify, 2 message, 3 log to file, 4 set fields, 5 run process, '
        '6 push fields, 7 direct SQL, 8 goto, 9 call guide, 10 exit guide, '
-       '11 goto guide label, 12 service')
+       '11 goto guide label, 12 service', codes=FILTER_ACTION)
 _FILTER_ACTION_V10 = variant_union(_FILTER_ACTION, 'KQFilterActionStructV10', drop_codes=(12,))
 _FILTER_ACTION_V9 = variant_union(_FILTER_ACTION_V10, 'KQFilterActionStructV9', {
     4: ref('u.setFields', 'KQFieldAssignList'),
@@ -170,7 +189,7 @@ _AL_ACTION = union('KQActiveLinkActionStruct', 'action', [
 ], doc='0 none, 1 run macro, 2 set fields, 3 run process, 4 message, 5 field '
        'characteristics, 6 DDE, 7 push fields, 8 direct SQL, 9 automation, 10 open '
        'window, 11 commit changes, 12 close window, 13 call guide, 14 exit guide, '
-       '15 goto guide label, 16 wait, 17 goto, 18 service')
+       '15 goto guide label, 16 wait, 17 goto, 18 service', codes=ACTIVE_LINK_ACTION)
 _AL_ACTION_V13 = variant_union(_AL_ACTION, 'KQActiveLinkActionStructV13', {
     3: string('u.process', 256)})
 _AL_ACTION_V10 = variant_union(_AL_ACTION_V13, 'KQActiveLinkActionStructV10', drop_codes=(18,))

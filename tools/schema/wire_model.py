@@ -87,6 +87,37 @@ class Type:
     count_name: str = 'numItems'  # list members
     items_name: str = 'items'
     doc: str = ''
+    # union: the named codes of the discriminant, and the tags whose role the
+    # protocol does not show (they stay unnamed). Every other tag must have a
+    # name among the codes.
+    codes: Optional['Codes'] = None
+    unnamed: tuple = ()
+
+
+class Codes:
+    """Named codes of one member of the public structures (a union's tag, an
+    operation, a kind), declared once: the public header names each as
+    prefix + NAME, and a union that takes them names its tags by them
+    (QUALIFIER.AND)."""
+
+    def __init__(self, prefix, doc, names):
+        self.prefix = prefix
+        self.doc = doc
+        self.names = dict(names)
+
+    def __getattr__(self, name):
+        try:
+            return self.__dict__['names'][name]
+        except KeyError:
+            raise AttributeError(name) from None
+
+    @property
+    def constants(self):
+        return [(self.prefix + name, value) for name, value in self.names.items()]
+
+
+def codes(prefix, doc, **names):
+    return Codes(prefix, doc, names)
 
 
 def struct(name, members, doc='', **kw):

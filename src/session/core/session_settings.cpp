@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/environment_names.h"
 #include "platform/message_numbers.h"
 #include "platform/profile.h"
 #include "platform/text.h"
@@ -24,20 +25,11 @@ constexpr std::size_t kRecordingFileNameSize = 64;
 // Guarded by process lock 3.
 uint32_t recordingFileCounter = 0;
 
-struct SettingName {
-  unsigned catalogNumber;  // replacement name in catalogue set 255
-  const char *builtIn;
-};
-constexpr SettingName kApiLogging{88, "KQAPILOGGING"};
-constexpr SettingName kResponseSize{86, "KQRPC_RESPONSE_SIZE"};
-constexpr SettingName kRpcProgram{84, "KQRPC"};
-constexpr SettingName kTcpPort{87, "KQTCPPORT"};
-
 // The value of a setting under its catalogue name when the catalogue has
 // one, else under its built-in name; NULL when unset.
-const char *SettingValue(const SettingName &name) {
+const char *SettingValue(const platform::EnvironmentName &name) {
   char variable[kMessageTextSize];
-  const char *replacement = KQGetCatalogText(kEnvironmentNameSet, name.catalogNumber);
+  const char *replacement = KQGetCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
   std::snprintf(variable, sizeof variable, "%s",
                 replacement != nullptr ? replacement : name.builtIn);
   return std::getenv(variable);
@@ -59,7 +51,7 @@ void CopyGroup(char *group, std::string_view text) {
 
 void StartRecordingIfAsked(SessionContext &session, const char *commandFile,
                            const char *resultsFile) {
-  const char *flags = SettingValue(kApiLogging);
+  const char *flags = SettingValue(platform::kApiLoggingVariable);
   if (flags != nullptr && flags[0] != '\0')
     session.recordingFlags = static_cast<uint32_t>(platform::TextToLong(flags));
   if (session.recordingFlags == 0) {
@@ -126,14 +118,14 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
   StartRecordingIfAsked(*session, commandFile, resultsFile);
 
   session->responseChunkSize = kDefaultResponseChunkSize;
-  if (const char *size = SettingValue(kResponseSize)) {
+  if (const char *size = SettingValue(platform::kResponseSizeVariable)) {
     int32_t chunk = platform::TextToLong(size);
     if (chunk >= kSmallestResponseChunkSize && chunk <= kLargestResponseChunkSize)
       session->responseChunkSize = chunk;
   }
 
   session->fixedProgram = 0;
-  if (const char *programText = SettingValue(kRpcProgram)) {
+  if (const char *programText = SettingValue(platform::kRpcProgramVariable)) {
     auto program = static_cast<uint32_t>(platform::TextToLong(programText));
     if (IsAcceptedProgram(program)) {
       session->fixedProgram = program;
@@ -146,7 +138,7 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
   // A port outside the range of TCP ports would be cut to another port:
   // refuse it as a refused program is refused.
   session->tcpPort = 0;
-  if (const char *portText = SettingValue(kTcpPort)) {
+  if (const char *portText = SettingValue(platform::kTcpPortVariable)) {
     int32_t port = platform::TextToLong(portText);
     if (port >= 0 && port <= kLargestPort)
       session->tcpPort = port;

@@ -116,7 +116,7 @@ KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStat
     KQStatusList *dropped = keepSecond ? first : second;
     FreeKQStatusList(dropped, 0);
     if (kept != out) TakeOver(out, kept);
-    KQAddStatus(out, KQ_MESSAGE_ERROR, kq::KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    KQAddStatus(out, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
     return;
   }
 
