@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # CI: installs the Release library into a temporary prefix, checks the
-# installed files, then builds the installed example out of tree against the
-# installed package, once through CMake and once through pkg-config, and runs
-# both against the loopback server. Reuses build/release (tools/example.sh's
-# build) and builds only the library and the server there.
+# installed files (every header compiles alone, the message catalogue is
+# there), checks that an installed library reads its status texts from its
+# catalogue in any locale, then builds the installed example out of tree
+# against the installed package, once through CMake and once through
+# pkg-config, and runs both against the loopback server. Reuses
+# build/release (tools/example.sh's build) and builds only the library and
+# the server there.
 # KQ_JOBS sets the number of parallel build jobs (default: all processors).
 set -eu
 cd "$(dirname "$0")/.."
@@ -35,10 +38,12 @@ includes=$prefix/include
   [ -f "$includes/$header" ] || fail "$header is not installed"
 done
 [ -f "$includes/kq/wire_types.h" ] || fail "the generated kq/wire_types.h is not installed"
-echo '#include <kqapi.h>' | cc -std=c11 -Wall -Werror -fsyntax-only -I"$includes" -x c - ||
-  fail "kqapi.h does not compile as C"
-echo '#include <kqapi.h>' | c++ -std=c++17 -Wall -Werror -fsyntax-only -I"$includes" -x c++ - ||
-  fail "kqapi.h does not compile as C++"
+[ -f "$includes/kq/codes.h" ] && [ -f "$includes/kq/message_numbers.h" ] ||
+  fail "the named codes (kq/codes.h, kq/message_numbers.h) are not installed"
+bash tests/support/check_headers.sh cc c++ "$includes" ||
+  fail "an installed header does not compile on its own as C99 and C++17"
+catalogue=$(find "$prefix" -name quillon.cat)
+[ -n "$catalogue" ] || fail "the message catalogue quillon.cat is not installed"
 examples=$(dirname "$(find "$prefix" -path '*/examples/example.c')")
 [ -f "$examples/CMakeLists.txt" ] || fail "the example and its project file are not installed"
 
@@ -51,7 +56,20 @@ PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists kqapi || fail "pkg-config 
 cc -std=c11 -o "$work/example-pkgconfig" "$examples/example.c" \
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kqapi)
 
+# The status texts of an installed library are sentences in every locale,
+# with nothing set that points at the catalogue.
+# shellcheck disable=SC2046
+cc -std=c99 -o "$work/installed-messages" tests/support/installed_messages.c \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kqapi)
+
 start_loopback build/release/tests/kqloopbackd
+for language in C en_US.UTF-8 de_DE.UTF-8; do
+  echo "== status texts with LANG=$language"
+  env -u NLSPATH -u LC_ALL -u LC_MESSAGES -u KQCONFIG LANG=$language HOME="$work" \
+    KQTCPPORT=$LOOPBACK_PORT LD_LIBRARY_PATH=$libdir "$work/installed-messages" ||
+    fail "status texts with LANG=$language are not the catalogue's"
+done
+
 # CMake records where the imported library is; pkg-config leaves finding it
 # at run time to the caller.
 echo "== built through CMake"
@@ -60,4 +78,4 @@ echo "== built through pkg-config"
 KQTCPPORT=$LOOPBACK_PORT LD_LIBRARY_PATH=$libdir "$work/example-pkgconfig" ||
   fail "the example built through pkg-config failed"
 stop_loopback
-echo "check-install: installed library, CMake package and pkg-config file work"
+echo "check-install: installed library, catalogue, headers, CMake package and pkg-config file work"

@@ -1,4 +1,13 @@
-# Sourced by the scripts that run programs against the bundled loopback server.
+# The bundled loopback server (kqloopbackd), for trying the library without
+# a server.
+#
+# Run it to build the server (Release, in build/release) and serve in the
+# foreground until Ctrl-C; it prints the port it serves on, and takes the
+# server's options (--port-file FILE, --highest-version N, --register):
+#   bash tools/loopback.sh [OPTION...]
+# KQ_JOBS sets the number of parallel build jobs (default: all processors).
+#
+# Source it from scripts that run programs against the server:
 #   start_loopback SERVER: starts SERVER on a free loopback port and waits for
 #     it; sets LOOPBACK_PORT. Fails when the server does not come up.
 #   stop_loopback: stops it (the server lists the calls it served) and removes
@@ -30,3 +39,13 @@ stop_loopback() {
     loopback_dir=
   fi
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -eu
+  cd "$(dirname "$0")/.."
+  bash tools/install-deps.sh
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release -j "${KQ_JOBS:-$(nproc)}" --target kqloopbackd >/dev/null
+  echo "Reach it with KQTCPPORT set to the port below; Ctrl-C stops it."
+  exec build/release/tests/kqloopbackd "$@"
+fi

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/xdr_runtime.h"
+#include "server/server_messages.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -24,6 +26,10 @@ constexpr uint32_t kFirstUserFieldId = 536870912;
 constexpr uint32_t kRequestIdField = 1;
 constexpr int32_t kFirstTransferId = 5000;
 constexpr uint32_t kExportHeaderBytes = 8;
+// The display properties a view carries: its label, and the mark of the
+// form's default view.
+constexpr uint32_t kLabelProperty = 20;
+constexpr uint32_t kDefaultViewProperty = 161;
 
 struct FieldDetail {
   std::string name;
@@ -32,6 +38,7 @@ struct FieldDetail {
   uint32_t bitOption = 0;
   std::string help;
   std::string owner;
+  std::vector<std::string> values;  // an enumerated field's values
 };
 
 struct ViewDetail {
@@ -68,11 +75,26 @@ class Reply {
     list.items = Array<std::remove_pointer_t<decltype(list.items)>>(count);
     return list;
   }
+  // A field's limits: an enumerated field's values, else none.
+  KQFieldLimitStruct Limit(const FieldDetail &field) {
+    KQFieldLimitStruct limit{};
+    if (field.values.empty()) return limit;
+    limit.dataType = KQ_DATA_TYPE_ENUM;
+    limit.u.enumLimits.listStyle = KQ_ENUM_STYLE_REGULAR;
+    KQNameList &names = limit.u.enumLimits.u.regularList;
+    names = ListOf<KQNameList>(field.values.size());
+    for (size_t i = 0; i < field.values.size(); ++i)
+      std::snprintf(names.items[i], sizeof names.items[i], "%s", field.values[i].c_str());
+    return limit;
+  }
   KQCountedString Counted(const std::string &text) {
     return KQCountedString{static_cast<uint32_t>(text.size() + 1), Text(text)};
   }
-  void Error(int32_t number, const std::string &text) {
-    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number, Text(text), nullptr});
+  // An error with the server's text; `appended` names what failed.
+  void Error(int32_t number, const std::string &appended) {
+    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number,
+                                       const_cast<char *>(ServerMessageText(number)),
+                                       appended.empty() ? nullptr : Text(appended)});
   }
   bool failed() const { return !statuses_.empty(); }
   KQStatusList Statuses() {
@@ -479,6 +501,7 @@ accept_stat GetField(State &state, const ReceivedCall &call, Results &results) {
         if (args.number & KQ_FIELD_GET_HELP)
           PutText(reply, field.help, result.helpText, result.helpTextLength);
         if (args.number & KQ_FIELD_GET_OWNER) CopyFixed(result.owner, 255, field.owner);
+        if (args.number & KQ_FIELD_GET_LIMITS) result.limit = reply.Limit(field);
         result.lastUpdate = 2;
       });
 }
@@ -509,7 +532,8 @@ accept_stat CreateField(State &state, const ReceivedCall &call, Results &results
       [&](CreateFieldArgs &args, IdResult &result, Reply &reply) {
         if (state.Find(args.formName, reply) == nullptr) return;
         FieldDetail field{TextOf(args.fieldName), args.option,           args.createMode,
-                          args.bitOption,         TextOf(args.helpText), TextOf(args.owner)};
+                          args.bitOption,         TextOf(args.helpText), TextOf(args.owner),
+                          {}};
         result.id = state.AddField(args.formName, args.id, args.dataType, field);
         if (result.id == 0) reply.Error(kDefinitionExists, std::to_string(args.id));
       });
@@ -581,6 +605,10 @@ accept_stat GetMultipleFields(State &state, const ReceivedCall &call, Results &r
           result.dataTypes = reply.ListOf<KQUnsignedIntList>(count);
         if (mask & KQ_FIELD_MULTIPLE_HELP)
           result.helpTexts = reply.ListOf<KQCountedStringList>(count);
+        if (mask & KQ_FIELD_MULTIPLE_LIMITS) result.limits = reply.ListOf<KQFieldLimitList>(count);
+        // No view places its fields: every display list is empty.
+        if (mask & KQ_FIELD_MULTIPLE_DISPLAY)
+          result.displays = reply.ListOf<KQDisplayInstanceListList>(count);
         for (size_t i = 0; i < count; ++i) {
           const bool exists = state.HasField(args.formName, ids[i]);
           result.exists.items[i] = exists ? 1 : 0;
@@ -592,6 +620,7 @@ accept_stat GetMultipleFields(State &state, const ReceivedCall &call, Results &r
             result.dataTypes.items[i] = state.DataType(args.formName, ids[i]);
           if ((mask & KQ_FIELD_MULTIPLE_HELP) && !field.help.empty())
             result.helpTexts.items[i] = reply.Counted(field.help);
+          if (mask & KQ_FIELD_MULTIPLE_LIMITS) result.limits.items[i] = reply.Limit(field);
         }
       });
 }
@@ -632,8 +661,9 @@ accept_stat SetMultipleFields(State &state, const ReceivedCall &call, Results &r
           const uint32_t id = args.fieldIds.items[i];
           if (!state.HasField(args.formName, id)) {
             auto *status = reply.Array<KQStatusStruct>(1);
-            *status =
-                KQStatusStruct{KQ_MESSAGE_ERROR, kNoSuchField, reply.Text("no field"), nullptr};
+            *status = KQStatusStruct{KQ_MESSAGE_ERROR, kNoSuchField,
+                                     const_cast<char *>(ServerMessageText(kNoSuchField)),
+                                     reply.Text(std::to_string(id))};
             result.fieldStatus.items[i] = KQStatusList{1, status};
             continue;
           }
@@ -664,6 +694,19 @@ accept_stat GetVui(State &state, const ReceivedCall &call, Results &results) {
         if (args.number & KQ_VUI_GET_HELP_TEXT)
           PutText(reply, view.help, result.helpText, result.helpTextLength);
         if (args.number & KQ_VUI_GET_OWNER) CopyFixed(result.owner, 255, view.owner);
+        if (args.number & KQ_VUI_GET_DISPLAY_PROPS) {
+          const bool isDefault = view.name == form->defaultView;
+          KQPropList &props = result.displayProperties;
+          props = reply.ListOf<KQPropList>(isDefault ? 2 : 1);
+          props.items[0].fieldId = kLabelProperty;
+          props.items[0].value.dataType = KQ_DATA_TYPE_CHAR;
+          props.items[0].value.u.charVal = reply.Text(view.name);
+          if (isDefault) {
+            props.items[1].fieldId = kDefaultViewProperty;
+            props.items[1].value.dataType = KQ_DATA_TYPE_ENUM;
+            props.items[1].value.u.enumVal = 1;
+          }
+        }
         result.changed = 3;
       });
 }
@@ -887,6 +930,22 @@ DefinitionStore::DefinitionStore(FirstContactServer &server, EntryStore &entries
 }
 
 DefinitionStore::~DefinitionStore() = default;
+
+void DefinitionStore::DefineForm(const std::string &form, const std::vector<NamedField> &fields,
+                                 const std::vector<std::string> &views) {
+  std::vector<FormField> stored;
+  FormDetail detail;
+  for (const NamedField &field : fields) {
+    stored.push_back(FormField{field.id, field.dataType});
+    detail.fields[field.id].name = field.name;
+    detail.fields[field.id].values = field.values;
+  }
+  for (size_t i = 0; i < views.size(); ++i) detail.views[static_cast<uint32_t>(i + 1)].name = views[i];
+  if (!views.empty()) detail.defaultView = views.front();
+  std::lock_guard<std::mutex> hold(state_->mutex);
+  state_->entries.DefineForm(form, stored);
+  state_->details[form] = detail;
+}
 
 std::optional<uint32_t> DefinitionStore::LastMask(uint32_t procedure) const {
   std::lock_guard<std::mutex> hold(state_->mutex);

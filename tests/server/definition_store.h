@@ -10,6 +10,10 @@
 // reads with empty details. Reads send only the parts the request's mask
 // asks for. Replies carry the request's session id.
 //
+// Fields carry their limits: an enumerated field named values (numbered from
+// 0), any other field none. Views carry their label (property 20, the view's
+// name) and, for the form's default view, the default mark (property 161).
+//
 // The export text is this store's own: one line per item ("form <name>",
 // "field <id> <data type> <option> <create mode> <name>", "view <id> <type>
 // <name>", "help <text>", "end"), sent compressed behind the 8-byte header
@@ -21,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/entry_store.h"
 #include "server/first_contact_server.h"
@@ -32,6 +37,14 @@ inline constexpr int32_t kNoSuchField = 314;
 inline constexpr int32_t kNoSuchView = 343;
 inline constexpr int32_t kDefinitionExists = 8;
 inline constexpr int32_t kBadImportText = 9102;
+
+// A field as DefineForm takes it: enumerated fields list their values.
+struct NamedField {
+  uint32_t id;
+  uint32_t dataType;
+  std::string name;
+  std::vector<std::string> values;
+};
 
 struct DefinitionStoreOptions {
   // Chunk size of exports; 0 takes the size the request carries.
@@ -51,6 +64,10 @@ class DefinitionStore {
   DefinitionStore(const DefinitionStore &) = delete;
   DefinitionStore &operator=(const DefinitionStore &) = delete;
 
+  // Creates a form (or replaces its fields) with named fields and views; the
+  // first view is the form's default view.
+  void DefineForm(const std::string &form, const std::vector<NamedField> &fields,
+                  const std::vector<std::string> &views = {});
   // The mask word (wanted outputs or given parts) of the last request of a
   // procedure as this store decoded it.
   std::optional<uint32_t> LastMask(uint32_t procedure) const;

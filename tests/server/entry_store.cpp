@@ -11,6 +11,7 @@
 #include "crypto/crypto_settings.h"
 #include "crypto/text_encryption.h"
 #include "platform/xdr_runtime.h"
+#include "server/server_messages.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -74,23 +75,28 @@ struct Request {
   ~Request() { xdr::FreeDecoded(filter, &args); }
 };
 
-// The statuses of a reply, with their texts.
+// The statuses of a reply: the server's text of each number, with the
+// appended text naming what failed.
 class Statuses {
  public:
-  void Add(uint32_t type, int32_t number, const std::string &text) {
-    texts_.push_back(text);
-    items_.push_back(KQStatusStruct{type, number, nullptr, nullptr});
+  void Add(uint32_t type, int32_t number, const std::string &appended) {
+    appended_.push_back(appended);
+    items_.push_back(
+        KQStatusStruct{type, number, const_cast<char *>(ServerMessageText(number)), nullptr});
   }
-  void Error(int32_t number, const std::string &text) { Add(KQ_MESSAGE_ERROR, number, text); }
+  void Error(int32_t number, const std::string &appended) {
+    Add(KQ_MESSAGE_ERROR, number, appended);
+  }
   bool failed() const { return !items_.empty(); }
   KQStatusList list() {
     for (size_t i = 0; i < items_.size(); ++i)
-      items_[i].messageText = const_cast<char *>(texts_[i].c_str());
+      items_[i].appendedText =
+          appended_[i].empty() ? nullptr : const_cast<char *>(appended_[i].c_str());
     return KQStatusList{static_cast<uint32_t>(items_.size()), items_.data()};
   }
 
  private:
-  std::deque<std::string> texts_;
+  std::deque<std::string> appended_;
   std::vector<KQStatusStruct> items_;
 };
 

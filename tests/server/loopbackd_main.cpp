@@ -1,12 +1,13 @@
 // kqloopbackd: the loopback server as a program, for the example and for
-// trying the library by hand. It plays a server that requires encryption:
-// key exchange, server information and end of session, and keeps the
-// entries of a form "Orders" (fields 1 entry id, 7 status, 8 description,
-// 536870913 quantity, 536870914 attachment). Serves until SIGINT or SIGTERM,
+// trying the library by hand (the README describes what it serves). It plays
+// a server that requires encryption: key exchange, server information and end
+// of session; it keeps the entries of the form "Orders" and serves the form,
+// field and view definitions of its forms. Serves until SIGINT or SIGTERM,
 // then lists the calls it served.
 //   kqloopbackd [--port-file FILE] [--highest-version N] [--register]
 #include "server/loopback_server.h"
 
+#include "server/definition_store.h"
 #include "server/entry_store.h"
 #include "server/first_contact_server.h"
 
@@ -61,11 +62,14 @@ int main(int argc, char **argv) {
   }
   kq::test::FirstContactServer first_contact(server, kq::test::ServerPlay{});
   kq::test::EntryStore entries(first_contact);
-  entries.DefineForm("Orders", {{1, KQ_DATA_TYPE_CHAR},
-                                {7, KQ_DATA_TYPE_ENUM},
-                                {8, KQ_DATA_TYPE_CHAR},
-                                {536870913, KQ_DATA_TYPE_INTEGER},
-                                {536870914, KQ_DATA_TYPE_ATTACH}});
+  kq::test::DefinitionStore definitions(first_contact, entries);
+  definitions.DefineForm("Orders",
+                         {{1, KQ_DATA_TYPE_CHAR, "Request ID", {}},
+                          {7, KQ_DATA_TYPE_ENUM, "Status", {"New", "Assigned", "Closed"}},
+                          {8, KQ_DATA_TYPE_CHAR, "Description", {}},
+                          {536870913, KQ_DATA_TYPE_INTEGER, "Quantity", {}},
+                          {536870914, KQ_DATA_TYPE_ATTACH, "Notes", {}}},
+                         {"Default Admin View"});
   if (port_file != nullptr) {
     // Written to a temporary name and renamed, so that a reader polling the
     // file never sees a partial number.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/xdr_runtime.h"
+#include "server/server_messages.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -96,8 +97,11 @@ class Reply {
   KQCountedString Counted(const std::string &text) {
     return KQCountedString{static_cast<uint32_t>(text.size() + 1), Text(text)};
   }
-  void Error(int32_t number, const std::string &text) {
-    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number, Text(text), nullptr});
+  // An error with the server's text; `appended` names what failed.
+  void Error(int32_t number, const std::string &appended) {
+    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number,
+                                       const_cast<char *>(ServerMessageText(number)),
+                                       appended.empty() ? nullptr : Text(appended)});
   }
   KQStatusList Statuses() {
     return KQStatusList{static_cast<uint32_t>(statuses_.size()), statuses_.data()};

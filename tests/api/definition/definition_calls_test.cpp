@@ -337,5 +337,42 @@ TEST_F(DefinitionCallsTest, NameListsComeWithOrWithoutAliases) {
   EXPECT_EQ(fieldNames.Names(), std::vector<std::string>{"Serial"});
 }
 
+// The qualifier language reads a text against the store's definitions: the
+// field names, an enumerated field's values from its limits, and the view
+// whose label the caller names.
+TEST_F(DefinitionCallsTest, QualifiersLoadAgainstTheStoredDefinitions) {
+  definitions_->DefineForm(kOrders,
+                           {{1, KQ_DATA_TYPE_CHAR, "Request ID", {}},
+                            {7, KQ_DATA_TYPE_ENUM, "Status", {"New", "Assigned", "Closed"}},
+                            {536870913, KQ_DATA_TYPE_INTEGER, "Quantity", {}}},
+                           {"Admin View", "Web View"});
+  for (const char *view : {static_cast<const char *>(nullptr), "Web View", "No Such View"}) {
+    KQQualifierStruct qualifier{};
+    OwnedStatus status;
+    ASSERT_EQ(KQLoadKQQualifierStruct(&control_, kOrders, view,
+                                      "'Status' = \"Closed\" AND 'Quantity' > 3", &qualifier,
+                                      &status),
+              0)
+        << Describe(status);
+    ASSERT_EQ(qualifier.operation, KQ_QUALIFIER_AND);
+    const KQQualifierStruct *status7 = qualifier.u.andor.left;
+    ASSERT_EQ(status7->operation, KQ_QUALIFIER_RELATION);
+    const KQRelOpStruct &relation = *status7->u.relOp;
+    EXPECT_EQ(relation.operation, KQ_RELATION_EQUAL);
+    EXPECT_EQ(relation.left.tag, KQ_OPERAND_FIELD);
+    EXPECT_EQ(relation.left.u.fieldId, 7u);
+    ASSERT_EQ(relation.right.tag, KQ_OPERAND_VALUE);
+    EXPECT_EQ(relation.right.u.value.dataType, KQ_DATA_TYPE_ENUM);
+    EXPECT_EQ(relation.right.u.value.u.enumVal, 2u);  // the third value, Closed
+    FreeKQQualifierStruct(&qualifier, 0);
+  }
+  KQQualifierStruct qualifier{};
+  OwnedStatus unknown;
+  EXPECT_EQ(KQLoadKQQualifierStruct(&control_, kOrders, nullptr, "'Status' = \"Open\"",
+                                    &qualifier, &unknown),
+            2);
+  EXPECT_EQ(Numbers(unknown), std::vector<int>{KQ_ERROR_QUALIFIER_UNKNOWN_ITEM});
+}
+
 }  // namespace
 }  // namespace kq::test

@@ -79,6 +79,8 @@ TEST_F(DefinitionMasksTest, ReadsAskForTheOutputsPassed) {
             0);
   KQFree(help);
   KQFree(diary);
+  FreeKQPropList(&display, 0);
+  FreeKQPropList(&objectProperties, 0);
 
   Read({7, 12, 62});
   EXPECT_TRUE(Has(Request(0), "\"mask\": 64, \"name\": \"Orders\"")) << Request(0);
