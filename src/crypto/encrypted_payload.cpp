@@ -63,12 +63,7 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
     return status;
   }
   Plaintext plaintext(bytes, size);
-  bool decoded;
-  {
-    xdr::MemoryStream stream(bytes, size, XDR_DECODE);
-    decoded = filter(stream.get(), record);
-  }
-  if (!decoded) {
+  if (!xdr::DecodeBuffer(filter, record, bytes, size)) {
     CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode\n");
     xdr::FreeDecoded(filter, record);
     return kDecryptionRefused;

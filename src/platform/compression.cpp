@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/size_settings.h"
+
 namespace kq::platform {
 
 namespace {
@@ -132,16 +134,22 @@ CompressionResult CompressFile(std::FILE *file, std::size_t length, char **out,
   return HandOver(buffer, bound - stream.avail_out, out, outLength);
 }
 
-CompressionResult InflateBuffer(const void *compressed, std::size_t length,
-                                std::size_t expectedLength, char **out, std::size_t *outLength) {
-  if (length >= kMaxCompressionBytes) return CompressionResult::TooLarge;
+std::size_t InflateBound(std::size_t announced) {
+  uint64_t bound = ReadSizeSetting(kInflateLimitSetting);
+  if (announced != 0) bound = std::min<uint64_t>(bound, announced);
   // One byte is kept for the terminator.
-  const std::size_t limit = kMaxCompressionBytes - 1;
-  // The announced length, when there is one, up to a few times the bytes
-  // that arrived; else those few times.
+  return static_cast<std::size_t>(std::min<uint64_t>(bound, kMaxCompressionBytes - 1));
+}
+
+CompressionResult InflateBuffer(const void *compressed, std::size_t length, std::size_t announced,
+                                char **out, std::size_t *outLength) {
+  if (length >= kMaxCompressionBytes) return CompressionResult::TooLarge;
+  const std::size_t bound = InflateBound(announced);
+  // The announced size, when there is one, up to a few times the bytes that
+  // arrived; else those few times. Nothing more is allocated before the
+  // stream has produced it.
   const std::size_t guess = length * kFirstInflateRatio + kFirstInflateExtra;
-  std::size_t capacity = expectedLength != 0 ? std::min(expectedLength, guess) : guess;
-  capacity = std::min(std::max<std::size_t>(capacity, 1), limit);
+  std::size_t capacity = std::min(std::max<std::size_t>(std::min(bound, guess), 1), bound);
   HeapBuffer buffer(static_cast<char *>(std::malloc(capacity + 1)));
   if (!buffer) return CompressionResult::NoMemory;
   Inflater inflater;
@@ -151,9 +159,21 @@ CompressionResult InflateBuffer(const void *compressed, std::size_t length,
   stream.avail_in = static_cast<uInt>(length);
   std::size_t produced = 0;
   for (;;) {
+    if (produced == capacity && capacity == bound) {
+      // Full to the bound: the stream may only end now. Its end may still
+      // be due (the check value), which produces nothing.
+      Bytef beyond = 0;
+      stream.next_out = &beyond;
+      stream.avail_out = 1;
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      if (stream.avail_out == 0) return CompressionResult::TooLarge;
+      if (status == Z_STREAM_END) break;
+      if (status == Z_MEM_ERROR) return CompressionResult::NoMemory;
+      if (status != Z_OK || stream.avail_in == 0) return CompressionResult::BadData;
+      continue;
+    }
     if (produced == capacity) {
-      if (capacity == limit) return CompressionResult::TooLarge;
-      const std::size_t grown = capacity > limit / 2 ? limit : capacity * 2;
+      const std::size_t grown = capacity > bound / 2 ? bound : capacity * 2;
       char *larger = static_cast<char *>(std::realloc(buffer.get(), grown + 1));
       if (larger == nullptr) return CompressionResult::NoMemory;
       buffer.release();
@@ -184,6 +204,7 @@ CompressionResult InflateBuffer(const void *compressed, std::size_t length,
 
 CompressionResult InflateToFile(const void *compressed, std::size_t length, std::FILE *file) {
   if (length >= kMaxCompressionBytes) return CompressionResult::TooLarge;
+  const std::size_t bound = InflateBound(0);
   HeapBuffer block(static_cast<char *>(std::malloc(kInflateBlockBytes)));
   if (!block) return CompressionResult::NoMemory;
   Inflater inflater;
@@ -200,8 +221,9 @@ CompressionResult InflateToFile(const void *compressed, std::size_t length, std:
     if (status == Z_MEM_ERROR) return CompressionResult::NoMemory;
     if (status != Z_OK && status != Z_BUF_ERROR && status != Z_STREAM_END)
       return CompressionResult::BadData;
+    // Nothing past the bound reaches the file.
+    if (produced > bound - written) return CompressionResult::TooLarge;
     written += produced;
-    if (written >= kMaxCompressionBytes) return CompressionResult::TooLarge;
     if (produced != 0 && std::fwrite(block.get(), 1, produced, file) != produced)
       return CompressionResult::WriteFailed;
     if (status == Z_STREAM_END) return CompressionResult::Ok;

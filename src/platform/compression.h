@@ -6,9 +6,11 @@
 // failure.
 //
 // Limits: no input or output may reach kMaxCompressionBytes (2 GiB), since the
-// sizes travel as signed 32-bit numbers. Inflating grows its output as bytes
-// come out of the stream, so a hostile stream that announces a large size
-// costs no more memory than it actually inflates to.
+// sizes travel as signed 32-bit numbers. Inflating never produces more than
+// the InflateLimit setting (size_settings.h), nor more than the size the
+// protocol announces with the data where it announces one. Its output
+// grows as bytes come out of the stream, so a stream that announces a large
+// size costs no more memory than it actually inflates to.
 #ifndef KQ_PLATFORM_COMPRESSION_H
 #define KQ_PLATFORM_COMPRESSION_H
 
@@ -41,14 +43,20 @@ CompressionResult CompressBuffer(const void *bytes, std::size_t length, char **o
 CompressionResult CompressFile(std::FILE *file, std::size_t length, char **out,
                                std::size_t *outLength, std::size_t *read);
 
-// Inflates a complete zlib stream into a new buffer with one byte more than
-// the inflated length, a NUL, so that an inflated text is a C string.
-// `expectedLength` is a hint (a length the peer announced), never trusted for
-// more than a modest first allocation.
-CompressionResult InflateBuffer(const void *compressed, std::size_t length,
-                                std::size_t expectedLength, char **out, std::size_t *outLength);
+// The most bytes an inflation may produce: the InflateLimit setting, or
+// `announced` (the inflated size the protocol sends with the data; 0 for
+// none) when that is smaller; never kMaxCompressionBytes or more.
+std::size_t InflateBound(std::size_t announced);
 
-// Inflates a complete zlib stream into the open file, block by block.
+// Inflates a complete zlib stream into a new buffer with one byte more than
+// the inflated length, a NUL, so that an inflated text is a C string. A
+// stream that inflates to more than InflateBound(announced) gives TooLarge.
+CompressionResult InflateBuffer(const void *compressed, std::size_t length, std::size_t announced,
+                                char **out, std::size_t *outLength);
+
+// Inflates a complete zlib stream into the open file, block by block, up to
+// InflateBound(0); a stream that inflates to more gives TooLarge, with what
+// came before the bound written.
 CompressionResult InflateToFile(const void *compressed, std::size_t length, std::FILE *file);
 
 }  // namespace kq::platform

@@ -36,4 +36,19 @@ inline constexpr uint32_t kArrayFirstBlockBytes = 1024;
 // with the two port numbers appended) fits easily.
 inline constexpr uint32_t kMaxUniversalAddressLength = 128;
 
+// What decoding one reply may allocate: this many bytes of memory for every
+// byte of the reply read so far, plus the fixed allowance below. Counts and
+// lengths a reply announces do not raise it; only bytes that arrived do. A
+// legitimate reply stays well inside (the largest ratio of a record's memory
+// to its encoding is about 64, an empty name of 255 bytes sent in four).
+inline constexpr uint64_t kReplyMemoryPerByte = 64;
+inline constexpr uint64_t kReplyMemoryAllowance = uint64_t{16} << 20;
+
+// Default of the ReplyLimit setting: the most bytes one reply may bring.
+inline constexpr uint64_t kDefaultReplyLimit = uint64_t{512} << 20;
+
+// Default of the InflateLimit setting: the most bytes inflating compressed
+// data may produce where the protocol announces no size with it.
+inline constexpr uint64_t kDefaultInflateLimit = uint64_t{256} << 20;
+
 }  // namespace kq::limits

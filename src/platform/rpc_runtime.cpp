@@ -1,6 +1,7 @@
 #include "platform/rpc_runtime.h"
 
-#include "platform/decode_limits.h"
+#include "platform/port_mapper_answer.h"
+#include "platform/reply_budget.h"
 #include "platform/stream_client.h"
 #include "platform/xdr_runtime.h"
 
@@ -140,13 +141,6 @@ void SetConnectionError(bool timed_out, int error) {
   rpc_createerr.cf_error.re_errno = timed_out ? ETIMEDOUT : error;
 }
 
-// The port mapper's answer, a universal address ("h1.h2.h3.h4.p1.p2" and
-// the like), read with a bound so that a hostile answer cannot ask for a
-// large allocation.
-bool_t CodeUniversalAddress(XDR *stream, char **address) {
-  return xdr::String(stream, address, limits::kMaxUniversalAddressLength);
-}
-
 int FamilyOfProtocolFamily(const char *protocol_family) {
   if (protocol_family == nullptr) return AF_UNSPEC;
   if (std::strcmp(protocol_family, NC_INET) == 0) return AF_INET;
@@ -195,35 +189,15 @@ CLIENT *ClientThroughPortMapper(const addrinfo &address, const netconfig &entry,
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
     return nullptr;
   }
-  netbuf *server_address = nullptr;
-  if (universal_address != nullptr && universal_address[0] != '\0')
-    server_address = uaddr2taddr(&entry, universal_address);
-  const bool registered = universal_address != nullptr && universal_address[0] != '\0';
+  const PortMapperAnswer answer = ReadPortMapperAnswer(entry, address.ai_family, universal_address);
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(CodeUniversalAddress), &universal_address);
-  if (server_address == nullptr) {
-    rpc_createerr.cf_stat = registered ? RPC_N2AXLATEFAILURE : RPC_PROGNOTREGISTERED;
+  if (answer.status != RPC_SUCCESS) {
+    rpc_createerr.cf_stat = answer.status;
     return nullptr;
   }
-  // Only the port is taken from the answer: the client connects to the
-  // host it asked about, never to an address the port mapper names.
-  int port = -1;
-  const auto *answered = static_cast<const sockaddr *>(server_address->buf);
-  if (answered != nullptr && address.ai_family == AF_INET && answered->sa_family == AF_INET &&
-      server_address->len >= sizeof(sockaddr_in))
-    port = ntohs(reinterpret_cast<const sockaddr_in *>(answered)->sin_port);
-  else if (answered != nullptr && address.ai_family == AF_INET6 &&
-           answered->sa_family == AF_INET6 && server_address->len >= sizeof(sockaddr_in6))
-    port = ntohs(reinterpret_cast<const sockaddr_in6 *>(answered)->sin6_port);
-  CLIENT *client = nullptr;
-  if (port > 0) {
-    client = ClientOnConnectedSocket(address, static_cast<uint16_t>(port), program, version,
-                                     deadline, &connect_errno, &timed_out);
-    if (client == nullptr) SetConnectionError(timed_out, connect_errno);
-  } else {
-    rpc_createerr.cf_stat = RPC_N2AXLATEFAILURE;
-  }
-  std::free(server_address->buf);
-  std::free(server_address);
+  CLIENT *client = ClientOnConnectedSocket(address, answer.port, program, version, deadline,
+                                           &connect_errno, &timed_out);
+  if (client == nullptr) SetConnectionError(timed_out, connect_errno);
   return client;
 }
 
@@ -267,7 +241,7 @@ void DestroyRuntimeContext(RuntimeContext *context) {
 }
 
 void *AllocateZeroed(size_t size) {
-  if (size == 0) return nullptr;
+  if (size == 0 || !ChargeDecodeAllocation(size)) return nullptr;
   if (current_allocate == nullptr) return std::calloc(1, size);
   if (size > UINT32_MAX) return nullptr;
   void *memory = current_allocate(static_cast<uint32_t>(size));
@@ -276,7 +250,7 @@ void *AllocateZeroed(size_t size) {
 }
 
 void *Allocate(size_t size) {
-  if (size == 0) return nullptr;
+  if (size == 0 || !ChargeDecodeAllocation(size)) return nullptr;
   if (current_allocate == nullptr) return std::malloc(size);
   if (size > UINT32_MAX) return nullptr;
   return current_allocate(static_cast<uint32_t>(size));

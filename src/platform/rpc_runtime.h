@@ -47,7 +47,9 @@ void DestroyRuntimeContext(RuntimeContext *context);
 
 // Allocation through the current context's pair (the C heap without one).
 // AllocateZeroed returns zero-filled memory, null for size 0 or when memory
-// runs out. Release ignores null.
+// runs out. While a reply is decoded, each allocation is charged to its
+// budget (reply_budget.h) and one past it is refused (null). Release
+// ignores null.
 void *AllocateZeroed(size_t size);
 
 // A zero-filled array of `count` elements of T, null when the size overflows or memory is out.

@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
+
+#include "platform/size_settings.h"
 
 namespace kq::rpc {
 namespace {
@@ -75,7 +78,13 @@ int CallStream::Read(void *handle, void *buffer, int length) {
   for (;;) {
     if (!stream.Await(POLLIN)) return -1;
     const ssize_t got = recv(stream.fd_, buffer, static_cast<size_t>(length), MSG_DONTWAIT);
-    if (got > 0) return static_cast<int>(got);
+    if (got > 0) {
+      if (stream.budget_ != nullptr && !stream.budget_->Receive(static_cast<uint64_t>(got))) {
+        stream.error_ = EMSGSIZE;  // the reply is larger than it may be
+        return -1;
+      }
+      return static_cast<int>(got);
+    }
     if (got == 0) {
       stream.error_ = ECONNRESET;  // the peer closed its end
       return -1;
@@ -111,6 +120,8 @@ int CallStream::Write(void *handle, void *buffer, int length) {
 
 // A failure of the stream (the deadline, or the socket), or else `status`.
 clnt_stat CallStream::Failure(clnt_stat status, rpc_err *error) const {
+  // A reply past its budget cannot be decoded, however its reading ended.
+  if (budget_ != nullptr && budget_->over()) return Fail(error, RPC_CANTDECODERES, error_);
   if (timedOut_) return Fail(error, RPC_TIMEDOUT);
   if (error_ != 0) return Fail(error, status, error_);
   return Fail(error, status);
@@ -143,7 +154,28 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
     return Failure(failed() ? RPC_CANTSEND : RPC_CANTENCODEARGS, error);
   }
   if (!xdrrec_endofrecord(&xdrs_, TRUE)) return Failure(RPC_CANTSEND, error);
+  return Receive(call.rm_xid, decode_result, result, deadline, error);
+}
 
+clnt_stat CallStream::Receive(uint32_t xid, xdrproc_t decode_result, void *result,
+                              const Deadline &deadline, rpc_err *error) {
+  if (!open_) return Fail(error, RPC_SYSTEMERROR, ENOMEM);
+  deadline_ = deadline;
+  error_ = 0;
+  timedOut_ = false;
+  // The reply is read against the caller's budget, or one of its own.
+  std::optional<ReplyBudget> own;
+  budget_ = CurrentReplyBudget();
+  if (budget_ == nullptr)
+    budget_ = &own.emplace(platform::ReadSizeSetting(platform::kReplyLimitSetting));
+  const clnt_stat status = ReadReply(xid, decode_result, result, error);
+  budget_ = nullptr;
+  return status;
+}
+
+clnt_stat CallStream::ReadReply(uint32_t xid, xdrproc_t decode_result, void *result,
+                                rpc_err *error) {
+  DecodeCharging charging(*budget_);
   xdrs_.x_op = XDR_DECODE;
   for (;;) {
     if (!xdrrec_skiprecord(&xdrs_)) return Failure(RPC_CANTRECV, error);
@@ -155,7 +187,7 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
     ReleaseReplyHeader(reply);
     if (failed()) return Failure(RPC_CANTRECV, error);
     // A record that is no reply, or the reply of another call: the next.
-    if (!read || reply.rm_xid != call.rm_xid) continue;
+    if (!read || reply.rm_xid != xid) continue;
     *error = rpc_err{};
     _seterr_reply(&reply, error);
     if (error->re_status != RPC_SUCCESS) return error->re_status;

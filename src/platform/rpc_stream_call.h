@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/deadline.h"
+#include "platform/reply_budget.h"
 
 namespace kq::rpc {
 
@@ -44,12 +45,23 @@ class CallStream {
   // authentication error). A reply the deadline does not cover gives
   // RPC_TIMEDOUT, looked at before every read; a closed connection
   // RPC_CANTSEND or RPC_CANTRECV, never SIGPIPE. Records whose header is no
-  // reply of this call are skipped. After a failure other than a refusal
+  // reply of this call are skipped. The bytes read from the call's end on
+  // (skipped records too) and what decoding allocates count against the
+  // thread's current ReplyBudget, or else a budget of the call's own under
+  // the ReplyLimit setting; a reply that goes past it gives
+  // RPC_CANTDECODERES (re_errno EMSGSIZE when its bytes went past the
+  // limit) and leaves the budget over. After a failure other than a refusal
   // the connection is in an unknown state: close it.
   clnt_stat Call(const StreamCallTarget &target, xdrproc_t encode_arguments, void *arguments,
                  xdrproc_t decode_result, void *result, const Deadline &deadline, rpc_err *error);
 
+  // Call's second half: reads records until the reply that carries `xid`
+  // and decodes its results, as Call does (for a call sent before).
+  clnt_stat Receive(uint32_t xid, xdrproc_t decode_result, void *result, const Deadline &deadline,
+                    rpc_err *error);
+
  private:
+  clnt_stat ReadReply(uint32_t xid, xdrproc_t decode_result, void *result, rpc_err *error);
   static int Read(void *handle, void *buffer, int length);
   static int Write(void *handle, void *buffer, int length);
   bool Await(short events);
@@ -60,6 +72,7 @@ class CallStream {
   bool open_ = false;
   int fd_ = -1;
   Deadline deadline_;
+  ReplyBudget *budget_ = nullptr;  // of the reply being read
   int error_ = 0;
   bool timedOut_ = false;
 };

@@ -1,12 +1,16 @@
 #include "platform/xdr_runtime.h"
 
 #include "platform/decode_limits.h"
+#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace kq::xdr {
+
+using rpc::DecodeCharging;
+using rpc::ReplyBudget;
 
 namespace {
 
@@ -347,6 +351,22 @@ MemoryStream::~MemoryStream() {
 
 uint32_t MemoryStream::position() const {
   return xdr_getpos(const_cast<XDR *>(&stream_));
+}
+
+bool DecodeBuffer(xdrproc_t filter, void *object, const void *bytes, uint32_t size,
+                  uint32_t *used) {
+  if (filter == nullptr) return false;
+  ReplyBudget own(size);
+  ReplyBudget *budget = rpc::CurrentReplyBudget();
+  if (budget == nullptr) {
+    own.Receive(size);
+    budget = &own;
+  }
+  DecodeCharging charging(*budget);
+  MemoryStream stream(const_cast<void *>(bytes), size, XDR_DECODE);
+  const bool decoded = filter(stream.get(), object) != 0;
+  if (used != nullptr) *used = stream.position();
+  return decoded;
 }
 
 int64_t RemainingBytes(const XDR *stream) {

@@ -9,7 +9,10 @@
 //    bytes each), and the array or string is then allocated at once; on
 //    other streams an array's elements and a string's bytes are allocated
 //    as they arrive;
-//  - pointers and counted arrays are nested at most kMaxCodingDepth deep.
+//  - pointers and counted arrays are nested at most kMaxCodingDepth deep;
+//  - while a reply is decoded, every allocation is charged to its budget
+//    (reply_budget.h), so that the memory a reply takes follows the bytes
+//    that arrived, not the counts it announces.
 // Decoding allocates through the current runtime context (rpc_runtime.h),
 // whose pair is the C heap: decoded records are released with FreeDecoded or
 // the library's release functions. A decoded pointer member is always newly
@@ -94,6 +97,16 @@ class MemoryStream {
  private:
   XDR stream_;
 };
+
+// Decodes the object from `size` bytes in memory that came from a server
+// (a decrypted reply, an inflated block) with the filter. What decoding
+// allocates is charged to the thread's current ReplyBudget (reply_budget.h)
+// when there is one, whose bytes received include these; else to a budget
+// of its own for which all `size` bytes have arrived. `*used`, when given,
+// receives the number of bytes the filter read. False when the filter
+// fails; the caller then releases what was decoded (FreeDecoded).
+bool DecodeBuffer(xdrproc_t filter, void *object, const void *bytes, uint32_t size,
+                  uint32_t *used = nullptr);
 
 // The bytes remaining in a memory stream, or -1 for a stream of another kind
 // (whose remaining length is not known).

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "support/inflation_bomb.h"
 #include "support/python_runner.h"
+#include "support/scoped_environment.h"
 
 namespace kq::platform {
 namespace {
@@ -65,9 +68,9 @@ TEST(Compression, WeInflateWhatPythonCompresses) {
                                    std::to_string(level) + ").hex())\n");
     const std::string compressed = test::FromHex(hex.substr(0, hex.size() - 1));
     Owned inflated;
-    // The announced length is only a hint: too small and too large both work.
-    for (size_t hint : {size_t{0}, plain.size(), size_t{1} << 30}) {
-      ASSERT_EQ(InflateBuffer(compressed.data(), compressed.size(), hint, &inflated.bytes,
+    // No announced size, the exact one, and one far larger.
+    for (size_t announced : {size_t{0}, plain.size(), size_t{1} << 30}) {
+      ASSERT_EQ(InflateBuffer(compressed.data(), compressed.size(), announced, &inflated.bytes,
                               &inflated.length),
                 CompressionResult::Ok);
       EXPECT_EQ(inflated.str(), plain);
@@ -110,10 +113,78 @@ TEST(Compression, HighlyCompressedStreamsInflateWhole) {
   EXPECT_LT(compressed.length, size_t{64} << 10);
   Owned inflated;
   ASSERT_EQ(
-      InflateBuffer(compressed.bytes, compressed.length, 1, &inflated.bytes, &inflated.length),
+      InflateBuffer(compressed.bytes, compressed.length, 0, &inflated.bytes, &inflated.length),
       CompressionResult::Ok);
   EXPECT_EQ(inflated.length, zeros.size());
   EXPECT_EQ(std::memcmp(inflated.bytes, zeros.data(), zeros.size()), 0);
+}
+
+// Inflating stops at its bound: the announced size where there is one, and
+// InflateLimit always; into a buffer and into a file alike (a file knows no
+// announced size). The bound reached exactly is no fault: the stream may
+// still have its check value to give when the output is full.
+TEST(Compression, InflationStopsAtItsBound) {
+  struct Case {
+    const char *name;
+    size_t content;     // bytes the stream inflates to
+    size_t announced;   // 0: none
+    const char *limit;  // KQINFLATE_LIMIT, null for unset
+    CompressionResult expected;
+  };
+  const Case cases[] = {
+      {"exactly the announced size", 100000, 100000, nullptr, CompressionResult::Ok},
+      {"a byte more than announced", 100001, 100000, nullptr, CompressionResult::TooLarge},
+      {"a byte less than announced", 99999, 100000, nullptr, CompressionResult::Ok},
+      {"announced past the limit: the limit holds", 100000, 1u << 30, "50000",
+       CompressionResult::TooLarge},
+      {"nothing announced: exactly the limit", 100000, 0, "100000", CompressionResult::Ok},
+      {"nothing announced: a byte past the limit", 100001, 0, "100000",
+       CompressionResult::TooLarge},
+      {"a limit that is no number: the default", 100000, 0, "lots", CompressionResult::Ok},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnvironment limit("KQINFLATE_LIMIT", c.limit);
+    const std::string plain = Sample(c.content);
+    Owned compressed;
+    ASSERT_EQ(CompressBuffer(plain.data(), plain.size(), &compressed.bytes, &compressed.length),
+              CompressionResult::Ok);
+    Owned inflated;
+    EXPECT_EQ(InflateBuffer(compressed.bytes, compressed.length, c.announced, &inflated.bytes,
+                            &inflated.length),
+              c.expected);
+    if (c.expected == CompressionResult::Ok) {
+      EXPECT_EQ(inflated.str(), plain);
+    } else {
+      EXPECT_EQ(inflated.bytes, nullptr);
+    }
+    if (c.announced != 0) continue;
+    std::FILE *target = std::tmpfile();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(InflateToFile(compressed.bytes, compressed.length, target), c.expected);
+    // Nothing past the bound reached the file.
+    EXPECT_LE(static_cast<size_t>(std::ftell(target)), InflateBound(0));
+    std::fclose(target);
+  }
+}
+
+// A stream of a thousand times its size stops at the limit: the memory it
+// takes is the limit's, not the bomb's.
+TEST(Compression, BombsStopAtTheLimit) {
+  const std::vector<uint8_t> bomb = test::InflationBomb(64);
+  test::ScopedEnvironment limit("KQINFLATE_LIMIT", "1048576");
+  Owned inflated;
+  EXPECT_EQ(InflateBuffer(bomb.data(), bomb.size(), 0, &inflated.bytes, &inflated.length),
+            CompressionResult::TooLarge);
+  std::FILE *target = std::tmpfile();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(InflateToFile(bomb.data(), bomb.size(), target), CompressionResult::TooLarge);
+  EXPECT_LE(std::ftell(target), 1048576);
+  std::fclose(target);
+  // The bomb itself is a sound stream: Python's zlib inflates it whole.
+  EXPECT_EQ(Python("import zlib\nprint(len(zlib.decompress(bytes.fromhex('" +
+                   test::ToHex(bomb.data(), bomb.size()) + "'))))\n"),
+            std::to_string(64u << 20) + "\n");
 }
 
 TEST(Compression, FilesCompressAndInflateThroughStreams) {

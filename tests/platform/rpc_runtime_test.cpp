@@ -1,6 +1,7 @@
 // The RPC runtime layer against the loopback server: clients through the port
 // mapper and by direct port, creation errors, calls, the server's scripted
 // faults as the caller sees them, and runtime contexts.
+#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "server/loopback_server.h"
@@ -379,6 +380,10 @@ TEST_F(RpcRuntime, WholeCallEndsByTheTimeout) {
     const auto start = std::chrono::steady_clock::now();
     clnt_stat status;
     {
+      // The time-out ends these calls, however many bytes an endless reply
+      // brings meanwhile.
+      ReplyBudget unlimited(UINT64_MAX);
+      ScopedReplyBudget reading(unlimited);
       std::optional<ScopedCallDeadline> bounded;
       if (slow.scoped_deadline != 0) bounded.emplace(Deadline::After(slow.scoped_deadline));
       status = Call(client, kEchoProcedure, kLong, &argument, kLong, &result, kCallTimeout);

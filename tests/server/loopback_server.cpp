@@ -495,12 +495,21 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
       }
       case FaultKind::SlowReply:
         return WriteSlowly(fd, WithRecordMark(NormalReply(call, served)), fault.delay_ms);
-      case FaultKind::EndlessReply: {
-        // A fragment of the greatest length, not the last, filled with
-        // bytes that are never a reply header; without a delay, as fast as
-        // the peer takes them.
+      case FaultKind::EndlessReply:
+      case FaultKind::EndlessResults: {
+        // A fragment of the greatest length, not the last; without a delay,
+        // as fast as the peer takes them. EndlessReply fills it with bytes
+        // that are never a reply header, EndlessResults begins it with a
+        // reply whose results start with the payload.
         std::vector<uint8_t> endless(fault.delay_ms == 0 ? 1 << 16 : 4, 0xFF);
         endless[0] = 0x7F;
+        if (fault.kind == FaultKind::EndlessResults) {
+          std::vector<uint8_t> start = AcceptedReply(call.xid, SUCCESS);
+          start.insert(start.end(), fault.payload.begin(), fault.payload.end());
+          start.insert(start.begin(), {0x7F, 0xFF, 0xFF, 0xFF});
+          if (!WriteAll(fd, start)) return false;
+          endless[0] = 0xFF;
+        }
         while (fault.delay_ms == 0 ? WriteAll(fd, endless)
                                    : WriteSlowly(fd, endless, fault.delay_ms))
           endless[0] = 0xFF;

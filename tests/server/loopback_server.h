@@ -62,6 +62,9 @@ enum class FaultKind {
                        // (at full speed without a delay) until the peer or
                        // the server closes
   ForeignReplyFirst,   // a success reply of another xid, then the normal one
+  EndlessResults,      // a success header with `payload` as the start of the
+                       // results, then bytes without end in a record that
+                       // never ends, as EndlessReply sends them
 };
 
 inline constexpr uint32_t kAnyProcedure = 0xFFFFFFFFu;

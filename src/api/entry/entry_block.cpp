@@ -20,12 +20,10 @@ int DecodeEntryBlock(const char *bytes, uint32_t length, KQEntryListFieldValueLi
   if (restored != platform::CompressionResult::Ok) return KQ_ERROR_INFLATION_FAILED;
   const std::unique_ptr<char, decltype(&std::free)> owned(inflated, &std::free);
   const auto filter = reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList);
-  bool whole = false;
-  {
-    xdr::MemoryStream stream(inflated, static_cast<uint32_t>(inflatedLength), XDR_DECODE);
-    whole = filter(stream.get(), entries) && stream.position() == inflatedLength;
-  }
-  if (whole) return 0;
+  uint32_t used = 0;
+  if (xdr::DecodeBuffer(filter, entries, inflated, static_cast<uint32_t>(inflatedLength), &used) &&
+      used == inflatedLength)
+    return 0;
   xdr::FreeDecoded(filter, entries);
   *entries = KQEntryListFieldValueList{};
   return KQ_ERROR_MALFORMED_TEXT;

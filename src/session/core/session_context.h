@@ -69,6 +69,8 @@ struct SessionContext {
   uint32_t fixedProgram = 0;
   uint32_t programFixed = 0;
   int32_t tcpPort = 0;
+  // The most bytes one reply may bring (the ReplyLimit setting).
+  uint64_t replyLimit = 0;
   char transportKind[16] = {};
   char overlayGroup1[kOverlayGroupSize] = {};
   char overlayGroup2[kOverlayGroupSize] = {};

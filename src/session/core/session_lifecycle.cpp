@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
+#include "platform/size_settings.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
@@ -108,6 +109,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 
   ReadApiTimeouts(*session);
   ReadOverlayGroups(*session);
+  session->replyLimit = platform::ReadSizeSetting(platform::kReplyLimitSetting);
   session->serverInfoRetry = true;
   session->exportSwitch = true;
   session->recordInitAndTerm = recordInitAndTerm;

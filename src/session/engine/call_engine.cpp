@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/message_numbers.h"
+#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
 #include "session/connections/client_slot.h"
 #include "session/connections/connection_choice.h"
@@ -43,6 +44,20 @@ void AddError(KQStatusList *status, int message, const std::string *text = nullp
   std::string cut;
   if (text != nullptr) cut = text->substr(0, kAppendedTextLength);
   KQAddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
+}
+
+// The appended text of a reply that went past its budget.
+std::string ReplyTooLargeText(const rpc::ReplyBudget &budget) {
+  char text[160];
+  if (budget.excess() == rpc::ReplyBudget::Excess::kReplyBytes)
+    std::snprintf(text, sizeof text, "reply too large: more than %llu bytes (ReplyLimit)",
+                  static_cast<unsigned long long>(budget.reply_limit()));
+  else
+    std::snprintf(text, sizeof text,
+                  "reply too large: decoding %llu bytes would take more than %llu bytes of memory",
+                  static_cast<unsigned long long>(budget.received()),
+                  static_cast<unsigned long long>(budget.memory_allowed()));
+  return text;
 }
 
 // The use of a client handle by one attempt: ended (or discarded) on every
@@ -269,6 +284,7 @@ Outcome EngineCall::Attempt(const Start &start) {
     std::memcpy(static_cast<char *>(current) + info->timeoutOffset, &timeout, sizeof timeout);
 
   CallAttemptState attempt;
+  attempt.replyBudget = rpc::ReplyBudget(session_.replyLimit);
   attempt.session = &session_;
   attempt.control = call_.control;
   attempt.server = server;
@@ -336,6 +352,14 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
                                const StubInfo *info, const CallAttemptState &attempt) {
   if (attempt.requestTooLarge) {
     AddError(call_.status, KQ_ERROR_REQUEST_SIZE);
+    return Outcome::kFailed;
+  }
+  if (attempt.replyBudget.over()) {
+    // Asking again would bring the same reply: the call ends here, and the
+    // connection, left inside the reply, with it.
+    use.Discard();
+    const std::string text = ReplyTooLargeText(attempt.replyBudget);
+    AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
     return Outcome::kFailed;
   }
   if (use.Closed()) {

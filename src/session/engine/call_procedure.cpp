@@ -63,7 +63,8 @@ int CallPlain(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void
 
 }  // namespace
 
-ScopedCallAttempt::ScopedCallAttempt(CallAttemptState &attempt) : previous_(currentAttempt) {
+ScopedCallAttempt::ScopedCallAttempt(CallAttemptState &attempt)
+    : previous_(currentAttempt), budget_(attempt.replyBudget) {
   currentAttempt = &attempt;
 }
 ScopedCallAttempt::~ScopedCallAttempt() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kq/session.h"
+#include "platform/reply_budget.h"
 
 namespace kq {
 
@@ -38,10 +39,14 @@ struct CallAttemptState {
   // server's limit, or the login must exchange a session key first.
   bool requestTooLarge = false;
   bool renewKey = false;
+  // What the reply may bring and take to decode (the session's ReplyLimit);
+  // the thread's current budget while the attempt runs, over when the reply
+  // was too large.
+  rpc::ReplyBudget replyBudget;
 };
 
-// Makes the attempt the calling thread's current one for the life of the
-// object; restores the previous one.
+// Makes the attempt (and its reply budget) the calling thread's current one
+// for the life of the object; restores the previous ones.
 class ScopedCallAttempt {
  public:
   explicit ScopedCallAttempt(CallAttemptState &attempt);
@@ -51,6 +56,7 @@ class ScopedCallAttempt {
 
  private:
   CallAttemptState *previous_;
+  rpc::ScopedReplyBudget budget_;
 };
 
 // The session of the calling thread's current attempt; without one, the

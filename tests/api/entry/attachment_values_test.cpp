@@ -194,13 +194,27 @@ TEST(AttachmentValues, ListsAreLoadedInOrderUpToTheFirstFault) {
 }
 
 // A received attachment with a compressed buffer, as a reply brings it.
-KQFieldValueStruct Received(const std::string &buffer, int32_t compSize, uint32_t locType) {
+// The content compressed as a server sends it; empty when it cannot be.
+std::string Compressed(const std::string &content) {
+  char *compressed = nullptr;
+  size_t length = 0;
+  if (platform::CompressBuffer(content.data(), content.size(), &compressed, &length) !=
+      platform::CompressionResult::Ok)
+    return {};
+  const std::string bytes(compressed, length);
+  std::free(compressed);
+  return bytes;
+}
+
+// `origSize` is the size the server announces (0: none).
+KQFieldValueStruct Received(const std::string &buffer, int32_t compSize, uint32_t locType,
+                            int32_t origSize = 0) {
   KQFieldValueStruct item{};
   item.fieldId = 7;
   item.value.dataType = KQ_DATA_TYPE_ATTACH;
   auto *attachment = static_cast<KQAttachStruct *>(std::calloc(1, sizeof(KQAttachStruct)));
   attachment->compSize = compSize;
-  attachment->origSize = 3;  // a hint only
+  attachment->origSize = origSize;
   attachment->loc.locType = locType;
   if (locType == KQ_LOC_BUFFER) {
     attachment->loc.u.buf.length = static_cast<uint32_t>(buffer.size());
@@ -215,15 +229,10 @@ KQFieldValueStruct Received(const std::string &buffer, int32_t compSize, uint32_
 
 TEST(AttachmentValues, ReceivedAttachmentsAreInflatedInPlace) {
   const std::string content = Content(30000);
-  char *compressed = nullptr;
-  size_t compressedLength = 0;
-  ASSERT_EQ(
-      platform::CompressBuffer(content.data(), content.size(), &compressed, &compressedLength),
-      platform::CompressionResult::Ok);
-  const std::string bytes(compressed, compressedLength);
-  std::free(compressed);
+  const std::string bytes = Compressed(content);
+  ASSERT_FALSE(bytes.empty());
   const auto size = static_cast<int32_t>(bytes.size());
-  KQFieldValueStruct items[] = {Received(bytes, size, KQ_LOC_BUFFER),
+  KQFieldValueStruct items[] = {Received(bytes, size, KQ_LOC_BUFFER, 30000),
                                 Received(bytes, 0, KQ_LOC_BUFFER),
                                 Received("", size, KQ_LOC_FILENAME)};
   KQFieldValueList list{3, items};
@@ -252,6 +261,24 @@ TEST(AttachmentValues, BuffersThatDoNotInflateFailWith160) {
     FreeKQStatusList(&status, 0);
     FreeKQValueStruct(&items[0].value, 0);
   }
+}
+
+// The size the server announces bounds the inflation: content that inflates
+// to more is refused (160) and its buffer stays as it came.
+TEST(AttachmentValues, ContentLargerThanAnnouncedFailsWith160) {
+  const std::string content = Content(30000);
+  const std::string bytes = Compressed(content);
+  ASSERT_FALSE(bytes.empty());
+  KQFieldValueStruct items[] = {
+      Received(bytes, static_cast<int32_t>(bytes.size()), KQ_LOC_BUFFER, 29999)};
+  KQFieldValueList list{1, items};
+  KQStatusList status{0, nullptr};
+  EXPECT_EQ(InflateAttachmentValues(&list, &status), KQ_MESSAGE_ERROR);
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_INFLATION_FAILED);
+  EXPECT_EQ(items[0].value.u.attachVal->loc.u.buf.length, bytes.size());
+  FreeKQStatusList(&status, 0);
+  FreeKQValueStruct(&items[0].value, 0);
 }
 
 }  // namespace

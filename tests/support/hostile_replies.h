@@ -1,0 +1,32 @@
+// The hostile replies the tests and the peak-memory benchmark meet the
+// library with, built as a server sends them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "server/loopback_server.h"
+
+namespace kq::test {
+
+// Appends a 32-bit word in network order.
+void PutWord(std::vector<uint8_t> &bytes, uint32_t word);
+
+// The results of KQGetListExtSchemaCandidates with `elements` forms of the
+// regular kind: four bytes each on the wire, a compound schema each (over
+// 2 KiB) in memory.
+std::vector<uint8_t> RegularFormsResults(uint32_t elements);
+
+// A reply of KQGetListExtSchemaCandidates whose first text claims 2 GiB and
+// whose bytes never end, sent as fast as the client takes them: in the
+// clear the user name of the reply's control record, encrypted the
+// envelope's bytes.
+Fault EndlessTextFault(bool encrypted);
+
+// The results of KQGetListEntryBlocks with one block of these bytes.
+std::vector<uint8_t> EntryBlockResults(const std::vector<uint8_t> &block);
+
+// An alert message whose envelope holds these bytes as its compressed body.
+std::vector<uint8_t> AlertMessageAround(const std::vector<uint8_t> &body);
+
+}  // namespace kq::test
