@@ -101,15 +101,19 @@ bool ReadCountedBytes(XDR *stream, uint32_t length, char **out) {
   const int64_t remaining = RemainingBytes(stream);
   const uint64_t padded = PaddedLength(length);
   if (remaining >= 0) {
-    // Every byte is there: one block, the bytes taken in place with their
-    // padding.
+    // Every byte is there: one block. The bytes are taken in place with
+    // their padding where the stream lends them (an aligned buffer), else
+    // read as the stream gives them.
     if (padded > static_cast<uint64_t>(remaining)) return false;
-    const auto *source =
-        reinterpret_cast<const char *>(XDR_INLINE(stream, static_cast<u_int>(padded)));
-    if (source == nullptr && padded != 0) return false;
     auto *buffer = static_cast<char *>(rpc::Allocate(size_t{length} + 1));
     if (buffer == nullptr) return false;
-    if (length != 0) std::memcpy(buffer, source, length);
+    if (const auto *source =
+            reinterpret_cast<const char *>(XDR_INLINE(stream, static_cast<u_int>(padded)))) {
+      std::memcpy(buffer, source, length);
+    } else if (padded != 0 && !xdr_opaque(stream, buffer, length)) {
+      rpc::Release(buffer);
+      return false;
+    }
     buffer[length] = '\0';
     *out = buffer;
     return true;

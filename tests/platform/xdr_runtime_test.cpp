@@ -211,6 +211,27 @@ TEST(XdrRuntime, DecodedBytesAreTerminatedAndEmptyOnesStayNull) {
   EXPECT_EQ(first.length, 0u);
 }
 
+// A buffer that does not start at a word boundary (a reply read past a
+// one-byte header, say) lends no bytes in place: texts and counted bytes
+// are read all the same.
+TEST(XdrRuntime, UnalignedBuffersDecodeAsAlignedOnes) {
+  std::vector<uint8_t> shifted = {0xEE, 0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0, 2, 'x', 'y', 0, 0};
+  char *text = nullptr;
+  Counted counted;
+  const auto filter = +[](XDR *stream, void *object) -> bool_t {
+    auto *parts = static_cast<std::pair<char **, Counted *> *>(object);
+    return String(stream, parts->first, 10) && CodeCounted(stream, parts->second);
+  };
+  std::pair<char **, Counted *> parts{&text, &counted};
+  uint32_t used = 0;
+  ASSERT_TRUE(DecodeBuffer(reinterpret_cast<xdrproc_t>(filter), &parts, shifted.data() + 1,
+                           static_cast<uint32_t>(shifted.size() - 1), &used));
+  EXPECT_EQ(used, shifted.size() - 1);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_STREQ(counted.bytes, "xy");
+  Free([&](XDR *s) { return String(s, &text, 10) && CodeCounted(s, &counted); });
+}
+
 // Wire with a record mark in front, readable as a record stream (whose
 // remaining length the decoder cannot know).
 struct RecordSource {

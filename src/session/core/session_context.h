@@ -19,6 +19,7 @@
 #include "codecs/codec_session.h"
 #include "codecs/keyword_session.h"
 #include "kq/session.h"
+#include "platform/decode_limits.h"
 #include "platform/locks.h"
 #include "wire/wire_session_view.h"
 
@@ -70,7 +71,7 @@ struct SessionContext {
   uint32_t programFixed = 0;
   int32_t tcpPort = 0;
   // The most bytes one reply may bring (the ReplyLimit setting).
-  uint64_t replyLimit = 0;
+  uint64_t replyLimit = limits::kDefaultReplyLimit;
   char transportKind[16] = {};
   char overlayGroup1[kOverlayGroupSize] = {};
   char overlayGroup2[kOverlayGroupSize] = {};
