@@ -1,10 +1,10 @@
-// Writes seed corpora for the fuzz targets into <directory>/decode_layout,
-// <directory>/decrypt_reply, <directory>/server_text,
-// <directory>/server_key and <directory>/compat_reply: the encodings of
-// the registry's sample records (a few seeds each, so that different union
-// arms appear; for decoding both in memory and on a record-marked stream),
-// a handful of server texts, a server's public key, the older control
-// records and the older replies that the version steps convert.
+// Writes seed corpora for the fuzz targets into <directory>/<target>: the
+// encodings of the registry's sample records (a few seeds each, so that
+// different union arms appear; for decoding both in memory and on a
+// record-marked stream, and as the results of a reply), a handful of server
+// texts, a server's public key, the older control records and the older
+// replies that the version steps convert, entry lists, downloads, codec
+// texts, attachments, port mapper answers and configuration files.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,8 @@
 #include "qualifier_fields_inputs.h"
 #include "qualifier_language_inputs.h"
 #include "fuzz_inputs.h"
+#include "platform/compression.h"
+#include "reply_records_inputs.h"
 
 namespace {
 
@@ -119,6 +121,7 @@ int main(int argc, char **argv) {
 
   // The control record of protocol 11, then that of protocols 7 to 10.
   size_t conversionSeeds = 0;
+  size_t controlSeeds = 0;
   for (uint8_t what = 0; what < 2; ++what) {
     const char *name = what == 0 ? "RPCControlStructV11" : "RPCControlStructV7";
     const kq::wire::LayoutInfo *layout = kq::wire::FindLayout(name);
@@ -126,6 +129,11 @@ int main(int argc, char **argv) {
     for (uint32_t seed = 0; seed < kSamplesPerLayout; ++seed) {
       // The last seeds arrive on a record-marked stream.
       const uint8_t sessionByte = static_cast<uint8_t>((seed & 3) | (seed >= 4 ? 0x80 : 0));
+      // Encoded in the character sets the target decodes them in: the text
+      // members convert only under a session.
+      const kq::fuzz::SessionChoice session = kq::fuzz::ChooseSession(sessionByte);
+      kq::test::FakeWireSession wire(session.clientCharSet, session.serverCharSet,
+                                     what == 0 ? 11 : 10);
       kq::fuzz::Record record(layout->size);
       layout->sample(record.get(), seed);
       std::vector<uint8_t> bytes;
@@ -136,6 +144,7 @@ int main(int argc, char **argv) {
       if (!Write(conversions / file, kq::fuzz::CompatReplyInputOf(what, sessionByte, bytes)))
         return 1;
       ++conversionSeeds;
+      ++controlSeeds;
     }
   }
 
@@ -211,6 +220,112 @@ int main(int argc, char **argv) {
     }
   }
 
+  // Each layout's first sample as the results of a reply on a record-marked
+  // stream, with the call's xid, in one fragment and in two.
+  const std::filesystem::path replyRecords = root / "reply_records";
+  std::filesystem::create_directories(replyRecords);
+  const auto putWord = [](std::vector<uint8_t> &bytes, uint32_t word) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+  };
+  size_t replySeeds = 0;
+  for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
+    const kq::wire::LayoutInfo &layout = kq::wire::kLayouts[index];
+    kq::test::FakeWireSession session(kq::platform::kCharSetUtf8, kq::platform::kCharSetUtf8, 20);
+    kq::fuzz::Record record(layout.size);
+    layout.sample(record.get(), 0);
+    std::vector<uint8_t> bytes;
+    const bool encoded = kq::test::Encode(layout.filter, record.get(), bytes);
+    kq::xdr::FreeDecoded(layout.filter, record.get());
+    if (!encoded || bytes.size() > kq::fuzz::kMaxStreamBytes / 2) continue;
+    for (bool split : {false, true}) {
+      std::vector<uint8_t> input{static_cast<uint8_t>(kq::fuzz::kReplyPutXid | (split ? 2 : 0)),
+                                 static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index),
+                                 kVersion20};
+      const uint32_t header = 24;
+      const uint32_t firstPart = split ? header : header + static_cast<uint32_t>(bytes.size());
+      putWord(input, (split ? 0 : 0x80000000u) | firstPart);
+      for (uint32_t word : {0u, uint32_t{REPLY}, uint32_t{MSG_ACCEPTED}, 0u, 0u, uint32_t{SUCCESS}})
+        putWord(input, word);
+      if (split) putWord(input, 0x80000000u | static_cast<uint32_t>(bytes.size()));
+      input.insert(input.end(), bytes.begin(), bytes.end());
+      const std::string name = std::string(layout.name) + (split ? "-split" : "");
+      if (!Write(replyRecords / name, input)) return 1;
+      ++replySeeds;
+    }
+  }
+
+  // Attachments: content compressed by the target itself, a stream
+  // compressed here, and raw bytes; announced sizes right and wrong.
+  const std::filesystem::path attachments = root / "attachment_inflation";
+  std::filesystem::create_directories(attachments);
+  const std::string content = "attachment content, attachment content, attachment content";
+  char *compressed = nullptr;
+  size_t compressedLength = 0;
+  if (kq::platform::CompressBuffer(content.data(), content.size(), &compressed,
+                                   &compressedLength) != kq::platform::CompressionResult::Ok)
+    return 1;
+  const std::string stream(compressed, compressedLength);
+  std::free(compressed);
+  const struct {
+    const char *name;
+    uint8_t flags;
+    uint32_t announced;
+    uint32_t compressedSize;
+    std::string bytes;
+  } attachmentSeeds[] = {
+      {"compressed-here", 6, static_cast<uint32_t>(content.size()), 0, content},
+      {"stream", 6, static_cast<uint32_t>(content.size()),
+       static_cast<uint32_t>(stream.size()), stream},
+      {"stream-unannounced", 2, 0, static_cast<uint32_t>(stream.size()), stream},
+      {"stream-announced-short", 6, 10, static_cast<uint32_t>(stream.size()), stream},
+      {"raw", 6, 4, 4, "abcd"},
+  };
+  for (const auto &seed : attachmentSeeds) {
+    std::vector<uint8_t> input{static_cast<uint8_t>(seed.flags | (seed.compressedSize == 0))};
+    putWord(input, seed.announced);
+    putWord(input, seed.compressedSize);
+    input.insert(input.end(), seed.bytes.begin(), seed.bytes.end());
+    if (!Write(attachments / seed.name, input)) return 1;
+  }
+
+  // Port mapper answers: universal addresses of both families.
+  const std::filesystem::path answers = root / "port_mapper_answer";
+  std::filesystem::create_directories(answers);
+  const std::pair<uint8_t, std::string> answerSeeds[] = {
+      {0, "127.0.0.1.3.232"}, {1, "::1.3.232"}, {1, "fe80::1:2:3.0.111"}, {0, ""}};
+  int answerIndex = 0;
+  for (const auto &[flags, address] : answerSeeds) {
+    std::vector<uint8_t> input{flags};
+    putWord(input, static_cast<uint32_t>(address.size()));
+    input.insert(input.end(), address.begin(), address.end());
+    while ((input.size() - 1) % 4 != 0) input.push_back(0);
+    if (!Write(answers / ("answer-" + std::to_string(answerIndex++)), input)) return 1;
+  }
+
+  // Configuration files: a name and a value to write, then the file.
+  const std::filesystem::path configs = root / "config_file";
+  std::filesystem::create_directories(configs);
+  // Each seed: name, NUL, value, NUL, the file (escapes as the store writes them).
+  const auto configSeed = [](const std::string &name, const std::string &value,
+                             const std::string &file) {
+    std::string seed = name;
+    seed.push_back('\0');
+    seed += value;
+    seed.push_back('\0');
+    return seed + file;
+  };
+  const std::string configSeeds[] = {
+      configSeed("ServerList", "three", "# servers\nServerList=one\\0two\\0\\0\n"),
+      configSeed("ReplyLimit", "1048576", "ReplyLimit=1\r\nInflateLimit=2\n"),
+      configSeed("apiSourceID", "new\nline", "apiSourceID=old\napiSourceID=older\n=x\nbare\n"),
+  };
+  int configIndex = 0;
+  for (const std::string &seed : configSeeds) {
+    const std::vector<uint8_t> bytes(seed.begin(), seed.end());
+    if (!Write(configs / ("config-" + std::to_string(configIndex++)), bytes)) return 1;
+  }
+
+  std::printf("%zu control-record seeds, %zu reply-record seeds\n", controlSeeds, replySeeds);
   std::printf(
       "%zu layout seeds, %d text seeds, %zu conversion seeds, %d entry-list seeds, %d download "
       "seeds, %d codec seeds\n",

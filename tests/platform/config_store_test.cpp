@@ -1,5 +1,7 @@
 #include "platform/config_store.h"
 
+#include "fuzz/config_file_inputs.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -207,6 +209,41 @@ TEST_F(ConfigStore, BadNamesAndUnwritablePlaces) {
   EXPECT_FALSE(ConfigIsWritable());
   EXPECT_FALSE(WriteConfigValue("item", "x"));
   EXPECT_EQ(ReadConfigValue("item"), std::nullopt);
+}
+
+// Files as they may lie on disk, read and rewritten as the fuzz target does:
+// whatever surrounds it, a value written reads back as written.
+TEST_F(ConfigStore, FilesOfAnyShapeKeepWhatIsWritten) {
+  const auto input = [](const std::string &name, const std::string &value,
+                        const std::string &file) {
+    std::string bytes = name;
+    bytes.push_back('\0');
+    bytes += value;
+    bytes.push_back('\0');
+    bytes += file;
+    return bytes;
+  };
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool written;
+  } cases[] = {
+      {"the name twice", input("a", "new", "a=1\na=2\n"), true},
+      {"lines ended by CR LF", input("a", "v", "a=1\r\nb=2\r\n"), true},
+      {"no newline at the end", input("a", "v", "b=2\na=1"), true},
+      {"a value that ends in a lone backslash", input("a", "v\\", "a=x\\"), true},
+      {"lines without '=' and empty names", input("a", "v", "bare\n=x\n\n#a=3\n"), true},
+      {"a name that is a comment", input("#a", "v", "#a=1\n"), false},
+      {"a name holding '='", input("a=b", "v", ""), false},
+      {"an empty name", input("", "v", "=1\n"), false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fuzz::ConfigFileOutcome outcome = fuzz::ConfigFileInput(
+        folder_ + "/kqapi.conf", reinterpret_cast<const uint8_t *>(c.bytes.data()), c.bytes.size());
+    EXPECT_EQ(outcome.written, c.written);
+    EXPECT_TRUE(outcome.consistent);
+  }
 }
 
 TEST(ConfigStorePath, FollowsTheEnvironment) {

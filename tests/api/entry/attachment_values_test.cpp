@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kq/release.h"
 #include "platform/compression.h"
 #include "platform/message_numbers.h"
+#include "fuzz/attachment_inflation_inputs.h"
+#include "support/hostile_replies.h"
 #include "support/python_runner.h"
 
 namespace kq::entry {
@@ -279,6 +282,49 @@ TEST(AttachmentValues, ContentLargerThanAnnouncedFailsWith160) {
   EXPECT_EQ(items[0].value.u.attachVal->loc.u.buf.length, bytes.size());
   FreeKQStatusList(&status, 0);
   FreeKQValueStruct(&items[0].value, 0);
+}
+
+// Received attachments as the fuzz target builds them: flags, announced and
+// compressed sizes, content. Whatever they hold, an inflated value stays
+// within the InflateLimit and the announced size.
+TEST(AttachmentValues, InflationStaysWithinItsBounds) {
+  const std::string content(5000, 'q');
+  const std::string stream = Compressed(content);
+  ASSERT_FALSE(stream.empty());
+  const auto input = [](uint8_t flags, uint32_t announced, uint32_t compressed,
+                        const std::string &bytes) {
+    std::vector<uint8_t> data{flags};
+    test::PutWord(data, announced);
+    test::PutWord(data, compressed);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return data;
+  };
+  constexpr uint8_t kCompressFirst = fuzz::kAttachmentCompressFirst;
+  constexpr uint8_t kLimit4KiB = 1 << 1;
+  constexpr uint8_t kDefaultLimit = 3 << 1;
+  const auto size = static_cast<uint32_t>(stream.size());
+  const struct {
+    const char *name;
+    std::vector<uint8_t> data;
+    int result;
+  } cases[] = {
+      {"announced as it is", input(kDefaultLimit, 5000, size, stream), 0},
+      {"compressed by the input itself", input(kDefaultLimit | kCompressFirst, 5000, 0, content),
+       0},
+      {"announced short", input(kDefaultLimit, 4999, size, stream), KQ_MESSAGE_ERROR},
+      {"unannounced, past a 4 KiB limit", input(kLimit4KiB, 0, size, stream), KQ_MESSAGE_ERROR},
+      {"announced past a 4 KiB limit", input(kLimit4KiB, 5000, size, stream), KQ_MESSAGE_ERROR},
+      {"a compressed size past the bytes", input(kDefaultLimit, 5000, size + 1, stream),
+       KQ_MESSAGE_ERROR},
+      {"not zlib", input(kDefaultLimit, 4, 4, "abcd"), KQ_MESSAGE_ERROR},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const fuzz::AttachmentOutcome outcome =
+        fuzz::AttachmentInflationInput(c.data.data(), c.data.size());
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_TRUE(outcome.withinBounds);
+  }
 }
 
 }  // namespace
