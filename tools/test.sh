@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test.
+# UndefinedBehaviorSanitizer) and runs every test; then builds the tests of
+# threads under ThreadSanitizer (only what they need) and runs them 20 times.
 set -eu
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -11,3 +12,8 @@ cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
+
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE_THREAD=ON >/dev/null
+cmake --build build/tsan -j "$jobs" -t kq_threads_tests
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+  build/tsan/tests/kq_threads_tests --gtest_repeat=20 --gtest_brief=1

@@ -14,14 +14,8 @@ ParserHandleUse::ParserHandleUse(KQControlStruct *control, KQStatusList *status)
     result_ = KQ_MESSAGE_FATAL;
     return;
   }
+  // The session's end releases the handle only once this use has ended.
   platform::LockGuard hold(GetProcessLock(ProcessLock::kXmlCompanion));
-  // A handle made now, after the session's end released its handle, would
-  // never be released.
-  if (IsSessionRetired(session)) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
-    result_ = KQ_MESSAGE_FATAL;
-    return;
-  }
   KQXMLParserHandle *slot = &session->xmlParserHandle;
   if (*slot == nullptr) {
     if (LoadXMLLibrary() != 0) {

@@ -5,8 +5,8 @@
 // Thread rules: the handle is made, and released at the end of the session,
 // under the process-wide XML lock, and it is looked at under that lock, so
 // two first calls of one session make one handle and a companion call that
-// reads the handle sees it whole. A session that ends while a call holds its
-// handle keeps its memory until that call returns (SessionUse).
+// reads the handle sees it whole. The end of a session waits for a call
+// that holds its handle (SessionUse) before it releases the handle.
 #ifndef KQ_XML_PARSER_HANDLE_H
 #define KQ_XML_PARSER_HANDLE_H
 

@@ -54,17 +54,12 @@ void CloseQueueClient(KQControlStruct *control, int index) {
 namespace {
 
 // The exported connection calls take no call lock (they must be able to
-// close the handle of a call that is running). The connection lock keeps a
-// termination on another thread from freeing the server records while they
-// work on one; a session that ended while they waited has none left to touch.
-// They look records up without making one the session's current server,
-// whose version the filters of another thread's running call read.
+// close the handle of a call that is running); the connection lock orders
+// them with the builders of other threads. They look records up without
+// making one the session's current server, whose version the filters of
+// another thread's running call read.
 ServerRecord *LookUpUnderConnectionLock(SessionContext *session, const char *server,
                                         KQStatusList *status) {
-  if (IsSessionRetired(session)) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
-    return nullptr;
-  }
   ServerRecord *record = GetServerRecord(session, server, false);
   if (record == nullptr) KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   return record;

@@ -16,11 +16,10 @@
 namespace kq {
 namespace {
 
-// Serialises walks and insertions of every session's record lists: the
+// Serialises walks and insertions of the session's record lists: the
 // exported connection calls reach the lists without a session lock.
-std::mutex &ListMutex() {
-  static std::mutex *mutex = new std::mutex;  // outlives exit-time users
-  return *mutex;
+std::mutex &ListMutex(SessionContext &session) {
+  return session.recordListMutex;
 }
 
 bool SameText(const char *record, std::size_t limit, const char *control, std::size_t size) {
@@ -55,7 +54,7 @@ LoginRecord::~LoginRecord() {
 
 ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool makeCurrent) {
   if (session == nullptr || server == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   // The key is the name as kept: its first 64 characters.
   const std::size_t length = strnlen(server, kServerNameLength);
   for (ServerRecord *record = session->servers; record != nullptr; record = record->next)
@@ -74,7 +73,7 @@ ServerRecord *GetServerRecord(SessionContext *session, const char *server, bool 
 
 ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server) {
   if (session == nullptr || server == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   for (ServerInfoRecord *record = session->serverInfos; record != nullptr; record = record->next)
     if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) return record;
   return nullptr;
@@ -83,7 +82,7 @@ ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server) {
 bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecord *copy) {
   *copy = ServerInfoRecord{};
   if (session == nullptr || server == nullptr) return false;
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   for (ServerInfoRecord *record = session->serverInfos; record != nullptr; record = record->next)
     if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) {
       *copy = *record;
@@ -93,8 +92,9 @@ bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecor
   return false;
 }
 
-void StoreServerInfo(ServerInfoRecord *record, const ServerInfoRecord &loaded) {
-  std::lock_guard<std::mutex> hold(ListMutex());
+void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
+                     const ServerInfoRecord &loaded) {
+  std::lock_guard<std::mutex> hold(ListMutex(session));
   ServerInfoRecord *const next = record->next;
   char name[sizeof record->name];
   std::memcpy(name, record->name, sizeof name);
@@ -108,7 +108,7 @@ ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {
   auto *record = new (std::nothrow) ServerInfoRecord;
   if (record == nullptr) return nullptr;
   CopyText(record->name, kServerNameLength, server);
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   record->next = session->serverInfos;
   session->serverInfos = record;
   return record;
@@ -118,7 +118,7 @@ void RemoveServerInfo(SessionContext *session, ServerInfoRecord *info) {
   if (session == nullptr || info == nullptr) return;
   bool unlinked = false;
   {
-    std::lock_guard<std::mutex> hold(ListMutex());
+    std::lock_guard<std::mutex> hold(ListMutex(*session));
     for (ServerInfoRecord **link = &session->serverInfos; *link != nullptr; link = &(*link)->next) {
       if (*link == info) {
         *link = info->next;
@@ -139,7 +139,7 @@ LoginRecord *FindLoginRecord(KQControlStruct *control, int index, KQStatusList *
 
 LoginRecord *FindLogin(SessionContext &session, const KQControlStruct &control, int index) {
   if (index < 0 || index >= kConnectionCount) return nullptr;
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(session));
   LoginRecord *current = session.currentLogin[index];
   if (current != nullptr && LoginMatches(*current, control)) return current;
   for (LoginRecord *login = session.logins[index]; login != nullptr; login = login->next)
@@ -155,7 +155,7 @@ LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &cont
   CopyText(login->password, kLoginPasswordLength, control.password);
   CopyText(login->authentication, kLoginAuthenticationLength, control.authString);
   CopyText(login->server, kServerNameLength, control.server);
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   login->next = session->logins[index];
   session->logins[index] = login;
   return login;
@@ -164,7 +164,7 @@ LoginRecord *AddLoginRecord(SessionContext *session, const KQControlStruct &cont
 void RemoveLoginRecord(SessionContext *session, int index, LoginRecord *login) {
   if (session == nullptr || login == nullptr || index < 0 || index >= kConnectionCount) return;
   {
-    std::lock_guard<std::mutex> hold(ListMutex());
+    std::lock_guard<std::mutex> hold(ListMutex(*session));
     for (LoginRecord **link = &session->logins[index]; *link != nullptr; link = &(*link)->next) {
       if (*link == login) {
         *link = login->next;
@@ -184,7 +184,7 @@ bool IsKnownServer(SessionContext *session, const char *server) {
   auto same = [server, length](const char *name) {
     return std::strlen(name) == length && strncasecmp(name, server, length) == 0;
   };
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   for (const ServerRecord *record = session->servers; record != nullptr; record = record->next)
     if (record->namedByCaller.load() && same(record->name)) return true;
   for (const LoginRecord *const &first : session->logins)
@@ -200,7 +200,7 @@ int32_t GetServerVersion(KQControlStruct *control, ProgramKind kind, uint8_t *kn
   if (known != nullptr) *known = 0;
   SessionContext *session = control != nullptr ? GetSessionContext(control, nullptr) : nullptr;
   if (session != nullptr) {
-    std::lock_guard<std::mutex> hold(ListMutex());
+    std::lock_guard<std::mutex> hold(ListMutex(*session));
     const LoginRecord *candidates[] = {session->currentLogin[1], session->currentLogin[0]};
     for (const LoginRecord *login : candidates) {
       if (login != nullptr && ServerIs(login->server, *control)) {
@@ -240,13 +240,13 @@ void SaveSessionId(SessionContext &sessionRecord, KQControlStruct *control, Queu
     // A fixed program serves the fast and list queues on one connection.
     uint32_t program = session->fixedProgram;
     if (program == 0) {
-      std::lock_guard<std::mutex> hold(ListMutex());
+      std::lock_guard<std::mutex> hold(ListMutex(*session));
       for (const ServerRecord *server = session->servers; server != nullptr; server = server->next)
         if (ServerIs(server->name, *control)) program = server->fixedProgram.load();
     }
     if (program != 0) index = program != kAdminProgram ? 1 : 0;
   }
-  std::lock_guard<std::mutex> hold(ListMutex());
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   LoginRecord *login = session->currentLogin[index];
   if (login == nullptr || !UserMatches(*login, *control)) {
     login = nullptr;
@@ -277,12 +277,20 @@ void ReleaseSessionKeys(LoginRecord &login) {
   }
 }
 
+void CloseServerConnections(SessionContext &session) {
+  std::lock_guard<std::mutex> hold(ListMutex(session));
+  for (ServerRecord *record = session.servers; record != nullptr; record = record->next) {
+    record->mainClient.Close();
+    record->secondClient.Close();
+  }
+}
+
 void ReleaseConnectionRecords(SessionContext &session) {
   ServerRecord *servers;
   ServerInfoRecord *infos;
   LoginRecord *logins[kConnectionCount];
   {
-    std::lock_guard<std::mutex> hold(ListMutex());
+    std::lock_guard<std::mutex> hold(ListMutex(session));
     servers = session.servers;
     infos = session.serverInfos;
     session.servers = nullptr;

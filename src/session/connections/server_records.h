@@ -10,8 +10,9 @@
 // Thread rules: the lists are changed by the control-record builder under
 // the connection lock and by the call engine under the call lock; the
 // exported connection calls take neither, so list walks and insertions are
-// serialised by a lock of their own, and the members those calls change
-// (port, fixed program, connection state) are atomic.
+// serialised by a lock of the session's own (never held across a call), and
+// the members those calls change (port, fixed program, connection state) are
+// atomic.
 #ifndef KQ_SESSION_SERVER_RECORDS_H
 #define KQ_SESSION_SERVER_RECORDS_H
 
@@ -139,7 +140,8 @@ ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
 bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecord *copy);
 // Puts what a server reported (every member of `loaded` but the name and
 // the link) into its information record.
-void StoreServerInfo(ServerInfoRecord *record, const ServerInfoRecord &loaded);
+void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
+                     const ServerInfoRecord &loaded);
 // Adds an information record (the control-record builder fills it); null
 // when memory runs out.
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server);
@@ -181,6 +183,10 @@ ClientSlot &SelectClientSlot(ServerRecord &server, ProgramKind kind);
 // id.
 void SaveSessionId(KQControlStruct *control, Queue queue);
 void SaveSessionId(SessionContext &session, KQControlStruct *control, Queue queue);
+
+// Closes the connections of every server record (see ClientSlot::Close: a
+// call waiting on one wakes with an error).
+void CloseServerConnections(SessionContext &session);
 
 // Frees every server, information and login record of the session with the
 // handles and keys they hold.

@@ -2,9 +2,15 @@
 // find it.
 //
 // Ownership: the library owns every SessionContext; it is created by
-// KQInitialization and freed by KQTermination. A caller's control record only
-// names it, so a stale, copied or forged record is checked against the
-// registry of live sessions before its pointer is used.
+// KQInitialization and ended by KQTermination. A caller's control record only
+// names it, so a stale, copied or forged record is checked before its
+// pointer is used: contexts live in slots of blocks the library never gives
+// back, and a pointer is used only when it names a slot whose session lives.
+//
+// Thread rules: finding a session takes no lock. Every exported call that
+// works on a session holds a SessionUse for its length; the use counts the
+// call in the session's own state word, and the end of the session waits
+// until no call of another thread holds one.
 #ifndef KQ_SESSION_SESSION_CONTEXT_H
 #define KQ_SESSION_SESSION_CONTEXT_H
 
@@ -37,6 +43,7 @@ struct LoginRecord;
 struct ImpersonationRecord;
 struct CompatScratch;
 struct BulkEntryQueue;
+struct SessionSlot;
 
 inline constexpr uint32_t kSessionContextMagic = 0x1a942f50u;
 inline constexpr std::size_t kSessionTextSize = 256;
@@ -50,17 +57,11 @@ inline constexpr int32_t kDefaultLongTimeout = 300;
 inline constexpr int32_t kDefaultExtraLongTimeout = 1800;
 inline constexpr int32_t kDefaultResponseChunkSize = 500000;
 
-struct SessionContext;
-using SessionFinalizer = void (*)(SessionContext *session);
-
 struct SessionContext {
   uint32_t magic = 0;
-
-  // Exported calls of any thread now inside this session (see SessionUse),
-  // and, once termination has let go of it, what frees it; both guarded by
-  // the registry of live sessions.
-  int32_t users = 0;
-  SessionFinalizer finalize = nullptr;
+  // Where the context lives and its calls are counted (session_context.cpp);
+  // null for a context the library did not create (tests).
+  SessionSlot *slot = nullptr;
 
   // Settings read at creation; several are session variables too.
   int32_t responseChunkSize = 0;
@@ -108,15 +109,15 @@ struct SessionContext {
   // Lock order: the call lock before the connection lock. Both recursive.
   platform::LockRecord callLock = {};
   platform::LockRecord connectionLock = {};
-  // Raised and lowered under the connection lock around a connection set-up.
-  int32_t connectionSetupsInProgress = 0;
   // Counts the set-ups that ended, under setUpMutex; a thread waiting for
   // another thread's set-up waits on setUpEnded for the count to move.
   std::mutex setUpMutex;
   std::condition_variable setUpEnded;
   uint64_t setUpsEnded = 0;
 
-  // Servers, their information, logins and impersonations.
+  // Servers, their information, logins and impersonations; the lists are
+  // walked and changed under recordListMutex (see server_records.h).
+  std::mutex recordListMutex;
   ServerRecord *servers = nullptr;
   ServerInfoRecord *serverInfos = nullptr;
   LoginRecord *logins[kConnectionCount] = {};
@@ -203,13 +204,16 @@ struct SessionContext {
 // Without a control record: the thread's current session (status untouched).
 // A record that names no live session gives NULL and, when a status list is
 // given, adds (2, 161); the thread's current session is then left as it was.
+// The session found stays only while the caller holds a SessionUse of it.
 SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status);
 
 // Holds a session for the length of one exported call: validates the
-// control record as GetSessionContext does and keeps the context's memory
-// (its locks among it) alive until the call ends, even when another thread
-// terminates the session meanwhile. Code that waits for a session lock must
-// check IsSessionRetired once it has the lock.
+// control record as GetSessionContext does (without a control record, the
+// thread's current session) and counts the call as in progress, so that the
+// end of the session waits for it. A session whose end has begun takes no
+// new call: get() is NULL then (161 added when a status list is given).
+// A use nested in another use of the same session on the same thread (the
+// library calling itself) is not counted again and is always granted.
 class SessionUse {
  public:
   SessionUse(KQControlStruct *control, KQStatusList *status);
@@ -218,38 +222,70 @@ class SessionUse {
   SessionUse &operator=(const SessionUse &) = delete;
   SessionContext *get() const { return session_; }
 
+  // The thread's chain of uses, innermost first (see session_context.cpp).
+  struct Link {
+    SessionContext *session = nullptr;
+    bool counted = false;  // holds one count of the session's state word
+    bool ending = false;   // the use of the thread that ends the session
+    Link *outer = nullptr;
+  };
+
  private:
   SessionContext *session_ = nullptr;
+  Link link_;
 };
 
-// True once termination has retired the session (its magic number is gone).
-bool IsSessionRetired(const SessionContext *session);
+// The end of a session, on the thread that ends it. The constructor
+// validates the control record and marks the session ending: from then on no call of
+// another thread enters it and no server call of another thread starts in
+// it. It fails (NULL) when the record names no live session, when another
+// thread ends it already, or when this thread is inside a call of it (a
+// callback cannot end the session whose call it serves).
+class SessionEnd {
+ public:
+  explicit SessionEnd(KQControlStruct *control);
+  // Without Finish or Reopen the session is given back (Reopen).
+  ~SessionEnd();
+  SessionEnd(const SessionEnd &) = delete;
+  SessionEnd &operator=(const SessionEnd &) = delete;
+  SessionContext *get() const { return session_; }
 
-// How many exported calls are inside the session now (read under the
-// registry's lock).
-int32_t SessionUsers(const SessionContext *session);
+  // Blocks until no call of another thread is inside the session.
+  void WaitForOtherCalls();
+  // Gives the session back to its callers (it stays alive).
+  void Reopen();
+  // Destroys the context and gives its slot back; the session's resources
+  // must have been released.
+  void Finish();
 
-// Retires the session and hands its memory over: `finalize` runs at once
-// when no exported call is inside it, else when the last such call ends.
-void ReleaseSessionContext(SessionContext *session, SessionFinalizer finalize);
+ private:
+  SessionContext *session_ = nullptr;
+  SessionUse::Link link_;
+};
+
+// Creates a session context in a free slot: live, counted by no call. NULL
+// when memory runs out. Until its creator ends it (SessionEnd), any thread
+// can find it.
+SessionContext *NewSessionContext();
+
+// True when the session's end has begun and the calling thread is not the
+// one ending it: such a thread starts no further server call in it.
+bool SessionRefusesCalls(const SessionContext &session);
+
+// How many threads' calls are inside the session now.
+int32_t SessionCallsInProgress(const SessionContext &session);
 
 // The calling thread's current session, or NULL; also NULL when that
-// session has been terminated since (on any thread).
+// session has been ended since (on any thread).
 SessionContext *CurrentSession();
 // The same without the liveness check, for code that runs inside a call that
 // has just validated the session with GetSessionContext.
 SessionContext *CurrentSessionUnchecked();
 void SetCurrentSession(SessionContext *session);
 
-// True when the pointer names a live session (no pointer is dereferenced
-// unless it is in the registry).
+// True when the pointer names a live session (nothing is read through a
+// pointer that does not name a slot of the library's).
 bool IsLiveSession(const void *session);
-
-// The registry of live sessions. Register returns false when memory runs out.
-bool RegisterSession(SessionContext *session);
-// Removes the session and clears its magic number, so that no later lookup
-// can find it, whatever control record names it.
-void RetireSession(SessionContext *session);
 
 }  // namespace kq
 

@@ -9,10 +9,11 @@
 #include <new>
 
 #include "calls/call_table.h"
-#include "platform/clock.h"
+#include "platform/locks.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/size_settings.h"
+#include "session/connections/server_records.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
@@ -33,50 +34,46 @@ void WipeControl(KQControlStruct &control) {
   explicit_bzero(&control, sizeof control);
 }
 
-// The last step of a session: runs once no exported call is inside it, so
-// no thread can still wait for its locks.
-void FreeContext(SessionContext *session) {
+// The last step of a session's end: what the context still owns, and the
+// context itself. No call is inside the session any more.
+void FreeContext(SessionEnd &end) {
+  SessionContext *session = end.get();
   platform::DeleteLock(&session->callLock);
   platform::DeleteLock(&session->connectionLock);
   std::free(session->clientString);
   std::free(session->sourceIdentifier);
   ReleaseImpersonationRecords(*session);
-  explicit_bzero(session, sizeof *session);
-  delete session;
+  end.Finish();
 }
 
 int FailCreation(SessionContext *session, const CreationProgress &progress,
                  KQControlStruct *control, int result) {
   const SessionSeams &seams = CurrentSessionSeams();
+  SessionEnd end(control);
   if (session->recordingOn) seams.closeRecording(*session);
   if (session->runtimeContext != nullptr) {
     rpc::DestroyRuntimeContext(session->runtimeContext);
     rpc::MakeRuntimeContextCurrent(nullptr);
   }
   if (progress.providerContext) seams.releaseProviderContext(*session);
-  ReleaseSessionContext(session, FreeContext);
+  if (end.get() != nullptr) {
+    end.WaitForOtherCalls();
+    FreeContext(end);
+  }
   control->session = nullptr;
   SetCurrentSession(nullptr);
   return result;
 }
 
-// Lets connection set-ups of other threads finish: waits while any is in
-// progress, one second at a time. A set-up works on the login and server
-// records without the locks, so the records must not go before it ends; it
-// ends by itself, since each of its calls has a time-out. Both locks are let
-// go during each wait (so a set-up can take them back) and are held again on
-// return.
-void WaitForConnectionSetups(SessionContext &session) {
-  int32_t waits = 0;
-  while (session.connectionSetupsInProgress > 0) {
-    platform::ReleaseLock(&session.connectionLock);
-    platform::ReleaseLock(&session.callLock);
-    platform::SleepSeconds(1);
-    platform::AcquireLock(&session.callLock);
-    platform::AcquireLock(&session.connectionLock);
-    ++waits;
-  }
-  if (waits > 0) platform::SleepSeconds(kSettleAfterSetupWait);
+// Ends the calls other threads are making in the session: their connections
+// are shut down (a call waiting for a reply wakes with an error and does not
+// connect again) and chunked transfers stop. Calls that start later are
+// refused (SessionRefusesCalls), so the wait for them is short.
+void InterruptCalls(SessionContext &session) {
+  platform::LockGuard hold(session.connectionLock);
+  std::atomic_ref<bool>(session.connectionsClosed).store(true);
+  std::atomic_ref<bool>(session.chunkedTransferStopped).store(true);
+  CloseServerConnections(session);
 }
 
 }  // namespace
@@ -95,15 +92,10 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
   if (control == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
 
-  auto *session = new (std::nothrow) SessionContext{};
+  SessionContext *session = NewSessionContext();
   if (session == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-  session->magic = kSessionContextMagic;
   InitSessionWireView(session);
-  if (!RegisterSession(session)) {
-    delete session;
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-  }
   control->session = session;
   CreationProgress progress;
 
@@ -187,12 +179,9 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   // Without a control record there is no record to detach (and none to end
   // the server sessions through): nothing is ended, as for an invalid session.
   if (control == nullptr) return 0;
-  SessionUse use(control, status);
-  SessionContext *session = use.get();
-  if (session == nullptr) {
-    FreeKQStatusList(status, 0);
-    return 0;
-  }
+  SessionEnd end(control);
+  SessionContext *session = end.get();
+  if (session == nullptr) return 0;
   const SessionSeams &seams = CurrentSessionSeams();
   bool recordThis = session->recordingOn && session->recordInitAndTerm;
   if (recordThis) {
@@ -200,20 +189,15 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
     seams.recordCall(*session, calls::KQTermination::kRow, nullptr, 0);
   }
 
-  // The call lock first, as on every other path: a server call of another
-  // thread finishes before the session's records go.
+  // No record a call may read goes while the call runs: the calls of other
+  // threads are ended and waited for first.
+  InterruptCalls(*session);
+  end.WaitForOtherCalls();
+  std::atomic_ref<bool>(session->connectionsClosed).store(false);
+  std::atomic_ref<bool>(session->chunkedTransferStopped).store(false);
+
   platform::AcquireLock(&session->callLock);
   platform::AcquireLock(&session->connectionLock);
-  WaitForConnectionSetups(*session);
-  // A termination of another thread may have ended the session while this
-  // one waited for the locks (or for set-ups): its records are gone already.
-  if (IsSessionRetired(session)) {
-    platform::ReleaseLock(&session->connectionLock);
-    platform::ReleaseLock(&session->callLock);
-    FreeKQStatusList(status, 0);
-    return 0;
-  }
-
   // The server sessions are ended under other logins' identities; they are
   // put into a private record, never into the caller's.
   rpc::MakeRuntimeContextCurrent(session->runtimeContext);
@@ -228,10 +212,10 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   if (session->callerManagedSessionIds) {
     platform::ReleaseLock(&session->connectionLock);
     platform::ReleaseLock(&session->callLock);
+    end.Reopen();
     return result;
   }
 
-  RetireSession(session);
   seams.closeRecording(*session);
   session->userNameSource = nullptr;
   session->authStringSource = nullptr;
@@ -245,9 +229,7 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   rpc::MakeRuntimeContextCurrent(nullptr);
   platform::ReleaseLock(&session->connectionLock);
   platform::ReleaseLock(&session->callLock);
-  // Freed when this call's own use ends, or later by the last call of
-  // another thread still inside the session.
-  ReleaseSessionContext(session, FreeContext);
+  FreeContext(end);
 
   control->session = nullptr;
   SetCurrentSession(nullptr);

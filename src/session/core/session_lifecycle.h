@@ -21,8 +21,11 @@ int ReplaceSession(KQControlStruct *control, const char *commandFile, const char
                    bool recordInitAndTerm, KQStatusList *status);
 // Ends the server sessions of the control record's session and releases it
 // (with caller-held session ids: ends only that session id's server session
-// and keeps it). Returns 0 in every case, also without a status list or a
-// valid session; the status list is left empty.
+// and keeps it). The calls other threads make in the session are ended with
+// an error and waited for before anything is released; calls that come
+// later find no session (161). Returns 0 in every case, also without a
+// status list or a valid session, and from inside a call of the session
+// (a callback), where it ends nothing; the status list is left empty.
 int TerminateSession(KQControlStruct *control, KQStatusList *status);
 
 // The allocator pair of every session's runtime context: the C heap, so
@@ -30,9 +33,6 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status);
 // RpcAllocate gives NULL for size 0; RpcFree ignores NULL.
 void *RpcAllocate(uint32_t size);
 void RpcFree(void *pointer);
-
-// The settling time after a wait for connection set-ups, in seconds.
-inline constexpr unsigned kSettleAfterSetupWait = 2;
 
 }  // namespace kq
 

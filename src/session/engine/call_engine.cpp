@@ -258,6 +258,12 @@ Outcome EngineCall::Attempt(const Start &start) {
     use.Adopt(created);
   }
   CLIENT *client = use.client();
+  // Another thread began to end the session meanwhile, after it closed the
+  // connections it knew: nothing goes out, on this handle either.
+  if (SessionRefusesCalls(session_)) {
+    AddError(call_.status, KQ_ERROR_INVALID_SESSION);
+    return Outcome::kFailed;
+  }
 
   CallContext context{start.stub, &session_};
   void *current = start.request;
@@ -531,9 +537,8 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
     *taken = &session->callLock;
   }
   bool done = false;
-  // Termination of another thread may have ended the session while this
-  // call waited for its lock.
-  if (IsSessionRetired(session)) {
+  // Another thread is ending the session: no further server call starts.
+  if (SessionRefusesCalls(*session)) {
     AddError(call.status, KQ_ERROR_INVALID_SESSION);
   } else {
     std::atomic_ref<bool>(session->connectionsClosed).store(false);

@@ -71,18 +71,16 @@ class BuilderLocks {
   }
   bool takesCallLock() const { return takeCallLock_; }
 
-  // Releases both locks for a connection set-up of the login, counted as in
-  // progress so that termination waits for it and marked on the login so
-  // that another thread of the session waits for it (WaitForSetUp).
+  // Releases both locks for a connection set-up of the login, marked on the
+  // login so that another thread of the session waits for it (WaitForSetUp).
+  // The set-up is part of the call, which the end of the session waits for.
   template <class Work>
   int SetUp(LoginRecord &login, Work work) {
-    ++session_.connectionSetupsInProgress;
     login.setUpBy = std::this_thread::get_id();
     Release();
     const int result = work();
     Take();
     login.setUpBy = std::thread::id();
-    --session_.connectionSetupsInProgress;
     {
       std::lock_guard<std::mutex> hold(session_.setUpMutex);
       ++session_.setUpsEnded;

@@ -170,7 +170,7 @@ int LoadServerInfo(SessionContext &session, KQControlStruct *control, ServerInfo
     StoreDefaults(loaded);
   else
     StoreItems(list, loaded);
-  StoreServerInfo(record, loaded);
+  StoreServerInfo(session, record, loaded);
   xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQServerInfoList), &list);
   if (result < 2 && IsDebugQueueProgram(GetServerRecord(&session, control->server))) {
     session.normalTimeout = kDebugQueueTimeout;

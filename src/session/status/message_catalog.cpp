@@ -110,7 +110,8 @@ KQ_API void KQGetMessageText(int messageNum, char *buffer) {
 }
 
 KQ_API char *KQGetCatalogText(unsigned int set, unsigned int number) {
-  SessionContext *session = CurrentSession();
+  SessionUse use(nullptr, nullptr);  // the session's end waits for the text
+  SessionContext *session = use.get();
   if (session == nullptr) return nullptr;
   session->catalogText[0] = '\0';
   CatalogLookup catalog;

@@ -37,7 +37,8 @@ KQ_API int KQGetErrnoText(int errorNumber, char *buffer, size_t size) {
 
 KQ_API const char *KQGetSystemErrorText(const char *path) {
   int errorNumber = errno;
-  kq::SessionContext *session = kq::CurrentSession();
+  kq::SessionUse use(nullptr, nullptr);  // the session's end waits for the text
+  kq::SessionContext *session = use.get();
   if (session == nullptr) return path;
   char errorText[kErrnoTextSize];
   KQGetErrnoText(errorNumber, errorText, sizeof errorText);

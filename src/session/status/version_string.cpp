@@ -18,7 +18,8 @@ bool InRange(int value, int lowest) {
 }  // namespace
 
 extern "C" KQ_API const char *KQFormatVersionString(const char *versionText) {
-  kq::SessionContext *session = kq::CurrentSession();
+  kq::SessionUse use(nullptr, nullptr);  // the session's end waits for the text
+  kq::SessionContext *session = use.get();
   if (session == nullptr || versionText == nullptr) return versionText;
 
   int major = kq::platform::TextToLong(versionText);

@@ -194,52 +194,6 @@ TEST_F(SessionLifecycleTest, EndsServerSessionsWithAPrivateControlRecord) {
   EXPECT_STREQ(control.password, "secret");
 }
 
-std::atomic<int> oneSecondWaits{0};
-std::atomic<int> settleWaits{0};
-std::atomic<SessionContext *> setupSession{nullptr};
-std::atomic<int> finishSetupAfter{-1};
-void CountSleep(unsigned seconds) {
-  if (seconds == 1) {
-    int waits = ++oneSecondWaits;
-    if (waits == finishSetupAfter) setupSession.load()->connectionSetupsInProgress = 0;
-  } else {
-    ++settleWaits;
-  }
-}
-
-TEST_F(SessionLifecycleTest, TerminationWaitsForConnectionSetUps) {
-  ScopedEnv timeouts("KQAPITIMEOUTS", "3");
-  platform::SetSleepHook(CountSleep);
-  struct Case {
-    const char *name;
-    int setups;
-    int finishAfter;
-    int waits;
-    int settles;
-  };
-  const Case cases[] = {
-      {"none in progress", 0, -1, 0, 0},
-      {"finishes after two waits", 1, 2, 2, 1},
-      // Beyond the normal time-out too: the set-up still uses the records.
-      {"finishes after more waits than the time-out", 1, 6, 6, 1},
-  };
-  for (const Case &c : cases) {
-    KQControlStruct control{};
-    OwnedStatus status;
-    ASSERT_EQ(KQInitialization(&control, &status), 0);
-    SessionContext *session = GetSessionContext(&control, nullptr);
-    session->connectionSetupsInProgress = c.setups;
-    setupSession = session;
-    finishSetupAfter = c.finishAfter;
-    oneSecondWaits = 0;
-    settleWaits = 0;
-    EXPECT_EQ(KQTermination(&control, &status), 0);
-    EXPECT_EQ(oneSecondWaits, c.waits) << c.name;
-    EXPECT_EQ(settleWaits, c.settles) << c.name;
-    EXPECT_EQ(control.session, nullptr) << c.name;
-  }
-}
-
 TEST_F(SessionLifecycleTest, CallerManagedSessionIdsKeepTheContextAttached) {
   KQControlStruct control{};
   OwnedStatus status;
@@ -320,10 +274,16 @@ TEST_F(SessionLifecycleTest, ResultSlotsAreKeptPerStubAndBounded) {
   KQTermination(&control, &status);  // releases the buffers (ASan checks)
 }
 
+// Waits until the session's end has begun on another thread: from then on
+// the calls of this thread are refused.
+void AwaitEnding(const SessionContext &session) {
+  while (!SessionRefusesCalls(session)) std::this_thread::yield();
+}
+
 // A call of one thread that is inside a session when another thread ends
-// it keeps the context's memory (and its locks) until the call is over; a
-// call that gets the lock only after the end finds the session retired.
-TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadFreesAfterTheLastCallInside) {
+// it: the end waits for the call, and calls that come meanwhile are refused
+// with 161; nothing of the session goes while the call runs.
+TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadWaitsForTheCallInside) {
   KQControlStruct control{};
   OwnedStatus status;
   ASSERT_EQ(KQInitialization(&control, &status), 0);
@@ -331,31 +291,48 @@ TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadFreesAfterTheLastCallInsi
   auto use = std::make_unique<SessionUse>(&control, &status);
   SessionContext *session = use->get();
   ASSERT_NE(session, nullptr);
+  EXPECT_EQ(SessionCallsInProgress(*session), 1);
 
-  std::thread terminator([&control] {
+  std::atomic<bool> ended{false};
+  std::thread terminator([&control, &ended] {
     OwnedStatus own;
     EXPECT_EQ(KQTermination(&control, &own), 0);
+    ended = true;
   });
-  terminator.join();
-  EXPECT_EQ(control.session, nullptr);
-  EXPECT_TRUE(IsSessionRetired(session));
-  platform::AcquireLock(&session->callLock);  // still valid memory under ASan
+  AwaitEnding(*session);
+  std::thread([&stale] {  // a call of a third thread is refused
+    OwnedStatus refused;
+    EXPECT_EQ(KQSetUserNameSource(&stale, nullptr, &refused), 3);
+    EXPECT_EQ(Entries(refused), kInvalidSession);
+  }).join();
+  // The call inside still has its session, its locks and its records.
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(session->magic, kSessionContextMagic);
+  EXPECT_NE(session->runtimeContext, nullptr);
+  platform::AcquireLock(&session->callLock);
   platform::ReleaseLock(&session->callLock);
-  OwnedStatus refused;
-  EXPECT_EQ(KQSetUserNameSource(&stale, nullptr, &refused), 3);
-  EXPECT_EQ(Entries(refused), kInvalidSession);
-  use.reset();  // the last use frees the context
+  EXPECT_EQ(SessionCallsInProgress(*session), 2);
+
+  use.reset();  // the call ends; the termination goes on
+  terminator.join();
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(control.session, nullptr);
+  EXPECT_FALSE(IsLiveSession(session));
+  OwnedStatus late;
+  EXPECT_EQ(KQSetUserNameSource(&stale, nullptr, &late), 3);
+  EXPECT_EQ(Entries(late), kInvalidSession);
 }
 
-// Two threads end one session at once: the one that gets the locks second
-// finds the session ended and releases nothing a second time.
+// Two threads end one session at once: the second finds it ending and
+// releases nothing a second time; a callback that ends the session whose
+// call it serves ends nothing.
 std::atomic<int> providerReleases{0};
 void CountProviderRelease(SessionContext &session) {
   ++providerReleases;
   DefaultSessionSeams().releaseProviderContext(session);
 }
 
-TEST_F(SessionLifecycleTest, ATerminationThatWaitedForTheLocksEndsNothingTwice) {
+TEST_F(SessionLifecycleTest, ASessionEndsOnceWhoeverEndsIt) {
   SessionSeams seams = DefaultSessionSeams();
   seams.releaseProviderContext = CountProviderRelease;
   ReplaceSessionSeams(seams);
@@ -364,19 +341,61 @@ TEST_F(SessionLifecycleTest, ATerminationThatWaitedForTheLocksEndsNothingTwice) 
   OwnedStatus status;
   ASSERT_EQ(KQInitialization(&control, &status), 0);
   KQControlStruct copy = control;
-  SessionContext *session = GetSessionContext(&control, nullptr);
-  platform::AcquireLock(&session->callLock);
-  std::thread late([&copy] {
+  auto use = std::make_unique<SessionUse>(&control, &status);
+  SessionContext *session = use->get();
+
+  // From inside a call of this thread: nothing ends.
+  EXPECT_EQ(KQTermination(&copy, &status), 0);
+  EXPECT_EQ(status.numItems, 0u);
+  EXPECT_TRUE(IsLiveSession(session));
+  EXPECT_FALSE(SessionRefusesCalls(*session));
+
+  std::thread first([&control] {
+    OwnedStatus own;
+    EXPECT_EQ(KQTermination(&control, &own), 0);
+  });
+  AwaitEnding(*session);
+  std::thread second([&copy] {
     OwnedStatus own;
     EXPECT_EQ(KQTermination(&copy, &own), 0);
     EXPECT_EQ(own.numItems, 0u);
   });
-  // The late termination is inside the session, before or at the call lock.
-  while (SessionUsers(session) == 0) std::this_thread::yield();
-  EXPECT_EQ(KQTermination(&control, &status), 0);
-  platform::ReleaseLock(&session->callLock);
-  late.join();  // the late termination frees the context (ASan checks)
+  second.join();  // returns at once: the session is ending already
+  EXPECT_EQ(providerReleases, 0);
+  use.reset();
+  first.join();
   EXPECT_EQ(providerReleases, 1);
+  EXPECT_FALSE(IsLiveSession(session));
+}
+
+// A thread whose current session another thread ended does not take the
+// session that gets the same place for its own; a pointer the library never
+// made, or one into the middle of a session, finds no session.
+TEST_F(SessionLifecycleTest, StaleAndForgedPointersFindNoSession) {
+  KQControlStruct control{};
+  OwnedStatus status;
+  ASSERT_EQ(KQInitialization(&control, &status), 0);  // current on this thread
+  void *ended = control.session;
+  KQControlStruct next{};
+  std::thread([&control, &next] {
+    OwnedStatus own;
+    ASSERT_EQ(KQTermination(&control, &own), 0);
+    ASSERT_EQ(KQInitialization(&next, &own), 0);
+  }).join();
+  ASSERT_EQ(next.session, ended);  // the place freed last is taken again
+  EXPECT_EQ(CurrentSession(), nullptr);
+  EXPECT_EQ(GetSessionContext(nullptr, nullptr), nullptr);
+
+  char bytes[sizeof(SessionContext) + 16] = {};
+  for (void *forged : {static_cast<void *>(bytes), static_cast<void *>(bytes + 8),
+                       static_cast<void *>(static_cast<char *>(next.session) + 8)}) {
+    KQControlStruct record{};
+    record.session = forged;
+    OwnedStatus refused;
+    EXPECT_EQ(KQSetUserNameSource(&record, nullptr, &refused), 3);
+    EXPECT_EQ(Entries(refused), kInvalidSession);
+  }
+  KQTermination(&next, &status);
 }
 
 TEST_F(SessionLifecycleTest, AThousandSessionsOneAfterAnother) {
