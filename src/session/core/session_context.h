@@ -79,6 +79,10 @@ struct SessionContext {
   // The user's language (configuration or environment) when the session
   // started: the locale of control records that name none.
   char profileLanguage[kLocaleSize] = {};
+  // Nothing but the key exchange may travel in the clear: a server that
+  // does not encrypt is refused before any login or call data is sent
+  // ("RequireEncryption", KQREQUIRE_ENCRYPTION).
+  bool requireEncryption = false;
 
   // Call recording: the recorders own these members. Every call of any
   // thread looks at the switch, which termination turns off under the

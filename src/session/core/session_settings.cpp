@@ -8,6 +8,7 @@
 #include "platform/environment_names.h"
 #include "platform/message_numbers.h"
 #include "platform/profile.h"
+#include "platform/setting.h"
 #include "platform/text.h"
 #include "session/core/global_locks.h"
 #include "session/core/session_context.h"
@@ -24,6 +25,8 @@ constexpr std::size_t kRecordingFileNameSize = 64;
 
 // Guarded by process lock 3.
 uint32_t recordingFileCounter = 0;
+
+constexpr platform::Setting kRequireEncryption{"RequireEncryption", "KQREQUIRE_ENCRYPTION", "0"};
 
 // The value of a setting under its catalogue name when the catalogue has
 // one, else under its built-in name; NULL when unset.
@@ -147,6 +150,7 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
   }
 
   std::snprintf(session->transportKind, sizeof session->transportKind, "%s", kTransportKind);
+  session->requireEncryption = platform::SettingIsOn(kRequireEncryption);
   // The user's language, the locale of control records that name none: read
   // once, as the session's other settings are.
   platform::ProfileLanguage("", session->profileLanguage, sizeof session->profileLanguage);

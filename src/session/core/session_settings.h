@@ -24,7 +24,9 @@ void ReadApiTimeouts(SessionContext &session);
 void ReadOverlayGroups(SessionContext &session);
 
 // KQAPILOGGING, KQRPC_RESPONSE_SIZE, KQRPC and KQTCPPORT (or the names that
-// catalogue set 255 gives them), and the transport kind. Starts recording
+// catalogue set 255 gives them), the transport kind and whether encryption
+// is required (KQREQUIRE_ENCRYPTION or the configuration value
+// RequireEncryption). Starts recording
 // when asked. Returns the type of the first status (1 after a refused
 // program or port), 3 for an invalid session and 4 without a status list.
 int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const char *resultsFile,

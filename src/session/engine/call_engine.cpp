@@ -368,6 +368,11 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
     AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
     return Outcome::kFailed;
   }
+  if (attempt.clearRefused) {
+    const std::string name = ServerName(*call_.control);
+    AddError(call_.status, KQ_ERROR_ENCRYPTION_REQUIRED, &name);
+    return Outcome::kFailed;
+  }
   if (use.Closed()) {
     if (call_.status != nullptr && call_.status->numItems == 0)
       AddError(call_.status, KQ_ERROR_QUERY_TIMEOUT);

@@ -20,6 +20,17 @@ thread_local CallAttemptState *currentAttempt = nullptr;
 constexpr int32_t kEncryptedVersion = 10;
 constexpr int32_t kEncryptedVersionWithProvider = 8;
 
+// The procedures of the key exchange, which always travel in the clear and
+// carry neither the caller's login nor call data.
+constexpr uint32_t kStartKeyExchangeProcedure = 95;
+constexpr uint32_t kFinishKeyExchangeProcedure = 96;
+constexpr uint32_t kSecurityInfoProcedure = 97;
+
+bool IsKeyExchange(uint32_t procedure) {
+  return procedure == kStartKeyExchangeProcedure || procedure == kFinishKeyExchangeProcedure ||
+         procedure == kSecurityInfoProcedure;
+}
+
 int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSeams &seams,
                   CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {
@@ -103,6 +114,10 @@ int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, 
   if (versionEncrypts && login != nullptr && login->encrypt == 1)
     return CallEncrypted(*attempt, *login, seams, client, procedure, argumentFilter, arguments,
                          resultFilter, result);
+  if (attempt->session->requireEncryption && !IsKeyExchange(procedure)) {
+    attempt->clearRefused = true;
+    return kCallRefused;
+  }
   return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
 }
 

@@ -1,6 +1,7 @@
 // The one RPC call every stub makes: refused when the request is larger
 // than the server accepts, sent in the encrypted envelope when the login of
-// the connection asks for it, plain otherwise.
+// the connection asks for it, plain otherwise, unless the session requires
+// encryption: then only the key exchange travels in the clear.
 #ifndef KQ_SESSION_CALL_PROCEDURE_H
 #define KQ_SESSION_CALL_PROCEDURE_H
 
@@ -43,6 +44,9 @@ struct CallAttemptState {
   // the thread's current budget while the attempt runs, over when the reply
   // was too large.
   rpc::ReplyBudget replyBudget;
+  // The session requires encryption and the call would have gone in the
+  // clear.
+  bool clearRefused = false;
 };
 
 // Makes the attempt (and its reply budget) the calling thread's current one

@@ -293,12 +293,18 @@ int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, Login
       e != crypto::kCryptoOk)
     return AddError(status, static_cast<int>(e), ServerName(*control));
 
+  // A server that does not encrypt (it says so, or has no security
+  // information, or a downgrade says so for it) gets nothing more.
+  if (session.requireEncryption && security.policy == crypto::kPolicyDisabled)
+    return AddError(status, KQ_ERROR_ENCRYPTION_REQUIRED, ServerName(*control));
   if (security.policy == crypto::kPolicyOptional) {
     const bool typeSupported =
         crypto::ProviderIsPublicKeyAlgSupported(static_cast<uint32_t>(security.publicKey.keyType));
     const bool algorithmSupported =
         crypto::ProviderIsDataEncryptAlgSupported(security.dataAlgorithm);
     if (!typeSupported || !algorithmSupported) {
+      if (session.requireEncryption)
+        return AddError(status, KQ_ERROR_ENCRYPTION_REQUIRED, ServerName(*control));
       login->encrypt = 0;
       if (!crypto::ProviderLibraryLoaded()) return 0;
       if (!typeSupported)

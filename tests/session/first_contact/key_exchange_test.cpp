@@ -19,6 +19,7 @@
 #include "first_contact_fixture.h"
 #include "session/connections/server_records.h"
 #include "session/first_contact/control_record_builder.h"
+#include "support/record_proxy.h"
 
 namespace kq::test {
 namespace {
@@ -371,6 +372,69 @@ TEST_F(FirstContactTest, AVersion7ServerKeepsTheVersionFirstContactFound) {
   OwnedStatus again;
   ASSERT_EQ(GetInfo({4}, values, again), 0) << Describe(again);
   for (const ReceivedCall &call : loopback_.Calls()) EXPECT_EQ(call.version, 7u) << call.procedure;
+}
+
+// Someone on the path changes one word of the security-information reply,
+// policy 1 (required) into 2 (disabled). With RequireEncryption (environment
+// or configuration) the call fails with 9001 before anything but that
+// question reaches the server; without it the session goes on in the clear,
+// as with a server of policy 2. An honest server is spoken to encrypted
+// either way.
+TEST_F(FirstContactTest, RequiredEncryptionRefusesADowngradedServer) {
+  // Item 133 (the policy), an integer (data type 2) of value 1.
+  const std::vector<uint8_t> required{0, 0, 0, 133, 0, 0, 0, 2, 0, 0, 0, 1};
+  struct Case {
+    const char *what;
+    const char *environment;   // KQREQUIRE_ENCRYPTION, or unset
+    const char *configuration;  // a RequireEncryption line, or none
+    bool downgrade;
+    int result;
+  };
+  const Case cases[] = {
+      {"required, downgraded", "1", nullptr, true, 2},
+      {"required in the configuration, downgraded", nullptr, "RequireEncryption=1", true, 2},
+      {"not required, downgraded", "0", "RequireEncryption=1", true, 0},
+      {"not set, downgraded", nullptr, nullptr, true, 0},
+      {"required, honest server", "1", nullptr, false, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(folder_);
+    WriteConfig(c.configuration != nullptr ? std::vector<std::string>{c.configuration}
+                                           : std::vector<std::string>{});
+    ScopedEnv setting("KQREQUIRE_ENCRYPTION", c.environment);
+    Start(ServerPlay{});
+    std::atomic<int> rewrites{0};
+    RecordProxy proxy(loopback_.port(), [&](uint32_t procedure, std::vector<uint8_t> &reply) {
+      if (!c.downgrade || procedure != 97) return;
+      auto at = std::search(reply.begin(), reply.end(), required.begin(), required.end());
+      if (at == reply.end()) return;
+      at[required.size() - 1] = 2;
+      ++rewrites;
+    });
+    ASSERT_TRUE(proxy.Start()) << proxy.error();
+    OwnedStatus portStatus;
+    ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", proxy.port(), 0, &portStatus), 0);
+
+    OwnedStatus status;
+    std::vector<std::string> values;
+    EXPECT_EQ(GetInfo({4}, values, status), c.result) << Describe(status);
+    EXPECT_EQ(rewrites, c.downgrade ? 1 : 0);
+    const std::vector<uint32_t> procedures = WireProcedures();
+    if (c.result == 2) {
+      ASSERT_GT(status.numItems, 0u);
+      EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_ENCRYPTION_REQUIRED);
+      EXPECT_STREQ(status.items[0].appendedText, "127.0.0.1");
+      EXPECT_EQ(procedures, std::vector<uint32_t>{97});  // no login, no call data
+    } else {
+      const bool encrypted = !c.downgrade;
+      EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u | kEncryptedCall),
+                encrypted ? 2 : 0);
+      EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 36u), encrypted ? 0 : 2);
+    }
+    TearDown();  // the end of the session's server sessions goes through the proxy too
+    control_.session = nullptr;
+  }
 }
 
 }  // namespace
