@@ -1,63 +1,44 @@
 #include "api/library_settings.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "platform/config_store.h"
-#include "platform/text.h"
-#include "session/core/record_text.h"
+#include "platform/setting.h"
+#include "platform/size_settings.h"
 
 namespace kq::api {
 namespace {
 
-struct Setting {
-  const char *configuration;
-  const char *environment;
-  const char *fallback;
-};
+using platform::Setting;
 
 constexpr Setting kTemporaryUser{"AdminTemporaryUser", "KQADMIN_TEMPORARY_USER", "AccessUser"};
 constexpr Setting kRefuseClearPasswords{"RefuseClearPasswords", "KQREFUSE_CLEAR_PASSWORDS", "0"};
 constexpr Setting kMenuFolder{"MenuFolder", "KQMENU_FOLDER", "."};
 constexpr Setting kReportFolder{"ReportFolder", "KQREPORT_FOLDER", "."};
-
-// The setting's text into `buffer` (cut to fit).
-void Read(const Setting &setting, char *buffer, std::size_t size) {
-  const char *environment = std::getenv(setting.environment);
-  if (environment != nullptr && environment[0] != '\0') {
-    CopyText(buffer, size - 1, environment);
-    return;
-  }
-  char stored[platform::kConfigValueBufferSize];
-  if (platform::ReadConfigValue(setting.configuration, stored, sizeof stored) &&
-      stored[0] != '\0') {
-    CopyText(buffer, size - 1, stored);
-    return;
-  }
-  CopyText(buffer, size - 1, setting.fallback);
-}
+constexpr platform::SizeSetting kMenuFileLimit{"MenuFileLimit", "KQMENU_FILE_LIMIT",
+                                               kDefaultMenuFileLimit};
 
 // The setting's whole text.
 std::string Text(const Setting &setting) {
   char text[platform::kConfigValueBufferSize];
-  Read(setting, text, sizeof text);
+  platform::ReadSetting(setting, text, sizeof text);
   return text;
 }
 
 }  // namespace
 
 void TemporaryUserName(char (&name)[kTemporaryUserSize]) {
-  Read(kTemporaryUser, name, sizeof name);
+  platform::ReadSetting(kTemporaryUser, name, sizeof name);
 }
 
 bool RefuseClearPasswords() {
-  char text[16];
-  Read(kRefuseClearPasswords, text, sizeof text);
-  return platform::TextToLong(text) != 0;
+  return platform::SettingIsOn(kRefuseClearPasswords);
 }
 
 std::string MenuFolder() {
   return Text(kMenuFolder);
+}
+
+std::size_t MenuFileLimit() {
+  return static_cast<std::size_t>(platform::ReadSizeSetting(kMenuFileLimit));
 }
 
 std::string ReportFolder() {

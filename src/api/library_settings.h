@@ -27,6 +27,12 @@ bool RefuseClearPasswords();
 // outside it is read as a menu file.
 std::string MenuFolder();
 
+// The most bytes a menu file on this client may hold ("MenuFileLimit",
+// KQMENU_FILE_LIMIT; a decimal number of bytes above 0, default 16 MiB): a
+// menu file becomes a list in memory many times its size.
+inline constexpr std::size_t kDefaultMenuFileLimit = std::size_t{16} << 20;
+std::size_t MenuFileLimit();
+
 // The folder the report files of active links are uploaded from
 // ("ReportFolder", KQREPORT_FOLDER; default ".", the current working
 // directory). Nothing outside it is uploaded.

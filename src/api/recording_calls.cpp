@@ -1,7 +1,9 @@
 // The exported recording switches: each a call of the frame over the
-// recording files of src/recording. They report by their result only (and,
-// like every call, the session lookup's 161 when the control record holds
-// no live session).
+// recording files of src/recording. A file that cannot be opened (a
+// symbolic link or another user's file at its name among the reasons) is
+// reported as error 342 with the reason and the name.
+#include <string>
+
 #include "api/call_frame.h"
 #include "kq/recording.h"
 #include "recording/recording_files.h"
@@ -13,7 +15,12 @@ extern "C" {
 KQ_API int KQStartRecording(KQControlStruct *control, const char *commandFile,
                             const char *resultsFile, KQStatusList *status) {
   return api::RunCall<calls::KQStartRecording>(control, status, [&](auto &call) {
-    return recording::OpenRecording(call.session(), commandFile, resultsFile);
+    recording::OpenFailure failure;
+    if (recording::OpenRecording(call.session(), commandFile, resultsFile, failure) == 0) return 0;
+    char reason[128];
+    KQGetErrnoText(failure.error, reason, sizeof reason);
+    const std::string appended = std::string(reason) + " : " + failure.name;
+    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_FILE_OPEN_FAILED, appended.c_str());
   });
 }
 

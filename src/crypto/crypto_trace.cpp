@@ -1,6 +1,7 @@
 #include "crypto/crypto_trace.h"
 
 #include "platform/clock.h"
+#include "platform/private_file.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -81,7 +82,8 @@ void OpenCryptoTrace() {
   const char *path = std::getenv("KQCRYPTOTRACE");
   if (path != nullptr && *path != '\0') {
     std::uint32_t level = ParseCryptoTraceLevel(std::getenv("KQCRYPTOTRACELEVEL"));
-    state.file = std::fopen(path, "a+");
+    // Private to the user, as the recordings are (see private_file.h).
+    state.file = platform::OpenPrivateFile(path, true);
     if (state.file != nullptr) state.level.store(level, std::memory_order_relaxed);
   }
   state.opened.store(true, std::memory_order_release);

@@ -1,8 +1,7 @@
 #include "platform/size_settings.h"
 
-#include <cstdlib>
-
 #include "platform/config_store.h"
+#include "platform/setting.h"
 
 namespace kq::platform {
 
@@ -19,17 +18,10 @@ uint64_t ParseSize(const char *text) {
 }
 
 uint64_t ReadSizeSetting(const SizeSetting &setting) {
-  const char *environment = std::getenv(setting.environment);
-  if (environment != nullptr && environment[0] != '\0') {
-    const uint64_t value = ParseSize(environment);
-    return value != 0 ? value : setting.fallback;
-  }
-  char stored[kConfigValueBufferSize];
-  if (ReadConfigValue(setting.configuration, stored, sizeof stored) && stored[0] != '\0') {
-    const uint64_t value = ParseSize(stored);
-    if (value != 0) return value;
-  }
-  return setting.fallback;
+  char text[kConfigValueBufferSize];
+  ReadSetting(Setting{setting.configuration, setting.environment, ""}, text, sizeof text);
+  const uint64_t value = ParseSize(text);
+  return value != 0 ? value : setting.fallback;
 }
 
 }  // namespace kq::platform

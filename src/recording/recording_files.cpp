@@ -1,11 +1,10 @@
 #include "recording/recording_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/private_file.h"
 #include "recording/recording_flags.h"
 #include "session/core/session_context.h"
 
@@ -16,15 +15,11 @@ constexpr char kDefaultCommandFile[] = "kqapicmd.log";
 constexpr char kDefaultResultsFile[] = "kqapires.log";
 
 // The files hold entry data, SQL texts and definitions: readable and
-// writable by their owner only. Every write goes to the end of the file.
+// writable by their owner only, never written through a symbolic link or
+// into another user's file. Every write goes to the end of the file.
 std::FILE *OpenForAppending(const char *name, bool buffered) {
-  int descriptor = open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (descriptor < 0) return nullptr;
-  std::FILE *file = fdopen(descriptor, "a");
-  if (file == nullptr) {
-    close(descriptor);
-    return nullptr;
-  }
+  std::FILE *file = platform::OpenPrivateFile(name, false);
+  if (file == nullptr) return nullptr;
   if (!buffered) std::setvbuf(file, nullptr, _IONBF, 0);
   return file;
 }
@@ -37,13 +32,16 @@ void CloseFile(std::FILE *&file, char *&name) {
 }
 
 // Opens `name` (or the default) into the session's file and keeps a copy of
-// the name. Returns false, with nothing kept, when either fails.
+// the name. Returns false, with nothing kept and the reason in `failure`,
+// when either fails.
 bool OpenRecordingFile(const char *name, const char *fallback, bool buffered, std::FILE *&file,
-                       char *&keptName) {
+                       char *&keptName, OpenFailure &failure) {
   const char *chosen = name != nullptr ? name : fallback;
   keptName = strdup(chosen);
   if (keptName != nullptr) file = OpenForAppending(chosen, buffered);
   if (file != nullptr) return true;
+  failure.error = keptName != nullptr ? errno : ENOMEM;
+  failure.name = chosen;
   std::free(keptName);
   keptName = nullptr;
   return false;
@@ -52,15 +50,21 @@ bool OpenRecordingFile(const char *name, const char *fallback, bool buffered, st
 }  // namespace
 
 int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile) {
+  OpenFailure failure;
+  return OpenRecording(session, commandFile, resultsFile, failure);
+}
+
+int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile,
+                  OpenFailure &failure) {
   const bool buffered = (session.recordingFlags & APILOG_BUFFERED) != 0;
   const bool singleFile = (session.recordingFlags & APILOG_SINGLE_FILE) != 0;
   bool opened = true;
   if (session.commandFile == nullptr && !singleFile)
     opened = OpenRecordingFile(commandFile, kDefaultCommandFile, buffered, session.commandFile,
-                               session.commandFileName);
+                               session.commandFileName, failure);
   if (opened && session.resultsFile == nullptr)
     opened = OpenRecordingFile(resultsFile, kDefaultResultsFile, buffered, session.resultsFile,
-                               session.resultsFileName);
+                               session.resultsFileName, failure);
   if (!opened) {
     CloseRecording(session);
     return KQ_MESSAGE_ERROR;

@@ -11,10 +11,21 @@ struct SessionContext;
 
 namespace kq::recording {
 
+// Why a recording file was not opened: the errno value (ELOOP for a
+// symbolic link at the name, EPERM for another user's file) and the name.
+struct OpenFailure {
+  int error = 0;
+  const char *name = nullptr;  // one of the names given, or a default name
+};
+
 // Opens the files (NULL names: the default files) and switches recording
-// on; files already open are kept and the names ignored. Returns 0, or 2
-// when a file cannot be opened or its name kept (both files are closed then).
+// on; files already open are kept and the names ignored. The files are
+// private to the user (see platform/private_file.h). Returns 0, or 2 when a
+// file cannot be opened or its name kept (both files are closed then, and
+// `failure` says why).
 int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile);
+int OpenRecording(SessionContext &session, const char *commandFile, const char *resultsFile,
+                  OpenFailure &failure);
 
 // Switches recording off and closes both files; their names are released.
 void CloseRecording(SessionContext &session);

@@ -100,6 +100,43 @@ TEST_F(CryptoTraceTest, NoVariableMeansNoFileForTheWholeProcess) {
   EXPECT_EQ(CryptoTraceLevel(), 0u);
 }
 
+// The trace is the user's alone: created 0600, a 0644 file found at the
+// name becomes 0600, and a symbolic link at the name is not followed (no
+// trace then, nothing written through it).
+TEST_F(CryptoTraceTest, TheTraceFileIsPrivateAndNeverALink) {
+  enum class Found { kNothing, kOwnFile, kLink };
+  for (Found found : {Found::kNothing, Found::kOwnFile, Found::kLink}) {
+    SCOPED_TRACE(static_cast<int>(found));
+    ResetCryptoTraceForTesting();
+    std::remove(path_.c_str());
+    const std::string target = path_ + ".target";
+    std::remove(target.c_str());
+    if (found == Found::kOwnFile) test::WriteFile(path_, Bytes{'o', 'l', 'd', '\n'});
+    if (found == Found::kLink) {
+      test::WriteFile(target, Bytes{'o', 'l', 'd', '\n'});
+      ASSERT_EQ(symlink(target.c_str(), path_.c_str()), 0);
+    }
+    chmod(found == Found::kLink ? target.c_str() : path_.c_str(), 0644);
+    Open(nullptr);
+    CryptoTrace(kTraceFailure, "failure line\n");
+    struct stat info;
+    if (found == Found::kLink) {
+      EXPECT_EQ(CryptoTraceLevel(), 0u);
+      EXPECT_EQ(ReadText(target), "old\n");
+      ASSERT_EQ(stat(target.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0644u);
+      std::remove(target.c_str());
+      std::remove(path_.c_str());
+    } else {
+      ASSERT_EQ(stat(path_.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0600u);
+      const std::string text = ReadText(path_);
+      EXPECT_NE(text.find("failure line"), std::string::npos);
+      EXPECT_EQ(text.rfind(found == Found::kOwnFile ? "old\n" : "", 0), 0u);  // appended
+    }
+  }
+}
+
 TEST_F(CryptoTraceTest, DefaultLevelWritesOpeningAndFailureLinesOnly) {
   Open(nullptr);
   CryptoTrace(kTraceEntry, "entry line\n");

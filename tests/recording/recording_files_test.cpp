@@ -140,7 +140,7 @@ TEST_F(RecordingTest, StopAndStartAgainRunsWithoutTheOldFlags) {
             "\n   KQInitialization results\nReturn Code: OK\nStatus List: 0 items\n");
 }
 
-TEST_F(RecordingTest, StartAndStopReportOnlyByTheirResult) {
+TEST_F(RecordingTest, StartAndStopReportWhyTheyFail) {
   KQControlStruct none{};
   OwnedStatus status;
   EXPECT_EQ(KQStartRecording(&none, nullptr, nullptr, nullptr), 4);
@@ -157,7 +157,11 @@ TEST_F(RecordingTest, StartAndStopReportOnlyByTheirResult) {
 
   Session session;
   EXPECT_EQ(KQStartRecording(&session.control, "no/such/folder/x.cmd", nullptr, &status), 2);
-  EXPECT_EQ(status.numItems, 0u);
+  EXPECT_EQ(Entries(status),
+            (std::vector<std::pair<unsigned, int>>{{2, KQ_ERROR_FILE_OPEN_FAILED}}));
+  ASSERT_EQ(status.numItems, 1u);
+  EXPECT_STREQ(status.items[0].appendedText, "No such file or directory : no/such/folder/x.cmd");
+  FreeKQStatusList(&status, 0);
   EXPECT_FALSE(session.context().recordingOn);
   EXPECT_EQ(session.context().commandFileName, nullptr);
   EXPECT_EQ(session.context().resultsFileName, nullptr);
@@ -167,6 +171,67 @@ TEST_F(RecordingTest, StartAndStopReportOnlyByTheirResult) {
   // Files already open are kept.
   EXPECT_EQ(KQStartRecording(&session.control, "other.cmd", "other.res", &status), 0);
   EXPECT_FALSE(Exists("other.cmd"));
+}
+
+// What stands at a recording file's name already: a file of the process's
+// own is taken over with mode 0600 and appended to; a symbolic link, or a
+// file of another user (when the tests run as root, which can make one), is
+// refused with 342 and the reason, and nothing is written through it. At
+// the start of a session the refusal leaves recording off, as any file that
+// cannot be opened does.
+TEST_F(RecordingTest, WhatStandsAtTheNamesIsTakenOverOnlyWhenItIsTheUsersOwnFile) {
+  enum class Found { kOwnFile, kLink, kForeignFile };
+  struct Case {
+    const char *what;
+    Found found;
+    bool atSessionStart;
+  };
+  const Case cases[] = {
+      {"a file of mode 0644", Found::kOwnFile, false},
+      {"a symbolic link", Found::kLink, false},
+      {"another user's file", Found::kForeignFile, false},
+      {"a symbolic link at session start", Found::kLink, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.found == Found::kForeignFile && geteuid() != 0) continue;  // cannot make one
+    std::filesystem::remove("kqapicmd.log");
+    std::filesystem::remove("kqapires.log");
+    ResetRecordingFileCounter();
+    {
+      std::ofstream target(c.found == Found::kLink ? "elsewhere.txt" : "kqapicmd.log",
+                           std::ios::trunc);
+      target << "kept\n";
+    }
+    if (c.found == Found::kLink) std::filesystem::create_symlink("elsewhere.txt", "kqapicmd.log");
+    const char *watched = c.found == Found::kLink ? "elsewhere.txt" : "kqapicmd.log";
+    chmod(watched, 0644);
+    if (c.found == Found::kForeignFile) ASSERT_EQ(chown(watched, 65534, 65534), 0);
+
+    SetFlags(c.atSessionStart ? "1" : nullptr);
+    Session session;
+    EXPECT_EQ(session.result, 0);
+    OwnedStatus status;
+    if (!c.atSessionStart) {
+      const bool taken = c.found == Found::kOwnFile;
+      EXPECT_EQ(KQStartRecording(&session.control, nullptr, nullptr, &status), taken ? 0 : 2);
+      if (!taken) {
+        ASSERT_EQ(status.numItems, 1u);
+        EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_FILE_OPEN_FAILED);
+        const std::string reason = c.found == Found::kLink ? "Too many levels of symbolic links"
+                                                           : "Operation not permitted";
+        EXPECT_EQ(std::string(status.items[0].appendedText), reason + " : kqapicmd.log");
+      }
+    }
+    const bool recording = c.found == Found::kOwnFile;
+    EXPECT_EQ(session.context().recordingOn, recording);
+    struct stat info {};
+    ASSERT_EQ(stat(watched, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, recording ? 0600u : 0644u);
+    if (recording) recording::WriteCallResults(session.context(), 0, &status);
+    EXPECT_EQ(Lines(watched), Strings{"kept"});  // the results go to the other file
+    EXPECT_EQ(Exists("kqapires.log"), recording);
+  }
 }
 
 TEST(PauseLength, RoundsHalvesUpInTheChosenUnit) {

@@ -78,15 +78,22 @@ int ExpandFileMenu(SessionContext &session, KQControlStruct *control, KQCharMenu
     return 0;
   }
   const std::string folder = MenuFolder();
+  const std::size_t limit = MenuFileLimit();
   std::string text;
+  std::size_t size = 0;
   int failed = ENOENT;
-  for (const std::string &name : names)
-    if ((failed = ReadMenuFolderFile(folder, name, &text)) == 0) break;
+  for (const std::string &name : names) {
+    failed = ReadMenuFolderFile(folder, name, limit, &text, &size);
+    if (failed == 0 || failed == EFBIG) break;  // a file too large is not passed over
+  }
   if (failed != 0) {
     FreeKQCharMenuStruct(menu, 0);
     char reason[128];
     KQGetErrnoText(failed, reason, sizeof reason);
-    const std::string appended = std::string(reason) + " : " + path;
+    std::string appended = reason;
+    if (failed == EFBIG)
+      appended += " (" + std::to_string(size) + " bytes, limit " + std::to_string(limit) + ")";
+    appended += " : " + path;
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_MENU_FILE_NOT_OPENED, appended.c_str());
   }
   ReadMenuText(text, path.c_str(), menu, status);

@@ -442,6 +442,52 @@ TEST_F(LocalMenuFileTest, OnlyNamesInsideTheFolderAreRead) {
   EXPECT_TRUE(admin_->Received(kMenuFile).empty());
 }
 
+// A menu file larger than the MenuFileLimit setting (default 16 MiB;
+// environment or configuration) is refused with 67 and its size, unread
+// (a menu file becomes a list in memory many times its size).
+TEST_F(LocalMenuFileTest, FilesAboveTheLimitAreRefusedWithTheirSize) {
+  struct Case {
+    const char *what;
+    off_t size;
+    const char *environment;    // KQMENU_FILE_LIMIT, or unset
+    const char *configuration;  // a MenuFileLimit line, or none
+    std::string refusal;        // empty: read
+  };
+  const Case cases[] = {
+      {"35 MB under the default", 35000000, nullptr, nullptr,
+       "File too large (35000000 bytes, limit 16777216) : big"},
+      {"the default's size itself", 16777216, nullptr, nullptr, ""},
+      {"a limit from the environment", 2001, "2000", "MenuFileLimit=5000",
+       "File too large (2001 bytes, limit 2000) : big"},
+      {"a limit from the configuration", 2001, nullptr, "MenuFileLimit=2000",
+       "File too large (2001 bytes, limit 2000) : big"},
+      {"a limit that is no number keeps the default", 2001, "lots", nullptr, ""},
+  };
+  const std::string big = root_ + "/menus/big";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfig(c.configuration != nullptr ? std::vector<std::string>{c.configuration}
+                                           : std::vector<std::string>{});
+    ScopedEnvironment limit("KQMENU_FILE_LIMIT", c.environment);
+    {
+      std::ofstream(big, std::ios::trunc) << "Red\\R\n";
+    }
+    ASSERT_EQ(truncate(big.c_str(), c.size), 0);  // the rest reads as NUL bytes
+    Menu file{FileMenu(KQ_MENU_FILE_CLIENT, "big")}, out;
+    OwnedStatus status;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(Expand(file.menu, out, status), 0) << Describe(status);
+      continue;
+    }
+    EXPECT_EQ(Expand(file.menu, out, status), 2);
+    ASSERT_EQ(status.numItems, 1u);
+    EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_MENU_FILE_NOT_OPENED);
+    EXPECT_EQ(std::string(status.items[0].appendedText), c.refusal);
+    EXPECT_EQ(out.menu.menuType, KQ_CHAR_MENU_NONE);
+  }
+  unlink(big.c_str());
+}
+
 TEST_F(MenuExpansionTest, TheServerSideCallTakesItsMenuAndNeedsOne) {
   OwnedStatus status;
   KQCharMenuStruct out{};
