@@ -182,7 +182,9 @@ int EncodeList(KQControlStruct *control, const List *list, char **text, const ch
   if (text != nullptr) *text = nullptr;
   return RunCodec<Call>(control, status, [&](auto &call) {
     if (text == nullptr) return MissingResult(status);
-    if (list == nullptr || list->numItems == 0 || list->items == nullptr) return 0;
+    if (list == nullptr || list->numItems == 0) return 0;
+    if (list->items == nullptr)  // a count is no empty list
+      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_LIST_ARRAY_MISSING, nullptr);
     call.Record(list);
     call.Print(label, text);
     *text = Encode(*list);

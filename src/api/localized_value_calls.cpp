@@ -107,7 +107,8 @@ KQ_API int KQGetMultipleLocalizedValues(KQControlStruct *control, KQLocalizedReq
   if (values != nullptr) *values = KQValueList{};
   if (timestamps != nullptr) *timestamps = KQTimestampList{};
   return api::RunCall<calls::KQGetMultipleLocalizedValues>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                    [&] { return checks::CheckListArray(requests, status); }))
       return call.result();
     call.Record(requests, values, timestamps);
     call.Print("", static_cast<const KQLocalizedRequestList *>(requests));
@@ -136,7 +137,8 @@ KQ_API int KQGetMultipleCurrencyRatioSets(KQControlStruct *control, KQTimestampL
                                           KQTextStringList *ratioSets, KQStatusList *status) {
   if (ratioSets != nullptr) *ratioSets = KQTextStringList{};
   return api::RunCall<calls::KQGetMultipleCurrencyRatioSets>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                    [&] { return checks::CheckListArray(times, status); }))
       return call.result();
     call.Record(times);
     call.Print("", static_cast<const KQTextStringList *>(ratioSets));

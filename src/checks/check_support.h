@@ -86,6 +86,15 @@ std::optional<int> OpenList(const List *list, bool allowEmpty, int emptyNumber,
   return std::nullopt;
 }
 
+// A list whose items the checks do not read (ids, numbers, times), which
+// the call may be given empty or not at all: a count comes with its array
+// (165).
+template <class List>
+int CheckListArray(const List *list, KQStatusList *status) {
+  if (auto done = OpenList(list, true, 0, status)) return *done;
+  return 0;
+}
+
 }  // namespace kq::checks
 
 #endif

@@ -59,8 +59,7 @@ int CheckNameList(const KQNameList *list, bool allowEmpty, const TextMeasure &me
 }
 
 int CheckIdList(const KQInternalIdList *list, KQStatusList *status) {
-  if (auto done = OpenList(list, true, 0, status)) return *done;
-  return 0;
+  return CheckListArray(list, status);
 }
 
 int CheckSignalList(const KQSignalList *list, KQStatusList *status) {

@@ -42,6 +42,7 @@ bool PointsNowhere(const KQValueStruct &value) {
 int CheckValueContent(const KQValueStruct &value, const TextMeasure &measure,
                       KQStatusList *status) {
   if (value.dataType >= kDataTypeCount) return Fail(status, KQ_ERROR_BAD_DATA_TYPE);
+  if (MissesItsArray(value)) return Fail(status, KQ_ERROR_LIST_ARRAY_MISSING);
   if (value.dataType == KQ_DATA_TYPE_KEYWORD && value.u.keyNum >= kKeywordCount)
     return Fail(status, KQ_ERROR_BAD_KEYWORD);
   if (value.dataType == KQ_DATA_TYPE_ATTACH && value.u.attachVal != nullptr) {
@@ -71,6 +72,22 @@ bool HasDuplicateView(const KQDisplayInstanceStructList &instances) {
 }
 
 }  // namespace
+
+bool MissesItsArray(const KQValueStruct &value) {
+  switch (value.dataType) {
+    case KQ_DATA_TYPE_BYTES:
+      return value.u.byteListVal != nullptr && value.u.byteListVal->numItems != 0 &&
+             value.u.byteListVal->bytes == nullptr;
+    case KQ_DATA_TYPE_COORDS:
+      return value.u.coordListVal != nullptr && value.u.coordListVal->numItems != 0 &&
+             value.u.coordListVal->items == nullptr;
+    case KQ_DATA_TYPE_CURRENCY:
+      return value.u.currencyVal != nullptr && value.u.currencyVal->funcList.numItems != 0 &&
+             value.u.currencyVal->funcList.items == nullptr;
+    default:
+      return false;
+  }
+}
 
 int CheckAttachmentName(const KQAttachStruct *attachment, const TextMeasure &measure) {
   if (IsEmpty(attachment->name)) return KQ_ERROR_NAME_MISSING;

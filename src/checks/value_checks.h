@@ -12,8 +12,14 @@ namespace kq::checks {
 // is missing or empty, 109 when it is longer than 255.
 int CheckAttachmentName(const KQAttachStruct *attachment, const TextMeasure &measure);
 
-// A value: a known data type (110), a known keyword (197), an attachment
-// with a valid name. Whether it passes or not, a value whose data type
+// A byte list, coordinate list or currency value whose list counts items
+// but has no array: a fault of the caller's, never sent or written as an
+// empty list.
+bool MissesItsArray(const KQValueStruct &value);
+
+// A value: a known data type (110), a known keyword (197), a byte,
+// coordinate or functional currency list with its array (165), an
+// attachment with a valid name. Whether it passes or not, a value whose data type
 // carries a pointer that is null (and a currency value without its value
 // text) becomes a null value: only its data type is changed, so what it
 // pointed to stays the caller's.

@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 
+#include "checks/value_checks.h"
 #include "codecs/currency_text.h"
 #include "kq/codecs.h"
 #include "kq/release.h"
@@ -47,7 +48,7 @@ bool ReadHexBytes(TextCursor &cursor, unsigned char *bytes, std::size_t count) {
 }
 
 char *FormatByteList(const KQByteList *list) {
-  const uint32_t count = list != nullptr && list->bytes != nullptr ? list->numItems : 0;
+  const uint32_t count = list != nullptr ? list->numItems : 0;
   const std::size_t size = 2 * kNumberFieldRoom + 2 * static_cast<std::size_t>(count) + 2;
   auto *text = static_cast<char *>(rpc::AllocateZeroed(size));
   if (text == nullptr) return nullptr;
@@ -74,7 +75,7 @@ char *FormatAttachment(const KQAttachStruct &attachment) {
 }
 
 char *FormatCoordinates(const KQCoordList *list) {
-  const uint32_t count = list != nullptr && list->items != nullptr ? list->numItems : 0;
+  const uint32_t count = list != nullptr ? list->numItems : 0;
   const std::size_t size = kNumberFieldRoom + 2 * kNumberFieldRoom * count + 1;
   auto *text = static_cast<char *>(rpc::AllocateZeroed(size));
   if (text == nullptr) return nullptr;
@@ -219,6 +220,11 @@ int32_t ReadTwosComplement(TextCursor &cursor) {
   return static_cast<int32_t>(bits);
 }
 
+bool HasValueBody(uint32_t dataType) {
+  return dataType <= KQ_DATA_TYPE_TIME_OF_DAY ||
+         (dataType >= KQ_DATA_TYPE_ULONG && dataType <= kLargestDataType);
+}
+
 bool IsCountedTextType(uint32_t dataType) {
   switch (dataType) {
     case KQ_DATA_TYPE_CHAR:
@@ -288,11 +294,13 @@ int ValueBodyText::Format(const KQValueStruct &value) {
     case KQ_DATA_TYPE_TIME_OF_DAY:
       return number("%" PRIu32, static_cast<uint32_t>(value.u.timeOfDayVal));
     case KQ_DATA_TYPE_BYTES:
+      if (checks::MissesItsArray(value)) return KQ_ERROR_LIST_ARRAY_MISSING;
       return own(FormatByteList(value.u.byteListVal));
     case KQ_DATA_TYPE_ATTACH:
       if (value.u.attachVal == nullptr) return number("%d", 0);
       return own(FormatAttachment(*value.u.attachVal));
     case KQ_DATA_TYPE_CURRENCY: {
+      if (checks::MissesItsArray(value)) return KQ_ERROR_LIST_ARRAY_MISSING;
       if (value.u.currencyVal == nullptr) {
         text_ = "";
         return 0;
@@ -303,6 +311,7 @@ int ValueBodyText::Format(const KQValueStruct &value) {
       return own(text);
     }
     case KQ_DATA_TYPE_COORDS:
+      if (checks::MissesItsArray(value)) return KQ_ERROR_LIST_ARRAY_MISSING;
       return own(FormatCoordinates(value.u.coordListVal));
     default:
       text_ = "";
@@ -453,6 +462,10 @@ extern "C" {
 KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
   if (value == nullptr || position == nullptr || buffer == nullptr)
     return KQ_ERROR_NULL_ARGUMENT;
+  // What KQDecodeValueFromText cannot read back is not written, not in part
+  // either.
+  if (!HasValueBody(value->dataType)) return KQ_ERROR_BAD_DATA_TYPE;
+  if (kq::checks::MissesItsArray(*value)) return KQ_ERROR_LIST_ARRAY_MISSING;
   try {
     TextWriter writer(buffer, position, limit);
     return EncodeValue(CurrentCodecContext(), *value, writer);

@@ -13,6 +13,9 @@ namespace kq::codecs {
 
 inline constexpr uint32_t kLargestDataType = 43;
 
+// Which data types the value form has a body for (0 to 14 and 40 to 43):
+// what the decoder reads back.
+bool HasValueBody(uint32_t dataType);
 // Which data types carry their body as a counted text.
 bool IsCountedTextType(uint32_t dataType);
 

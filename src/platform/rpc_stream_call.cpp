@@ -1,7 +1,9 @@
 #include "platform/rpc_stream_call.h"
 
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <atomic>
@@ -14,9 +16,17 @@
 namespace kq::rpc {
 namespace {
 
-// The xid of the next call of the process: a call only needs its reply to
-// carry its own.
-std::atomic<uint32_t> next_xid{static_cast<uint32_t>(time(nullptr))};
+// The first xid of a connection: random, so that nobody who knows when the
+// connection was made can tell the xids of its calls (a forged reply needs
+// the xid of the call it answers). Should the system have no randomness to
+// give, the time, the process and a count of the connections stand in.
+uint32_t FirstXid() {
+  uint32_t xid = 0;
+  if (getrandom(&xid, sizeof xid, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof xid)) return xid;
+  static std::atomic<uint32_t> made{0};
+  return static_cast<uint32_t>(time(nullptr)) ^ (static_cast<uint32_t>(getpid()) << 16) ^
+         (made.fetch_add(1, std::memory_order_relaxed) * 0x9e3779b9u);
+}
 
 clnt_stat Fail(rpc_err *error, clnt_stat status, int error_number = 0) {
   *error = rpc_err{};
@@ -51,6 +61,7 @@ CallStream::~CallStream() {
 
 bool CallStream::Open(int fd) {
   fd_ = fd;
+  nextXid_ = FirstXid();
   xdrrec_create(&xdrs_, 0, 0, reinterpret_cast<char *>(this), Read, Write);
   open_ = xdrs_.x_ops != nullptr;
   return open_;
@@ -136,7 +147,7 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
   timedOut_ = false;
 
   rpc_msg call{};
-  call.rm_xid = next_xid.fetch_add(1, std::memory_order_relaxed);
+  call.rm_xid = nextXid_++;
   call.rm_direction = CALL;
   call.rm_call.cb_rpcvers = RPC_MSG_VERSION;
   call.rm_call.cb_prog = target.program;

@@ -75,6 +75,7 @@ class CallStream {
   ReplyBudget *budget_ = nullptr;  // of the reply being read
   int error_ = 0;
   bool timedOut_ = false;
+  uint32_t nextXid_ = 0;  // of the connection's next call; random at first
 };
 
 // One call on a stream made for it alone: CallStream::Call on a new stream

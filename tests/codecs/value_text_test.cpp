@@ -78,9 +78,42 @@ TEST(ValueText, WritesEachDataTypeAsTheServerDoes) {
   v = value(KQ_DATA_TYPE_COORDS), v.u.coordListVal = &coordinates, add(v, "41\\2\\1\\-2\\30\\40\\");
   v = value(KQ_DATA_TYPE_COORDS), v.u.coordListVal = &noCoordinates, add(v, "41\\0\\\\");
   v = value(KQ_DATA_TYPE_VIEW), v.u.viewVal = text, add(v, "42\\3\\a\\b\\");
-  v = value(20), add(v, "20\\\\");
   for (const Case &c : table)
     EXPECT_EQ(Encoded(c.value), c.text) << "data type " << c.value.dataType;
+}
+
+// What the decoder would not read back is not written: a data type without
+// a value form (15 to 39, above 43) gives 110, a byte or coordinate list
+// that counts items it does not have gives 165; nothing is written then.
+TEST(ValueText, RefusesWhatCannotBeReadBack) {
+  KQByteList missingBytes{1, 2, nullptr};
+  KQCoordList missingPoints{2, nullptr};
+  struct Case {
+    KQValueStruct value;
+    int result;
+  };
+  std::vector<Case> cases;
+  for (uint32_t type : {15u, 20u, 30u, 39u, 44u, 0xFFFFFFFFu}) {
+    KQValueStruct value{};
+    value.dataType = type;
+    cases.push_back({value, KQ_ERROR_BAD_DATA_TYPE});
+  }
+  KQValueStruct bytes{};
+  bytes.dataType = KQ_DATA_TYPE_BYTES;
+  bytes.u.byteListVal = &missingBytes;
+  cases.push_back({bytes, KQ_ERROR_LIST_ARRAY_MISSING});
+  KQValueStruct points{};
+  points.dataType = KQ_DATA_TYPE_COORDS;
+  points.u.coordListVal = &missingPoints;
+  cases.push_back({points, KQ_ERROR_LIST_ARRAY_MISSING});
+  for (const Case &c : cases) {
+    char buffer[64] = "untouched";
+    int position = 0;
+    EXPECT_EQ(KQEncodeValueToText(&c.value, &position, sizeof buffer - 1, buffer), c.result)
+        << "data type " << c.value.dataType;
+    EXPECT_EQ(position, 0) << "data type " << c.value.dataType;
+    EXPECT_STREQ(buffer, "untouched") << "data type " << c.value.dataType;
+  }
 }
 
 TEST(ValueText, EveryBodyReadsBack) {

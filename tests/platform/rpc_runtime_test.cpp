@@ -15,6 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <set>
 #include <optional>
 #include <string>
 #include <thread>
@@ -98,6 +101,36 @@ TEST_F(RpcRuntime, DirectClientCallsEveryAddressOfTheServer) {
   EXPECT_EQ(calls[0].program, test::kFastProgram);
   EXPECT_EQ(calls[0].version, 12u);
   EXPECT_EQ(calls[0].procedure, kEchoProcedure);
+}
+
+// A connection's calls are numbered from a random first xid, one up per
+// call: nobody who knows when it was made can tell its xids (a forged reply
+// must carry the xid of the call it answers).
+TEST_F(RpcRuntime, EachConnectionNumbersItsCallsFromARandomXid) {
+  constexpr int kConnections = 3;
+  for (int i = 0; i < kConnections; ++i) {
+    CLIENT *client = Connect();
+    ASSERT_NE(client, nullptr) << CreationErrorText();
+    for (int32_t argument : {1, 2}) {
+      int32_t result = 0;
+      EXPECT_EQ(Call(client, kEchoProcedure, kLong, &argument, kLong, &result, kCallTimeout),
+                RPC_SUCCESS);
+    }
+    DestroyClient(client);
+  }
+  const std::vector<test::ReceivedCall> calls = server_.Calls();
+  ASSERT_EQ(calls.size(), 2u * kConnections);
+  const auto now = static_cast<int64_t>(std::time(nullptr));
+  std::set<uint32_t> firsts;
+  for (int i = 0; i < kConnections; ++i) {
+    const uint32_t first = calls[2 * i].xid;
+    EXPECT_EQ(calls[2 * i + 1].xid, first + 1);
+    // Not the clock (the chance that a random number falls this close is
+    // below one in two million).
+    EXPECT_GT(std::llabs(static_cast<int64_t>(first) - now), 1000) << first;
+    firsts.insert(first);
+  }
+  EXPECT_EQ(firsts.size(), static_cast<std::size_t>(kConnections));
 }
 
 TEST_F(RpcRuntime, CallRecordReadsTheSameInPython) {

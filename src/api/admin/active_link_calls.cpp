@@ -12,6 +12,7 @@
 #include "api/server_switch.h"
 #include "api/version_gate.h"
 #include "checks/control_checks.h"
+#include "checks/value_checks.h"
 #include "kq/admin.h"
 #include "kq/release.h"
 #include "kq/server_info.h"
@@ -33,6 +34,17 @@ bool AsksRedirect(const KQStatusList &status) {
   for (uint32_t i = 0; status.items != nullptr && i < status.numItems; ++i)
     if (status.items[i].messageNum == KQ_ERROR_RUN_ON_OTHER_SERVER) return true;
   return false;
+}
+
+// The values given to the action, checked as any call's values (either list
+// may be left out or empty).
+int CheckGivenValues(api::FrameCore &call, KQFieldValueList *first, KQFieldValueList *second) {
+  const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *call.control());
+  for (KQFieldValueList *list : {first, second})
+    if (const int result = checks::CheckFieldValueList(list, true, measure, call.status());
+        checks::Stops(result))
+      return result;
+  return 0;
 }
 
 KQEntryFieldValueList GivenList(const KQFieldValueList *list) {
@@ -112,7 +124,8 @@ KQ_API int KQGetListSQLForActiveLink(KQControlStruct *control, const char *activ
                       return rows == nullptr ? KQAddStatus(status, KQ_MESSAGE_ERROR,
                                                            KQ_ERROR_OUTPUT_MISSING, nullptr)
                                              : 0;
-                    }))
+                    },
+                    [&] { return CheckGivenValues(call, firstValues, secondValues); }))
       return call.result();
     call.Record(activeLink, action, secondNumber, time, firstValues, secondValues, maxRows, rows,
                 matches, returnedCommand);
@@ -154,7 +167,8 @@ KQ_API int KQExecuteProcessForActiveLink(KQControlStruct *control, const char *a
                                          char **output, char **returnedCommand,
                                          KQStatusList *status) {
   return api::RunCall<calls::KQExecuteProcessForActiveLink>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+                    [&] { return CheckGivenValues(call, firstValues, fieldValues); }))
       return call.result();
     call.Record(activeLink, action, firstNumber, secondNumber, time, firstValues, fieldValues,
                 returnStatus, output, returnedCommand);

@@ -124,6 +124,7 @@ KQ_API int KQDeregisterForAlerts(KQControlStruct *control, unsigned int port,
 
 // The list is required; a missing one is refused (105).
 KQ_API int KQGetListAlertUser(KQControlStruct *control, KQNameList *users, KQStatusList *status) {
+  if (users != nullptr) *users = KQNameList{};
   return api::RunCall<calls::KQGetListAlertUser>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
                     [&] {

@@ -8,6 +8,7 @@
 
 #include "api/call_frame.h"
 #include "checks/control_checks.h"
+#include "checks/value_checks.h"
 #include "kq/debugger.h"
 #include "session/status/status_list.h"
 
@@ -22,10 +23,12 @@ void Move(T &from, T *to) {
 }
 
 // One debugger call: `fill` completes the request, `take` moves the outputs
-// out of the reply. Each of `outputs` must be given (105 otherwise).
+// out of the reply. Each of `outputs` must be given (105 otherwise); the
+// values the call sends, when it sends any, are checked as any call's.
 template <class Call, class Fill, class Take>
 int Debug(KQControlStruct *control, KQStatusList *status,
-          std::initializer_list<const void *> outputs, Fill fill, Take take) {
+          std::initializer_list<const void *> outputs, Fill fill, Take take,
+          std::initializer_list<KQFieldValueList *> sent = {}) {
   return api::RunCall<Call>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
                     [&] {
@@ -33,6 +36,16 @@ int Debug(KQControlStruct *control, KQStatusList *status,
                         if (output == nullptr)
                           return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUTPUT_MISSING,
                                              nullptr);
+                      return 0;
+                    },
+                    [&] {
+                      const checks::TextMeasure measure =
+                          checks::MeasureForCall(call.session(), *control);
+                      for (KQFieldValueList *values : sent)
+                        if (const int result =
+                                checks::CheckFieldValueList(values, true, measure, status);
+                            checks::Stops(result))
+                          return result;
                       return 0;
                     }))
       return call.result();
@@ -99,6 +112,8 @@ KQ_API int KQWfdGetCurrentLocation(KQControlStruct *control, unsigned int select
 KQ_API int KQWfdGetFieldValues(KQControlStruct *control, unsigned int selector,
                                KQFieldValueList *firstValues, KQFieldValueList *secondValues,
                                KQStatusList *status) {
+  if (firstValues != nullptr) *firstValues = KQFieldValueList{};
+  if (secondValues != nullptr) *secondValues = KQFieldValueList{};
   return Debug<calls::KQWfdGetFieldValues>(
       control, status, {firstValues, secondValues},
       [&](FlagArgs &request) { request.flag = selector; },
@@ -117,7 +132,7 @@ KQ_API int KQWfdSetFieldValues(KQControlStruct *control, KQFieldValueList *first
         if (firstValues != nullptr) request.firstValues = *firstValues;
         if (secondValues != nullptr) request.secondValues = *secondValues;
       },
-      [](StatusResult &) { return 0; });
+      [](StatusResult &) { return 0; }, {firstValues, secondValues});
 }
 
 KQ_API int KQWfdGetDebugMode(KQControlStruct *control, unsigned int *mode, KQStatusList *status) {
@@ -192,6 +207,7 @@ KQ_API int KQWfdClearBreakpoint(KQControlStruct *control, unsigned int breakpoin
 
 KQ_API int KQWfdListBreakpoints(KQControlStruct *control, KQWfdBreakpointList *breakpoints,
                                 KQStatusList *status) {
+  if (breakpoints != nullptr) *breakpoints = KQWfdBreakpointList{};
   return Debug<calls::KQWfdListBreakpoints>(
       control, status, {breakpoints}, [](ControlArgs &) {},
       [&](WfdListBreakpointsResult &reply) {

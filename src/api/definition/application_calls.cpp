@@ -176,6 +176,7 @@ KQ_API int KQCreateOverlayFromObject(KQControlStruct *control, KQOverlayObjectSt
 
 KQ_API int KQGetObjectChangeTimes(KQControlStruct *control, KQObjectChangeTimesList *changeTimes,
                                   KQStatusList *status) {
+  if (changeTimes != nullptr) *changeTimes = KQObjectChangeTimesList{};
   return api::RunCall<calls::KQGetObjectChangeTimes>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
       return call.result();
@@ -192,8 +193,11 @@ KQ_API int KQGetObjectChangeTimes(KQControlStruct *control, KQObjectChangeTimesL
 KQ_API int KQGetCacheEvent(KQControlStruct *control, KQInternalIdList *eventIds,
                            unsigned int option, KQInternalIdList *events, unsigned int *count,
                            KQStatusList *status) {
+  if (events != nullptr) *events = KQInternalIdList{};
+  if (count != nullptr) *count = 0;
   return api::RunCall<calls::KQGetCacheEvent>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                    [&] { return checks::CheckIdList(eventIds, status); }))
       return call.result();
     call.Record(eventIds, option);
     call.Print("", static_cast<const KQInternalIdList *>(events));
@@ -282,7 +286,7 @@ KQ_API int KQGetMultipleEntryPoints(
     if (call.Checks(
             [&] { return checks::CheckControlStruct(control, status); },
             [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); },
-            [&] { return checks::OpenList(types, true, 0, status).value_or(0); }))
+            [&] { return checks::CheckListArray(types, status); }))
       return call.result();
     call.Record(changedSince, names, types, name, firstNumber, secondNumber);
     return Exchange(

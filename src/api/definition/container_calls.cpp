@@ -14,19 +14,15 @@ using namespace kq::api::definition;
 
 namespace {
 
-// A list of type numbers: a count comes with its array (165).
-int CheckTypes(const KQContainerTypeList *types, KQStatusList *status) {
-  return checks::OpenList(types, true, 0, status).value_or(0);
-}
-
 // The parts a create and a change check after the name.
 template <class Call>
 bool ContainerChecks(api::Frame<Call> &call, KQPermissionList *groups,
-                     KQContainerOwnerObjList *ownerObjects, KQReferenceList *references,
-                     const char *owner, KQPropList *properties) {
+                     KQInternalIdList *subAdminGroups, KQContainerOwnerObjList *ownerObjects,
+                     KQReferenceList *references, const char *owner, KQPropList *properties) {
   KQStatusList *status = call.status();
   const checks::TextMeasure measure = MeasureOf(call);
   return call.Checks([&] { return checks::CheckPermissionList(groups, true, status); },
+                     [&] { return checks::CheckCountedArray(subAdminGroups, status); },
                      [&] { return checks::CheckContainerOwnerList(ownerObjects, measure, status); },
                      [&] { return checks::CheckReferenceList(references, measure, status); },
                      [&] { return checks::CheckName(owner, true, measure, status); },
@@ -50,7 +46,7 @@ KQ_API int KQGetContainer(KQControlStruct *control, const char *name,
   ClearOutputs(outputs);
   return api::RunCall<calls::KQGetContainer>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); },
-                    [&] { return CheckTypes(referenceTypes, status); }))
+                    [&] { return checks::CheckListArray(referenceTypes, status); }))
       return call.result();
     call.Record(name, referenceTypes);
     PrintOutputs(call, outputs);
@@ -83,7 +79,7 @@ KQ_API int KQSetContainer(KQControlStruct *control, const char *name, const char
     const bool renames = !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
     // The references flag and the trailing text change nothing by themselves.
     if (!renames && NothingGiven(parts)) return NothingToChange(status);
-    if (ContainerChecks(call, groups, ownerObjects, references, owner, properties))
+    if (ContainerChecks(call, groups, subAdminGroups, ownerObjects, references, owner, properties))
       return call.result();
     call.Record(name, newName, groups, subAdminGroups, ownerObjects, label, description, type,
                 references, referencesFlag, helpText, owner, changeDiary, properties, objectText);
@@ -112,7 +108,7 @@ KQ_API int KQCreateContainer(KQControlStruct *control, const char *name, KQPermi
                                    changeDiary, properties};
   return api::RunCall<calls::KQCreateContainer>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
-        ContainerChecks(call, groups, ownerObjects, references, owner, properties))
+        ContainerChecks(call, groups, subAdminGroups, ownerObjects, references, owner, properties))
       return call.result();
     call.Record(name, groups, subAdminGroups, ownerObjects, label, description, type, references,
                 referencesFlag, helpText, owner, changeDiary, properties, objectText);
@@ -139,8 +135,9 @@ KQ_API int KQGetListContainer(KQControlStruct *control, KQTimestamp changedSince
   return api::RunCall<calls::KQGetListContainer>(control, status, [&](auto &call) {
     if (call.Checks(
             [&] { return checks::CheckControlStruct(control, status); },
-            [&] { return CheckTypes(containerTypes, status); },
+            [&] { return checks::CheckListArray(containerTypes, status); },
             [&] { return checks::CheckContainerOwnerList(ownerObjects, MeasureOf(call), status); },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
             [&] {
               return containers == nullptr ? checks::Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0;
             }))
@@ -185,14 +182,14 @@ KQ_API int KQGetMultipleContainers(
                     [&] {
                       return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status);
                     },
-                    [&] { return CheckTypes(containerTypes, status); },
+                    [&] { return checks::CheckListArray(containerTypes, status); },
                     [&] {
                       return ownerObjects != nullptr && ownerObjects->numItems > 0
                                  ? checks::CheckContainerOwnerList(ownerObjects, MeasureOf(call),
                                                                    status)
                                  : 0;
                     },
-                    [&] { return CheckTypes(referenceTypes, status); }))
+                    [&] { return checks::CheckListArray(referenceTypes, status); }))
       return call.result();
     call.Record(changedSince, names, containerTypes, listFlags, ownerObjects, referenceTypes);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

@@ -68,7 +68,8 @@ KQ_API int KQSetField(KQControlStruct *control, const char *form, KQInternalId f
             [&] { return checks::CheckFieldLimit(limit, measure, status); },
             [&] { return checks::CheckDisplayInstanceList(display, true, measure, status); },
             [&] { return checks::CheckName(owner, true, measure, status); },
-            [&] { return CheckSetFieldOptions(setFieldOptions, status); }))
+            [&] { return CheckSetFieldOptions(setFieldOptions, status); },
+            [&] { return checks::CheckPropList(properties, true, measure, status); }))
       return call.result();
     call.Record(form, fieldId, newName, mapping, option, createMode, bitOption, defaultValue,
                 permissions, limit, display, helpText, owner, changeDiary, setFieldOptions,
@@ -162,8 +163,10 @@ KQ_API int KQGetListField(KQControlStruct *control, const char *form, unsigned i
                           KQInternalIdList *fieldIds, KQStatusList *status) {
   if (fieldIds != nullptr) ClearList(*fieldIds);
   return api::RunCall<calls::KQGetListField>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
-                    [&] { return MissingOutput(fieldIds, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
+            [&] { return MissingOutput(fieldIds, status); }))
       return call.result();
     call.Record(form, fieldTypes, changedSince, properties);
     call.Print("Field Id List:", static_cast<const KQInternalIdList *>(fieldIds));
@@ -183,8 +186,10 @@ KQ_API int KQGetListNameByValues(KQControlStruct *control, const char *form, KQP
                                  KQNameList *names, KQStatusList *status) {
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListNameByValues>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
-                    [&] { return MissingOutput(names, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
+            [&] { return MissingOutput(names, status); }))
       return call.result();
     call.Record();
     return Exchange(
@@ -222,7 +227,8 @@ KQ_API int KQGetMultipleFields(
   if (exists == nullptr) return checks::Fail(status, KQ_ERROR_EXISTS_LIST_MISSING);
   if (!call.FindSession()) return call.result();
   try {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+                    [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.Leave(call.result());
     call.Record(form, fieldIds);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

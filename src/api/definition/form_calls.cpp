@@ -17,14 +17,16 @@ namespace {
 template <class Call>
 bool FormPartChecks(api::Frame<Call> &call, KQCompoundSchema *schema, bool schemaMayBeMissing,
                     KQSchemaInheritanceList *inheritance, KQPermissionList *groups,
-                    KQEntryListFieldList *entryListFields, KQSortList *sortList,
+                    KQInternalIdList *subAdminGroups, KQEntryListFieldList *entryListFields,
+                    KQSortList *sortList,
                     KQIndexList *indexes, KQArchiveInfoStruct *archive, const char *owner) {
   KQStatusList *status = call.status();
   const checks::TextMeasure measure = MeasureOf(call);
   return call.Checks(
       [&] { return checks::CheckCompoundSchema(schema, schemaMayBeMissing, measure, status); },
-      [&] { return checks::OpenList(inheritance, true, 0, status).value_or(0); },
+      [&] { return checks::CheckListArray(inheritance, status); },
       [&] { return checks::CheckPermissionList(groups, true, status); },
+      [&] { return checks::CheckCountedArray(subAdminGroups, status); },
       [&] { return checks::CheckEntryListFieldList(entryListFields, measure, status); },
       [&] { return checks::CheckSortList(sortList, status); },
       [&] { return checks::CheckIndexList(indexes, status); },
@@ -72,8 +74,8 @@ KQ_API int KQSetSchema(KQControlStruct *control, const char *name, const char *n
     // A new name renames only when it is not the form's own (byte for byte).
     const bool renames = !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
     if (!renames && NothingGiven(parts)) return NothingToChange(status);
-    if (FormPartChecks(call, schema, true, inheritance, groups, entryListFields, sortList, indexes,
-                       archive, owner) ||
+    if (FormPartChecks(call, schema, true, inheritance, groups, subAdminGroups, entryListFields,
+                       sortList, indexes, archive, owner) ||
         call.Checks(
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); }))
       return call.result();
@@ -105,8 +107,8 @@ KQ_API int KQCreateSchema(KQControlStruct *control, const char *name, KQCompound
                                 owner,   changeDiary, properties};
   return api::RunCall<calls::KQCreateSchema>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
-        FormPartChecks(call, schema, false, inheritance, groups, entryListFields, sortList, indexes,
-                       archive, owner))
+        FormPartChecks(call, schema, false, inheritance, groups, subAdminGroups, entryListFields,
+                       sortList, indexes, archive, owner))
       return call.result();
     if (call.Checks([&] {
           return checks::CheckPropListWhenGiven(properties, MeasureOf(call), status);
@@ -133,8 +135,11 @@ KQ_API int KQGetListSchema(KQControlStruct *control, KQTimestamp changedSince,
                            KQPropList *properties, KQNameList *names, KQStatusList *status) {
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListSchema>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] { return MissingOutput(names, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckIdList(fieldIds, status); },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
+            [&] { return MissingOutput(names, status); }))
       return call.result();
     call.Record(changedSince, formType, name, fieldIds, properties);
     call.Print("Schema List:", static_cast<const KQNameList *>(names));
@@ -161,6 +166,8 @@ KQ_API int KQGetListSchemaWithAlias(KQControlStruct *control, KQTimestamp change
   return api::RunCall<calls::KQGetListSchemaWithAlias>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] { return checks::CheckName(name, true, MeasureOf(call), status); },
+                    [&] { return checks::CheckIdList(fieldIds, status); },
+                    [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
                     [&] { return MissingOutput(names, status); }))
       return call.result();
     call.Record(changedSince, formType, name, fieldIds, aliasName, properties);
@@ -208,7 +215,7 @@ KQ_API int KQGetMultipleSchemas(
     // Empty name and type lists ask for every form and travel empty.
     if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
                     [&] { return checks::CheckNameList(formNames, true, MeasureOf(call), status); },
-                    [&] { return checks::OpenList(formTypes, true, 0, status).value_or(0); },
+                    [&] { return checks::CheckListArray(formTypes, status); },
                     [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.result();
     call.Record(changedSince, formTypes, formNames, fieldIds);

@@ -15,11 +15,12 @@ using namespace kq::api::definition;
 namespace {
 
 int NoFieldIds(const KQInternalIdList *ids, KQStatusList *status) {
-  return ids == nullptr || ids->numItems == 0 ? checks::Fail(status, KQ_ERROR_ID_MISSING) : 0;
+  if (auto done = checks::OpenList(ids, false, KQ_ERROR_ID_MISSING, status)) return *done;
+  return 0;
 }
 
 // A list of one element per field: given lists (with items, unless
-// `evenEmpty`) must have the id list's count.
+// `evenEmpty`) must have the id list's count, and a count its array (165).
 class ParallelLists {
  public:
   explicit ParallelLists(uint32_t count) : count_(count) {}
@@ -27,15 +28,18 @@ class ParallelLists {
   ParallelLists &Add(const List *list, bool evenEmpty = false) {
     if (list != nullptr && (evenEmpty || list->numItems > 0) && list->numItems != count_)
       mismatch_ = true;
+    if (list != nullptr && list->numItems > 0 && list->items == nullptr) missingArray_ = true;
     return *this;
   }
   int Result(KQStatusList *status) const {
+    if (missingArray_) return checks::Fail(status, KQ_ERROR_LIST_ARRAY_MISSING);
     return mismatch_ ? checks::Fail(status, KQ_ERROR_PARALLEL_LIST_COUNTS) : 0;
   }
 
  private:
   uint32_t count_;
   bool mismatch_ = false;
+  bool missingArray_ = false;
 };
 
 // Each number of a required list passes `check` (with its field's id).

@@ -58,6 +58,27 @@ int CheckProperties(api::Frame<Call> &call, KQPropList *properties) {
   return stops ? call.result() : 0;
 }
 
+// The objects of a task, which the server reads: a count comes with its
+// array. The result that ends the call, or 0.
+template <class Call>
+int CheckObjects(api::Frame<Call> &call, KQTaskObjectList *objects) {
+  const bool stops = call.Checks([&] { return checks::CheckListArray(objects, call.status()); });
+  return stops ? call.result() : 0;
+}
+
+// Objects added to or removed from a task.
+template <class Call>
+int ChangeObjects(KQControlStruct *control, const char *task, KQTaskObjectList *objects,
+                  KQStatusList *status) {
+  return TaskCall<Call>(
+      control, status, {{task}}, [&](auto &call) { return CheckObjects(call, objects); },
+      [&](TaskObjectsArgs &request) {
+        request.taskName = const_cast<char *>(task);
+        request.objects = OrEmpty(objects);
+      },
+      [](auto &, auto &) {});
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,7 +87,11 @@ KQ_API int KQCreateTask(KQControlStruct *control, const char *task, const char *
                         KQPropList *properties, KQTaskObjectList *objects, KQStatusList *status) {
   const CreateTaskParts parts{text, properties, objects};
   return TaskCall<calls::KQCreateTask>(
-      control, status, {{task}}, [&](auto &call) { return CheckProperties(call, properties); },
+      control, status, {{task}},
+      [&](auto &call) {
+        if (const int stop = CheckProperties(call, properties)) return stop;
+        return CheckObjects(call, objects);
+      },
       [&](CreateTaskArgs &request) {
         request.name = const_cast<char *>(task);
         request.givenMask = FillParts(request, parts);
@@ -153,18 +178,12 @@ KQ_API int KQRollbackToCheckpoint(KQControlStruct *control, const char *task,
 
 KQ_API int KQAddObjects(KQControlStruct *control, const char *task, KQTaskObjectList *objects,
                         KQStatusList *status) {
-  return TaskCall<calls::KQAddObjects>(control, status, {{task}}, [&](TaskObjectsArgs &request) {
-    request.taskName = const_cast<char *>(task);
-    request.objects = OrEmpty(objects);
-  });
+  return ChangeObjects<calls::KQAddObjects>(control, task, objects, status);
 }
 
 KQ_API int KQRemoveObjects(KQControlStruct *control, const char *task, KQTaskObjectList *objects,
                            KQStatusList *status) {
-  return TaskCall<calls::KQRemoveObjects>(control, status, {{task}}, [&](TaskObjectsArgs &request) {
-    request.taskName = const_cast<char *>(task);
-    request.objects = OrEmpty(objects);
-  });
+  return ChangeObjects<calls::KQRemoveObjects>(control, task, objects, status);
 }
 
 KQ_API int KQGetTask(KQControlStruct *control, const char *task, unsigned int option,

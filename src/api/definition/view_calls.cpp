@@ -1,6 +1,7 @@
 // The calls on the views of a form: read, change, create and delete one
 // view, list a form's view ids and read several views at once.
 #include "api/definition/definition_family.h"
+#include "checks/list_checks.h"
 #include "checks/value_checks.h"
 #include "kq/definitions.h"
 
@@ -87,9 +88,11 @@ KQ_API int KQGetListVUI(KQControlStruct *control, const char *form, KQTimestamp 
                         KQPropList *properties, KQInternalIdList *viewIds, KQStatusList *status) {
   if (viewIds != nullptr) ClearList(*viewIds);
   return api::RunCall<calls::KQGetListVUI>(control, status, [&](auto &call) {
-    if (call.Checks([&] {
-          return checks::CheckControlAndOptionalName(control, form, viewIds == nullptr, status);
-        }))
+    if (call.Checks(
+            [&] {
+              return checks::CheckControlAndOptionalName(control, form, viewIds == nullptr, status);
+            },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); }))
       return call.result();
     call.Record(form, changedSince, properties);
     call.Print("VUI Id List:", static_cast<const KQInternalIdList *>(viewIds));
@@ -120,7 +123,8 @@ KQ_API int KQGetMultipleVUIs(KQControlStruct *control, const char *form, KQInter
   const auto recorded = RecordedOutputs(viewIds, outputs);
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleVUIs>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+                    [&] { return checks::CheckIdList(viewIds, status); }))
       return call.result();
     call.Record(form, viewIds, changedSince);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

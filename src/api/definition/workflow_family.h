@@ -103,6 +103,7 @@ struct WorkflowChecked {
   bool timeRequired = false;  // an escalation's create: null gives 247
   const KQWorkflowConnectStruct *forms = nullptr;
   const unsigned int *operationMask = nullptr;
+  const KQInternalIdList *groups = nullptr;  // an active link's groups
   bool emptyGroups = false;  // an active link's group list empty: warning 71
   const unsigned int *executeMask = nullptr;
   const unsigned int *enable = nullptr;
@@ -138,6 +139,7 @@ bool WorkflowChecks(Frame<Call> &call, const WorkflowChecked<Traits> &p) {
                    ? checks::Fail(status, KQ_ERROR_BAD_OPERATION_MASK)
                    : 0;
       },
+      [&] { return checks::CheckIdList(p.groups, status); },
       [&] {
         // An active link no group may run is allowed, with a warning.
         if (p.emptyGroups) KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_NO_GROUPS, nullptr);
@@ -199,8 +201,10 @@ WorkflowChecked<Traits> CheckedOf(const Parts &p) {
   if constexpr (requires { p.enable; }) checked.enable = p.enable;
   if constexpr (requires { p.errorName; }) checked.errorName = p.errorName;
   if constexpr (requires { p.executeMask; }) checked.executeMask = p.executeMask;
-  if constexpr (requires { p.groups; })
+  if constexpr (requires { p.groups; }) {
+    checked.groups = p.groups;
     checked.emptyGroups = p.groups != nullptr && p.groups->numItems == 0;
+  }
   return checked;
 }
 
@@ -264,6 +268,7 @@ int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
   checked.properties = fromParts.properties;
   if (checked.time == nullptr) checked.time = fromParts.time;
   if (checked.errorName == nullptr) checked.errorName = fromParts.errorName;
+  checked.groups = fromParts.groups;
   if constexpr (requires { parts.groups; })
     checked.emptyGroups = parts.groups == nullptr || parts.groups->numItems == 0;
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
@@ -294,9 +299,11 @@ int ListNames(KQControlStruct *control, KQStatusList *status, const char *form,
               const char *label) {
   if (names != nullptr) ClearList(*names);
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] {
-          return checks::CheckControlAndOptionalName(control, form, names == nullptr, status);
-        }))
+    if (call.Checks(
+            [&] {
+              return checks::CheckControlAndOptionalName(control, form, names == nullptr, status);
+            },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); }))
       return call.result();
     call.Record(form, changedSince, properties);
     call.Print(label, static_cast<const KQNameList *>(names));

@@ -137,7 +137,8 @@ KQ_API int KQGetEntry(KQControlStruct *control, const char *form, KQEntryIdList 
     if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
       return call.result();
     if (entryId == nullptr) return 0;
-    if (call.Checks([&] { return checks::CheckEntryId(entryId, false, MeasureOf(call), status); }))
+    if (call.Checks([&] { return checks::CheckEntryId(entryId, false, MeasureOf(call), status); },
+                    [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.result();
     call.Record(form, entryId, fieldIds);
     call.Print("", static_cast<const KQFieldValueList *>(values));
@@ -250,7 +251,10 @@ KQ_API int KQServiceEntry(KQControlStruct *control, const char *form, KQEntryIdL
     if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
       return call.result();
     // An entry id goes only when it is good; a missing or faulty one is no
-    // error: no id goes, and its check leaves no status behind.
+    // error: no id goes, and its check leaves no status behind. A count
+    // without its parts is the caller's fault, though, as in every list.
+    if (call.Checks([&] { return checks::CheckListArray(entryId, status); }))
+      return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
     KQEntryIdList sentId{0, nullptr};
     if (entryId != nullptr && entryId->numItems != 0) {
@@ -259,7 +263,8 @@ KQ_API int KQServiceEntry(KQControlStruct *control, const char *form, KQEntryIdL
       else
         FreeKQStatusList(status, 0);
     }
-    if (call.Checks([&] { return checks::CheckFieldValueList(values, true, measure, status); }))
+    if (call.Checks([&] { return checks::CheckFieldValueList(values, true, measure, status); },
+                    [&] { return checks::CheckIdList(outputFieldIds, status); }))
       return call.result();
     call.Record(form, entryId, values, outputFieldIds);
     call.Print("", static_cast<const KQFieldValueList *>(outputValues));
@@ -292,6 +297,7 @@ KQ_API int KQSetGetEntry(KQControlStruct *control, const char *form, KQEntryIdLi
   return api::RunBody(call, [&](auto &call) {
     KQStatusList *status = setStatus;
     if (std::optional<int> ended = ChangeChecks(call, form, entryId, values)) return *ended;
+    if (call.Checks([&] { return checks::CheckIdList(fieldIds, status); })) return call.result();
     call.Record(form, entryId, values, firstOption, secondOption, fieldIds);
     SetGetEntryArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();

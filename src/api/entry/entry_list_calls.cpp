@@ -326,6 +326,7 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
             [&] { return checks::CheckMultiSchemaQualifier(qualifier, true, measure, status); },
             [&] { return checks::CheckMultiSchemaFieldFuncList(fields, measure, status); },
             [&] { return checks::CheckMultiSchemaSortList(sort, measure, status); },
+            [&] { return checks::CheckListArray(groupBy, status); },
             [&] { return MissingOutput(rows, status); }))
       return call.result();
     call.Record(queryFrom, fields, qualifier, sort, firstOption, secondOption, optionByte, groupBy,

@@ -75,7 +75,8 @@ KQ_API int KQGetMultipleEntries(KQControlStruct *control, const char *form,
       return call.result();
     if (entryIds == nullptr) return 0;
     if (call.Checks(
-            [&] { return checks::CheckEntryIdListList(entryIds, false, MeasureOf(call), status); }))
+            [&] { return checks::CheckEntryIdListList(entryIds, false, MeasureOf(call), status); },
+            [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.result();
     call.Record(form, entryIds, fieldIds);
     call.Print("", static_cast<const KQFieldValueListList *>(values));
@@ -193,6 +194,7 @@ KQ_API int KQGetEntryStatistics(KQControlStruct *control, const char *form,
                                  ? Fail(status, KQ_ERROR_BAD_STATISTIC)
                                  : 0;
                     },
+                    [&] { return checks::CheckIdList(groupBy, status); },
                     [&] { return results == nullptr ? Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0; }))
       return call.result();
     call.Record(form, qualifier, target, statistic, groupBy);

@@ -22,6 +22,7 @@ extern "C" {
 
 KQ_API int KQGetListExtSchemaCandidates(KQControlStruct *control, unsigned int formType,
                                         KQCompoundSchemaList *candidates, KQStatusList *status) {
+  if (candidates != nullptr) *candidates = KQCompoundSchemaList{};
   api::Frame<calls::KQGetListExtSchemaCandidates> call(control, status);
   if (!call.TakeStatusList()) return call.result();
   if (formType >= kFormTypeLimit) return Refuse(status, KQ_ERROR_NULL_ARGUMENT);
@@ -45,6 +46,9 @@ KQ_API int KQGetListExtSchemaCandidates(KQControlStruct *control, unsigned int f
 KQ_API int KQGetMultipleExtFieldCandidates(KQControlStruct *control, KQCompoundSchema *schema,
                                            KQFieldMappingList *mappings, KQFieldLimitList *limits,
                                            KQUnsignedIntList *dataTypes, KQStatusList *status) {
+  if (mappings != nullptr) *mappings = KQFieldMappingList{};
+  if (limits != nullptr) *limits = KQFieldLimitList{};
+  if (dataTypes != nullptr) *dataTypes = KQUnsignedIntList{};
   api::Frame<calls::KQGetMultipleExtFieldCandidates> call(control, status);
   if (!call.TakeStatusList()) return call.result();
   if (schema == nullptr) return Refuse(status, KQ_ERROR_NULL_ARGUMENT);

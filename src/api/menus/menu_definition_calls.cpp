@@ -101,8 +101,12 @@ KQ_API int KQGetListCharMenu(KQControlStruct *control, KQTimestamp changedSince,
                              KQPropList *properties, KQNameList *names, KQStatusList *status) {
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListCharMenu>(control, status, [&](auto &call) {
+    const auto measure = [&] { return checks::MeasureForCall(call.session(), *control); };
     if (call.Checks(
             [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameList(firstNames, true, measure(), status); },
+            [&] { return checks::CheckNameList(secondNames, true, measure(), status); },
+            [&] { return checks::CheckPropList(properties, true, measure(), status); },
             [&] { return names == nullptr ? checks::Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0; }))
       return call.result();
     call.Record(changedSince);
