@@ -59,6 +59,13 @@ void WriteLine(std::uint32_t mask, const char *format, std::va_list arguments) {
   std::fflush(state.file);
 }
 
+void WriteFormattedLine(std::uint32_t mask, const char *format, ...) {
+  std::va_list arguments;
+  va_start(arguments, format);
+  WriteLine(mask, format, arguments);
+  va_end(arguments);
+}
+
 }  // namespace
 
 std::uint32_t ParseCryptoTraceLevel(const char *text) {
@@ -86,10 +93,13 @@ void OpenCryptoTrace() {
     state.file = platform::OpenPrivateFile(path, true);
     if (state.file != nullptr) state.level.store(level, std::memory_order_relaxed);
   }
+  // The heading goes in before the trace is published as open: a thread that
+  // sees it open may write at once, and its lines must follow the heading.
+  std::uint32_t level = state.level.load(std::memory_order_relaxed);
+  if (state.file != nullptr && (kTraceOpening & level) != 0)
+    WriteFormattedLine(kTraceOpening, "Trace file Opened TraceLevel(%d)\n%s",
+                       static_cast<int>(level), kDashLine);
   state.opened.store(true, std::memory_order_release);
-  if (state.file != nullptr)
-    CryptoTrace(kTraceOpening, "Trace file Opened TraceLevel(%d)\n%s",
-                static_cast<int>(state.level.load(std::memory_order_relaxed)), kDashLine);
 }
 
 std::uint32_t CryptoTraceLevel() {
