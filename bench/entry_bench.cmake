@@ -4,3 +4,8 @@
 add_executable(kq_entry_bench ${CMAKE_CURRENT_LIST_DIR}/entry_bench.cpp)
 target_include_directories(kq_entry_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(kq_entry_bench PRIVATE kqtest_support kqapi_static benchmark::benchmark)
+# What encryption adds to one KQGetEntry, beside the data cipher alone over
+# the same bytes; encrypted_call_figures.sh counts its instructions.
+add_executable(kq_encrypted_call_bench ${CMAKE_CURRENT_LIST_DIR}/encrypted_call_bench.cpp)
+target_include_directories(kq_encrypted_call_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kq_encrypted_call_bench PRIVATE kqtest_support kqapi_static benchmark::benchmark)

@@ -32,6 +32,7 @@
 
 #include "api/entry/entry_list_text.h"
 #include "crypto/data_cipher.h"
+#include "crypto/prepared_key.h"
 #include "kqapi.h"
 #include "platform/compression.h"
 #include "server/entry_store.h"
@@ -312,8 +313,8 @@ void BM_DataCipher(benchmark::State &state) {
       std::free(plain);
     }
   }
-  std::free(serverKey.keyMaterial);
-  std::free(clientKey.keyMaterial);
+  crypto::ReleaseDataKey(&serverKey);
+  crypto::ReleaseDataKey(&clientKey);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 

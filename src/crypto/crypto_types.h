@@ -37,14 +37,21 @@ struct CryptoContext {
   std::uint64_t words[7];
 };
 
+// The built-in cipher's state made once for a data key (prepared_key.h).
+struct PreparedDataKey;
+
 // One data key. The key material (cipher key followed by the IV) is owned by
 // whoever holds the record and lives on the C heap; the MAC key is held
-// inside the record.
+// inside the record. The first four members are what a provider library
+// reads and fills. `prepared`, when not null, is the built-in cipher's state
+// for this key, owned like the key material and released with it
+// (ReleaseDataKey); a record without it is prepared anew for every message.
 struct CryptoKeyRecord {
   std::uint8_t *keyMaterial;
   std::uint32_t keyLength;
   std::uint8_t macKey[8];
   std::uint32_t algorithm;
+  PreparedDataKey *prepared;
 };
 
 // One RSA key of the public-key operations. The key bytes are owned by the

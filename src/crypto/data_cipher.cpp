@@ -8,6 +8,8 @@
 #include "crypto/cipher_steps.h"
 #include "crypto/crypto_trace.h"
 #include "crypto/openssl_context.h"
+#include "crypto/prepared_key.h"
+#include "crypto/secret_memory.h"
 #include "crypto/security_policy.h"
 
 namespace kq::crypto {
@@ -65,6 +67,26 @@ CryptoStatus CheckDesKey(const CryptoKeyRecord *key) {
   return kCryptoOk;
 }
 
+// The key's prepared state, or state of its own for one message when the
+// record carries none.
+class KeyInUse {
+ public:
+  explicit KeyInUse(const CryptoKeyRecord &key)
+      : key_(key), prepared_(key.prepared != nullptr ? *key.prepared : own_) {}
+  CryptoStatus Cipher(bool encrypt, CbcCipher **cipher) {
+    return PreparedDesCipher(prepared_, key_, encrypt, cipher);
+  }
+  CryptoStatus Mac(const std::uint8_t *data, std::size_t length, std::uint8_t mac[kMacBytes]) {
+    return PreparedMac(prepared_, key_, data, length, mac);
+  }
+  const std::uint8_t *Iv() const { return key_.keyMaterial + kDesKeyBytes; }
+
+ private:
+  const CryptoKeyRecord &key_;
+  PreparedDataKey own_;
+  PreparedDataKey &prepared_;
+};
+
 }  // namespace
 
 QuietCiphertextTrace::QuietCiphertextTrace() : previous_(quietCiphertext) {
@@ -74,27 +96,19 @@ QuietCiphertextTrace::~QuietCiphertextTrace() {
   quietCiphertext = previous_;
 }
 
-CryptoStatus ComputeMac(const std::uint8_t macKey[8], const std::uint8_t *data,
-                        std::uint32_t length, std::uint8_t mac[16]) {
-  return ComputeHmacMd5(macKey, 8, data, length, mac) ? kCryptoOk : kCryptoStepFailed;
-}
-
-CryptoStatus DynEvpEncrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
-                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+CryptoStatus DynEvpEncrypt(CbcCipher &cipher, const std::uint8_t *iv, const std::uint8_t *data,
                            std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   CryptoTrace(kTraceEntry, "DynEvpEncrypt\n");
-  CryptoStatus status =
-      RunCipherEncrypt(cipher, key->keyMaterial, iv, keyLength, data, length, out, outLength);
+  CryptoStatus status = cipher.Encrypt(iv, data, length, out, outLength);
   if (status == kCryptoOk) TraceCiphertext(out, *outLength, "Encrypted:", kTraceCipherOut);
   return status;
 }
 
-CryptoStatus DynEvpDecrypt(const EVP_CIPHER *cipher, const CryptoKeyRecord *key,
-                           const std::uint8_t *iv, int keyLength, const std::uint8_t *data,
+CryptoStatus DynEvpDecrypt(CbcCipher &cipher, const std::uint8_t *iv, const std::uint8_t *data,
                            std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   CryptoTrace(kTraceEntry, "DynEvpDecrypt\n");
   TraceCiphertext(data, length, "CipherText:", kTraceCipherIn);
-  return RunCipherDecrypt(cipher, key->keyMaterial, iv, keyLength, data, length, out, outLength);
+  return cipher.Decrypt(iv, data, length, out, outLength);
 }
 
 CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm,
@@ -115,21 +129,23 @@ CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm,
   auto *blocks = static_cast<std::uint8_t *>(std::calloc(n + 1, kMacBytes));
   auto *serverMaterial = static_cast<std::uint8_t *>(std::malloc(kHalfBlock * n));
   auto *clientMaterial = static_cast<std::uint8_t *>(std::malloc(kHalfBlock * n));
+  PreparedDataKey *serverPrepared = NewPreparedDataKey();
+  PreparedDataKey *clientPrepared = NewPreparedDataKey();
   auto release = [&](CryptoStatus status) {
     if (work != nullptr) OPENSSL_cleanse(work, workSize);
     if (blocks != nullptr) OPENSSL_cleanse(blocks, (n + 1) * kMacBytes);
     std::free(work);
     std::free(blocks);
     if (status != kCryptoOk) {
-      if (serverMaterial != nullptr) OPENSSL_cleanse(serverMaterial, kHalfBlock * n);
-      if (clientMaterial != nullptr) OPENSSL_cleanse(clientMaterial, kHalfBlock * n);
-      std::free(serverMaterial);
-      std::free(clientMaterial);
+      DiscardSecret(serverMaterial, kHalfBlock * n);
+      DiscardSecret(clientMaterial, kHalfBlock * n);
+      FreePreparedDataKey(serverPrepared);
+      FreePreparedDataKey(clientPrepared);
     }
     return status;
   };
   if (work == nullptr || blocks == nullptr || serverMaterial == nullptr ||
-      clientMaterial == nullptr)
+      clientMaterial == nullptr || serverPrepared == nullptr || clientPrepared == nullptr)
     return release(kNoMemory);
   std::memcpy(work + stride, secret, kSecretBytes);
   std::memcpy(work + stride + kSecretBytes, serverValue, kExchangeValueBytes);
@@ -155,10 +171,12 @@ CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm,
   serverKey->keyLength = kHalfBlock * n;
   std::memcpy(serverKey->macKey, blocks + n * kMacBytes, kHalfBlock);
   serverKey->algorithm = algorithm;
+  serverKey->prepared = serverPrepared;
   clientKey->keyMaterial = clientMaterial;
   clientKey->keyLength = kHalfBlock * n;
   std::memcpy(clientKey->macKey, blocks + n * kMacBytes + kHalfBlock, kHalfBlock);
   clientKey->algorithm = algorithm;
+  clientKey->prepared = clientPrepared;
   return release(kCryptoOk);
 }
 
@@ -170,24 +188,25 @@ CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   if (!IsDataEncryptAlgSupported(key->algorithm)) return kDataAlgorithmNotSupported;
   if (CryptoStatus status = CheckDesKey(key); status != kCryptoOk) return status;
   if (length > UINT32_MAX - kCipherOverheadBytes) return kLengthOutOfBounds;
+  KeyInUse use(*key);
   std::uint8_t mac[kMacBytes];
-  if (ComputeMac(key->macKey, data, length, mac) != kCryptoOk) return kCryptoStepFailed;
+  if (use.Mac(data, length, mac) != kCryptoOk) return kCryptoStepFailed;
+  CbcCipher *cipher = nullptr;
+  if (CryptoStatus status = use.Cipher(true, &cipher); status != kCryptoOk) return status;
   auto *buffer = static_cast<std::uint8_t *>(
       std::malloc(static_cast<std::size_t>(length) + kCipherOverheadBytes));
   if (buffer == nullptr) {
     *out = nullptr;
     return kNoMemory;
   }
-  const EVP_CIPHER *cipher = DesCbcCipher();
-  const std::uint8_t *iv = key->keyMaterial + 8;
   std::size_t dataPart = 0;
   std::size_t macPart = 0;
-  CryptoStatus status = DynEvpEncrypt(cipher, key, iv, 0, data, length, buffer, &dataPart);
+  CryptoStatus status = DynEvpEncrypt(*cipher, use.Iv(), data, length, buffer, &dataPart);
   if (status == kCryptoOk)
-    status = DynEvpEncrypt(cipher, key, iv, 0, mac, kMacBytes, buffer + dataPart, &macPart);
+    status = DynEvpEncrypt(*cipher, use.Iv(), mac, kMacBytes, buffer + dataPart, &macPart);
   if (status != kCryptoOk) {
     std::free(buffer);
-    return status == kNoMemory ? kNoMemory : kCryptoStepFailed;
+    return kCryptoStepFailed;
   }
   *out = buffer;
   *outLength = static_cast<std::uint32_t>(dataPart + macPart);
@@ -204,29 +223,26 @@ CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   if (data == nullptr || length < kMacPartBytes) return kDecryptionRefused;
   if (CryptoStatus status = CheckDesKey(key); status != kCryptoOk) return status;
 
-  const EVP_CIPHER *cipher = DesCbcCipher();
-  const std::uint32_t block =
-      cipher != nullptr ? static_cast<std::uint32_t>(EVP_CIPHER_get_block_size(cipher)) : 8;
-  const std::uint32_t macPart = (kMacBytes / block + 1) * block;
-  if (length < macPart) return kDecryptionRefused;
+  KeyInUse use(*key);
+  CbcCipher *cipher = nullptr;
+  if (CryptoStatus status = use.Cipher(false, &cipher); status != kCryptoOk) return status;
   auto *buffer = static_cast<std::uint8_t *>(std::malloc(length));
   if (buffer == nullptr) return kNoMemory;
+  const std::uint32_t macPart = kMacPartBytes;
   CryptoTrace(kTraceCipherOut | kTraceCipherIn, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
               static_cast<int>(macPart), static_cast<int>(length),
               static_cast<int>(length - macPart));
 
-  const std::uint8_t *iv = key->keyMaterial + 8;
   std::size_t plainLength = 0;
   std::size_t remoteLength = 0;
   std::uint8_t remote[kMacPartBytes] = {};
   std::uint8_t local[kMacBytes];
   CryptoStatus status =
-      DynEvpDecrypt(cipher, key, iv, 0, data, length - macPart, buffer, &plainLength);
+      DynEvpDecrypt(*cipher, use.Iv(), data, length - macPart, buffer, &plainLength);
   if (status == kCryptoOk)
-    status = DynEvpDecrypt(cipher, key, iv, 0, data + (length - macPart), macPart, remote,
-                           &remoteLength);
-  if (status == kCryptoOk &&
-      ComputeMac(key->macKey, buffer, static_cast<std::uint32_t>(plainLength), local) != kCryptoOk)
+    status =
+        DynEvpDecrypt(*cipher, use.Iv(), data + (length - macPart), macPart, remote, &remoteLength);
+  if (status == kCryptoOk && use.Mac(buffer, plainLength, local) != kCryptoOk)
     status = kCryptoStepFailed;
   if (status == kCryptoOk &&
       (remoteLength < kMacBytes || CRYPTO_memcmp(local, remote, kMacBytes) != 0)) {

@@ -14,6 +14,16 @@
 namespace kq::crypto {
 namespace {
 
+CryptoStatus RecordCodesToNothing() {
+  CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing\n");
+  return KQ_ERROR_REQUEST_SIZE;
+}
+
+CryptoStatus RecordDoesNotEncode() {
+  CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record does not encode\n");
+  return KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED;
+}
+
 // A plaintext buffer on the C heap, wiped and released on every path.
 class Plaintext {
  public:
@@ -27,28 +37,52 @@ class Plaintext {
   std::uint32_t length_;
 };
 
+// Most requests code into this much room at once; larger ones are sized
+// first and coded again into a buffer of their size.
+constexpr std::uint32_t kFirstTryBytes = 4096;
+
+// Codes the record into room bytes; *size receives the bytes coded.
+bool Encode(xdrproc_t filter, void *record, std::uint8_t *room, std::uint32_t roomSize,
+            std::uint32_t *size) {
+  xdr::MemoryStream stream(room, roomSize, XDR_ENCODE);
+  const bool coded = filter(stream.get(), record);
+  *size = stream.position();
+  return coded;
+}
+
+// A record too large for the first try: sized, coded into a buffer of that
+// size and encrypted.
+CryptoStatus EncodeSized(CryptoContext *context, const CryptoKeyRecord *key, xdrproc_t filter,
+                         void *record, std::uint8_t **out, std::uint32_t *outLength) {
+  const std::uint32_t size = xdr::EncodedSize(filter, record);
+  if (size == 0) return RecordCodesToNothing();
+  if (size <= kFirstTryBytes) return RecordDoesNotEncode();  // it failed with room enough
+  auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
+  if (bytes == nullptr) return kNoMemory;
+  Plaintext plaintext(bytes, size);
+  std::uint32_t coded = 0;
+  if (!Encode(filter, record, bytes, size, &coded)) return RecordDoesNotEncode();
+  return ProviderEncryptData(context, key, bytes, size, out, outLength);
+}
+
 }  // namespace
 
 CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecord *key,
                                     xdrproc_t filter, void *record, std::uint8_t **out,
                                     std::uint32_t *outLength) {
   CryptoTrace(kTraceEntry, "EncodeEncryptedRequest\n");
-  const std::uint32_t size = xdr::EncodedSize(filter, record);
-  if (size == 0) {
-    CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record codes to nothing\n");
-    return KQ_ERROR_REQUEST_SIZE;
-  }
-  auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
-  if (bytes == nullptr) return kNoMemory;
-  Plaintext plaintext(bytes, size);
-  {
-    xdr::MemoryStream stream(bytes, size, XDR_ENCODE);
-    if (!filter(stream.get(), record)) {
-      CryptoTrace(kTraceFailure, "EncodeEncryptedRequest: the record does not encode\n");
-      return KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED;
-    }
-  }
-  return ProviderEncryptData(context, key, bytes, size, out, outLength);
+  std::uint8_t firstTry[kFirstTryBytes];
+  std::uint32_t size = 0;
+  const bool coded = Encode(filter, record, firstTry, sizeof firstTry, &size);
+  CryptoStatus status;
+  if (!coded)
+    status = EncodeSized(context, key, filter, record, out, outLength);
+  else if (size == 0)
+    status = RecordCodesToNothing();
+  else
+    status = ProviderEncryptData(context, key, firstTry, size, out, outLength);
+  OPENSSL_cleanse(firstTry, coded ? size : sizeof firstTry);  // clear text of the request
+  return status;
 }
 
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,

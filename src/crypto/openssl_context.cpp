@@ -77,22 +77,32 @@ bool ComputeSha1Digest(const void *data, std::size_t length, std::uint8_t out[20
   return Digest(Sha1Digest(), data, length, out);
 }
 
-bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *data,
-                    std::size_t length, std::uint8_t out[16]) {
+MacContext NewHmacMd5Context(const std::uint8_t *key, std::size_t keyLength) {
   EVP_MAC *mac = Objects().hmac;
-  if (mac == nullptr || key == nullptr || (data == nullptr && length != 0)) return false;
-  EVP_MAC_CTX *context = EVP_MAC_CTX_new(mac);
-  if (context == nullptr) return false;
+  if (mac == nullptr || key == nullptr) return nullptr;
+  MacContext context(EVP_MAC_CTX_new(mac));
+  if (!context) return nullptr;
   char digestName[] = "MD5";
   OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
                          OSSL_PARAM_construct_end()};
+  if (EVP_MAC_init(context.get(), key, keyLength, params) != 1) return nullptr;
+  return context;
+}
+
+bool RunHmacMd5(EVP_MAC_CTX *context, const void *data, std::size_t length, std::uint8_t out[16]) {
+  if (data == nullptr && length != 0) return false;
   std::size_t written = 0;
-  bool ok = EVP_MAC_init(context, key, keyLength, params) == 1 &&
-            (length == 0 ||
-             EVP_MAC_update(context, static_cast<const unsigned char *>(data), length) == 1) &&
-            EVP_MAC_final(context, out, &written, 16) == 1 && written == 16;
-  EVP_MAC_CTX_free(context);
-  return ok;
+  // Without a key the context starts again from the key it holds.
+  return EVP_MAC_init(context, nullptr, 0, nullptr) == 1 &&
+         (length == 0 ||
+          EVP_MAC_update(context, static_cast<const unsigned char *>(data), length) == 1) &&
+         EVP_MAC_final(context, out, &written, 16) == 1 && written == 16;
+}
+
+bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *data,
+                    std::size_t length, std::uint8_t out[16]) {
+  MacContext context = NewHmacMd5Context(key, keyLength);
+  return context && RunHmacMd5(context.get(), data, length, out);
 }
 
 }  // namespace kq::crypto

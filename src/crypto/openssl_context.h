@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <openssl/evp.h>
 
@@ -29,6 +30,19 @@ bool ComputeSha1Digest(const void *data, std::size_t length, std::uint8_t out[20
 // HMAC (RFC 2104) with MD5; false when a step fails.
 bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *data,
                     std::size_t length, std::uint8_t out[16]);
+
+// An HMAC-MD5 context keyed once (the digest found and the padded key
+// digested then) for any number of messages. Freeing it wipes the key state.
+struct MacContextDeleter {
+  void operator()(EVP_MAC_CTX *context) const { EVP_MAC_CTX_free(context); }
+};
+using MacContext = std::unique_ptr<EVP_MAC_CTX, MacContextDeleter>;
+
+// A keyed context, or empty when one cannot be made (no memory or a failing
+// step).
+MacContext NewHmacMd5Context(const std::uint8_t *key, std::size_t keyLength);
+// The MAC of one message under a keyed context; false when a step fails.
+bool RunHmacMd5(EVP_MAC_CTX *context, const void *data, std::size_t length, std::uint8_t out[16]);
 
 }  // namespace kq::crypto
 

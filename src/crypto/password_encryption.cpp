@@ -19,7 +19,8 @@ CryptoKeyRecord KeyRecordOf(const KQBufStruct *key, std::int32_t algorithm) {
   return CryptoKeyRecord{reinterpret_cast<std::uint8_t *>(key->buffer),
                          key->length,
                          {},
-                         static_cast<std::uint32_t>(algorithm)};
+                         static_cast<std::uint32_t>(algorithm),
+                         nullptr};
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ CryptoStatus SaltEncrypt(CryptoContext *context, const std::uint8_t *bytes, std:
     return kNoMemory;
   }
   SecretBytes<kSaltIvBytes> iv = SaltIv();
-  CryptoKeyRecord saltRecord{saltKey, kSaltKeyBytes, {}, kDataAlgorithmDes};
+  CryptoKeyRecord saltRecord{saltKey, kSaltKeyBytes, {}, kDataAlgorithmDes, nullptr};
   std::size_t written = 0;
   CryptoStatus status = EvpEncrypt(DesCbcCipher(), &saltRecord, iv.bytes, kSaltKeyLength, bytes,
                                    count, buffer, &written);
@@ -105,7 +105,7 @@ CryptoStatus SaltDecrypt(CryptoContext *, const std::uint8_t *bytes, std::uint32
   std::uint8_t saltKey[kSaltKeyBytes];
   std::memcpy(saltKey, bytes + count - kSaltKeyBytes, kSaltKeyBytes);
   SecretBytes<kSaltIvBytes> iv = SaltIv();
-  CryptoKeyRecord saltRecord{saltKey, kSaltKeyBytes, {}, kDataAlgorithmDes};
+  CryptoKeyRecord saltRecord{saltKey, kSaltKeyBytes, {}, kDataAlgorithmDes, nullptr};
   std::size_t written = 0;
   CryptoStatus status = EvpDecrypt(DesCbcCipher(), &saltRecord, iv.bytes, kSaltKeyLength, bytes,
                                    count - kSaltKeyBytes, buffer, &written);

@@ -18,7 +18,8 @@ CryptoKeyRecord KeyRecordOf(const char *keyText) {
   return CryptoKeyRecord{reinterpret_cast<std::uint8_t *>(const_cast<char *>(keyText)),
                          static_cast<std::uint32_t>(strnlen(keyText, UINT32_MAX)),
                          {},
-                         kDataAlgorithmDes};
+                         kDataAlgorithmDes,
+                         nullptr};
 }
 
 }  // namespace

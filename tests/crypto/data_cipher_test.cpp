@@ -6,6 +6,7 @@
 
 #include "crypto/cipher_steps.h"
 #include "crypto/openssl_context.h"
+#include "crypto/prepared_key.h"
 #include "crypto_test_util.h"
 
 namespace kq::crypto {
@@ -14,17 +15,21 @@ namespace {
 using test::Bytes;
 using test::Hex;
 
-// A key record over bytes the test owns.
+// A key record over bytes the test owns; prepared, it keeps its cipher state
+// from message to message as a login's keys do.
 struct OwnedKey {
   Bytes material;
   CryptoKeyRecord record{};
-  OwnedKey(Bytes bytes, Bytes mac, std::uint32_t algorithm = kDataAlgorithmDes)
+  OwnedKey(Bytes bytes, Bytes mac, std::uint32_t algorithm = kDataAlgorithmDes,
+           bool prepared = false)
       : material(std::move(bytes)) {
     record.keyMaterial = material.data();
     record.keyLength = static_cast<std::uint32_t>(material.size());
     std::memcpy(record.macKey, mac.data(), 8);
     record.algorithm = algorithm;
+    if (prepared) record.prepared = NewPreparedDataKey();
   }
+  ~OwnedKey() { FreePreparedDataKey(record.prepared); }
 };
 
 struct Output {
@@ -39,49 +44,106 @@ Bytes Slice(const Bytes &bytes, std::size_t from, std::size_t count) {
                bytes.begin() + static_cast<long>(from + count));
 }
 
+// One keyed cipher per direction runs every message, each from an IV of its
+// own, as a prepared key does; the one-shot runs key a cipher per message.
 TEST(DataCipherTest, DesCbcStepsMatchOpensslCommandLine) {
   for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-    Bytes key = test::PatternBytes(8, seed), iv = test::PatternBytes(8, seed + 100);
+    Bytes key = test::PatternBytes(8, seed), start = test::PatternBytes(8, seed + 50);
+    CbcCipher encrypt, decrypt;
+    ASSERT_EQ(encrypt.Key(DesCbcCipher(), key.data(), start.data(), 0, true), 0u);
+    ASSERT_EQ(decrypt.Key(DesCbcCipher(), key.data(), start.data(), 0, false), 0u);
     for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 16u, 57u, 100u}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " length " + std::to_string(length));
+      Bytes iv = test::PatternBytes(8, seed * 100 + static_cast<std::uint32_t>(length));
       Bytes data = test::PatternBytes(length, seed * 31 + static_cast<std::uint32_t>(length));
-      Bytes out(length + 8);
-      std::size_t written = 0;
+      const Bytes expected = test::OpensslDes(true, key, iv, data);
+      Bytes out(length + 8), once(length + 8);
+      std::size_t written = 0, writtenOnce = 0;
+      ASSERT_EQ(encrypt.Encrypt(iv.data(), data.data(), length, out.data(), &written), 0u);
       ASSERT_EQ(RunCipherEncrypt(DesCbcCipher(), key.data(), iv.data(), 0, data.data(), length,
-                                 out.data(), &written),
+                                 once.data(), &writtenOnce),
                 0u);
       out.resize(written);
-      EXPECT_EQ(out, test::OpensslDes(true, key, iv, data))
-          << "seed " << seed << " length " << length;
-      Bytes back(out.size());
+      once.resize(writtenOnce);
+      EXPECT_EQ(out, expected);
+      EXPECT_EQ(once, expected);
+      Bytes back(out.size()), backOnce(out.size());
+      ASSERT_EQ(decrypt.Decrypt(iv.data(), out.data(), out.size(), back.data(), &written), 0u);
       ASSERT_EQ(RunCipherDecrypt(DesCbcCipher(), key.data(), iv.data(), 0, out.data(), out.size(),
-                                 back.data(), &written),
+                                 backOnce.data(), &writtenOnce),
                 0u);
       back.resize(written);
+      backOnce.resize(writtenOnce);
       EXPECT_EQ(back, data);
+      EXPECT_EQ(backOnce, data);
     }
   }
 }
 
+// Decryption keeps what a padded run keeps: a last block with wrong padding
+// gives nothing, a length that is not whole blocks keeps its whole blocks.
+TEST(DataCipherTest, DecryptionLeavesBadPaddingOut) {
+  const Bytes key = test::PatternBytes(8, 7), iv = test::PatternBytes(8, 8);
+  const Bytes first = test::PatternBytes(8, 9);
+  struct Case {
+    const char *name;
+    Bytes lastBlock;
+    std::size_t cut;  // bytes cut off the ciphertext's end
+    std::size_t kept;
+  } cases[] = {
+      {"one pad byte", {1, 2, 3, 4, 5, 6, 7, 1}, 0, 15},
+      {"a whole pad block", Bytes(8, 8), 0, 8},
+      {"pad byte 0", {1, 2, 3, 4, 5, 6, 7, 0}, 0, 8},
+      {"pad byte beyond the block", {9, 9, 9, 9, 9, 9, 9, 9}, 0, 8},
+      {"pad bytes that differ", {1, 2, 3, 4, 5, 3, 2, 3}, 0, 8},
+      {"a cut last block", {1, 2, 3, 4, 5, 6, 7, 1}, 3, 8},
+  };
+  CbcCipher decrypt;
+  ASSERT_EQ(decrypt.Key(DesCbcCipher(), key.data(), iv.data(), 0, false), 0u);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes plain = first;
+    plain.insert(plain.end(), c.lastBlock.begin(), c.lastBlock.end());
+    Bytes cipher = test::OpensslDes(true, key, iv, plain, false);
+    cipher.resize(cipher.size() - c.cut);
+    Bytes out(cipher.size());
+    std::size_t written = 0;
+    ASSERT_EQ(decrypt.Decrypt(iv.data(), cipher.data(), cipher.size(), out.data(), &written), 0u);
+    ASSERT_EQ(written, c.kept);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<long>(written)),
+              Bytes(plain.begin(), plain.begin() + static_cast<long>(written)));
+  }
+}
+
+// Prepared, one key runs all the messages on the same contexts, each from
+// the key's IV with the MAC started again.
 TEST(DataCipherTest, CiphertextLayoutMatchesOutsideTools) {
-  OwnedKey key(test::PatternBytes(16, 9), test::PatternBytes(8, 10));
-  Bytes desKey = Slice(key.material, 0, 8), iv = Slice(key.material, 8, 8);
-  for (std::size_t length : {0u, 7u, 8u, 33u}) {
-    Bytes data = test::PatternBytes(length, 11);
-    Output out;
-    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), static_cast<std::uint32_t>(length),
-                          &out.bytes, &out.count),
-              0u);
-    std::size_t dataPart = 8 * (length / 8 + 1);
-    ASSERT_EQ(out.count, dataPart + 24);
-    Bytes ciphertext = out.Get();
-    EXPECT_EQ(Slice(ciphertext, 0, dataPart), test::OpensslDes(true, desKey, iv, data));
-    std::string mac = test::Python(
-        "import hmac, hashlib, sys\n"
-        "key, data = sys.argv[1].split(':')\n"
-        "print(hmac.new(bytes.fromhex(key), bytes.fromhex(data), hashlib.md5).hexdigest())\n",
-        Hex(Bytes(key.record.macKey, key.record.macKey + 8)) + ":" + Hex(data));
-    Bytes macPart = test::OpensslDes(false, desKey, iv, Slice(ciphertext, dataPart, 24));
-    EXPECT_EQ(Hex(macPart) + "\n", mac);
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared key" : "key prepared per message");
+    OwnedKey key(test::PatternBytes(16, 9), test::PatternBytes(8, 10), kDataAlgorithmDes, prepared);
+    Bytes desKey = Slice(key.material, 0, 8), iv = Slice(key.material, 8, 8);
+    for (std::size_t length : {0u, 7u, 8u, 33u, 8u}) {
+      Bytes data = test::PatternBytes(length, 11);
+      Output out;
+      ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), static_cast<std::uint32_t>(length),
+                            &out.bytes, &out.count),
+                0u);
+      std::size_t dataPart = 8 * (length / 8 + 1);
+      ASSERT_EQ(out.count, dataPart + 24);
+      Bytes ciphertext = out.Get();
+      EXPECT_EQ(Slice(ciphertext, 0, dataPart), test::OpensslDes(true, desKey, iv, data));
+      std::string mac = test::Python(
+          "import hmac, hashlib, sys\n"
+          "key, data = sys.argv[1].split(':')\n"
+          "print(hmac.new(bytes.fromhex(key), bytes.fromhex(data), hashlib.md5).hexdigest())\n",
+          Hex(Bytes(key.record.macKey, key.record.macKey + 8)) + ":" + Hex(data));
+      Bytes macPart = test::OpensslDes(false, desKey, iv, Slice(ciphertext, dataPart, 24));
+      EXPECT_EQ(Hex(macPart) + "\n", mac);
+      Output back;
+      ASSERT_EQ(DecryptData(nullptr, &key.record, out.bytes, out.count, &back.bytes, &back.count),
+                0u);
+      EXPECT_EQ(back.Get(), data);
+    }
   }
 }
 
@@ -106,28 +168,36 @@ TEST(DataCipherTest, LengthsAndRoundTrip) {
   }
 }
 
+// A prepared key that refused a text still serves the next one.
 TEST(DataCipherTest, DecryptionRefusesShortMissingAndAlteredTexts) {
-  OwnedKey key(test::PatternBytes(16, 3), test::PatternBytes(8, 4));
-  Bytes data = test::PatternBytes(20, 5);
-  Output good;
-  ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), 20, &good.bytes, &good.count), 0u);
-  auto refused = [&](const std::uint8_t *bytes, std::uint32_t count) {
-    std::uint8_t *out = reinterpret_cast<std::uint8_t *>(1);
-    std::uint32_t outCount = 7;
-    CryptoStatus status = DecryptData(nullptr, &key.record, bytes, count, &out, &outCount);
-    EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(outCount, 0u);
-    return status;
-  };
-  EXPECT_EQ(refused(nullptr, 0), 9004u);
-  EXPECT_EQ(refused(good.bytes, 0), 9004u);
-  EXPECT_EQ(refused(good.bytes, 23), 9004u);
-  // Any altered byte of the data part or of the MAC's 16 bytes.
-  for (std::uint32_t i = 0; i < good.count - 8; ++i) {
-    Bytes altered = good.Get();
-    altered[i] ^= 0x01;
-    EXPECT_EQ(refused(altered.data(), static_cast<std::uint32_t>(altered.size())), 9004u)
-        << "byte " << i;
+  for (bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared key" : "key prepared per message");
+    OwnedKey key(test::PatternBytes(16, 3), test::PatternBytes(8, 4), kDataAlgorithmDes, prepared);
+    Bytes data = test::PatternBytes(20, 5);
+    Output good;
+    ASSERT_EQ(EncryptData(nullptr, &key.record, data.data(), 20, &good.bytes, &good.count), 0u);
+    auto refused = [&](const std::uint8_t *bytes, std::uint32_t count) {
+      std::uint8_t *out = reinterpret_cast<std::uint8_t *>(1);
+      std::uint32_t outCount = 7;
+      CryptoStatus status = DecryptData(nullptr, &key.record, bytes, count, &out, &outCount);
+      EXPECT_EQ(out, nullptr);
+      EXPECT_EQ(outCount, 0u);
+      return status;
+    };
+    EXPECT_EQ(refused(nullptr, 0), 9004u);
+    EXPECT_EQ(refused(good.bytes, 0), 9004u);
+    EXPECT_EQ(refused(good.bytes, 23), 9004u);
+    // Any altered byte of the data part or of the MAC's 16 bytes.
+    for (std::uint32_t i = 0; i < good.count - 8; ++i) {
+      Bytes altered = good.Get();
+      altered[i] ^= 0x01;
+      EXPECT_EQ(refused(altered.data(), static_cast<std::uint32_t>(altered.size())), 9004u)
+          << "byte " << i;
+    }
+    Output back;
+    ASSERT_EQ(DecryptData(nullptr, &key.record, good.bytes, good.count, &back.bytes, &back.count),
+              0u);
+    EXPECT_EQ(back.Get(), data);
   }
 }
 
@@ -183,8 +253,8 @@ TEST(DataCipherTest, KeyDerivationMatchesIndependentComputation) {
       DecryptData(nullptr, &serverKey, sealed.bytes, sealed.count, &opened.bytes, &opened.count),
       0u);
   EXPECT_EQ(opened.Get(), secret);
-  std::free(serverKey.keyMaterial);
-  std::free(clientKey.keyMaterial);
+  ReleaseDataKey(&serverKey);
+  ReleaseDataKey(&clientKey);
 }
 
 TEST(DataCipherTest, UnservedAlgorithmsAndShortKeysAreRefused) {

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "crypto/crypto_trace.h"
 #include "crypto/data_cipher.h"
+#include "crypto/prepared_key.h"
 #include "crypto/provider_binding.h"
 #include "crypto_test_util.h"
 #include "platform/xdr_runtime.h"
@@ -27,8 +29,8 @@ struct KeyPair {
               0u);
   }
   ~KeyPair() {
-    std::free(server.keyMaterial);
-    std::free(client.keyMaterial);
+    ReleaseDataKey(&server);
+    ReleaseDataKey(&client);
   }
 };
 
@@ -86,20 +88,27 @@ TEST_F(EncryptedPayloadTest, RequestPlaintextIsTheRecordsXdrText) {
   EXPECT_EQ(test::Hex(plain) + "\n", expected);
 }
 
+// Small records are coded in one pass, large ones (beyond the first try's
+// room) sized first: both come back whole.
 TEST_F(EncryptedPayloadTest, ReplyDecodedWithTheSameKeyGivesTheRecordBack) {
-  KQInternalId ids[] = {7, 8, 9, 10};
-  KQInternalIdList list{4, ids};
-  Ciphertext out;
-  ASSERT_EQ(
-      EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &out.bytes, &out.length),
-      0u);
-  KQInternalIdList back{};
-  ASSERT_EQ(
-      DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), out.bytes, out.length, &back),
-      0u);
-  ASSERT_EQ(back.numItems, 4u);
-  EXPECT_EQ(std::memcmp(back.items, ids, sizeof ids), 0);
-  xdr::FreeDecoded(IdListFilter(), &back);
+  for (std::uint32_t count : {4u, 1023u, 1024u, 5000u}) {
+    SCOPED_TRACE(count);
+    std::vector<KQInternalId> ids(count);
+    for (std::uint32_t i = 0; i < count; ++i) ids[i] = i * 2654435761u;
+    KQInternalIdList list{count, ids.data()};
+    Ciphertext out;
+    ASSERT_EQ(EncodeEncryptedRequest(nullptr, &keys.server, IdListFilter(), &list, &out.bytes,
+                                     &out.length),
+              0u);
+    EXPECT_EQ(out.length, (4 + 4 * count) / 8 * 8 + 8 + kMacPartBytes);
+    KQInternalIdList back{};
+    ASSERT_EQ(
+        DecodeEncryptedReply(nullptr, &keys.server, IdListFilter(), out.bytes, out.length, &back),
+        0u);
+    ASSERT_EQ(back.numItems, count);
+    EXPECT_EQ(std::memcmp(back.items, ids.data(), count * sizeof(KQInternalId)), 0);
+    xdr::FreeDecoded(IdListFilter(), &back);
+  }
 }
 
 TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {

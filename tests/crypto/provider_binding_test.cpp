@@ -113,7 +113,7 @@ TEST_F(ProviderBindingTest, CompleteLibraryIsBoundOnceAndUsed) {
   ASSERT_NE(dataCalls, nullptr);
   const int before = dataCalls();
   std::uint8_t material[16] = {0x21};
-  CryptoKeyRecord key{material, sizeof material, {}, kDataAlgorithmDes};
+  CryptoKeyRecord key{material, sizeof material, {}, kDataAlgorithmDes, nullptr};
   KQInternalId ids[] = {42, 43};
   KQInternalIdList list{2, ids};
   std::uint8_t *cipher = nullptr;

@@ -22,7 +22,7 @@ struct Owned {
 class SaltedBufferTest : public testing::Test {
  protected:
   Bytes material_ = test::PatternBytes(24, 42);
-  CryptoKeyRecord key_{material_.data(), 24, {}, kDataAlgorithmDes};
+  CryptoKeyRecord key_{material_.data(), 24, {}, kDataAlgorithmDes, nullptr};
 
   // E of a frame the test builds itself: salted, then the data cipher.
   Bytes Seal(const Bytes &frame) {
@@ -109,7 +109,7 @@ TEST_F(SaltedBufferTest, RecordFormsAndMissingArguments) {
   EXPECT_EQ(std::string(unsalted.buffer, unsalted.length), "record form");
   for (KQBufStruct *record : {&sealed, &opened, &salted, &unsalted}) std::free(record->buffer);
 
-  CryptoKeyRecord rc4{material_.data(), 24, {}, 2};
+  CryptoKeyRecord rc4{material_.data(), 24, {}, 2, nullptr};
   EXPECT_EQ(CRYPTLIB_EncryptBuffer(&rc4, true, &clear, 0, &out), 9007u);
 }
 

@@ -24,6 +24,7 @@
 #include "crypto/crypto_settings.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
+#include "crypto/prepared_key.h"
 #include "crypto/provider_binding.h"
 #include "crypto/public_key.h"
 #include "crypto/text_encryption.h"
@@ -277,8 +278,8 @@ class FixedServerKey {
                                      clientValue, &server_, &client_) == 0;
   }
   ~FixedServerKey() {
-    std::free(server_.keyMaterial);
-    std::free(client_.keyMaterial);
+    crypto::ReleaseDataKey(&server_);
+    crypto::ReleaseDataKey(&client_);
   }
   FixedServerKey(const FixedServerKey &) = delete;
   FixedServerKey &operator=(const FixedServerKey &) = delete;

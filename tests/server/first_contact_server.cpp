@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "crypto/data_cipher.h"
+#include "crypto/prepared_key.h"
 #include "platform/xdr_runtime.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
@@ -138,8 +139,8 @@ struct FirstContactServer::State {
 
   ~State() {
     for (auto &[number, exchange] : exchanges) {
-      std::free(exchange.serverKey.keyMaterial);
-      std::free(exchange.clientKey.keyMaterial);
+      crypto::ReleaseDataKey(&exchange.serverKey);
+      crypto::ReleaseDataKey(&exchange.clientKey);
     }
     EVP_PKEY_free(key);
   }
@@ -259,6 +260,12 @@ struct FirstContactServer::State {
                                    exchange.serverRandom, exchange.clientRandom,
                                    &exchange.serverKey, &exchange.clientKey) != 0)
       return SYSTEM_ERR;
+    // Several of the server's threads may serve one exchange at once, so
+    // every message prepares its own cipher state.
+    for (crypto::CryptoKeyRecord *key : {&exchange.serverKey, &exchange.clientKey}) {
+      crypto::FreePreparedDataKey(key->prepared);
+      key->prepared = nullptr;
+    }
     // The proof: the exchange number, coded and encrypted under the server key.
     uint8_t number[4];
     {

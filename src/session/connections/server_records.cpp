@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 
+#include "crypto/prepared_key.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
@@ -273,6 +274,8 @@ void ReleaseSessionKeys(LoginRecord &login) {
       for (uint32_t i = 0; i < key->keyLength; ++i) bytes[i] = 0;
       std::free(key->keyMaterial);
     }
+    // Freeing the contexts wipes the key schedules they hold.
+    crypto::FreePreparedDataKey(key->prepared);
     *key = SessionKey{};
   }
 }

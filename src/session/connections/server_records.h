@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "crypto/crypto_types.h"
 #include "kq/session.h"
 #include "session/connections/client_slot.h"
 #include "session/connections/queue.h"
@@ -83,12 +84,14 @@ struct ServerInfoRecord {
 };
 
 // A session key: key material on the C heap (owned by the login record) and
-// what the encryption library keeps beside it.
+// what the encryption library keeps beside it, with the cipher state the
+// built-in provider prepared for it (owned likewise, freed with the key).
 struct SessionKey {
   uint8_t *keyMaterial = nullptr;
   uint32_t keyLength = 0;
   uint8_t macKey[8] = {};
   uint32_t algorithm = 0;
+  crypto::PreparedDataKey *prepared = nullptr;
 };
 
 struct LoginRecord {

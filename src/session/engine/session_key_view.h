@@ -11,14 +11,16 @@
 
 namespace kq {
 
-// A key record that points at a login's key material (owned by the login)
-// and holds a copy of its MAC key, wiped when the record goes.
+// A key record that points at a login's key material and prepared cipher
+// state (owned by the login) and holds a copy of its MAC key, wiped when the
+// record goes.
 struct ScopedKeyView {
   explicit ScopedKeyView(const SessionKey &key) {
     record.keyMaterial = key.keyMaterial;
     record.keyLength = key.keyLength;
     std::memcpy(record.macKey, key.macKey, sizeof record.macKey);
     record.algorithm = key.algorithm;
+    record.prepared = key.prepared;
   }
   ~ScopedKeyView() { OPENSSL_cleanse(record.macKey, sizeof record.macKey); }
   ScopedKeyView(const ScopedKeyView &) = delete;

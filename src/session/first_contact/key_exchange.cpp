@@ -8,6 +8,7 @@
 #include "calls/call_table.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
+#include "crypto/prepared_key.h"
 #include "crypto/provider_binding.h"
 #include "crypto/security_policy.h"
 #include "platform/message_numbers.h"
@@ -106,6 +107,7 @@ void StoreKey(const crypto::CryptoKeyRecord &from, SessionKey &to) {
   to.keyLength = from.keyLength;
   std::memcpy(to.macKey, from.macKey, sizeof to.macKey);
   to.algorithm = from.algorithm;
+  to.prepared = from.prepared;
 }
 
 // The secret of the exchange, coded and encrypted under the server's public
@@ -147,8 +149,8 @@ int DeriveKeys(const KQControlStruct &temporary, LoginRecord &login, const Serve
           crypto::ProviderGenDataEncryptKeys(context, security.dataAlgorithm, secret, serverRandom,
                                              clientRandom, &serverKey, &clientKey);
       e != crypto::kCryptoOk) {
-    std::free(serverKey.keyMaterial);
-    std::free(clientKey.keyMaterial);
+    crypto::ReleaseDataKey(&serverKey);
+    crypto::ReleaseDataKey(&clientKey);
     return AddError(status, static_cast<int>(e), ServerName(temporary));
   }
   StoreKey(serverKey, login.serverKey);
