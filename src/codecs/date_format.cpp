@@ -136,15 +136,94 @@ void ConvertWindowsDatePicture(const DateTimeLocale &block, char *output, std::s
   }
 }
 
+namespace {
+
+// A day's parts as the directives of a date picture write them.
+struct DayParts {
+  KQDateStruct date;
+  int weekday;  // 1 Sunday to 7 Saturday
+  long year;    // counted back from 1 before Christ
+  int month;    // 1 to 12, for the names
+};
+
+// Writes one directive of a date picture; true when it wrote the year.
+bool AppendDayDirective(BoundedText &text, const DateTimeLocale &block, const DayParts &day,
+                        int conversion, int width, char pad) {
+  const KQDateStruct &date = day.date;
+  switch (conversion) {
+    case '%':
+      text.Append("%");
+      break;
+    case 'A':
+      text.Append(block.fullWeekdays[day.weekday - 1]);
+      break;
+    case 'a':
+      text.Append(block.shortWeekdays[day.weekday - 1]);
+      break;
+    case 'B':
+      text.Append(block.fullMonths[day.month - 1]);
+      break;
+    case 'b':
+    case 'h':
+      text.Append(block.shortMonths[day.month - 1]);
+      break;
+    case 'd':
+    case 'e':
+      text.AppendNumber(date.day, width, pad);
+      break;
+    case 'm':
+      text.AppendNumber(date.month, width, pad);
+      break;
+    case 'j':
+      text.AppendNumber(DayOfYear(date), width, pad);
+      break;
+    case 'Y':
+      text.AppendNumber(day.year, width, pad);
+      return true;
+    case 'y':
+      text.AppendNumber(day.year % 100, width, pad);
+      return true;
+    case 'D':
+    case 'x': {
+      const int first = block.monthFirst ? date.month : date.day;
+      const int second = block.monthFirst ? date.day : date.month;
+      char numbers[64];
+      if (conversion == 'D') {
+        std::snprintf(numbers, sizeof numbers, "%02d/%02d/%02ld", first, second, day.year % 100);
+      } else {
+        std::snprintf(numbers, sizeof numbers, "%02d/%02d/%04ld", first, second, day.year);
+      }
+      text.Append(numbers);
+      return true;
+    }
+    case 'u':
+      text.AppendNumber((day.weekday + 5) % 7 + 1, width, pad);
+      break;
+    case 'w':
+      text.AppendNumber(day.weekday - 1, width, pad);
+      break;
+    case 'n':
+      text.Append("\n");
+      break;
+    case 't':
+      text.Append("\t");
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
 void FormatJulianDay(const DateTimeLocale &block, int64_t julianDay, const char *picture,
                      char *buffer, char *end) {
   BoundedText text(block, buffer, end);
   if (picture == nullptr) return;
   const KQDateStruct date = JulianDayToDate(julianDay);
-  const int weekday = GetWeekday(julianDay);  // 1 Sunday to 7 Saturday
   const bool beforeChrist = date.year <= 0;
-  const long year = beforeChrist ? 1L - date.year : date.year;
-  const int month = date.month < 1 || date.month > 12 ? 1 : date.month;
+  const DayParts day{date, GetWeekday(julianDay), beforeChrist ? 1L - date.year : date.year,
+                     date.month < 1 || date.month > 12 ? 1 : date.month};
   bool yearWritten = false;
 
   for (const char *position = picture; *position != '\0';) {
@@ -159,70 +238,7 @@ void FormatJulianDay(const DateTimeLocale &block, int64_t julianDay, const char 
     char pad = ' ';
     const int conversion = ParseFormatDirective(directive, &length, &width, &pad);
     position = directive + length;
-    char numbers[64];
-    switch (conversion) {
-      case '%':
-        text.Append("%");
-        break;
-      case 'A':
-        text.Append(block.fullWeekdays[weekday - 1]);
-        break;
-      case 'a':
-        text.Append(block.shortWeekdays[weekday - 1]);
-        break;
-      case 'B':
-        text.Append(block.fullMonths[month - 1]);
-        break;
-      case 'b':
-      case 'h':
-        text.Append(block.shortMonths[month - 1]);
-        break;
-      case 'd':
-      case 'e':
-        text.AppendNumber(date.day, width, pad);
-        break;
-      case 'm':
-        text.AppendNumber(date.month, width, pad);
-        break;
-      case 'j':
-        text.AppendNumber(DayOfYear(date), width, pad);
-        break;
-      case 'Y':
-        text.AppendNumber(year, width, pad);
-        yearWritten = true;
-        break;
-      case 'y':
-        text.AppendNumber(year % 100, width, pad);
-        yearWritten = true;
-        break;
-      case 'D':
-      case 'x': {
-        const int first = block.monthFirst ? date.month : date.day;
-        const int second = block.monthFirst ? date.day : date.month;
-        if (conversion == 'D') {
-          std::snprintf(numbers, sizeof numbers, "%02d/%02d/%02ld", first, second, year % 100);
-        } else {
-          std::snprintf(numbers, sizeof numbers, "%02d/%02d/%04ld", first, second, year);
-        }
-        text.Append(numbers);
-        yearWritten = true;
-        break;
-      }
-      case 'u':
-        text.AppendNumber((weekday + 5) % 7 + 1, width, pad);
-        break;
-      case 'w':
-        text.AppendNumber(weekday - 1, width, pad);
-        break;
-      case 'n':
-        text.Append("\n");
-        break;
-      case 't':
-        text.Append("\t");
-        break;
-      default:
-        break;
-    }
+    if (AppendDayDirective(text, block, day, conversion, width, pad)) yearWritten = true;
   }
   if (beforeChrist && yearWritten) text.Append(" BC");
 }

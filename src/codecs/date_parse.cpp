@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string>
 
 #include "codecs/date_format.h"
@@ -135,150 +136,144 @@ std::size_t SeparatorRunLength(const char *text) {
 
 enum class MatchKind { kDateTime, kClockOnly };
 
-const char *MatchPicture(const DateTimeLocale &block, const char *text, const char *picture,
-                         std::tm *time, MatchKind kind) {
-  text = SkipBlanks(text);
-  picture = SkipBlanks(picture);
-  if (*text == '\0') return nullptr;
-  std::tm work = *time;
+// A picture being matched against a text: the time as read so far and what
+// the directive just read left for the loop.
+struct PictureMatch {
+  const DateTimeLocale &block;
+  MatchKind kind;
+  std::tm work;
   int ampm = kNoAmPm;
-  std::string expanded;  // the picture after an expanded D, T or X
+  const char *substitute = nullptr;  // the picture a D, T or X stands for
+};
 
-  while (*text != '\0' && *picture != '\0') {
-    const char letter = *picture;
-    if (letter == '%') {
-      ++picture;
-    } else if (letter == '.' && IsDigit(picture[1])) {
-      // A precision: nothing to read.
-      ++picture;
-      while (IsDigit(*picture)) ++picture;
-    } else {
-      text = SkipBlanks(text);
-      const char *substitute = nullptr;
-      int64_t number = 0;
-      std::size_t length = 0;
-      bool matched = true;
-      switch (letter) {
-        case 'A':
-        case 'a':
-          if (kind == MatchKind::kClockOnly) return nullptr;
-          if (const int weekday = MatchWeekdayName(block, text, &length); weekday != 0) {
-            work.tm_wday = weekday - 1;
-            text += length;
-          }
-          break;
-        case 'B':
-        case 'b':
-        case 'h':
-          if (kind == MatchKind::kClockOnly) return nullptr;
-          if (const int month = MatchMonthName(block, text, &length); month != 0) {
-            work.tm_mon = month - 1;
-            text += length;
-          } else {
-            matched = false;
-          }
-          break;
-        case 'D':
-          if (kind == MatchKind::kClockOnly) return nullptr;
-          substitute = block.monthFirst ? "%m/%d/%y" : "%d/%m/%y";
-          break;
-        case 'T':
-        case 'X':
-          substitute = "%H:%M:%S";
-          break;
-        case 'H':
-        case 'k':
-          matched = ReadNumber(text, &number) && number <= 23;
-          work.tm_hour = Field(number);
-          break;
-        case 'I':
-        case 'l':
-          matched = ReadNumber(text, &number) && number <= 12;
-          work.tm_hour = Field(number);
-          break;
-        case 'M':
-          matched = ReadNumber(text, &number) && number <= 59;
-          work.tm_min = Field(number);
-          break;
-        case 'S':
-          matched = ReadNumber(text, &number) && number <= 59;
-          work.tm_sec = Field(number);
-          break;
-        case 'p':
-          ampm = MatchAmPm(block, text, &length);
-          matched = ampm != kNoAmPm;
-          text += length;
-          break;
-        case '.':
-          matched = *text == '.';
-          if (matched) ++text;
-          break;
-        default:
-          if (kind == MatchKind::kClockOnly) {
-            // Of everything else, the clock reads punctuation alone.
-            if (IsDigit(letter) || IsAsciiLetter(letter) ||
-                static_cast<unsigned char>(letter) >= 0x80)
-              return nullptr;
-            matched = *text == letter;
-            if (matched) ++text;
-            break;
-          }
-          switch (letter) {
-            case 'Y':
-            case 'y':
-              matched = ReadNumber(text, &number);
-              if (number <= 38) {
-                number += 2000;
-              } else if (number <= 100) {
-                number += 1900;
-              }
-              work.tm_year = Field(number) - 1900;
-              break;
-            case 'd':
-            case 'e':
-              matched = ReadNumber(text, &number);
-              work.tm_mday = Field(number);
-              break;
-            case 'm':
-              matched = ReadNumber(text, &number) && number >= 1 && number <= 12;
-              work.tm_mon = Field(number) - 1;
-              break;
-            case 'j':
-              matched = ReadNumber(text, &number) && number <= 365;
-              work.tm_yday = number > 0 ? Field(number) - 1 : 0;
-              break;
-            case 'w':
-              matched = ReadNumber(text, &number) && number >= 1 && number <= 7;
-              work.tm_wday = static_cast<int>(number % 7);
-              break;
-            default:
-              matched = *text == letter;
-              if (matched) ++text;
-              break;
-          }
-          break;
+// The letters of a date alone (a clock never reads them): year, day, month,
+// day of the year and weekday; any other letter stands for itself.
+bool ReadDateLetter(char letter, const char *&text, std::tm &work) {
+  int64_t number = 0;
+  bool matched = true;
+  switch (letter) {
+    case 'Y':
+    case 'y':
+      matched = ReadNumber(text, &number);
+      if (number <= 38) {
+        number += 2000;
+      } else if (number <= 100) {
+        number += 1900;
       }
-      if (!matched) return nullptr;
-      if (substitute != nullptr) {
-        std::string next = substitute;
-        next += picture + 1;
-        expanded.swap(next);
-        picture = expanded.c_str();
-      } else {
-        ++picture;
-      }
-    }
-    text = SkipBlanks(text);
-    picture = SkipBlanks(picture);
+      work.tm_year = Field(number) - 1900;
+      break;
+    case 'd':
+    case 'e':
+      matched = ReadNumber(text, &number);
+      work.tm_mday = Field(number);
+      break;
+    case 'm':
+      matched = ReadNumber(text, &number) && number >= 1 && number <= 12;
+      work.tm_mon = Field(number) - 1;
+      break;
+    case 'j':
+      matched = ReadNumber(text, &number) && number <= 365;
+      work.tm_yday = number > 0 ? Field(number) - 1 : 0;
+      break;
+    case 'w':
+      matched = ReadNumber(text, &number) && number >= 1 && number <= 7;
+      work.tm_wday = static_cast<int>(number % 7);
+      break;
+    default:
+      matched = *text == letter;
+      if (matched) ++text;
+      break;
   }
+  return matched;
+}
 
-  if (ampm == kAm) {
+// An hour, minute or second up to largest; the field takes what was read
+// (0 when nothing was) even when it is too large.
+bool ReadClockField(const char *&text, int64_t largest, int *field) {
+  int64_t number = 0;
+  const bool read = ReadNumber(text, &number);
+  *field = Field(number);
+  return read && number <= largest;
+}
+
+// Of the letters that are not directives, the clock reads punctuation alone.
+bool ReadClockLetter(char letter, const char *&text) {
+  if (IsDigit(letter) || IsAsciiLetter(letter) || static_cast<unsigned char>(letter) >= 0x80)
+    return false;
+  if (*text != letter) return false;
+  ++text;
+  return true;
+}
+
+// Reads what one letter of the picture stands for; false when the text does
+// not match it (or a clock meets a letter of a date).
+bool ReadPictureLetter(PictureMatch &match, char letter, const char *&text) {
+  const bool clockOnly = match.kind == MatchKind::kClockOnly;
+  std::tm &work = match.work;
+  std::size_t length = 0;
+  switch (letter) {
+    case 'A':
+    case 'a':
+      if (clockOnly) return false;
+      // The weekday is optional.
+      if (const int weekday = MatchWeekdayName(match.block, text, &length); weekday != 0) {
+        work.tm_wday = weekday - 1;
+        text += length;
+      }
+      return true;
+    case 'B':
+    case 'b':
+    case 'h': {
+      if (clockOnly) return false;
+      const int month = MatchMonthName(match.block, text, &length);
+      if (month == 0) return false;
+      work.tm_mon = month - 1;
+      text += length;
+      return true;
+    }
+    case 'D':
+      if (clockOnly) return false;
+      match.substitute = match.block.monthFirst ? "%m/%d/%y" : "%d/%m/%y";
+      return true;
+    case 'T':
+    case 'X':
+      match.substitute = "%H:%M:%S";
+      return true;
+    case 'H':
+    case 'k':
+      return ReadClockField(text, 23, &work.tm_hour);
+    case 'I':
+    case 'l':
+      return ReadClockField(text, 12, &work.tm_hour);
+    case 'M':
+      return ReadClockField(text, 59, &work.tm_min);
+    case 'S':
+      return ReadClockField(text, 59, &work.tm_sec);
+    case 'p':
+      match.ampm = MatchAmPm(match.block, text, &length);
+      text += length;
+      return match.ampm != kNoAmPm;
+    case '.':
+      if (*text != '.') return false;
+      ++text;
+      return true;
+    default:
+      return clockOnly ? ReadClockLetter(letter, text) : ReadDateLetter(letter, text, work);
+  }
+}
+
+// Applies the morning or afternoon read and hands the time over: a clock
+// only its hours, minutes and seconds, a date only when its day exists.
+// Null when the result is not a time.
+const char *SettleMatch(const PictureMatch &match, const char *text, std::tm *time) {
+  std::tm work = match.work;
+  if (match.ampm == kAm) {
     if (work.tm_hour > 12) return nullptr;
     if (work.tm_hour == 12) work.tm_hour = 0;
-  } else if (ampm == kPm && work.tm_hour < 12) {
+  } else if (match.ampm == kPm && work.tm_hour < 12) {
     work.tm_hour += 12;
   }
-  if (kind == MatchKind::kClockOnly) {
+  if (match.kind == MatchKind::kClockOnly) {
     time->tm_hour = work.tm_hour;
     time->tm_min = work.tm_min;
     time->tm_sec = work.tm_sec;
@@ -291,6 +286,41 @@ const char *MatchPicture(const DateTimeLocale &block, const char *text, const ch
     return nullptr;
   *time = work;
   return text;
+}
+
+const char *MatchPicture(const DateTimeLocale &block, const char *text, const char *picture,
+                         std::tm *time, MatchKind kind) {
+  text = SkipBlanks(text);
+  picture = SkipBlanks(picture);
+  if (*text == '\0') return nullptr;
+  PictureMatch match{block, kind, *time};
+  std::string expanded;  // the picture after an expanded D, T or X
+
+  while (*text != '\0' && *picture != '\0') {
+    const char letter = *picture;
+    if (letter == '%') {
+      ++picture;
+    } else if (letter == '.' && IsDigit(picture[1])) {
+      // A precision: nothing to read.
+      ++picture;
+      while (IsDigit(*picture)) ++picture;
+    } else {
+      text = SkipBlanks(text);
+      match.substitute = nullptr;
+      if (!ReadPictureLetter(match, letter, text)) return nullptr;
+      if (match.substitute != nullptr) {
+        std::string next = match.substitute;
+        next += picture + 1;
+        expanded.swap(next);
+        picture = expanded.c_str();
+      } else {
+        ++picture;
+      }
+    }
+    text = SkipBlanks(text);
+    picture = SkipBlanks(picture);
+  }
+  return SettleMatch(match, text, time);
 }
 
 // Clears the daylight-saving flag and converts to seconds; when the time
@@ -323,37 +353,53 @@ const char *JoinPictures(std::string &storage, const char *first, const char *se
 
 // The position behind the first of the pictures that matches, or null.
 const char *FirstMatch(const DateTimeLocale &block, const char *text,
-                       std::initializer_list<const char *> pictures, std::tm *time) {
+                       std::span<const char *const> pictures, std::tm *time) {
   for (const char *picture : pictures)
     if (const char *end = MatchDateTimePicture(block, text, picture, time); end != nullptr)
       return end;
   return nullptr;
 }
 
-// Steps 1 to 7 of the list: the position behind the text read, or null.
-const char *MatchListOnce(const DateTimeLocale &block, const char *text, std::tm *time) {
-  const char *localeDateTime = LocalePicture(block, platform::kDateTimePicture);
-  const char *localeDate = LocalePicture(block, platform::kDatePicture);
-  const char *localeTime = LocalePicture(block, platform::kTimePicture);
+const char *FirstMatch(const DateTimeLocale &block, const char *text,
+                       std::initializer_list<const char *> pictures, std::tm *time) {
+  return FirstMatch(block, text, std::span(pictures.begin(), pictures.size()), time);
+}
 
+// The locale's pictures of a date and time, a date and a clock.
+struct LocalePictures {
+  const char *dateTime;
+  const char *date;
+  const char *time;
+};
+
+// Steps 1 to 3 of the list: the picture of the environment, then the
+// locale's date and time, then its date followed by any clock.
+const char *MatchLocalePictures(const DateTimeLocale &block, const char *text,
+                                const LocalePictures &locale, std::tm *time) {
   if (const char *picture = PictureFromEnvironment(block.dateTimeVariable); picture != nullptr) {
     const char *end = MatchDateTimePicture(block, text, picture, time);
     if (end != nullptr && OnlyBlanksLeft(end)) return end;
   }
-  if (const char *end = MatchDateTimePicture(block, text, localeDateTime, time);
+  if (const char *end = MatchDateTimePicture(block, text, locale.dateTime, time);
       end != nullptr && OnlyBlanksLeft(end))
     return end;
-  if (const char *end = MatchDateTimePicture(block, text, localeDate, time); end != nullptr) {
+  if (const char *end = MatchDateTimePicture(block, text, locale.date, time); end != nullptr) {
     if (OnlyBlanksLeft(end)) return end;
     if (const char *clock = MatchClockPictures(block, end, time); clock != nullptr) return clock;
   }
+  return nullptr;
+}
 
+// Steps 4 to 6: a date with a clock, the locale's date first, then the
+// month's name before the day.
+const char *MatchDateWithClock(const DateTimeLocale &block, const char *text,
+                               const LocalePictures &locale, std::tm *time) {
   std::string first, second, third;
   if (const char *end = FirstMatch(
           block, text,
-          {JoinPictures(first, localeDate, "%I:%M:%S %p"),
-           JoinPictures(second, localeDate, "%p %I:%M:%S"),
-           JoinPictures(third, localeDate, localeTime), "%y/%m/%d %H:%M:%S", "%y %m %d %H:%M:%S"},
+          {JoinPictures(first, locale.date, "%I:%M:%S %p"),
+           JoinPictures(second, locale.date, "%p %I:%M:%S"),
+           JoinPictures(third, locale.date, locale.time), "%y/%m/%d %H:%M:%S", "%y %m %d %H:%M:%S"},
           time);
       end != nullptr)
     return end;
@@ -369,50 +415,58 @@ const char *MatchListOnce(const DateTimeLocale &block, const char *text, std::tm
   std::string withClock[4];
   const char *const kMonthDayYear[4] = {"%h %d %Y", "%h %d %y", "%h %d , %Y", "%h %d , %y"};
   for (int index = 0; index < 4; ++index)
-    JoinPictures(withClock[index], kMonthDayYear[index], localeTime);
-  if (const char *end =
-          FirstMatch(block, text,
-                     {"%h %d %Y %I:%M:%S %p", "%h %d %Y %I:%M %p", "%h %d %y %I:%M:%S %p",
-                      "%h %d %y %I:%M %p", "%h %d , %Y %I:%M:%S %p", "%h %d , %Y %I:%M %p",
-                      "%h %d , %y %I:%M:%S %p", "%h %d , %y %I:%M %p", withClock[0].c_str(),
-                      withClock[1].c_str(), withClock[2].c_str(), withClock[3].c_str()},
-                     time);
-      end != nullptr)
-    return end;
-
-  time->tm_hour = time->tm_min = time->tm_sec = 0;
+    JoinPictures(withClock[index], kMonthDayYear[index], locale.time);
   return FirstMatch(block, text,
-                    {localeDate,
-                     "%h %d %Y",
-                     "%h %d %y",
-                     "%h %d , %Y",
-                     "%h %d , %y",
-                     "%A , %B %d , %Y %I:%M:%S %p",
-                     "%d %b %Y %H:%M:%S%p",
-                     "%d %b %Y %H:%M:%S %p",
-                     "%d %b %Y %H:%M:%S",
-                     "%d %b %Y %H:%M%p",
-                     "%d %b %Y %H:%M %p",
-                     "%d %b %Y %H:%M",
-                     "%d %b %Y %H%p",
-                     "%d %b %y%p",
-                     "%d %b %Y%p",
-                     "%D %H:%M:%S %p",
-                     "%D %H:%M:%S%p",
-                     "%D %H:%M:%S",
-                     "%D %H:%M %p",
-                     "%D %H:%M%p",
-                     "%D %H:%M",
-                     "%D %H%p",
-                     "%D %I:%M:%S %p",
-                     "%D %I:%M:%S%p",
-                     "%D %I:%M:%S",
-                     "%D %I:%M %p",
-                     "%D %I:%M%p",
-                     "%D %I:%M",
-                     "%D %I%p",
-                     "%D%p"},
+                    {"%h %d %Y %I:%M:%S %p", "%h %d %Y %I:%M %p", "%h %d %y %I:%M:%S %p",
+                     "%h %d %y %I:%M %p", "%h %d , %Y %I:%M:%S %p", "%h %d , %Y %I:%M %p",
+                     "%h %d , %y %I:%M:%S %p", "%h %d , %y %I:%M %p", withClock[0].c_str(),
+                     withClock[1].c_str(), withClock[2].c_str(), withClock[3].c_str()},
                     time);
+}
+
+// Step 7, after the locale's date: a date alone, or with a clock of hours
+// that may lack the minutes.
+constexpr const char *kLastPictures[] = {"%h %d %Y",
+                                         "%h %d %y",
+                                         "%h %d , %Y",
+                                         "%h %d , %y",
+                                         "%A , %B %d , %Y %I:%M:%S %p",
+                                         "%d %b %Y %H:%M:%S%p",
+                                         "%d %b %Y %H:%M:%S %p",
+                                         "%d %b %Y %H:%M:%S",
+                                         "%d %b %Y %H:%M%p",
+                                         "%d %b %Y %H:%M %p",
+                                         "%d %b %Y %H:%M",
+                                         "%d %b %Y %H%p",
+                                         "%d %b %y%p",
+                                         "%d %b %Y%p",
+                                         "%D %H:%M:%S %p",
+                                         "%D %H:%M:%S%p",
+                                         "%D %H:%M:%S",
+                                         "%D %H:%M %p",
+                                         "%D %H:%M%p",
+                                         "%D %H:%M",
+                                         "%D %H%p",
+                                         "%D %I:%M:%S %p",
+                                         "%D %I:%M:%S%p",
+                                         "%D %I:%M:%S",
+                                         "%D %I:%M %p",
+                                         "%D %I:%M%p",
+                                         "%D %I:%M",
+                                         "%D %I%p",
+                                         "%D%p"};
+
+// Steps 1 to 7 of the list: the position behind the text read, or null.
+const char *MatchListOnce(const DateTimeLocale &block, const char *text, std::tm *time) {
+  const LocalePictures locale{LocalePicture(block, platform::kDateTimePicture),
+                              LocalePicture(block, platform::kDatePicture),
+                              LocalePicture(block, platform::kTimePicture)};
+  if (const char *end = MatchLocalePictures(block, text, locale, time); end != nullptr) return end;
+  if (const char *end = MatchDateWithClock(block, text, locale, time); end != nullptr) return end;
+  time->tm_hour = time->tm_min = time->tm_sec = 0;
+  if (const char *end = MatchDateTimePicture(block, text, locale.date, time); end != nullptr)
+    return end;
+  return FirstMatch(block, text, kLastPictures, time);
 }
 
 const char *MatchList(const DateTimeLocale &block, const char *text, std::tm *time, int reruns) {
@@ -479,8 +533,117 @@ const char *SubPicture(const DateTimeLocale &block, int conversion) {
   }
 }
 
+// What reading one directive of a date picture came to.
+enum class DirectiveRead { kRead, kNameMissing, kFailed };
+
+// A weekday, month or morning/afternoon name where the directive wants one
+// (a month may be a number as well).
+DirectiveRead ReadNameDirective(const DateTimeLocale &block, int conversion, const char *&text,
+                                DateFields &fields) {
+  std::size_t nameLength = 0;
+  switch (conversion) {
+    case 'A':
+    case 'a':
+    case 'Z':
+      if (IsDigit(*text)) return DirectiveRead::kRead;
+      if (MatchWeekdayName(block, text, &nameLength) == 0) return DirectiveRead::kNameMissing;
+      break;
+    case 'p':
+      if (MatchAmPm(block, text, &nameLength) == kNoAmPm) return DirectiveRead::kNameMissing;
+      break;
+    default: {  // B, b, h and m
+      int64_t number = 0;
+      if (ReadNumber(text, &number)) {
+        fields.date.month = Field(number);
+        return DirectiveRead::kRead;
+      }
+      const int month = MatchMonthName(block, text, &nameLength);
+      if (month == 0) return DirectiveRead::kNameMissing;
+      fields.date.month = month;
+      break;
+    }
+  }
+  text += nameLength;
+  return DirectiveRead::kRead;
+}
+
+// Seconds since 1970 stand for the local date they fall on.
+DirectiveRead ReadEpochSeconds(const char *&text, DateFields &fields) {
+  int64_t number = 0;
+  std::tm local{};
+  if (!ReadNumber(text, &number) || !platform::LocalTime(static_cast<std::time_t>(number), &local))
+    return DirectiveRead::kFailed;
+  fields.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+  fields.year = fields.date.year;
+  fields.yearRead = true;
+  fields.century = -1;
+  return DirectiveRead::kRead;
+}
+
+// Reads what one directive of a date picture stands for into fields. Clock
+// and week numbers are read past and dropped; unknown directives read
+// nothing.
+DirectiveRead ReadDateDirective(const DateTimeLocale &block, int conversion, const char *&text,
+                                DateFields &fields) {
+  int64_t number = 0;
+  switch (conversion) {
+    case 'A':
+    case 'a':
+    case 'Z':
+    case 'B':
+    case 'b':
+    case 'h':
+    case 'm':
+    case 'p':
+      return ReadNameDirective(block, conversion, text, fields);
+    case 'C':
+      if (!ReadNumber(text, &number, 2)) return DirectiveRead::kFailed;
+      fields.century = number;
+      break;
+    case 'd':
+    case 'e':
+      if (!ReadNumber(text, &number)) return DirectiveRead::kFailed;
+      fields.date.day = Field(number);
+      break;
+    case 'j':
+      if (!ReadNumber(text, &number)) return DirectiveRead::kFailed;
+      fields.dayOfYear = Field(number);
+      break;
+    case 'Y':
+    case 'y':
+      if (!ReadNumber(text, &number)) return DirectiveRead::kFailed;
+      fields.year = Field(number);
+      fields.yearRead = true;
+      if (conversion == 'Y') fields.century = -1;
+      break;
+    case 's':
+      return ReadEpochSeconds(text, fields);
+    case 'z':
+      if (*text == '+' || *text == '-') ++text;
+      ReadNumber(text, &number);
+      break;
+    case 'G':
+    case 'H':
+    case 'I':
+    case 'M':
+    case 'S':
+    case 'U':
+    case 'V':
+    case 'W':
+    case 'g':
+    case 'k':
+    case 'l':
+    case 'u':
+    case 'w':
+      ReadNumber(text, &number);
+      break;
+    default:
+      break;
+  }
+  return DirectiveRead::kRead;
+}
+
 WalkEnd Walk(DateWalk &walk, const char *picture, const char *text, DateFields fields, int depth) {
-  const DateTimeLocale &block = walk.block;
   for (;;) {
     const char *directive = std::strchr(picture, '%');
     text += SeparatorRunLength(text);
@@ -488,91 +651,17 @@ WalkEnd Walk(DateWalk &walk, const char *picture, const char *text, DateFields f
     int length = 1;
     const int conversion = ParseFormatDirective(directive, &length, nullptr, nullptr);
     const char *next = directive + length;
-    int64_t number = 0;
-    std::size_t nameLength = 0;
-    switch (conversion) {
-      case 'A':
-      case 'a':
-      case 'Z':
-        if (IsDigit(*text)) break;
-        if (MatchWeekdayName(block, text, &nameLength) == 0)
-          return RetryBehindWord(walk, directive, next, text, fields, depth);
-        text += nameLength;
+    if (const char *sub = SubPicture(walk.block, conversion); sub != nullptr) {
+      if (depth >= kMaxSubPictureDepth) return {};
+      return Walk(walk, sub, text, fields, depth + 1);
+    }
+    switch (ReadDateDirective(walk.block, conversion, text, fields)) {
+      case DirectiveRead::kRead:
         break;
-      case 'B':
-      case 'b':
-      case 'h':
-      case 'm':
-        if (ReadNumber(text, &number)) {
-          fields.date.month = Field(number);
-        } else if (const int month = MatchMonthName(block, text, &nameLength); month != 0) {
-          fields.date.month = month;
-          text += nameLength;
-        } else {
-          return RetryBehindWord(walk, directive, next, text, fields, depth);
-        }
-        break;
-      case 'p':
-        if (MatchAmPm(block, text, &nameLength) == kNoAmPm)
-          return RetryBehindWord(walk, directive, next, text, fields, depth);
-        text += nameLength;
-        break;
-      case 'C':
-        if (!ReadNumber(text, &number, 2)) return {};
-        fields.century = number;
-        break;
-      case 'd':
-      case 'e':
-        if (!ReadNumber(text, &number)) return {};
-        fields.date.day = Field(number);
-        break;
-      case 'j':
-        if (!ReadNumber(text, &number)) return {};
-        fields.dayOfYear = Field(number);
-        break;
-      case 'Y':
-      case 'y':
-        if (!ReadNumber(text, &number)) return {};
-        fields.year = Field(number);
-        fields.yearRead = true;
-        if (conversion == 'Y') fields.century = -1;
-        break;
-      case 's': {
-        std::tm local{};
-        if (!ReadNumber(text, &number) ||
-            !platform::LocalTime(static_cast<std::time_t>(number), &local))
-          return {};
-        fields.date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-        fields.year = fields.date.year;
-        fields.yearRead = true;
-        fields.century = -1;
-        break;
-      }
-      case 'z':
-        if (*text == '+' || *text == '-') ++text;
-        ReadNumber(text, &number);
-        break;
-      case 'G':
-      case 'H':
-      case 'I':
-      case 'M':
-      case 'S':
-      case 'U':
-      case 'V':
-      case 'W':
-      case 'g':
-      case 'k':
-      case 'l':
-      case 'u':
-      case 'w':
-        ReadNumber(text, &number);
-        break;
-      default:
-        if (const char *sub = SubPicture(block, conversion); sub != nullptr) {
-          if (depth >= kMaxSubPictureDepth) return {};
-          return Walk(walk, sub, text, fields, depth + 1);
-        }
-        break;
+      case DirectiveRead::kNameMissing:
+        return RetryBehindWord(walk, directive, next, text, fields, depth);
+      case DirectiveRead::kFailed:
+        return {};
     }
     picture = next;
   }
