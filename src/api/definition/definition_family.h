@@ -43,6 +43,7 @@
 #include <cstdint>
 
 #include "api/call_frame.h"
+#include "api/call_inputs.h"
 #include "api/definition/name_lists.h"
 #include "checks/control_checks.h"
 #include "definitions/definition_parts.h"
@@ -51,21 +52,13 @@
 
 namespace kq::api::definition {
 
+using api::MeasureOf;
+using api::OrEmpty;
+
 // Warning 54 (a change that changes nothing): the call returns 1 and sends
 // nothing.
 inline int NothingToChange(KQStatusList *status) {
   return KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_NOTHING_TO_CHANGE, nullptr);
-}
-
-// The measure of a call's texts, once its control record has passed.
-inline checks::TextMeasure MeasureOf(FrameCore &call) {
-  return checks::MeasureForCall(call.session(), *call.control());
-}
-
-// A caller's list or structure, or the empty one.
-template <class T>
-T OrEmpty(const T *value) {
-  return value != nullptr ? *value : T{};
 }
 
 // The names of a reply into the caller's list; a failed conversion is added

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "api/call_frame.h"
+#include "api/call_inputs.h"
 #include "api/entry/attachment_values.h"
 #include "api/entry/bulk_queue.h"
 #include "api/entry/field_value_preparation.h"
@@ -25,6 +26,9 @@ using namespace kq;
 
 namespace {
 
+using api::MeasureOf;
+using api::OrEmpty;
+
 using entry::AttachmentLimit;
 using entry::OutgoingValues;
 
@@ -34,15 +38,6 @@ constexpr char kMergeQualifierText[] = "Qualification in KQMergeEntry";
 // From protocol 15 on a change and a read go in one procedure.
 constexpr int32_t kFirstSetGetVersion = 15;
 constexpr std::size_t kEntryIdLength = sizeof(KQEntryIdType) - 1;
-
-template <class T>
-T OrEmpty(const T *value) {
-  return value != nullptr ? *value : T{};
-}
-
-checks::TextMeasure MeasureOf(api::FrameCore &call) {
-  return checks::MeasureForCall(call.session(), *call.control());
-}
 
 // Moves a reply's values to the caller's list and inflates their
 // attachments. 2 when an attachment does not inflate (160 added).

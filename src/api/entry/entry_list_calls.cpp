@@ -4,6 +4,7 @@
 // the first entry with field values, and the rows of a query over several
 // forms.
 #include "api/call_frame.h"
+#include "api/call_inputs.h"
 #include "api/chunked_reply.h"
 #include "api/entry/entry_list_chunks.h"
 #include "api/entry/entry_list_text.h"
@@ -23,6 +24,9 @@ using namespace kq;
 
 namespace {
 
+using api::MeasureOf;
+using api::OrEmpty;
+
 using api::ChunkMarks;
 using api::ChunkQueue;
 using api::ChunkTaken;
@@ -32,15 +36,6 @@ constexpr int32_t kFirstGroupingVersion = 17;
 constexpr char kGroupingText[] =
     "KQGetListEntryWithMultiSchemaFields GROUP BY, HAVING supported only in server version 17 "
     "onwards.";
-
-template <class T>
-T OrEmpty(const T *value) {
-  return value != nullptr ? *value : T{};
-}
-
-checks::TextMeasure MeasureOf(api::FrameCore &call) {
-  return checks::MeasureForCall(call.session(), *call.control());
-}
 
 int MissingOutput(const void *output, KQStatusList *status) {
   return output == nullptr ? checks::Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0;

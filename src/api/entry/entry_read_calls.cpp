@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "api/call_frame.h"
+#include "api/call_inputs.h"
 #include "api/chunked_reply.h"
 #include "api/entry/attachment_values.h"
 #include "api/entry/entry_block.h"
@@ -22,6 +23,9 @@ using namespace kq;
 
 namespace {
 
+using api::MeasureOf;
+using api::OrEmpty;
+
 using api::ChunkMarks;
 using api::ChunkQueue;
 using api::ChunkTaken;
@@ -31,15 +35,6 @@ constexpr uint32_t kLastStatistic = 5;
 constexpr char kEntryBlockListText[] = "entryBlockList";
 constexpr char kMultipleEntriesText[] = "(multiple entries)";
 constexpr char kEntryBlockText[] = "(entry block)";
-
-template <class T>
-T OrEmpty(const T *value) {
-  return value != nullptr ? *value : T{};
-}
-
-checks::TextMeasure MeasureOf(api::FrameCore &call) {
-  return checks::MeasureForCall(call.session(), *call.control());
-}
 
 int Fail(KQStatusList *status, int number, const char *text = nullptr) {
   return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
