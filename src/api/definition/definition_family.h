@@ -46,6 +46,7 @@
 #include "api/call_inputs.h"
 #include "api/definition/name_lists.h"
 #include "checks/control_checks.h"
+#include "checks/list_checks.h"
 #include "definitions/definition_parts.h"
 #include "session/status/message_numbers.h"
 #include "session/status/status_list.h"
@@ -137,6 +138,33 @@ int DeleteOne(KQControlStruct *control, KQStatusList *status, const char *name, 
       return call.result();
     call.Record(name, rest...);
     return Exchange(call, [&](auto &request) { Address(request, name, rest...); });
+  });
+}
+
+// Several objects of a family by name (all for a null or empty list).
+template <class Call, class Outputs>
+int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &outputs,
+                KQTimestamp changedSince, KQNameList *names) {
+  ClearOutputs(outputs);
+  // What the results section prints object by object (alive until the call
+  // returns, when the section is written).
+  const auto recorded = RecordedOutputs(names, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
+  return RunCall<Call>(control, status, [&](Frame<Call> &call) {
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); }))
+      return call.result();
+    call.Record(changedSince, names);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
+    return Exchange(
+        call,
+        [&](GetMultipleObjectsArgs &request) {
+          request.names = OrEmpty(names);
+          request.wantedMask = WantedMask(outputs);
+          request.changedSince = changedSince;
+        },
+        [&](auto &request, auto &reply) { HandOver(request, reply, outputs, status); });
   });
 }
 

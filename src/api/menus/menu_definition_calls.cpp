@@ -133,29 +133,7 @@ KQ_API int KQGetMultipleCharMenus(KQControlStruct *control, KQTimestamp changedS
   const GetMultipleCharMenusOutputs outputs{exists,        menuNames,  refreshCodes, menus,
                                             helpTexts,     timestamps, owners,       lastChanged,
                                             changeDiaries, properties};
-  ClearOutputs(outputs);
-  // What the results section prints menu by menu (alive until the call
-  // returns, when the section is written).
-  const auto recorded = RecordedOutputs(names, outputs);
-  const SeveralOutputs several{recorded.data(), recorded.size()};
-  return api::RunCall<calls::KQGetMultipleCharMenus>(control, status, [&](auto &call) {
-    if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
-            [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); }))
-      return call.result();
-    call.Record(changedSince, names);
-    call.FrameCore::Print(SeveralObjectsOutput(&several));
-    return Exchange(
-        call,
-        [&](GetMultipleObjectsArgs &request) {
-          request.names = OrEmpty(names);
-          request.wantedMask = WantedMask(outputs);
-          request.changedSince = changedSince;
-        },
-        [&](auto &request, GetMultipleCharMenusResult &reply) {
-          HandOver(request, reply, outputs, status);
-        });
-  });
+  return ReadSeveral<calls::KQGetMultipleCharMenus>(control, status, outputs, changedSince, names);
 }
 
 }  // extern "C"
