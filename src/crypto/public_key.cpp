@@ -80,6 +80,50 @@ void ZeroAndFree(PPKeyRecord *record) {
   record->keyType = -1;
 }
 
+// The checks a public-key encryption and decryption open with: the
+// arguments, then the key's type.
+CryptoStatus CheckKeyArguments(const PPKeyRecord *key, const std::uint8_t *data,
+                               std::uint32_t length, std::uint8_t **out,
+                               const std::uint32_t *outLength) {
+  if (key == nullptr || out == nullptr || outLength == nullptr || (data == nullptr && length > 0))
+    return kArgumentMissing;
+  if (key->keyType < 0 || !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(key->keyType)))
+    return kPublicKeyTypeNotSupported;
+  return kCryptoOk;
+}
+
+enum class OaepDirection { kEncrypt, kDecrypt };
+
+// Encrypts or decrypts data with OAEP into a new buffer of the key's size,
+// handed to *out (the caller frees it). A failed decryption wipes the buffer
+// before freeing it.
+CryptoStatus RunOaep(EVP_PKEY *key, OaepDirection direction, const std::uint8_t *data,
+                     std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
+  const int modulusBytes = EVP_PKEY_get_size(key);
+  if (modulusBytes <= 0) return kCryptoStepFailed;
+  auto *buffer = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(modulusBytes)));
+  if (buffer == nullptr) return kNoMemory;
+  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(LibraryContext(), key, nullptr));
+  std::size_t written = static_cast<std::size_t>(modulusBytes);
+  static const unsigned char empty = 0;
+  const unsigned char *input = data != nullptr ? data : &empty;
+  const bool done =
+      direction == OaepDirection::kEncrypt
+          ? context && EVP_PKEY_encrypt_init(context.get()) == 1 && SetOaep(context.get()) &&
+                EVP_PKEY_encrypt(context.get(), buffer, &written, input, length) == 1
+          : context && EVP_PKEY_decrypt_init(context.get()) == 1 && SetOaep(context.get()) &&
+                EVP_PKEY_decrypt(context.get(), buffer, &written, input, length) == 1;
+  if (!done) {
+    if (direction == OaepDirection::kDecrypt)
+      OPENSSL_cleanse(buffer, static_cast<std::size_t>(modulusBytes));
+    std::free(buffer);
+    return kCryptoStepFailed;
+  }
+  *out = buffer;
+  *outLength = static_cast<std::uint32_t>(written);
+  return kCryptoOk;
+}
+
 // Reads leading hexadecimal digits; the count read goes to *digits.
 BIGNUM *ReadHex(const char *text, std::size_t length, std::size_t *digits) {
   std::size_t n = 0;
@@ -233,32 +277,18 @@ CryptoStatus PublicKeyEncrypt(CryptoContext *, const PPKeyRecord *publicKey,
                 static_cast<int>(status));
     return status;
   };
-  if (publicKey == nullptr || out == nullptr || outLength == nullptr ||
-      (data == nullptr && length > 0))
-    return fail(kArgumentMissing);
-  if (publicKey->keyType < 0 ||
-      !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(publicKey->keyType)))
-    return fail(kPublicKeyTypeNotSupported);
+  if (const CryptoStatus checked = CheckKeyArguments(publicKey, data, length, out, outLength);
+      checked != kCryptoOk)
+    return fail(checked);
   if (publicKey->keyBytes == nullptr || publicKey->keyLength == 0) return fail(kCryptoStepFailed);
   Bignum n(BN_bin2bn(publicKey->keyBytes, static_cast<int>(publicKey->keyLength), nullptr));
   if (!n) return fail(kNoMemory);
   Pkey key = MakeRsaKey(n.get(), nullptr);
   if (!key) return fail(kCryptoStepFailed);
-  int modulusBytes = EVP_PKEY_get_size(key.get());
-  if (modulusBytes <= 0) return fail(kCryptoStepFailed);
-  auto *buffer = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(modulusBytes)));
-  if (buffer == nullptr) return fail(kNoMemory);
-  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(LibraryContext(), key.get(), nullptr));
-  std::size_t written = static_cast<std::size_t>(modulusBytes);
-  static const unsigned char empty = 0;
-  if (!context || EVP_PKEY_encrypt_init(context.get()) != 1 || !SetOaep(context.get()) ||
-      EVP_PKEY_encrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) !=
-          1) {
-    std::free(buffer);
-    return fail(kCryptoStepFailed);
-  }
-  *out = buffer;
-  *outLength = static_cast<std::uint32_t>(written);
+  if (const CryptoStatus ran =
+          RunOaep(key.get(), OaepDirection::kEncrypt, data, length, out, outLength);
+      ran != kCryptoOk)
+    return fail(ran);
   CryptoTrace(kTraceEntry, "PublicKeyEncrypt() succeeded ReturnCode:%d\n", 0);
   return kCryptoOk;
 }
@@ -272,31 +302,16 @@ CryptoStatus PublicKeyDecrypt(CryptoContext *, const PPKeyRecord *privateKey,
                 static_cast<int>(status));
     return status;
   };
-  if (privateKey == nullptr || out == nullptr || outLength == nullptr ||
-      (data == nullptr && length > 0))
-    return fail(kArgumentMissing);
-  if (privateKey->keyType < 0 ||
-      !IsPublicKeyAlgSupported(static_cast<std::uint32_t>(privateKey->keyType)))
-    return fail(kPublicKeyTypeNotSupported);
+  if (const CryptoStatus checked = CheckKeyArguments(privateKey, data, length, out, outLength);
+      checked != kCryptoOk)
+    return fail(checked);
   Pkey key(
       ParsePrivateKey(reinterpret_cast<const char *>(privateKey->keyBytes), privateKey->keyLength));
   if (!key) return fail(kCryptoStepFailed);
-  int modulusBytes = EVP_PKEY_get_size(key.get());
-  if (modulusBytes <= 0) return fail(kCryptoStepFailed);
-  auto *buffer = static_cast<std::uint8_t *>(std::malloc(static_cast<std::size_t>(modulusBytes)));
-  if (buffer == nullptr) return fail(kNoMemory);
-  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(LibraryContext(), key.get(), nullptr));
-  std::size_t written = static_cast<std::size_t>(modulusBytes);
-  static const unsigned char empty = 0;
-  if (!context || EVP_PKEY_decrypt_init(context.get()) != 1 || !SetOaep(context.get()) ||
-      EVP_PKEY_decrypt(context.get(), buffer, &written, data != nullptr ? data : &empty, length) !=
-          1) {
-    OPENSSL_cleanse(buffer, static_cast<std::size_t>(modulusBytes));
-    std::free(buffer);
-    return fail(kCryptoStepFailed);
-  }
-  *out = buffer;
-  *outLength = static_cast<std::uint32_t>(written);
+  if (const CryptoStatus ran =
+          RunOaep(key.get(), OaepDirection::kDecrypt, data, length, out, outLength);
+      ran != kCryptoOk)
+    return fail(ran);
   CryptoTrace(kTraceEntry, "PublicKeyDecrypt(): succeeded ReturnCode:%d\n", 0);
   return kCryptoOk;
 }
