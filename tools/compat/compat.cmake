@@ -3,7 +3,8 @@
 file(GLOB KQ_STEP_GENERATOR_INPUTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/tools/compat/*.py
   ${PROJECT_SOURCE_DIR}/tools/procedures/*.py
-  ${PROJECT_SOURCE_DIR}/tools/schema/*.py)
+  ${PROJECT_SOURCE_DIR}/tools/schema/*.py
+  ${PROJECT_SOURCE_DIR}/tools/generated_output.py)
 add_custom_command(
   OUTPUT ${KQ_GENERATED_DIR}/compat_steps.cpp
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/compat/gen_steps.py ${KQ_GENERATED_DIR}

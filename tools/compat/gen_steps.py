@@ -20,9 +20,11 @@ from collections import namedtuple
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "procedures"))
+sys.path.insert(0, os.path.dirname(HERE))
 
 import layouts  # noqa: E402
 import stub_series  # noqa: E402
+from generated_output import write_if_changed  # noqa: E402
 from layouts import TYPES, c_root, resolve, same_member, same_memory  # noqa: E402
 from procedure_table import PROCEDURES  # noqa: E402
 from step_table import NOT_SUPPORTED_BY_SERVER, PAIRS, STEPS, pair  # noqa: E402
@@ -642,18 +644,6 @@ def generate():
     out += ["      return true;", "    default:", "      return false;", "  }", "}", "",
             "}  // namespace kq::compat", ""]
     return "\n".join(out)
-
-
-def write_if_changed(path, text):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    try:
-        with open(path) as existing:
-            if existing.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path, "w") as output:
-        output.write(text)
 
 
 def main():
