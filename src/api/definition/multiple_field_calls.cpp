@@ -79,6 +79,40 @@ class BuiltArrays {
   Request &request_;
 };
 
+// The opening checks both calls share: a field id list with items, every
+// list given parallel to it (`addLists` adds them), the control record and
+// the form's name. True when the call stops.
+template <class Call, class AddLists>
+bool OpeningChecksStop(api::Frame<Call> &call, const char *form, const KQInternalIdList *fieldIds,
+                       AddLists &&addLists) {
+  KQStatusList *status = call.status();
+  return call.Checks(
+      [&] { return NoFieldIds(fieldIds, status); },
+      [&] {
+        ParallelLists lists(fieldIds->numItems);
+        addLists(lists);
+        return lists.Result(status);
+      },
+      [&] { return checks::CheckControlAndName(call.control(), form, false, status); });
+}
+
+// Steps 7 to 13 once the inputs are checked and recorded: the request built
+// from the inputs (its arrays released however the call ends), sent, and the
+// reply handed to `take`.
+template <auto Build, auto Free, class Call, class Inputs, class Take>
+int SendFields(api::Frame<Call> &call, const char *form, const Inputs &inputs, Take &&take) {
+  auto *request = call.BuildRequest();
+  if (request == nullptr) return call.result();
+  request->formName = const_cast<char *>(form);
+  const int built = Build(*request, inputs);
+  if (built != 0) return KQAddStatus(call.status(), KQ_MESSAGE_ERROR, built, nullptr);
+  const BuiltArrays<typename api::Frame<Call>::Request, Free> arrays(*request);
+  auto *reply = call.Send();
+  if (reply == nullptr) return call.result();
+  take(*reply);
+  return call.MergeStatus();
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,32 +130,27 @@ KQ_API int KQCreateMultipleFields(
                                           defaultValues, permissions, limits,        displays,
                                           helpTexts,     owners,      changeDiaries, properties};
   return api::RunCall<calls::KQCreateMultipleFields>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return NoFieldIds(fieldIds, status); },
-                    [&] {
-                      return ParallelLists(fieldIds->numItems)
-                          .Add(reservedIds, true)
-                          .Add(dataTypes, true)
-                          .Add(options, true)
-                          .Add(createModes, true)
-                          .Add(bitOptions, true)
-                          .Add(fieldNames)
-                          .Add(mappings)
-                          .Add(defaultValues)
-                          .Add(permissions)
-                          .Add(limits)
-                          .Add(displays)
-                          .Add(helpTexts)
-                          .Add(owners)
-                          .Add(changeDiaries)
-                          .Add(properties)
-                          .Result(status);
-                    },
-                    [&] { return checks::CheckControlAndName(control, form, false, status); },
-                    [&] {
-                      return reservedIds == nullptr
-                                 ? checks::Fail(status, KQ_ERROR_RESERVED_ID_FLAGS_MISSING)
-                                 : 0;
-                    }))
+    const bool stop = OpeningChecksStop(call, form, fieldIds, [&](ParallelLists &lists) {
+      lists.Add(reservedIds, true)
+          .Add(dataTypes, true)
+          .Add(options, true)
+          .Add(createModes, true)
+          .Add(bitOptions, true)
+          .Add(fieldNames)
+          .Add(mappings)
+          .Add(defaultValues)
+          .Add(permissions)
+          .Add(limits)
+          .Add(displays)
+          .Add(helpTexts)
+          .Add(owners)
+          .Add(changeDiaries)
+          .Add(properties);
+    });
+    if (stop || call.Checks([&] {
+          return reservedIds == nullptr ? checks::Fail(status, KQ_ERROR_RESERVED_ID_FLAGS_MISSING)
+                                        : 0;
+        }))
       return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
     const KQInternalIdList &ids = *fieldIds;
@@ -147,18 +176,10 @@ KQ_API int KQCreateMultipleFields(
     call.Record(form, fieldIds, reservedIds, fieldNames, mappings, dataTypes, options, createModes,
                 bitOptions, defaultValues, permissions, limits, displays, helpTexts, owners,
                 changeDiaries, properties);
-    auto *request = call.BuildRequest();
-    if (request == nullptr) return call.result();
-    request->formName = const_cast<char *>(form);
-    const int built = BuildCreateMultipleFields(*request, inputs);
-    if (built != 0) return KQAddStatus(status, KQ_MESSAGE_ERROR, built, nullptr);
-    const BuiltArrays<CreateMultipleFieldsArgs, FreeMultipleFieldsRequest> arrays(*request);
-    auto *reply = call.Send();
-    if (reply == nullptr) return call.result();
     // The caller's id list takes the ids the server gave; the array the
     // caller passed stays the caller's.
-    Move(*fieldIds, reply->ids);
-    return call.MergeStatus();
+    return SendFields<BuildCreateMultipleFields, FreeMultipleFieldsRequest>(
+        call, form, inputs, [&](auto &reply) { Move(*fieldIds, reply.ids); });
   });
 }
 
@@ -177,26 +198,22 @@ KQ_API int KQSetMultipleFields(KQControlStruct *control, const char *form,
                                        limits,        displays,        helpTexts,     owners,
                                        changeDiaries, setFieldOptions, properties};
   return api::RunCall<calls::KQSetMultipleFields>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return NoFieldIds(fieldIds, status); },
-                    [&] {
-                      return ParallelLists(fieldIds->numItems)
-                          .Add(newNames)
-                          .Add(mappings)
-                          .Add(options)
-                          .Add(createModes)
-                          .Add(bitOptions)
-                          .Add(defaultValues)
-                          .Add(permissions)
-                          .Add(limits)
-                          .Add(displays)
-                          .Add(helpTexts)
-                          .Add(owners)
-                          .Add(changeDiaries)
-                          .Add(setFieldOptions)
-                          .Add(properties)
-                          .Result(status);
-                    },
-                    [&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (OpeningChecksStop(call, form, fieldIds, [&](ParallelLists &lists) {
+          lists.Add(newNames)
+              .Add(mappings)
+              .Add(options)
+              .Add(createModes)
+              .Add(bitOptions)
+              .Add(defaultValues)
+              .Add(permissions)
+              .Add(limits)
+              .Add(displays)
+              .Add(helpTexts)
+              .Add(owners)
+              .Add(changeDiaries)
+              .Add(setFieldOptions)
+              .Add(properties);
+        }))
       return call.result();
     // The set-field options alone change nothing.
     const bool nothing = newNames == nullptr && mappings == nullptr && options == nullptr &&
@@ -229,16 +246,8 @@ KQ_API int KQSetMultipleFields(KQControlStruct *control, const char *form,
     call.Record(form, fieldIds, newNames, mappings, options, createModes, bitOptions, defaultValues,
                 permissions, limits, displays, helpTexts, owners, changeDiaries, setFieldOptions,
                 properties);
-    auto *request = call.BuildRequest();
-    if (request == nullptr) return call.result();
-    request->formName = const_cast<char *>(form);
-    const int built = BuildSetMultipleFields(*request, inputs);
-    if (built != 0) return KQAddStatus(status, KQ_MESSAGE_ERROR, built, nullptr);
-    const BuiltArrays<SetMultipleFieldsArgs, FreeSetMultipleFieldsRequest> arrays(*request);
-    auto *reply = call.Send();
-    if (reply == nullptr) return call.result();
-    Move(*fieldStatus, reply->fieldStatus);
-    return call.MergeStatus();
+    return SendFields<BuildSetMultipleFields, FreeSetMultipleFieldsRequest>(
+        call, form, inputs, [&](auto &reply) { Move(*fieldStatus, reply.fieldStatus); });
   });
 }
 
