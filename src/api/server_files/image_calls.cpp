@@ -77,6 +77,94 @@ void MoveList(List &from, List *out) {
   from = List{};
 }
 
+// The outputs of KQGetMultipleImages, in the order of its signature.
+struct MultipleImageOutputs {
+  KQBooleanList *exists;
+  KQNameList *imageNames;
+  KQTextStringList *types;
+  KQTimestampList *timestamps;
+  KQTextStringList *descriptions;
+  KQTextStringList *helpTexts;
+  KQNameList *owners;
+  KQNameList *lastChanged;
+  KQTextStringList *changeDiaries;
+  KQPropListList *properties;
+  KQTextStringList *checksums;
+  KQImageDataList *images;
+
+  // Step 1: every output passed is emptied.
+  void Clear() const {
+    if (exists) *exists = {};
+    if (imageNames) *imageNames = {};
+    for (KQTextStringList *texts : {types, descriptions, helpTexts, changeDiaries, checksums})
+      if (texts != nullptr) *texts = KQTextStringList{};
+    if (timestamps) *timestamps = {};
+    if (owners) *owners = {};
+    if (lastChanged) *lastChanged = {};
+    if (properties) *properties = {};
+    if (images) *images = {};
+  }
+
+  // The bits of the lists the caller passed.
+  uint32_t WantedMask() const {
+    return Bit(exists, kExistsList) | Bit(imageNames, kNamesList) | Bit(types, kTypesList) |
+           Bit(timestamps, kTimesList) | Bit(descriptions, kDescriptionsList) |
+           Bit(helpTexts, kHelpsList) | Bit(owners, kOwnersList) |
+           Bit(lastChanged, kLastChangedList) | Bit(changeDiaries, kDiariesList) |
+           Bit(properties, kPropertiesList) | Bit(checksums, kChecksumsList) |
+           Bit(images, kDataList);
+  }
+};
+
+// What the chunks of the reply gather beyond the lists: the picture bytes
+// of every image one after the other, and the size of each.
+struct GatheredImages {
+  api::GatheredBytes bytes;
+  KQUnsignedIntList sizes{};
+
+  GatheredImages() = default;
+  GatheredImages(const GatheredImages &) = delete;
+  GatheredImages &operator=(const GatheredImages &) = delete;
+  ~GatheredImages() { FreeKQUnsignedIntList(&sizes, 0); }
+};
+
+// Takes one chunk of the reply: each list from the first chunk that brings
+// it, the picture bytes of every chunk.
+api::ChunkTaken TakeImageChunk(GetMultipleImagesResult &reply, const MultipleImageOutputs &out,
+                               GatheredImages &gathered, KQStatusList *status) {
+  auto take = [](auto &from, auto *to) {
+    if (to != nullptr && to->numItems == 0 && from.numItems != 0) MoveList(from, to);
+  };
+  auto unwrap = [&](KQCountedStringList &from, KQTextStringList *to) {
+    if (to == nullptr || to->numItems != 0 || from.numItems == 0) return 0;
+    return api::UnwrapImageList(to, &from);
+  };
+  api::ChunkTaken taken;
+  take(reply.flags, out.exists);
+  take(reply.names, out.imageNames);
+  take(reply.lastUpdates, out.timestamps);
+  take(reply.owners, out.owners);
+  take(reply.lastChangedBy, out.lastChanged);
+  if (out.properties != nullptr && out.properties->numItems == 0 &&
+      reply.objectProperties.numItems != 0) {
+    *out.properties = KQPropListList{reply.objectProperties.numItems, reply.objectProperties.items};
+    reply.objectProperties = KQFieldValueListList{};
+  }
+  take(reply.imageSizes, &gathered.sizes);
+  int unwrapped = 0;
+  for (auto [from, to] :
+       {std::pair{&reply.types, out.types}, std::pair{&reply.descriptions, out.descriptions},
+        std::pair{&reply.helpTexts, out.helpTexts},
+        std::pair{&reply.changeDiaries, out.changeDiaries},
+        std::pair{&reply.checksums, out.checksums}})
+    if (unwrapped == 0) unwrapped = unwrap(*from, to);
+  taken.progress = reply.imageDataLength != 0;
+  if (unwrapped == 0 && !gathered.bytes.Take(reply.imageData, reply.imageDataLength))
+    unwrapped = KQ_ERROR_OUT_OF_MEMORY;
+  if (unwrapped != 0) taken.result = KQAddStatus(status, KQ_MESSAGE_ERROR, unwrapped, nullptr);
+  return taken;
+}
+
 }  // namespace
 
 namespace kq::api {
@@ -213,9 +301,9 @@ KQ_API int KQSetImage(KQControlStruct *control, const char *name, const char *ne
             [&] { return checks::CheckName(owner, true, measure, status); },
             [&] { return checks::CheckPropList(properties, true, measure, status); }))
       return call.result();
-    call.Record(name, newName, static_cast<const KQImageDataStruct *>(data), imageType,
-                description, helpText, owner, changeDiary,
-                static_cast<const KQPropList *>(properties), extraText);
+    call.Record(name, newName, static_cast<const KQImageDataStruct *>(data), imageType, description,
+                helpText, owner, changeDiary, static_cast<const KQPropList *>(properties),
+                extraText);
     ImageArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     const bool renamed =
@@ -310,15 +398,10 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
                                KQTextStringList *changeDiaries, KQPropListList *properties,
                                KQTextStringList *checksums, KQImageDataList *images,
                                KQStatusList *status) {
-  if (exists) *exists = {};
-  if (imageNames) *imageNames = {};
-  for (KQTextStringList *texts : {types, descriptions, helpTexts, changeDiaries, checksums})
-    if (texts != nullptr) *texts = KQTextStringList{};
-  if (timestamps) *timestamps = {};
-  if (owners) *owners = {};
-  if (lastChanged) *lastChanged = {};
-  if (properties) *properties = {};
-  if (images) *images = {};
+  const MultipleImageOutputs outputs{exists,        imageNames, types,     timestamps,
+                                     descriptions,  helpTexts,  owners,    lastChanged,
+                                     changeDiaries, properties, checksums, images};
+  outputs.Clear();
   // What the results section prints image by image: the requested names,
   // then the outputs in the order of the signature (alive until the call
   // returns, when the section is written).
@@ -341,59 +424,17 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
     if (request == nullptr) return call.result();
     if (names != nullptr) request->names = *names;
     request->changedSince = changedSince;
-    request->wantedMask = Bit(exists, kExistsList) | Bit(imageNames, kNamesList) |
-                          Bit(types, kTypesList) | Bit(timestamps, kTimesList) |
-                          Bit(descriptions, kDescriptionsList) | Bit(helpTexts, kHelpsList) |
-                          Bit(owners, kOwnersList) | Bit(lastChanged, kLastChangedList) |
-                          Bit(changeDiaries, kDiariesList) | Bit(properties, kPropertiesList) |
-                          Bit(checksums, kChecksumsList) | Bit(images, kDataList);
-    api::GatheredBytes bytes;
-    KQUnsignedIntList sizes{};
-    struct ReleaseSizes {
-      KQUnsignedIntList &list;
-      ~ReleaseSizes() { FreeKQUnsignedIntList(&list, 0); }
-    } releaseSizes{sizes};
-    // Each list is taken from the first chunk that brings it.
-    auto take = [](auto &from, auto *out) {
-      if (out != nullptr && out->numItems == 0 && from.numItems != 0) MoveList(from, out);
-    };
-    auto unwrap = [&](KQCountedStringList &from, KQTextStringList *out) {
-      if (out == nullptr || out->numItems != 0 || from.numItems == 0) return 0;
-      return api::UnwrapImageList(out, &from);
-    };
-    const int failed = api::ExchangeChunks(
-        call, api::ChunkQueue::kOther,
-        [&](GetMultipleImagesResult &reply, const api::ChunkMarks &) {
-          api::ChunkTaken taken;
-          take(reply.flags, exists);
-          take(reply.names, imageNames);
-          take(reply.lastUpdates, timestamps);
-          take(reply.owners, owners);
-          take(reply.lastChangedBy, lastChanged);
-          if (properties != nullptr && properties->numItems == 0 &&
-              reply.objectProperties.numItems != 0) {
-            *properties =
-                KQPropListList{reply.objectProperties.numItems, reply.objectProperties.items};
-            reply.objectProperties = KQFieldValueListList{};
-          }
-          take(reply.imageSizes, &sizes);
-          int unwrapped = 0;
-          for (auto [from, out] :
-               {std::pair{&reply.types, types}, std::pair{&reply.descriptions, descriptions},
-                std::pair{&reply.helpTexts, helpTexts},
-                std::pair{&reply.changeDiaries, changeDiaries},
-                std::pair{&reply.checksums, checksums}})
-            if (unwrapped == 0) unwrapped = unwrap(*from, out);
-          taken.progress = reply.imageDataLength != 0;
-          if (unwrapped == 0 && !bytes.Take(reply.imageData, reply.imageDataLength))
-            unwrapped = KQ_ERROR_OUT_OF_MEMORY;
-          if (unwrapped != 0)
-            taken.result = KQAddStatus(status, KQ_MESSAGE_ERROR, unwrapped, nullptr);
-          return taken;
-        });
+    request->wantedMask = outputs.WantedMask();
+    GatheredImages gathered;
+    const int failed =
+        api::ExchangeChunks(call, api::ChunkQueue::kOther,
+                            [&](GetMultipleImagesResult &reply, const api::ChunkMarks &) {
+                              return TakeImageChunk(reply, outputs, gathered, status);
+                            });
     if (failed >= KQ_MESSAGE_ERROR) return failed;
-    if (images != nullptr && bytes.size() != 0) {
-      const int sliced = api::SliceImageData(bytes.data(), bytes.size(), sizes, images);
+    if (images != nullptr && gathered.bytes.size() != 0) {
+      const int sliced =
+          api::SliceImageData(gathered.bytes.data(), gathered.bytes.size(), gathered.sizes, images);
       if (sliced != 0)
         return KQAddStatus(status, KQ_MESSAGE_ERROR, sliced,
                            sliced == KQ_ERROR_MALFORMED_TEXT ? "(image sizes)" : nullptr);
