@@ -93,17 +93,24 @@ int Malformed(const CodecContext &context, const TextCursor &cursor) {
   return KQ_ERROR_MALFORMED_TEXT;
 }
 
-int DecodeCountedBody(const CodecContext &context, TextCursor &cursor, char **text) {
-  const char *bytes = nullptr;
-  std::size_t length = 0;
-  switch (ReadCountedText(context, cursor, &bytes, &length)) {
+// A counted text of a value's body: 0, the no-memory error, or the
+// malformed-text error (described) when it does not read.
+int ReadCountedBody(const CodecContext &context, TextCursor &cursor, const char **bytes,
+                    std::size_t *length) {
+  switch (ReadCountedText(context, cursor, bytes, length)) {
     case CountedRead::kRead:
-      break;
+      return 0;
     case CountedRead::kNoMemory:
       return KQ_ERROR_NO_MEMORY;
     default:
       return Malformed(context, cursor);
   }
+}
+
+int DecodeCountedBody(const CodecContext &context, TextCursor &cursor, char **text) {
+  const char *bytes = nullptr;
+  std::size_t length = 0;
+  if (const int read = ReadCountedBody(context, cursor, &bytes, &length); read != 0) return read;
   *text = CopyCountedText(bytes, length);
   return *text != nullptr ? 0 : KQ_ERROR_NO_MEMORY;
 }
@@ -194,14 +201,7 @@ int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueS
   const char *start = cursor.position();
   const char *bytes = nullptr;
   std::size_t length = 0;
-  switch (ReadCountedText(context, cursor, &bytes, &length)) {
-    case CountedRead::kRead:
-      break;
-    case CountedRead::kNoMemory:
-      return KQ_ERROR_NO_MEMORY;
-    default:
-      return Malformed(context, cursor);
-  }
+  if (const int read = ReadCountedBody(context, cursor, &bytes, &length); read != 0) return read;
   KQCurrencyStruct *currency = rpc::AllocateZeroedArray<KQCurrencyStruct>(1);
   if (currency == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.currencyVal = currency;
