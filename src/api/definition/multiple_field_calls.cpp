@@ -19,16 +19,20 @@ int NoFieldIds(const KQInternalIdList *ids, KQStatusList *status) {
   return 0;
 }
 
-// A list of one element per field: given lists (with items, unless
-// `evenEmpty`) must have the id list's count, and a count its array (165).
+// Lists of one element per field: given lists with items (and those added
+// with AddEvenEmpty, empty or not) must have the id list's count, and a
+// count its array (165).
 class ParallelLists {
  public:
   explicit ParallelLists(uint32_t count) : count_(count) {}
-  template <class List>
-  ParallelLists &Add(const List *list, bool evenEmpty = false) {
-    if (list != nullptr && (evenEmpty || list->numItems > 0) && list->numItems != count_)
-      mismatch_ = true;
-    if (list != nullptr && list->numItems > 0 && list->items == nullptr) missingArray_ = true;
+  template <class... Lists>
+  ParallelLists &Add(const Lists *...lists) {
+    (AddOne(lists, false), ...);
+    return *this;
+  }
+  template <class... Lists>
+  ParallelLists &AddEvenEmpty(const Lists *...lists) {
+    (AddOne(lists, true), ...);
     return *this;
   }
   int Result(KQStatusList *status) const {
@@ -37,6 +41,13 @@ class ParallelLists {
   }
 
  private:
+  template <class List>
+  void AddOne(const List *list, bool evenEmpty) {
+    if (list != nullptr && (evenEmpty || list->numItems > 0) && list->numItems != count_)
+      mismatch_ = true;
+    if (list != nullptr && list->numItems > 0 && list->items == nullptr) missingArray_ = true;
+  }
+
   uint32_t count_;
   bool mismatch_ = false;
   bool missingArray_ = false;
@@ -131,21 +142,9 @@ KQ_API int KQCreateMultipleFields(
                                           helpTexts,     owners,      changeDiaries, properties};
   return api::RunCall<calls::KQCreateMultipleFields>(control, status, [&](auto &call) {
     const bool stop = OpeningChecksStop(call, form, fieldIds, [&](ParallelLists &lists) {
-      lists.Add(reservedIds, true)
-          .Add(dataTypes, true)
-          .Add(options, true)
-          .Add(createModes, true)
-          .Add(bitOptions, true)
-          .Add(fieldNames)
-          .Add(mappings)
-          .Add(defaultValues)
-          .Add(permissions)
-          .Add(limits)
-          .Add(displays)
-          .Add(helpTexts)
-          .Add(owners)
-          .Add(changeDiaries)
-          .Add(properties);
+      lists.AddEvenEmpty(reservedIds, dataTypes, options, createModes, bitOptions)
+          .Add(fieldNames, mappings, defaultValues, permissions, limits, displays, helpTexts,
+               owners, changeDiaries, properties);
     });
     if (stop || call.Checks([&] {
           return reservedIds == nullptr ? checks::Fail(status, KQ_ERROR_RESERVED_ID_FLAGS_MISSING)
@@ -199,20 +198,9 @@ KQ_API int KQSetMultipleFields(KQControlStruct *control, const char *form,
                                        changeDiaries, setFieldOptions, properties};
   return api::RunCall<calls::KQSetMultipleFields>(control, status, [&](auto &call) {
     if (OpeningChecksStop(call, form, fieldIds, [&](ParallelLists &lists) {
-          lists.Add(newNames)
-              .Add(mappings)
-              .Add(options)
-              .Add(createModes)
-              .Add(bitOptions)
-              .Add(defaultValues)
-              .Add(permissions)
-              .Add(limits)
-              .Add(displays)
-              .Add(helpTexts)
-              .Add(owners)
-              .Add(changeDiaries)
-              .Add(setFieldOptions)
-              .Add(properties);
+          lists.Add(newNames, mappings, options, createModes, bitOptions, defaultValues,
+                    permissions, limits, displays, helpTexts, owners, changeDiaries,
+                    setFieldOptions, properties);
         }))
       return call.result();
     // The set-field options alone change nothing.
