@@ -61,7 +61,8 @@ def blank_out(text):
             out.append(re.sub(r'[^\n]', ' ', text[i:end]))
             i = end
             continue
-        raw = _RAW_OPEN.match(text, i) if c == 'R' and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')) else None
+        starts_word = i == 0 or not (text[i - 1].isalnum() or text[i - 1] == '_')
+        raw = _RAW_OPEN.match(text, i) if c == 'R' and starts_word else None
         if raw:
             close = ')' + raw.group(1) + '"'
             end = text.find(close, raw.end())
@@ -106,8 +107,8 @@ def _matching_brace(code, open_pos):
 
 
 def _depth0(header):
-    """The header with everything inside parentheses and angle-free brackets
-    removed, to look at its shape."""
+    """The header with everything inside parentheses and brackets removed,
+    to look at its shape."""
     depth, kept = 0, []
     for ch in header:
         if ch in '([':
@@ -123,12 +124,12 @@ def _function_name(header):
     """The (qualified) name before the header's parameter list, or None when
     the header is not a function's."""
     flat = _depth0(header)
-    if '=' in flat.replace('operator', '') and 'operator' not in header:
+    if '=' in flat and 'operator' not in header:
         return None  # an initialiser: a variable, a lambda held in a variable
     paren = -1
     depth = 0
-    # The parameter list is the last top-level '(' group that opens after the
-    # name; trailing specifiers (const, noexcept(...), -> type) come after it.
+    # The parameter list is the first top-level '(' group; trailing
+    # specifiers (const, noexcept(...), -> type) come after it.
     for k, ch in enumerate(header):
         if ch == '(':
             if depth == 0 and paren < 0:
@@ -165,22 +166,27 @@ def scan(code, line_starts, start, end, path, found):
         header = code[header_start:k]
         stripped = header.strip()
         close = _matching_brace(code, k)
-        if re.match(r'^(inline\s+)?namespace\b', stripped) or re.match(r'^extern\s*"\s*"$', stripped):
+        if re.match(r'^(inline\s+)?namespace\b|^extern\s*"\s*"$', stripped):
             scan(code, line_starts, k + 1, close, path, found)
         elif re.search(r'\b(class|struct|union|enum)\b', header) and '(' not in header \
                 and '=' not in header:
             scan(code, line_starts, k + 1, close, path, found)
         else:
             name = _function_name(header)
-            if name and re.search(r'\)\s*(?:noexcept\s*)?:(?!:)', header) and re.search(r'[A-Za-z_0-9>]\s*$', header):
+            in_initialisers = re.search(r'\)\s*(?:noexcept\s*)?:(?!:)', header)
+            if name and in_initialisers and re.search(r'[A-Za-z_0-9>]\s*$', header):
                 # A brace-initialised member of a constructor's initialiser
                 # list: the body comes later.
                 k = close + 1
                 continue
             if name:
+                # The function starts at the line of its name (a template
+                # line or attributes before it do not count).
                 first = _line_of(line_starts, header_start + len(header) - len(header.lstrip()))
-                for offset, text_line in enumerate(code[header_start:k].split('\n')):
-                    if re.search(r'(^|[^A-Za-z_0-9])' + re.escape(name.split('::')[-1]) + r'\s*\(', text_line):
+                last_part = re.escape(name.split('::')[-1])
+                called = re.compile(r'(^|[^A-Za-z_0-9])' + last_part + r'\s*\(')
+                for offset, text_line in enumerate(header.split('\n')):
+                    if called.search(text_line):
                         first = _line_of(line_starts, header_start) + offset
                         break
                 last = _line_of(line_starts, close)
@@ -223,10 +229,8 @@ def main(argv):
         found.extend(lengths_in_file(path))
     found.sort(key=lambda row: (-row[0], row[1], row[2]))
     rows = [r for r in found if r[0] > args.over] if args.over is not None else found[:args.top]
-    root = os.path.commonpath([os.path.abspath(p) for p in places]) if places else ''
-    base = os.path.dirname(root) if os.path.isdir(root) else os.path.dirname(os.path.dirname(root))
     for length, path, line, name in rows:
-        print('%5d  %s:%d  %s' % (length, os.path.relpath(os.path.abspath(path), base), line, name))
+        print('%5d  %s:%d  %s' % (length, os.path.relpath(path), line, name))
     print('%d functions in %d files' % (len(found), len({r[1] for r in found})))
     return 0
 
