@@ -2,9 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "compat/step_runner.h"
 #include "platform/message_numbers.h"
@@ -22,6 +20,10 @@ struct CompatScratch {
   std::size_t size;
   compat::ScratchOwner owner;
   const void *source;  // requests: the record this one was converted from
+  // The record is all zero and owns nothing: its next use neither releases
+  // nor clears it. Every step of a long chain leaves the record it came from
+  // so, and most of a converted call's cost would otherwise be walking them.
+  bool empty;
 };
 
 namespace compat {
@@ -53,6 +55,7 @@ CompatScratch *NodeOf(SessionContext &session, const void *record) {
 
 void ReleaseOwned(CompatScratch *node) {
   if (node->owner.release != nullptr) node->owner.release(RecordOf(node), node->owner.detail);
+  node->owner = ScratchOwner{};
 }
 
 }  // namespace
@@ -68,13 +71,22 @@ void *ScratchRecord(SessionContext &session, const ScratchKey &key, std::size_t 
     node->size = size;
     node->next = session.compatScratch;
     session.compatScratch = node;
-  } else {
+  } else if (!node->empty) {
     ReleaseOwned(node);
     std::memset(RecordOf(node), 0, size);
   }
+  node->empty = false;
   node->owner = owner;
   node->source = source;
   return RecordOf(node);
+}
+
+void ScratchRecordCleared(SessionContext &session, const void *record, std::size_t size) {
+  if (CompatScratch *node = NodeOf(session, record); node != nullptr && size >= node->size) {
+    node->owner = ScratchOwner{};
+    node->source = nullptr;
+    node->empty = true;
+  }
 }
 
 void ReleaseScratchRecords(SessionContext &session) {
@@ -141,12 +153,14 @@ void ReleaseArgCopiesAfterCall(ClientStub, void *request) {
   if (session == nullptr) return;
   CompatScratch *node = NodeOf(*session, request);
   while (node != nullptr && node->key.direction == Direction::kArguments) {
-    ReleaseOwned(node);
     const void *source = node->source;
-    node->owner = ScratchOwner{};
     node->source = nullptr;
-    // Nothing reads the request any more: no older password form stays.
-    OPENSSL_cleanse(RecordOf(node), node->size);
+    if (!node->empty) {
+      ReleaseOwned(node);
+      // Nothing reads the request any more: no older password form stays.
+      OPENSSL_cleanse(RecordOf(node), node->size);
+      node->empty = true;
+    }
     node = NodeOf(*session, source);
   }
 }

@@ -59,6 +59,12 @@ struct ScratchOwner {
 void *ScratchRecord(SessionContext &session, const ScratchKey &key, std::size_t size,
                     const ScratchOwner &owner, const void *source = nullptr);
 
+// Tells the frame that the first `size` bytes of `record`, when it is one of
+// the session's scratch records, are now zero and own nothing (a step took
+// over what it held and cleared it). A record cleared whole is skipped by
+// its next use: nothing to release, nothing to clear.
+void ScratchRecordCleared(SessionContext &session, const void *record, std::size_t size);
+
 // Releases every scratch record of the session (at its termination).
 void ReleaseScratchRecords(SessionContext &session);
 

@@ -95,6 +95,7 @@ void *RewriteRequest(const StepRow &row, int32_t version, CallContext &context, 
   if (status == 0) return copy;
   // The copy borrows all it holds: nothing of it may be released.
   std::memset(copy, 0, ProgramOf(row).targetSize);
+  ScratchRecordCleared(*context.session, copy, ProgramOf(row).targetSize);
   return status == kRewriteNotNeeded ? request : SetConversionError(context, status);
 }
 
@@ -143,6 +144,7 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   const auto drop = [&] {
     xdr::FreeDecoded(current->resultFilter, reply);
     std::memset(reply, 0, program.sourceSize);
+    ScratchRecordCleared(*context.session, reply, program.sourceSize);
   };
   void *converted =
       ScratchRecord(*context.session, {Direction::kResults, version, current->procedure},
@@ -157,11 +159,15 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
     // then the reply with all it holds.
     ReleaseConverted(row->program, converted);
     std::memset(converted, 0, program.targetSize);
+    ScratchRecordCleared(*context.session, converted, program.targetSize);
     drop();
     return SetConversionError(context, status);
   }
   ReleaseTakenOver(row->program, reply);
   std::memset(reply, 0, program.sourceSize);
+  // The older step's scratch record, when it is one: its next use need not
+  // walk it.
+  ScratchRecordCleared(*context.session, reply, program.sourceSize);
   return converted;
 }
 

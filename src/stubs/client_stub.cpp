@@ -1,8 +1,8 @@
 #include "stubs/client_stub.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "platform/rpc_runtime.h"
@@ -19,26 +19,31 @@ extern const std::size_t kGeneratedStubCount;
 
 namespace {
 
-// The stubs by address: the addresses side by side, so that a lookup reads
-// one contiguous array.
+// The stubs by address, in an open-addressed table of twice the stubs'
+// count at least: every call and every version step looks its stub up.
 struct StubIndex {
-  std::vector<std::pair<const void *, const StubInfo *>> byStub;
+  std::vector<const StubInfo *> slots;
+  std::size_t mask = 0;
 };
 
-const void *AddressOf(ClientStub stub) {
-  return reinterpret_cast<const void *>(stub);
+std::size_t Hash(ClientStub stub) {
+  // Functions are at least 16 bytes apart; the multiplier spreads the rest.
+  return static_cast<std::size_t>(
+      (reinterpret_cast<uintptr_t>(stub) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
 }
 
 const StubIndex &Index() {
   static const StubIndex *index = [] {
     auto *built = new StubIndex;
-    built->byStub.reserve(stubs::kGeneratedStubCount);
-    for (std::size_t i = 0; i < stubs::kGeneratedStubCount; ++i)
-      built->byStub.emplace_back(AddressOf(stubs::kGeneratedStubs[i].stub),
-                                 &stubs::kGeneratedStubs[i]);
-    std::sort(built->byStub.begin(), built->byStub.end(), [](const auto &a, const auto &b) {
-      return std::less<const void *>()(a.first, b.first);
-    });
+    std::size_t capacity = 1;
+    while (capacity < 2 * stubs::kGeneratedStubCount) capacity *= 2;
+    built->slots.assign(capacity, nullptr);
+    built->mask = capacity - 1;
+    for (std::size_t i = 0; i < stubs::kGeneratedStubCount; ++i) {
+      std::size_t at = Hash(stubs::kGeneratedStubs[i].stub) & built->mask;
+      while (built->slots[at] != nullptr) at = (at + 1) & built->mask;
+      built->slots[at] = &stubs::kGeneratedStubs[i];
+    }
     return built;
   }();
   return *index;
@@ -57,13 +62,11 @@ const StubInfo *StubTable(std::size_t *count) {
 
 const StubInfo *FindStubInfo(ClientStub stub) {
   if (stub == nullptr) return nullptr;
-  const auto &byStub = Index().byStub;
-  const void *address = AddressOf(stub);
-  auto found = std::lower_bound(byStub.begin(), byStub.end(), address,
-                                [](const auto &entry, const void *wanted) {
-                                  return std::less<const void *>()(entry.first, wanted);
-                                });
-  return found != byStub.end() && found->first == address ? found->second : nullptr;
+  const StubIndex &index = Index();
+  for (std::size_t at = Hash(stub) & index.mask;; at = (at + 1) & index.mask) {
+    const StubInfo *info = index.slots[at];
+    if (info == nullptr || info->stub == stub) return info;
+  }
 }
 
 const StubInfo *FindStubByProcedure(uint32_t procedure, int32_t version) {

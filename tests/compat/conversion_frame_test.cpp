@@ -61,6 +61,34 @@ TEST(ScratchRecords, OnePerProcedureStepAndDirectionClearedForEachUse) {
   EXPECT_EQ(session.compatScratch, nullptr);
 }
 
+// A step that took over a record and cleared it says so; the record's next
+// use then has nothing to release. Cleared in part, or not a scratch record
+// at all, changes nothing.
+TEST(ScratchRecords, ClearedRecordIsReusedWithoutRelease) {
+  SessionContext session;
+  released.clear();
+  auto *record =
+      static_cast<int *>(ScratchRecord(session, {Direction::kResults, 9, 36}, 64, kNoted));
+  ASSERT_NE(record, nullptr);
+  std::memset(record, 0, 64);
+  ScratchRecordCleared(session, record, 64);
+  int elsewhere = 5;
+  ScratchRecordCleared(session, &elsewhere, sizeof elsewhere);
+  auto *again =
+      static_cast<int *>(ScratchRecord(session, {Direction::kResults, 9, 36}, 64, kNoted));
+  EXPECT_EQ(again, record);
+  EXPECT_TRUE(released.empty());
+  again[0] = 21;
+  again[15] = 22;
+  ScratchRecordCleared(session, again, 32);  // the tail still holds 22
+  again = static_cast<int *>(ScratchRecord(session, {Direction::kResults, 9, 36}, 64, kNoted));
+  EXPECT_EQ(released, std::vector<int>{21});
+  EXPECT_EQ(again[15], 0);
+  again[0] = 23;
+  ReleaseScratchRecords(session);
+  EXPECT_EQ(released, (std::vector<int>{21, 23}));
+}
+
 TEST(ScratchRecords, NoMemoryGivesNoRecord) {
   SessionContext session;
   test::CountingAllocatorScope scope;
