@@ -245,7 +245,7 @@ KQ_API int KQSetImpersonatedUser(KQControlStruct *control, const char *user, KQS
   ImpersonationRecord *record = NewImpersonationRecord(control, status);
   if (record == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-  FillImpersonationRecord(record, *control, user);
+  FillImpersonationRecord(call.session(), record, *control, user);
   return 0;
 }
 

@@ -13,9 +13,10 @@ namespace kq {
 
 namespace {
 
-std::mutex &HandlesMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The handles live in the session's server records, guarded with the
+// record lists.
+std::mutex &HandlesMutex(SessionContext &session) {
+  return session.recordListMutex;
 }
 
 // The server's record, made when the session has none yet (without making
@@ -39,7 +40,7 @@ int StoreClientManagedTransactionId(const char *handle, KQControlStruct *control
   ServerRecord *record = RecordOf(*session, *control);
   if (record == nullptr)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
-  std::lock_guard<std::mutex> hold(HandlesMutex());
+  std::lock_guard<std::mutex> hold(HandlesMutex(*session));
   CopyText(record->clientManagedTransaction, kTransactionHandleLength, handle);
   return 0;
 }
@@ -49,7 +50,7 @@ int ClearClientManagedTransactionId(KQControlStruct *control, KQStatusList *stat
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   ServerRecord *record = RecordOf(*session, *control);
   if (record == nullptr) return 0;
-  std::lock_guard<std::mutex> hold(HandlesMutex());
+  std::lock_guard<std::mutex> hold(HandlesMutex(*session));
   record->clientManagedTransaction[0] = '\0';
   return 0;
 }
@@ -58,7 +59,7 @@ bool ClientManagedTransactionOf(SessionContext &session, const char *server, cha
   out[0] = '\0';
   ServerRecord *record = GetServerRecord(&session, server, false);
   if (record == nullptr) return false;
-  std::lock_guard<std::mutex> hold(HandlesMutex());
+  std::lock_guard<std::mutex> hold(HandlesMutex(session));
   std::memcpy(out, record->clientManagedTransaction, kTransactionHandleLength + 1);
   return out[0] != '\0';
 }

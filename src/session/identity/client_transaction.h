@@ -8,7 +8,8 @@
 // handle longer than 128 characters is refused: a cut handle would name
 // another transaction.
 //
-// Thread rules: the handles are guarded by a lock of this module.
+// Thread rules: the handles are guarded by the session's record-list lock
+// (see server_records.h).
 #ifndef KQ_SESSION_CLIENT_TRANSACTION_H
 #define KQ_SESSION_CLIENT_TRANSACTION_H
 

@@ -12,9 +12,9 @@ namespace kq {
 
 namespace {
 
-std::mutex &RecordsMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The records are the session's, guarded with its other record lists.
+std::mutex &RecordsMutex(SessionContext &session) {
+  return session.recordListMutex;
 }
 
 // The same bytes in a record's member and the control record's.
@@ -41,7 +41,7 @@ SessionContext *SessionOf(KQControlStruct *control) {
 ImpersonationRecord *FindImpersonationRecord(KQControlStruct *control, KQStatusList *) {
   SessionContext *session = SessionOf(control);
   if (session == nullptr || control == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(*session));
   return FindLocked(*session, *control);
 }
 
@@ -51,7 +51,7 @@ ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusLi
   auto *record = new (std::nothrow) ImpersonationRecord;
   if (record == nullptr) return nullptr;
   CopyText(record->server, kServerNameLength, control->server);
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(*session));
   record->next = session->impersonations;
   session->impersonations = record;
   return record;
@@ -60,7 +60,7 @@ ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusLi
 void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *record) {
   SessionContext *session = SessionOf(control);
   if (session == nullptr || record == nullptr) return;
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(*session));
   for (ImpersonationRecord **link = &session->impersonations; *link != nullptr;
        link = &(*link)->next)
     if (*link == record) {
@@ -70,9 +70,9 @@ void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *reco
     }
 }
 
-void FillImpersonationRecord(ImpersonationRecord *record, const KQControlStruct &control,
-                             const char *impersonated) {
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+void FillImpersonationRecord(SessionContext &session, ImpersonationRecord *record,
+                             const KQControlStruct &control, const char *impersonated) {
+  std::lock_guard<std::mutex> hold(RecordsMutex(session));
   CopyText(record->user, kLoginUserLength, control.user);
   CopyText(record->impersonatedUser, kImpersonatedUserLength, impersonated);
   record->sessionId = 0;
@@ -80,7 +80,7 @@ void FillImpersonationRecord(ImpersonationRecord *record, const KQControlStruct 
 }
 
 void ReleaseImpersonationRecords(SessionContext &session) {
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(session));
   while (ImpersonationRecord *record = session.impersonations) {
     session.impersonations = record->next;
     delete record;
@@ -89,7 +89,7 @@ void ReleaseImpersonationRecords(SessionContext &session) {
 
 bool CurrentImpersonation(SessionContext &session, const KQControlStruct &control,
                           Impersonation *out) {
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(session));
   const ImpersonationRecord *record = FindLocked(session, control);
   if (record == nullptr || record->impersonatedUser[0] == '\0') return false;
   std::memcpy(out->user, record->impersonatedUser, sizeof out->user);
@@ -99,7 +99,7 @@ bool CurrentImpersonation(SessionContext &session, const KQControlStruct &contro
 }
 
 void RecordImpersonatedSessionId(SessionContext &session, const KQControlStruct &control) {
-  std::lock_guard<std::mutex> hold(RecordsMutex());
+  std::lock_guard<std::mutex> hold(RecordsMutex(session));
   ImpersonationRecord *record = FindLocked(session, control);
   if (record == nullptr || record->impersonatedUser[0] == '\0') return;
   record->sessionId = control.sessionId;

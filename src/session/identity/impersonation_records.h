@@ -8,8 +8,9 @@
 // and frees them, and the session's end frees the rest. A record pointer
 // stays valid until it is freed.
 //
-// Thread rules: the list and the records' members are guarded by a lock of
-// this module; readers take copies (CurrentImpersonation).
+// Thread rules: the list and the records' members are guarded by the
+// session's record-list lock (see server_records.h), never held across a
+// call; readers take copies (CurrentImpersonation).
 #ifndef KQ_SESSION_IMPERSONATION_RECORDS_H
 #define KQ_SESSION_IMPERSONATION_RECORDS_H
 
@@ -47,11 +48,11 @@ ImpersonationRecord *FindImpersonationRecord(KQControlStruct *control, KQStatusL
 ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusList *status);
 // Unlinks and frees a record of the control record's session.
 void FreeImpersonationRecord(KQControlStruct *control, ImpersonationRecord *record);
-// Fills a new record of the control record under the module's lock: the
-// control record's user impersonates `impersonated` (at most 254 characters
-// kept), no server session yet, the control record's session id the first.
-void FillImpersonationRecord(ImpersonationRecord *record, const KQControlStruct &control,
-                             const char *impersonated);
+// Fills a new record of the session under its lock: the control record's
+// user impersonates `impersonated` (at most 254 characters kept), no server
+// session yet, the control record's session id the first.
+void FillImpersonationRecord(SessionContext &session, ImpersonationRecord *record,
+                             const KQControlStruct &control, const char *impersonated);
 // Frees every record of the session (its end).
 void ReleaseImpersonationRecords(SessionContext &session);
 
