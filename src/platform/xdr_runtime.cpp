@@ -261,6 +261,44 @@ bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound) {
   return FALSE;
 }
 
+namespace {
+thread_local ByteGatherer *current_gatherer = nullptr;
+}  // namespace
+
+ScopedByteGatherer::ScopedByteGatherer(ByteGatherer *gatherer) : previous_(current_gatherer) {
+  current_gatherer = gatherer;
+}
+
+ScopedByteGatherer::~ScopedByteGatherer() {
+  current_gatherer = previous_;
+}
+
+bool_t GatheredBytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound) {
+  ByteGatherer *gatherer = current_gatherer;
+  if (gatherer == nullptr || stream->x_op != XDR_DECODE) return Bytes(stream, bytes, length, bound);
+  u_int count = 0;
+  if (!xdr_u_int(stream, &count) || count > bound) return FALSE;
+  const int64_t remaining = RemainingBytes(stream);
+  if (remaining >= 0 && PaddedLength(count) > static_cast<uint64_t>(remaining)) return FALSE;
+  gatherer->Begin(count);
+  // The gatherer gives room as the bytes arrive, never far ahead of them.
+  for (size_t read = 0; read < count;) {
+    size_t room = 0;
+    char *place = gatherer->Room(count - read, &room);
+    room = std::min<size_t>(room, count - read);
+    if (place == nullptr || room == 0 || !XDR_GETBYTES(stream, place, static_cast<u_int>(room)))
+      return FALSE;
+    gatherer->Filled(room);
+    read += room;
+  }
+  char padding[4];
+  const auto padding_length = static_cast<u_int>(PaddedLength(count) - count);
+  if (padding_length > 0 && !XDR_GETBYTES(stream, padding, padding_length)) return FALSE;
+  *bytes = nullptr;
+  *length = count;
+  return TRUE;
+}
+
 bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_t element_size,
              xdrproc_t element) {
   if (element_size == 0 || element == nullptr) return FALSE;

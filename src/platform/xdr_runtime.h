@@ -27,6 +27,7 @@
 
 #include <rpc/rpc.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kq::xdr {
@@ -51,6 +52,43 @@ bool_t DecodeString(XDR *stream, char **text, uint32_t bound);
 // also a valid C string. Free releases the bytes, sets the pointer to null
 // and the length to 0.
 bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);
+
+// A place that takes the bytes of a counted block as they are decoded, in
+// place of a block of their own, so that the bytes of a large transfer go
+// straight to where they are gathered. GatheredBytes calls Begin with the
+// block's count, then Room and Filled until every byte is read.
+class ByteGatherer {
+ public:
+  virtual void Begin(size_t count) = 0;
+  // Where the next of `wanted` (at least one) bytes go: *room receives how
+  // many may be read there, from 1 to wanted. Never null: a gatherer that
+  // takes no more bytes gives room that discards them (and says why later).
+  virtual char *Room(size_t wanted, size_t *room) = 0;
+  // The first `bytes` of the room given last were filled.
+  virtual void Filled(size_t bytes) = 0;
+
+ protected:
+  ~ByteGatherer() = default;
+};
+
+// While alive, the blocks GatheredBytes decodes on the calling thread go to
+// `gatherer` (null: to blocks of their own); the one in place before comes
+// back after.
+class ScopedByteGatherer {
+ public:
+  explicit ScopedByteGatherer(ByteGatherer *gatherer);
+  ~ScopedByteGatherer();
+  ScopedByteGatherer(const ScopedByteGatherer &) = delete;
+  ScopedByteGatherer &operator=(const ScopedByteGatherer &) = delete;
+
+ private:
+  ByteGatherer *previous_;
+};
+
+// Bytes, except that a block decoded while a ByteGatherer is in place on the
+// calling thread goes to it: the pointer is then left null and the length
+// receives the count.
+bool_t GatheredBytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);
 
 // Counted array of at most bound elements of element_size bytes each, coded
 // by element. Encoding a null array needs a count of 0. Decoding a count of 0

@@ -2,13 +2,16 @@
 // writer and the regression tests.
 //
 // The first byte picks the locator: bit 0 clear, memory; set, a file (the
-// content goes to /dev/null, so a run writes nothing that stays). The rest is
+// content goes to /dev/null, so a run writes nothing that stays). Bit 1 set
+// decodes each chunk, as a reply's counted bytes, straight into the sink;
+// clear hands the sink the chunk's bytes to copy. The rest is
 // a run of chunks as a server's replies carry them: two bytes (big-endian)
 // for the chunk's length, then its bytes; a length running past the input is
 // cut to what is left. The download ends after the last chunk as if that
 // reply carried the last-chunk flag.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +21,25 @@
 #include "api/entry/download_sink.h"
 #include "kqapi.h"
 #include "platform/compression.h"
+#include "platform/xdr_runtime.h"
 
 namespace kq::fuzz {
+
+// A chunk coded as a reply carries it (count, bytes, padding) and decoded
+// straight into the sink.
+inline int GatherChunk(entry::DownloadSink &sink, const char *bytes, size_t length) {
+  std::vector<char> coded(4 + ((length + 3) & ~size_t{3}), '\0');
+  for (int i = 0; i < 4; ++i) coded[i] = static_cast<char>(length >> (24 - 8 * i));
+  std::copy(bytes, bytes + length, coded.begin() + 4);
+  xdr::MemoryStream stream(coded.data(), static_cast<uint32_t>(coded.size()), XDR_DECODE);
+  xdr::ScopedByteGatherer gathering(&sink);
+  char *decoded = nullptr;
+  uint32_t decodedLength = 0;
+  if (!xdr::GatheredBytes(stream.get(), &decoded, &decodedLength, xdr::kUnbounded) ||
+      decoded != nullptr || decodedLength != length)
+    std::abort();  // the stream holds every byte: only the sink may refuse them
+  return sink.Gathered();
+}
 
 // Feeds the chunks to a download sink and ends it. Returns the download's
 // result; `content` (when given) receives what a memory download handed
@@ -43,7 +63,8 @@ inline int DownloadInput(const uint8_t *data, size_t size, std::string *content 
     while (result == 0 && end - next >= 2) {
       const size_t piece =
           std::min<size_t>((size_t{next[0]} << 8) | next[1], static_cast<size_t>(end - next - 2));
-      result = sink.Take(reinterpret_cast<const char *>(next + 2), piece);
+      const char *bytes = reinterpret_cast<const char *>(next + 2);
+      result = (data[0] & 2) != 0 ? GatherChunk(sink, bytes, piece) : sink.Take(bytes, piece);
       next += 2 + piece;
     }
     result = sink.Finish(result, true);

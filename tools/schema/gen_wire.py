@@ -278,7 +278,8 @@ def coder(m):
     if k == 'string':
         return 'xdr_ConvertedString(xdrs, &%s, %s)' % (p, bound)
     if k == 'counted':
-        return 'xdr_ConvertedBytes(xdrs, &%s, &objp->%s, %s)' % (p, m.count, bound)
+        coder = m.hand or 'xdr_ConvertedBytes'
+        return '%s(xdrs, &%s, &objp->%s, %s)' % (coder, p, m.count, bound)
     if k == 'bytes':
         return 'kq::xdr::Bytes(xdrs, &%s, &objp->%s, %s)' % (p, m.count, bound)
     if k == 'cvec':

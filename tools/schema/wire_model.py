@@ -22,7 +22,8 @@ class Member:
     size: int = 0              # fixed size (text, vectors)
     bound: int = NO_BOUND      # bound of strings and byte texts
     count: str = ''            # C member holding the count/length (counted kinds)
-    hand: str = ''             # hand-written coder for kind 'hand'
+    hand: str = ''             # hand-written coder for kind 'hand'; for
+                               # 'counted', a coder in place of the usual one
     ctype: str = ''            # C declaration of a 'hand' member
 
 
@@ -64,6 +65,12 @@ def raw_counted(name, length, bound=NO_BOUND):
     """Counted bytes coded with conversion suspended: they keep their exact
     bytes and length. Splice into a member list with *."""
     return [SUSPEND, counted(name, length, bound), RESUME]
+
+
+def gathered_counted(name, length, bound=NO_BOUND):
+    """raw_counted bytes that a transfer may take straight where it gathers
+    them as they are decoded (kq::xdr::GatheredBytes)."""
+    return [SUSPEND, replace(counted(name, length, bound), hand='kq::xdr::GatheredBytes'), RESUME]
 
 
 @dataclass

@@ -6,6 +6,7 @@
 #include "checks/control_checks.h"
 #include "checks/list_checks.h"
 #include "kq/entries.h"
+#include "platform/xdr_runtime.h"
 #include "session/status/status_list.h"
 
 using namespace kq;
@@ -40,6 +41,8 @@ extern "C" KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form,
     request->fieldId = fieldId;
 
     entry::DownloadSink sink(*locator, status);
+    // The chunks' bytes are decoded straight into the sink.
+    xdr::ScopedByteGatherer gathering(&sink);
     bool last = false;
     int result = api::ExchangeChunks(
         call, api::ChunkQueue::kOther, [&](BufferResult &reply, api::ChunkMarks &marks) {
@@ -52,7 +55,10 @@ extern "C" KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form,
             taken.result = KQ_MESSAGE_ERROR;
             return taken;
           }
-          taken.result = sink.Take(reply.data, reply.dataLength);
+          // The sink holds the bytes already, unless the reply came in an
+          // older layout, converted.
+          taken.result = reply.data == nullptr ? sink.Gathered()
+                                               : sink.Take(reply.data, reply.dataLength);
           taken.progress = true;
           return taken;
         });

@@ -1,12 +1,14 @@
 #include "api/entry/download_sink.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "kq/session.h"
-#include "platform/byte_cursor.h"
 #include "platform/compression.h"
 #include "platform/message_numbers.h"
+#include "platform/reply_budget.h"
 
 namespace kq::entry {
 
@@ -15,9 +17,19 @@ namespace {
 using platform::CompressionResult;
 
 constexpr std::size_t kHeaderBytes = 8;
+// The first block of gathered content; it then doubles, as far as the
+// bytes of the chunk under way reach.
+constexpr std::size_t kFirstBlock = 64 * 1024;
+// The room of a file write or of bytes dropped after an error.
+constexpr std::size_t kScratchBytes = 64 * 1024;
 constexpr char kNoHeader[] = "download without its header";
 constexpr char kTooLong[] = "download longer than announced";
 constexpr char kTooShort[] = "download shorter than announced";
+
+uint32_t WordAt(const unsigned char *bytes) {
+  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+         uint32_t{bytes[3]};
+}
 
 }  // namespace
 
@@ -34,46 +46,113 @@ int DownloadSink::Fail(int number, const char *appended) {
   return KQ_MESSAGE_ERROR;
 }
 
+void DownloadSink::Refuse(int number, const char *appended) {
+  if (refused_ != 0) return;
+  refused_ = number;
+  refusedText_ = appended;
+}
+
 int DownloadSink::OpenFile() {
   const char *path = locator_.u.filename != nullptr ? locator_.u.filename : "";
   file_ = std::fopen(path, "wb");
   return file_ != nullptr ? 0 : Fail(KQ_ERROR_FILE_OPEN_FAILED, path);
 }
 
-int DownloadSink::Append(const char *bytes, std::size_t length) {
-  // Grows to the exact new total: as large as what arrived, never more.
-  char *grown = static_cast<char *>(std::realloc(gathered_, received_ + length + 1));
-  if (grown == nullptr) return Fail(KQ_ERROR_OUT_OF_MEMORY);
+void DownloadSink::Begin(std::size_t count) {
+  chunkLeft_ = count;
+  if (refused_ != 0) return;
+  if (!started_ && count < kHeaderBytes) {
+    Refuse(KQ_ERROR_RPC_CALL_FAILED, kNoHeader);
+  } else if (started_ && count > announced_ - received_) {
+    Refuse(KQ_ERROR_RPC_CALL_FAILED, kTooLong);
+  }
+}
+
+// The header is complete: what the content is and where it goes.
+void DownloadSink::StartContent() {
+  const uint32_t flag = WordAt(header_);
+  announced_ = WordAt(header_ + 4);
+  started_ = true;
+  if (announced_ >= platform::kMaxCompressionBytes) return Refuse(KQ_ERROR_ATTACHMENT_TOO_LARGE);
+  compressed_ = flag != 0;
+  if (!compressed_ && locator_.locType == KQ_LOC_FILENAME) {
+    const char *path = locator_.u.filename != nullptr ? locator_.u.filename : "";
+    file_ = std::fopen(path, "wb");
+    if (file_ == nullptr) return Refuse(KQ_ERROR_FILE_OPEN_FAILED, path);
+  }
+  if (chunkLeft_ > announced_) Refuse(KQ_ERROR_RPC_CALL_FAILED, kTooLong);
+}
+
+char *DownloadSink::Scratch(std::size_t wanted, std::size_t *room) {
+  if (!scratch_) scratch_.reset(new (std::nothrow) char[kScratchBytes]);
+  if (!scratch_) {
+    // Without room even to drop bytes, the decode fails (room 0).
+    Refuse(KQ_ERROR_OUT_OF_MEMORY);
+    *room = 0;
+    return nullptr;
+  }
+  *room = std::min(wanted, kScratchBytes);
+  return scratch_.get();
+}
+
+// Room for at least one more byte of content: doubling, up to the end of
+// the chunk under way (whose length Begin checked against the announced
+// size). A NUL byte follows the content.
+bool DownloadSink::Grow() {
+  const std::size_t chunkEnd = received_ + chunkLeft_;
+  const std::size_t doubled = std::max(capacity_ * 2, kFirstBlock);
+  const std::size_t capacity = std::max(std::min(doubled, chunkEnd), received_ + 1);
+  if (!rpc::ChargeDecodeAllocation(capacity - capacity_)) return false;
+  char *grown = static_cast<char *>(std::realloc(gathered_, capacity + 1));
+  if (grown == nullptr) return false;
   gathered_ = grown;
-  std::memcpy(gathered_ + received_, bytes, length);
-  gathered_[received_ + length] = '\0';
-  return 0;
+  capacity_ = capacity;
+  return true;
+}
+
+char *DownloadSink::Room(std::size_t wanted, std::size_t *room) {
+  if (refused_ == 0 && !started_) {
+    *room = std::min(wanted, kHeaderBytes - headerBytes_);
+    return reinterpret_cast<char *>(header_) + headerBytes_;
+  }
+  if (refused_ != 0 || file_ != nullptr) return Scratch(wanted, room);
+  if (received_ == capacity_ && !Grow()) {
+    Refuse(KQ_ERROR_OUT_OF_MEMORY);
+    return Scratch(wanted, room);
+  }
+  *room = std::min(wanted, capacity_ - received_);
+  return gathered_ + received_;
+}
+
+void DownloadSink::Filled(std::size_t bytes) {
+  chunkLeft_ -= std::min(bytes, chunkLeft_);
+  if (refused_ != 0) return;
+  if (!started_) {
+    headerBytes_ += bytes;
+    if (headerBytes_ == kHeaderBytes) StartContent();
+    return;
+  }
+  if (file_ != nullptr && std::fwrite(scratch_.get(), 1, bytes, file_) != bytes)
+    return Refuse(KQ_ERROR_FILE_WRITE_FAILED, KQGetSystemErrorText(""));
+  received_ += bytes;
+}
+
+int DownloadSink::Gathered() {
+  if (refused_ == 0) return 0;
+  return Fail(refused_, refusedText_.c_str());
 }
 
 int DownloadSink::Take(const char *bytes, std::size_t length) {
-  platform::ByteCursor cursor(bytes, length);
-  if (!started_) {
-    uint32_t flag = 0;
-    if (!cursor.ReadWord(&flag) || !cursor.ReadWord(&announced_))
-      return Fail(KQ_ERROR_RPC_CALL_FAILED, kNoHeader);
-    if (announced_ >= platform::kMaxCompressionBytes) return Fail(KQ_ERROR_ATTACHMENT_TOO_LARGE);
-    compressed_ = flag != 0;
-    started_ = true;
-    if (!compressed_ && locator_.locType == KQ_LOC_FILENAME) {
-      if (int failed = OpenFile()) return failed;
-    }
+  Begin(length);
+  for (std::size_t taken = 0; taken < length;) {
+    std::size_t room = 0;
+    char *place = Room(length - taken, &room);
+    if (place == nullptr) break;
+    std::memcpy(place, bytes + taken, room);
+    Filled(room);
+    taken += room;
   }
-  const std::size_t content = cursor.remaining();
-  if (content > announced_ - received_) return Fail(KQ_ERROR_RPC_CALL_FAILED, kTooLong);
-  if (content == 0) return 0;
-  if (file_ != nullptr) {
-    if (std::fwrite(cursor.position(), 1, content, file_) != content)
-      return Fail(KQ_ERROR_FILE_WRITE_FAILED, KQGetSystemErrorText(""));
-  } else if (int failed = Append(cursor.position(), content)) {
-    return failed;
-  }
-  received_ += content;
-  return 0;
+  return Gathered();
 }
 
 bool DownloadSink::complete() const {
@@ -94,8 +173,11 @@ int DownloadSink::Finish(int result, bool last) {
                CompressionResult::Ok) {
       result = Fail(KQ_ERROR_INFLATION_FAILED);
     }
-  } else if (locator_.locType == KQ_LOC_BUFFER) {
-    content = gathered_;
+  } else if (locator_.locType == KQ_LOC_BUFFER && gathered_ != nullptr) {
+    // The caller gets a block of the content's size, terminated.
+    gathered_[received_] = '\0';
+    char *fitted = static_cast<char *>(std::realloc(gathered_, received_ + 1));
+    content = fitted != nullptr ? fitted : gathered_;
     length = received_;
     gathered_ = nullptr;
   }

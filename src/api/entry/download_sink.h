@@ -3,8 +3,14 @@
 // byte order, the compressed flag and the number of content bytes that
 // follow over all chunks; the content follows. Plain content to a file is
 // written as it arrives; compressed content, and content for memory, is
-// gathered (growing with the bytes that arrive, never ahead of them) and, when
-// compressed, inflated at the end.
+// gathered and, when compressed, inflated at the end.
+//
+// A chunk's bytes are decoded straight into the sink (it is the reply
+// decoder's ByteGatherer) or, from a reply that holds them, copied in. The
+// gathered block grows geometrically as bytes arrive, but never beyond what
+// has arrived plus the rest of the chunk under way, and never beyond the
+// announced size: a count a server announces costs no memory before its
+// bytes come.
 //
 // A download must bring exactly the bytes its header announces: more, or
 // fewer by the last chunk, is an error (91), as is a first chunk without
@@ -20,12 +26,16 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <memory>
+#include <string>
+
 #include "kq/core_types.h"
 #include "kq/wire_types.h"
+#include "platform/xdr_runtime.h"
 
 namespace kq::entry {
 
-class DownloadSink {
+class DownloadSink final : public xdr::ByteGatherer {
  public:
   // `locator` is the caller's: type 1 names the file, type 2 receives the
   // content.
@@ -34,8 +44,12 @@ class DownloadSink {
   DownloadSink(const DownloadSink &) = delete;
   DownloadSink &operator=(const DownloadSink &) = delete;
 
-  // One chunk's bytes. Returns 0, or 2 with the error added.
+  // One chunk's bytes, from a reply that holds them. Returns 0, or 2 with
+  // the error added.
   int Take(const char *bytes, std::size_t length);
+  // After a reply whose chunk bytes were decoded into the sink: 0, or 2
+  // with the error they met added.
+  int Gathered();
   // Whether every announced byte has arrived.
   bool complete() const;
   // Ends the download: `result` is the download's result so far (0, or 2
@@ -45,10 +59,20 @@ class DownloadSink {
   // no buffer and size 0). Returns the final result.
   int Finish(int result, bool last);
 
+  // xdr::ByteGatherer: a chunk's bytes as they are decoded. After an error
+  // the bytes still to come of the chunk are read and dropped.
+  void Begin(std::size_t count) override;
+  char *Room(std::size_t wanted, std::size_t *room) override;
+  void Filled(std::size_t bytes) override;
+
  private:
   int Fail(int number, const char *appended = "");
-  int Append(const char *bytes, std::size_t length);
+  // Keeps the first error of a chunk, reported when the chunk is taken.
+  void Refuse(int number, const char *appended = "");
+  void StartContent();
+  bool Grow();
   int OpenFile();
+  char *Scratch(std::size_t wanted, std::size_t *room);
 
   KQLocStruct &locator_;
   KQStatusList *status_;
@@ -56,8 +80,15 @@ class DownloadSink {
   bool compressed_ = false;
   uint32_t announced_ = 0;
   std::size_t received_ = 0;
+  std::size_t chunkLeft_ = 0;  // bytes of the chunk under way still to come
+  unsigned char header_[8] = {};
+  std::size_t headerBytes_ = 0;
+  int refused_ = 0;
+  std::string refusedText_;
   std::FILE *file_ = nullptr;
   char *gathered_ = nullptr;
+  std::size_t capacity_ = 0;  // content bytes gathered_ has room for
+  std::unique_ptr<char[]> scratch_;  // file writes and dropped bytes
 };
 
 }  // namespace kq::entry

@@ -223,6 +223,9 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
   void *reply;
   {
     SuspendByteConversion suspended;
+    // A key exchange may run inside a download's exchange: its reply's
+    // bytes are its own, not the download's.
+    xdr::ScopedByteGatherer ownBytes(nullptr);
     reply = exchange.Send(&finish, &finish.control);
   }
   if (reply == nullptr) return KQ_MESSAGE_ERROR;

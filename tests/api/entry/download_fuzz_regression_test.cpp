@@ -1,6 +1,7 @@
 // The download fuzz target's inputs replayed in the normal build: its seeds
 // hand over their content whole, and hostile chunk runs end with an error and
-// no buffer, under ASan.
+// no buffer, under ASan, whether the chunks are copied into the sink or
+// decoded straight into it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,10 +19,16 @@ TEST(DownloadFuzzRegression, SeedsHandOverTheirContent) {
   const std::vector<std::vector<uint8_t>> seeds = DownloadSeeds();
   ASSERT_EQ(seeds.size(), 8u);
   for (size_t i = 0; i < seeds.size(); ++i) {
-    std::string content;
-    EXPECT_EQ(DownloadInput(seeds[i].data(), seeds[i].size(), &content), 0) << i;
-    if ((seeds[i][0] & 1) == 0)
-      EXPECT_EQ(content, "attachment content, a few words long, repeated repeated repeated") << i;
+    // Copied in, and decoded straight into the sink.
+    for (const uint8_t gathered : {0, 2}) {
+      std::vector<uint8_t> seed = seeds[i];
+      seed[0] = static_cast<uint8_t>((seed[0] & ~2) | gathered);
+      std::string content;
+      EXPECT_EQ(DownloadInput(seed.data(), seed.size(), &content), 0) << i;
+      if ((seed[0] & 1) == 0)
+        EXPECT_EQ(content, "attachment content, a few words long, repeated repeated repeated")
+            << i;
+    }
   }
 }
 
@@ -39,12 +46,13 @@ TEST(DownloadFuzzRegression, HostileChunksFailWithoutContent) {
       {"compressed content that does not inflate", {DownloadHeader(true, 4) + "junk"}},
   };
   for (const Case &c : cases) {
-    for (const uint8_t locator : {0, 1}) {
+    for (const uint8_t locator : {0, 1, 2, 3}) {
       std::vector<uint8_t> input{locator};
       for (const std::string &chunk : c.chunks) AppendDownloadChunk(input, chunk);
       std::string content = "unchanged";
       EXPECT_EQ(DownloadInput(input.data(), input.size(), &content), 2)
-          << c.what << (locator ? " (file)" : " (memory)");
+          << c.what << ((locator & 1) ? " (file)" : " (memory)")
+          << ((locator & 2) ? " gathered" : " copied");
       EXPECT_EQ(content, "unchanged") << c.what;
     }
   }
