@@ -211,9 +211,26 @@ class EngineCall {
 
   Outcome Attempt(const Start &start);
   Outcome CreationFailed(const Start &start, ServerRecord &server, int index, uint32_t program);
-  Outcome CallFailed(const Start &start, ServerRecord &server, int index, ClientUse &use,
-                     CLIENT *client, const CallContext &context, void *current,
-                     const StubInfo *info, const CallAttemptState &attempt);
+  // What an attempt that got no reply leaves for the steps that may follow
+  // it: where it started, the connection it used, the request as converted
+  // for the server and what happened while it ran.
+  struct FailedAttempt {
+    const Start &start;
+    ServerRecord &server;
+    int index;
+    ClientUse &use;
+    CLIENT *client;
+    const CallContext &context;
+    void *current;
+    const StubInfo *info;
+    const CallAttemptState &state;
+  };
+  Outcome CallFailed(const FailedAttempt &failed);
+  std::optional<Outcome> EndedInAttempt(const FailedAttempt &failed);
+  Outcome RenewKey(const FailedAttempt &failed);
+  Outcome SwitchEncryption(const FailedAttempt &failed, bool tooWeak);
+  Outcome StepDownAfterRefusal(const FailedAttempt &failed, clnt_stat status);
+  Outcome RepeatOnce(const FailedAttempt &failed, clnt_stat status);
   bool Finish(const CallContext &context, void *current, void *reply, int32_t version,
               const StubInfo *info);
 
@@ -307,7 +324,7 @@ Outcome EngineCall::Attempt(const Start &start) {
   }
   if (call_.reply != nullptr) *call_.reply = reply;
   if (reply == nullptr)
-    return CallFailed(start, *server, index, use, client, context, current, info, attempt);
+    return CallFailed({start, *server, index, use, client, context, current, info, attempt});
   return Finish(context, current, reply, version, info) ? Outcome::kDone : Outcome::kFailed;
 }
 
@@ -353,9 +370,35 @@ Outcome EngineCall::CreationFailed(const Start &start, ServerRecord &server, int
 
 // The stub gave no reply: a renewal of the session key, a switch of
 // encryption, a version step-down or one repeat, or the end of the call.
-Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int index, ClientUse &use,
-                               CLIENT *client, const CallContext &context, void *current,
-                               const StubInfo *info, const CallAttemptState &attempt) {
+Outcome EngineCall::CallFailed(const FailedAttempt &failed) {
+  if (const std::optional<Outcome> ended = EndedInAttempt(failed)) return *ended;
+  const rpc::CallError error = rpc::LastError(failed.client);
+  if (failed.state.renewKey || (error.status == RPC_AUTHERROR && error.reason == AUTH_REJECTEDCRED))
+    return RenewKey(failed);
+  if (error.status == RPC_AUTHERROR &&
+      (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK))
+    return SwitchEncryption(failed, error.reason == AUTH_TOOWEAK);
+  if (failed.start.marks.retry) {
+    const std::string text = RuntimeText(rpc::CallErrorText(failed.client));
+    failed.use.Discard();
+    AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
+    return Outcome::kFailed;
+  }
+  failed.use.Discard();
+  if (error.status == RPC_TIMEDOUT) {
+    const std::string name = ServerName(*call_.control);
+    AddError(call_.status, call_.timeoutMessage, &name);
+    return Outcome::kFailed;
+  }
+  if (error.status == RPC_PROGUNAVAIL || error.status == RPC_PROGVERSMISMATCH)
+    return StepDownAfterRefusal(failed, error.status);
+  return RepeatOnce(failed, error.status);
+}
+
+// What ended the call while the attempt ran, before the server answered: a
+// request or reply too large, a clear call refused, a connection closed.
+std::optional<Outcome> EngineCall::EndedInAttempt(const FailedAttempt &failed) {
+  const CallAttemptState &attempt = failed.state;
   if (attempt.requestTooLarge) {
     AddError(call_.status, KQ_ERROR_REQUEST_SIZE);
     return Outcome::kFailed;
@@ -363,7 +406,7 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
   if (attempt.replyBudget.over()) {
     // Asking again would bring the same reply: the call ends here, and the
     // connection, left inside the reply, with it.
-    use.Discard();
+    failed.use.Discard();
     const std::string text = ReplyTooLargeText(attempt.replyBudget);
     AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
     return Outcome::kFailed;
@@ -373,105 +416,105 @@ Outcome EngineCall::CallFailed(const Start &start, ServerRecord &server, int ind
     AddError(call_.status, KQ_ERROR_ENCRYPTION_REQUIRED, &name);
     return Outcome::kFailed;
   }
-  if (use.Closed()) {
+  if (failed.use.Closed()) {
     if (call_.status != nullptr && call_.status->numItems == 0)
       AddError(call_.status, KQ_ERROR_QUERY_TIMEOUT);
     return Outcome::kFailed;
   }
-  const rpc::CallError error = rpc::LastError(client);
-  const AttemptMarks marks = start.marks;
+  return std::nullopt;
+}
 
-  if (attempt.renewKey || (error.status == RPC_AUTHERROR && error.reason == AUTH_REJECTEDCRED)) {
-    if (marks.rekeyed) {
-      use.Discard();
-      AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
-      return Outcome::kFailed;
-    }
-    use.End();
-    // The renewal builds control records of its own, which may replace the
-    // text the request's password points at.
-    password_.emplace(FindStubInfo(start.stub), start.request);
-    if (seams_.establishSessionKey(call_.control, CallLogin(index), CallLockHeld(), call_.status) >
-        KQ_MESSAGE_WARNING)
-      return Outcome::kFailed;
-    password_->Lend();
-    AttemptMarks rekeyed = marks;
-    rekeyed.rekeyed = true;
-    return Repeat(start, index, rekeyed);
-  }
-
-  if (error.status == RPC_AUTHERROR &&
-      (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK)) {
-    if (marks.authRetry) {
-      use.Discard();
-      AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
-      return Outcome::kFailed;
-    }
-    LoginRecord *login = CallLogin(index);
-    if (error.reason == AUTH_BADCRED) {
-      if (login != nullptr) login->encrypt = 0;
-    } else if (!seams_.providerLibraryLoaded()) {
-      use.Discard();
-      AddError(call_.status, KQ_ERROR_ENCRYPTION_REQUIRED);
-      AddError(call_.status, KQ_ERROR_ENCRYPTION_PROVIDER_MISSING);
-      return Outcome::kFailed;
-    } else if (login != nullptr) {
-      login->encrypt = 1;
-    }
-    use.End();
-    AttemptMarks switched = marks;
-    switched.retry = true;
-    switched.authRetry = true;
-    return Repeat(start, index, switched);
-  }
-
-  if (marks.retry) {
-    const std::string text = RuntimeText(rpc::CallErrorText(client));
-    use.Discard();
-    AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
+// The server asked for a new session key: it is made once, and the call
+// repeated with it.
+Outcome EngineCall::RenewKey(const FailedAttempt &failed) {
+  const Start &start = failed.start;
+  if (start.marks.rekeyed) {
+    failed.use.Discard();
+    AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
     return Outcome::kFailed;
   }
-  use.Discard();
-  const std::string name = ServerName(*call_.control);
-  if (error.status == RPC_TIMEDOUT) {
-    AddError(call_.status, call_.timeoutMessage, &name);
+  failed.use.End();
+  // The renewal builds control records of its own, which may replace the
+  // text the request's password points at.
+  password_.emplace(FindStubInfo(start.stub), start.request);
+  if (seams_.establishSessionKey(call_.control, CallLogin(failed.index), CallLockHeld(),
+                                 call_.status) > KQ_MESSAGE_WARNING)
+    return Outcome::kFailed;
+  password_->Lend();
+  AttemptMarks rekeyed = start.marks;
+  rekeyed.rekeyed = true;
+  return Repeat(start, failed.index, rekeyed);
+}
+
+// The server refused the credentials as too weak (it wants encryption) or
+// as bad (it wants none): the login switches once and the call repeats.
+Outcome EngineCall::SwitchEncryption(const FailedAttempt &failed, bool tooWeak) {
+  if (failed.start.marks.authRetry) {
+    failed.use.Discard();
+    AddError(call_.status, KQ_ERROR_SESSION_KEY_FAILED);
     return Outcome::kFailed;
   }
-  if (error.status == RPC_PROGUNAVAIL || error.status == RPC_PROGVERSMISMATCH) {
-    if (server.mainVersion > kOldestProtocolVersion) {
-      StepDown(server, index);
-      if (server.mainVersion == kOldestProtocolVersion && info != nullptr &&
-          info->procedure == kSecurityInfoProcedure && info->version == 8) {
-        // The server speaks 7, which has no security call: the version is
-        // found, and every later call starts from it.
-        steppedDown_ = nullptr;
-        AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED);
-        return Outcome::kFailed;
-      }
-      // The next attempt goes on from the request as converted so far.
-      Start converted = start;
-      converted.stub = context.currentStub;
-      converted.request = current;
-      AttemptMarks lower = marks;
-      lower.retry = false;
-      return Repeat(converted, index, lower);
-    }
+  LoginRecord *login = CallLogin(failed.index);
+  if (!tooWeak) {
+    if (login != nullptr) login->encrypt = 0;
+  } else if (!seams_.providerLibraryLoaded()) {
+    failed.use.Discard();
+    AddError(call_.status, KQ_ERROR_ENCRYPTION_REQUIRED);
+    AddError(call_.status, KQ_ERROR_ENCRYPTION_PROVIDER_MISSING);
+    return Outcome::kFailed;
+  } else if (login != nullptr) {
+    login->encrypt = 1;
+  }
+  failed.use.End();
+  AttemptMarks switched = failed.start.marks;
+  switched.retry = true;
+  switched.authRetry = true;
+  return Repeat(failed.start, failed.index, switched);
+}
+
+// The server does not know the program or version: the next attempt tries
+// the version below, from the request as converted so far; at the oldest
+// version the call ends.
+Outcome EngineCall::StepDownAfterRefusal(const FailedAttempt &failed, clnt_stat status) {
+  ServerRecord &server = failed.server;
+  if (server.mainVersion <= kOldestProtocolVersion) {
+    const std::string name = ServerName(*call_.control);
     AddError(call_.status,
-             session_.callerManagedSessionIds && error.status == RPC_PROGVERSMISMATCH
+             session_.callerManagedSessionIds && status == RPC_PROGVERSMISMATCH
                  ? KQ_ERROR_CALLER_SESSION_VERSION
                  : KQ_ERROR_CANNOT_CONNECT,
              &name);
-    SetVersion(server, CallLogin(index), kNewestProtocolVersion);
+    SetVersion(server, CallLogin(failed.index), kNewestProtocolVersion);
     return Outcome::kFailed;
   }
-  if (error.status == RPC_CANTRECV && index == 1) server.connectionState.store(0);
+  StepDown(server, failed.index);
+  if (server.mainVersion == kOldestProtocolVersion && failed.info != nullptr &&
+      failed.info->procedure == kSecurityInfoProcedure && failed.info->version == 8) {
+    // The server speaks 7, which has no security call: the version is
+    // found, and every later call starts from it.
+    steppedDown_ = nullptr;
+    AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED);
+    return Outcome::kFailed;
+  }
+  Start converted = failed.start;
+  converted.stub = failed.context.currentStub;
+  converted.request = failed.current;
+  AttemptMarks lower = failed.start.marks;
+  lower.retry = false;
+  return Repeat(converted, failed.index, lower);
+}
+
+// Any other failure: the call is repeated once on a new connection, unless
+// the session's connections were closed meanwhile.
+Outcome EngineCall::RepeatOnce(const FailedAttempt &failed, clnt_stat status) {
+  if (status == RPC_CANTRECV && failed.index == 1) failed.server.connectionState.store(0);
   if (std::atomic_ref<bool>(session_.connectionsClosed).load()) {
     AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
     return Outcome::kFailed;
   }
-  AttemptMarks again = marks;
+  AttemptMarks again = failed.start.marks;
   again.retry = true;
-  return Repeat(start, index, again);
+  return Repeat(failed.start, failed.index, again);
 }
 
 // A reply came: what the caller does not take over is released, server notes
