@@ -1,11 +1,13 @@
 // The recorder of every recorded call: its record in the command file (the
 // header with the call's name and command word, then its arguments one
-// value per line), found by the recorder name that the call table gives the
-// call. Most recorders are a row of lines; the few irregular ones are a
-// function of their own.
+// value per line). Each call's row in the call table points at its
+// recorder row, generated with the call table from
+// tools/procedures/recorders.py; most recorders are a row of line forms,
+// the few irregular ones a function of their own (irregular_recorders.h).
 #ifndef KQ_RECORDING_CALL_RECORDERS_H
 #define KQ_RECORDING_CALL_RECORDERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "recording/call_arguments.h"
@@ -17,71 +19,11 @@ struct SessionContext;
 
 namespace kq::recording {
 
-// How an argument is written.
+// How an argument is written (line_forms.def).
 enum class Form : uint8_t {
-  kEnd,            // no more lines
-  kEmpty,          // an empty line, no argument
-  kFileName,       // "****** FILE NAME ******" in place of a file argument
-  kNumber,         // "%u"
-  kSigned,         // "%d"
-  kText,           // the text, on one line
-  kFreeText,       // at most 1023 bytes, on one line
-  kFlag,           // "T" or "F"
-  kGiven,          // "T" when the argument is passed, else "F"
-  kPointedNumber,  // the number the argument points to, 0 when absent
-  kEntryIds,
-  kEntryIdLists,
-  kIds,
-  kNames,
-  kBooleans,
-  kSortList,
-  kEntryListFields,
-  kPermissions,
-  kIndexes,
-  kOwners,
-  kFieldValues,
-  kProperties,
-  kTypedValue,
-  kQualifier,
-  kOperand,  // a qualifier operand, an empty line when absent
-  kFilterActions,
-  kActiveLinkActions,
-  kCharMenu,
-  kServerSideMenu,
-  kCompoundSchema,
-  kArchive,
-  kAudit,
-  kDisplayInstances,
-  kFieldMapping,
-  kFieldMappings,
-  kWorkflowConnect,
-  kEscalationTime,
-  kReferences,
-  kServerInfo,
-  kFullTextInfo,
-  kStructItems,
-  kExportControl,
-  kLocalizedRequest,
-  kLocalizedRequests,
-  kLocator,
-  kSignals,
-  kMultiSchemaQualifier,
-  kMultiSchemaFields,
-  kMultiSchemaSort,
-  kAssign,  // an assignment tree
-  kImageData,
-  kStatusHistory,
-  kDiary,
-  // Lists of optional items: the count, then per item "F", or "T" and the
-  // item.
-  kOptionalTexts,      // KQNamePtrList
-  kOptionalFreeTexts,  // KQTextStringList
-  kOptionalNumbers,    // KQUnsignedIntPtrList
-  kOptionalValues,     // KQValuePtrList, each a typed value
-  kOptionalMappings,   // KQFieldMappingPtrList
-  kOptionalPermissions,
-  kOptionalLimits,  // with each limit's data type
-  kOptionalDisplays,
+#define KQ_LINE_FORM(form, presence, ...) k##form,
+#include "recording/line_forms.def"
+#undef KQ_LINE_FORM
 };
 
 // One line form and the argument it writes (the control record is 1); an
@@ -106,8 +48,8 @@ using CustomRecorder = bool (*)(Cmd &out, const CallArguments &arguments);
 inline constexpr std::size_t kMostLines = 24;
 
 struct RecorderRow {
-  const char *recorder;  // the call table's recorder name, "LogGetEntry"
-  const char *command;   // the command word, "ge"
+  const char *name;     // the recorder's name, "LogGetEntry"
+  const char *command;  // the command word, "ge"
   Header header;
   uint8_t headerArgument;
   const char *title;  // the call's name in the header; null: the call's own
@@ -117,10 +59,8 @@ struct RecorderRow {
   CustomRecorder custom = nullptr;
 };
 
-// The row of a recorder name; null when none.
-const RecorderRow *FindRecorder(const char *recorder);
-// Every row (for tests).
-const RecorderRow *RecorderRows(std::size_t *count);
+// Every recorder row (for tests); generated with the call table.
+const RecorderRow *const *RecorderRows(std::size_t *count);
 
 // Writes the record of a call: its header (titled with `callName` unless the
 // row names another) and its lines. Returns false when the row's recorder

@@ -243,8 +243,7 @@ void RecordCall(SessionContext &session, const CallRow &call, const RecordedValu
   if (!session.recordingOn) return;
   try {
     RecordingOutput out(CommandTarget(session));
-    const RecorderRow *row = FindRecorder(call.recorder);
-    if (row == nullptr) {
+    if (call.recorder == nullptr) {
       // No record of its own: its section is titled with the name kept last.
       if (call.writesResults) {
         std::string unused;
@@ -253,7 +252,7 @@ void RecordCall(SessionContext &session, const CallRow &call, const RecordedValu
       }
       return;
     }
-    WriteRecord(session, out, *row, call.name, CallArguments(inputs, count));
+    WriteRecord(session, out, *call.recorder, call.name, CallArguments(inputs, count));
   } catch (const std::bad_alloc &) {
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/call_frame.h"
+#include "recording/call_recorders.h"
 #include "session/core/session_seams.h"
 #include "session/first_contact_fixture.h"
 
@@ -20,7 +21,7 @@ namespace {
 std::vector<std::string> events;
 
 void LogRecord(SessionContext &, const CallRow &row, const RecordedValue *, std::size_t count) {
-  events.push_back(std::string("record ") + row.recorder + " " + std::to_string(count));
+  events.push_back(std::string("record ") + row.recorder->name + " " + std::to_string(count));
 }
 void LogResults(SessionContext &, const CallRow &row, int result, const KQStatusList *,
                 const RecordedValue *, std::size_t count) {

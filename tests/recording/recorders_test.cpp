@@ -19,11 +19,20 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The recorder row of a name, or null.
+const recording::RecorderRow *FindRecorder(const char *recorder) {
+  std::size_t count = 0;
+  const recording::RecorderRow *const *rows = recording::RecorderRows(&count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (std::strcmp(rows[i]->name, recorder) == 0) return rows[i];
+  return nullptr;
+}
+
 // The record a recorder writes for these arguments (from the call's second
 // on), split into lines.
 template <class... Arguments>
 Strings Record(const char *recorder, const Arguments &...arguments) {
-  const recording::RecorderRow *row = recording::FindRecorder(recorder);
+  const recording::RecorderRow *row = FindRecorder(recorder);
   EXPECT_NE(row, nullptr) << recorder;
   if (row == nullptr) return {};
   SessionContext session{};
@@ -46,18 +55,18 @@ Strings Body(const Strings &record, std::size_t headerLines = 4) {
                  record.end());
 }
 
-TEST(Recorders, EveryRecorderOfTheCallTableHasARowAndEveryRowACall) {
-  std::set<std::string> named;
+TEST(Recorders, EveryRecorderRowServesACallOfTheCallTable) {
+  std::set<const recording::RecorderRow *> used;
   for (const CallRow &row : calls::kRows)
-    if (row.recorder != nullptr) named.insert(row.recorder);
+    if (row.recorder != nullptr) used.insert(row.recorder);
   std::size_t count = 0;
-  const recording::RecorderRow *rows = recording::RecorderRows(&count);
-  std::set<std::string> written;
+  const recording::RecorderRow *const *rows = recording::RecorderRows(&count);
+  std::set<std::string> names;
   for (std::size_t i = 0; i < count; ++i) {
-    EXPECT_TRUE(written.insert(rows[i].recorder).second) << "twice: " << rows[i].recorder;
+    EXPECT_TRUE(names.insert(rows[i]->name).second) << "twice: " << rows[i]->name;
+    EXPECT_TRUE(used.count(rows[i])) << "no call of " << rows[i]->name;
   }
-  for (const std::string &recorder : named)
-    EXPECT_TRUE(written.count(recorder)) << "no row for " << recorder;
+  EXPECT_EQ(used.size(), count);
 }
 
 TEST(Recorders, GetEntryWritesTenLines) {

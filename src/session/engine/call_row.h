@@ -13,6 +13,9 @@
 namespace kq {
 
 struct SessionContext;
+namespace recording {
+struct RecorderRow;
+}
 
 // Which of the session's time-outs a call runs with.
 enum class TimeoutKind : uint8_t {
@@ -39,7 +42,8 @@ struct CallRow {
   Queue sessionIdQueue;  // whose login keeps the reply's session id
   CallTimeout timeout;
   int32_t timeoutMessage;  // 92, 93 or 94; 0 when the call sends nothing
-  const char *recorder;    // "LogGetEntry", or null
+  // What the call writes to the command file when recording, or null.
+  const recording::RecorderRow *recorder;
   uint8_t bulkRecordType;  // 1 to 7: queued in an open bulk transaction
   bool writesResults;      // a results section when recording
   bool sendsProperties;    // the request carries the request properties
