@@ -195,10 +195,10 @@ int CheckCOMValue(KQCOMValueStruct *value, const TextMeasure &measure, KQStatusL
       !FitsServerText(value->valueInterfaceId, kComIdentifierLimit, measure))
     return Fail(status, KQ_ERROR_BAD_COM_IDENTIFIER);
   switch (value->valueData.valueType) {
-    case 0:
-    case 1:
+    case KQ_COM_VALUE_NONE:
+    case KQ_COM_VALUE_FIELD:
       return 0;
-    case 2:
+    case KQ_COM_VALUE_VALUE:
       // The value's own fault goes to no list: the caller's 8706 reports it.
       return CheckValue(&value->valueData.u.value, measure, nullptr);
     default:

@@ -28,23 +28,23 @@ bool IsPresentWithin(const char *text, std::size_t limit, const TextMeasure &mea
 
 int CheckAssign(KQAssignStruct *assignment, const TextMeasure &measure, KQStatusList *status) {
   switch (assignment->assignType) {
-    case 1:
+    case KQ_ASSIGN_VALUE:
       return CheckValue(&assignment->u.value, measure, status);
-    case 2:
+    case KQ_ASSIGN_FIELD:
       return CheckAssignField(assignment->u.field, measure, status);
-    case 3:
+    case KQ_ASSIGN_PROCESS:
       return IsPresentWithin(assignment->u.process, kProcessLimit, measure)
                  ? 0
                  : Fail(status, KQ_ERROR_BAD_COMMAND_TEXT);
-    case 4:
+    case KQ_ASSIGN_ARITHMETIC:
       return CheckArithOpAssign(assignment->u.arithOp, measure, status);
-    case 5:
+    case KQ_ASSIGN_FUNCTION:
       return CheckFunctionAssign(assignment->u.function, measure, status);
-    case 6:
+    case KQ_ASSIGN_DDE:
       return CheckDDEStruct(assignment->u.dde, measure, status);
-    case 7:
+    case KQ_ASSIGN_SQL:
       return CheckSQLStruct(assignment->u.sql, status);
-    case 8:
+    case KQ_ASSIGN_FILTER_API:
       return CheckFilterApiAssign(assignment->u.filterApi, measure, status);
     default:
       return Fail(status, KQ_ERROR_BAD_ASSIGNMENT_TYPE);
@@ -57,12 +57,12 @@ int CheckAssignField(KQAssignFieldStruct *field, const TextMeasure &measure, KQS
   if (Stops(result)) return result;
   KQAssignFieldDataStruct &part = field->dataField;
   switch (part.tag) {
-    case 1:
+    case KQ_ASSIGN_FIELD_PART_FIELD:
       break;
-    case 4:
+    case KQ_ASSIGN_FIELD_PART_STATUS_HISTORY:
       if (const int fault = CheckStatusHistory(part.u.statHistory.userOrTime, status)) return fault;
       break;
-    case 6:
+    case KQ_ASSIGN_FIELD_PART_CURRENCY:
       // A field assignment may take any of a currency value's five parts.
       if (part.u.currencyField == nullptr || part.u.currencyField->partTag > 4)
         return Fail(status, KQ_ERROR_BAD_CURRENCY_PART);

@@ -53,9 +53,9 @@ int CheckDictionaryMenu(const KQCharMenuDDStruct &dictionary, const TextMeasure 
                         KQStatusList *status) {
   if (!IsServerName(Fixed(dictionary.server), measure)) return Faulty(status);
   switch (dictionary.menuData.structType) {
-    case 1:  // the forms of the server
+    case KQ_CHAR_MENU_DD_FORM:  // the forms of the server
       return 0;
-    case 2: {  // the fields of a form
+    case KQ_CHAR_MENU_DD_FIELD: {  // the fields of a form
       const std::string_view form = Fixed(dictionary.menuData.u.fieldDefn.schema);
       return !form.empty() && FitsServerText(form, kNameLimit, measure) ? 0 : Faulty(status);
     }
@@ -71,19 +71,19 @@ int CheckCharMenu(KQCharMenuStruct *menu, bool allowEmpty, uint32_t depth,
   if (depth > kDeepestMenuLevel) return Fail(status, KQ_ERROR_CHAR_MENU_TOO_DEEP);
   if (menu == nullptr) return allowEmpty ? 0 : Fail(status, KQ_ERROR_CHAR_MENU_MISSING);
   switch (menu->menuType) {
-    case 0:
+    case KQ_CHAR_MENU_NONE:
       return 0;
-    case 1:
+    case KQ_CHAR_MENU_LIST:
       return CheckCharMenuItemList(&menu->u.menuList, depth, measure, status);
-    case 2:
+    case KQ_CHAR_MENU_QUERY:
       return CheckQueryMenu(menu->u.menuQuery, measure, status);
-    case 3:
+    case KQ_CHAR_MENU_FILE:
       return CheckFileMenu(menu->u.menuFile, measure, status);
-    case 4:
+    case KQ_CHAR_MENU_SQL:
       return CheckSqlMenu(menu->u.menuSQL, measure, status);
-    case 5:
+    case KQ_CHAR_MENU_SS:
       return CheckServerSideMenu(&menu->u.menuSS, measure, status);
-    case 6:
+    case KQ_CHAR_MENU_DATA_DICTIONARY:
       return CheckDictionaryMenu(menu->u.menuDD, measure, status);
     default:
       return Fail(status, KQ_ERROR_BAD_CHAR_MENU_TYPE);
@@ -106,12 +106,12 @@ int CheckCharMenuItem(KQCharMenuItemStruct *item, uint32_t depth, const TextMeas
   if (item == nullptr) return Fail(status, KQ_ERROR_CHAR_MENU_MISSING);
   if (Stops(CheckName(Fixed(item->label), false, measure, status))) return Faulty(status);
   switch (item->item.itemType) {
-    case 1: {
+    case KQ_MENU_ITEM_VALUE: {
       const char *value = item->item.u.value;
       return value != nullptr && FitsServerText(value, kMenuValueLimit, measure) ? 0
                                                                                  : Faulty(status);
     }
-    case 2:
+    case KQ_MENU_ITEM_MENU:
       return CheckCharMenu(item->item.u.childMenu, false, depth + 1, measure, status);
     default:
       return Fail(status, KQ_ERROR_BAD_CHAR_MENU_ITEM_TYPE);

@@ -57,9 +57,9 @@ int CheckReference(KQReferenceStruct *reference, const TextMeasure &measure, KQS
     return Fail(status, KQ_ERROR_REFERENCE_DESCRIPTION_MISSING);
   KQReferenceDataStruct &data = reference->reference;
   switch (data.dataType) {
-    case 0:
+    case KQ_REFERENCE_DATA_NAME:
       return CheckName(Fixed(data.u.name), false, measure, status);
-    case 1:
+    case KQ_REFERENCE_DATA_EXTERNAL:
       return CheckExternalReference(&data.u.external, measure, status);
     default:
       return 0;

@@ -43,11 +43,11 @@ int CheckCharLimits(KQCharLimitsStruct &limits, const TextMeasure &measure, KQSt
 
 int CheckEnumLimits(KQEnumLimitsStruct &limits, const TextMeasure &measure, KQStatusList *status) {
   switch (limits.listStyle) {
-    case 1:
+    case KQ_ENUM_STYLE_REGULAR:
       return CheckNameList(&limits.u.regularList, false, measure, status);
-    case 2:
+    case KQ_ENUM_STYLE_CUSTOM:
       return CheckLimitNameList(&limits.u.customList, false, measure, status);
-    case 3: {
+    case KQ_ENUM_STYLE_QUERY: {
       KQEnumQueryStruct &query = limits.u.queryList;
       int result = CheckName(Fixed(query.schema), false, measure, status);
       if (Stops(result)) return result;

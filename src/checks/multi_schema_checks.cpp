@@ -15,7 +15,6 @@ constexpr uint32_t kFormSource = 0;
 constexpr uint32_t kRecursiveSource = 2;
 constexpr uint32_t kLastJoinType = 2;
 constexpr int32_t kLastFunction = 5;
-constexpr uint32_t kValueSetQueryTag = 7;
 
 // What differs between the two generations of the query types.
 const KQMultiSchemaFuncCurrencyPartStruct *CurrencyPartOf(
@@ -62,41 +61,15 @@ int FieldsRule(KQMultiSchemaFieldIdList *list, const TextMeasure &measure, KQSta
 template <class Qualifier>
 int QualifierRule(Qualifier *qualifier, bool allowEmpty, const TextMeasure &measure,
                   KQStatusList *status) {
-  bool root = true;
-  while (qualifier != nullptr) {
-    switch (qualifier->operation) {
-      case 0:
-        return root && allowEmpty ? 0 : Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE);
-      case 1:
-      case 2: {
-        auto &branches = qualifier->u.andor;
-        if (branches.left == nullptr || branches.right == nullptr)
-          return Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE);
-        const int result = QualifierRule(branches.left, false, measure, status);
-        if (Stops(result)) return result;
-        qualifier = branches.right;
-        break;
-      }
-      case 3:
-        if (qualifier->u.notQual == nullptr) return Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE);
-        qualifier = qualifier->u.notQual;
-        break;
-      case 4:
-        return RelOpRule(qualifier->u.relOp, measure, status);
-      case 5:
-        return 0;
-      default:
-        return Fail(status, KQ_ERROR_BAD_QUALIFIER_OPERATION);
-    }
-    root = false;
-  }
-  return 0;
+  return CheckConditionTree(qualifier, allowEmpty, status, [&](auto *relation) {
+    return RelOpRule(relation, measure, status);
+  });
 }
 
 template <class Operation>
 int RelOpRule(Operation *operation, const TextMeasure &measure, KQStatusList *status) {
   if (operation == nullptr) return Fail(status, KQ_ERROR_RELATIONAL_OPERATION_MISSING);
-  if (operation->operation < 1 || operation->operation > 9)
+  if (operation->operation < KQ_RELATION_EQUAL || operation->operation > KQ_RELATION_NOT_IN)
     return Fail(status, KQ_ERROR_BAD_RELATIONAL_OPERATION);
   const int result = OperandRule(&operation->left, measure, status);
   if (Stops(result)) return result;
@@ -106,41 +79,69 @@ int RelOpRule(Operation *operation, const TextMeasure &measure, KQStatusList *st
 template <class Operation>
 int ArithOpRule(Operation *operation, const TextMeasure &measure, KQStatusList *status) {
   if (operation == nullptr) return Fail(status, KQ_ERROR_ARITHMETIC_OPERATION_MISSING);
-  constexpr uint32_t kUnaryMinus = 6;
+  constexpr uint32_t kUnaryMinus = KQ_ARITHMETIC_NEGATE;
   if (operation->operation == kUnaryMinus) {
-    operation->left.tag = 1;
+    operation->left.tag = KQ_OPERAND_FIELD;
     return OperandRule(&operation->right, measure, status);
   }
-  if (operation->operation < 1 || operation->operation > kUnaryMinus)
+  if (operation->operation < KQ_ARITHMETIC_ADD || operation->operation > kUnaryMinus)
     return Fail(status, KQ_ERROR_BAD_ARITHMETIC_OPERATION);
   const int result = OperandRule(&operation->left, measure, status);
   if (Stops(result)) return result;
   return OperandRule(&operation->right, measure, status);
 }
 
+// An operand of either layout; local variables and single-form queries are
+// not operands of a multi-form query, its value-set query is.
+struct OperandCheck {
+  const TextMeasure &measure;
+  KQStatusList *status;
+
+  template <class Operand>
+  int Field(Operand &) {
+    return 0;
+  }
+  template <class Operand>
+  int Currency(Operand &operand) {
+    const int number = CurrencyOperandFault(CurrencyPartOf(operand));
+    return number == 0 ? 0 : Fail(status, number);
+  }
+  template <class Operand>
+  int Value(Operand &operand) {
+    return CheckValue(&operand.u.value, measure, status);
+  }
+  template <class Operand>
+  int Arithmetic(Operand &operand) {
+    return ArithOpRule(operand.u.arithOp, measure, status);
+  }
+  template <class Operand>
+  int StatusHistory(Operand &operand) {
+    return CheckStatusHistory(operand.u.statHistory.userOrTime, status);
+  }
+  template <class Operand>
+  int ValueSet(Operand &operand) {
+    return CheckValueList(&operand.u.valueSet, measure, status);
+  }
+  template <class Operand>
+  int Variable(Operand &operand) {
+    return Other(operand);
+  }
+  template <class Operand>
+  int Query(Operand &operand) {
+    return Other(operand);
+  }
+  template <class Operand>
+  int Other(Operand &operand) {
+    if (operand.tag == KQ_OPERAND_VALUE_SET_QUERY)
+      return ValueSetQueryRule(operand.u.valueSetQuery, measure, status);
+    return IsFieldOperandTag(operand.tag) ? 0 : Fail(status, KQ_ERROR_BAD_OPERAND);
+  }
+};
+
 template <class Operand>
 int OperandRule(Operand *operand, const TextMeasure &measure, KQStatusList *status) {
   if (operand == nullptr) return Fail(status, KQ_ERROR_OPERAND_MISSING);
-  const uint32_t tag = operand->tag;
-  if (IsFieldOperandTag(tag)) return 0;
-  if (IsCurrencyOperandTag(tag)) {
-    const int number = CurrencyOperandFault(CurrencyPartOf(*operand));
-    return number == 0 ? 0 : Fail(status, number);
-  }
-  switch (tag) {
-    case 2:
-      return CheckValue(&operand->u.value, measure, status);
-    case 3:
-      return ArithOpRule(operand->u.arithOp, measure, status);
-    case 4:
-      return CheckStatusHistory(operand->u.statHistory.userOrTime, status);
-    case 5:
-      return CheckValueList(&operand->u.valueSet, measure, status);
-    case kValueSetQueryTag:
-      return ValueSetQueryRule(operand->u.valueSetQuery, measure, status);
-    default:
-      return Fail(status, KQ_ERROR_BAD_OPERAND);
-  }
+  return wire::VisitOperand(*operand, OperandCheck{measure, status});
 }
 
 template <class Query>

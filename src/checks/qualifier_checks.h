@@ -5,6 +5,7 @@
 
 #include "checks/check_support.h"
 #include "kq/wire_types.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::checks {
 
@@ -36,7 +37,7 @@ int CheckStatusHistory(uint32_t userOrTime, KQStatusList *status);
 bool IsFieldOperandTag(uint32_t tag);
 // Operand tags of a currency field's part.
 inline bool IsCurrencyOperandTag(uint32_t tag) {
-  return tag == 6 || (tag >= 54 && tag <= 56);
+  return wire::IsCurrencyTag(tag);
 }
 
 // The part number and code of a currency part, as a message number with no
@@ -49,6 +50,62 @@ template <class CurrencyPart>
 int CurrencyOperandFault(const CurrencyPart *part) {
   return part == nullptr ? KQ_ERROR_BAD_CURRENCY_PART
                          : CurrencyPartFault(part->partTag, part->currencyCode);
+}
+
+// The condition tree of either layout (single-form or multi-form): the
+// shared rules of its nodes, with `checkRelation(node.u.relOp)` for each
+// relation. And and or check their left branch at once and go on with the
+// right one, not with its operand, so long chains need no deep recursion.
+template <class Node, class CheckRelation>
+int CheckConditionTree(Node *qualifier, bool allowEmpty, KQStatusList *status,
+                       CheckRelation checkRelation);
+
+namespace detail {
+
+template <class Node, class CheckRelation>
+struct ConditionCheck {
+  struct Step {
+    int result = 0;
+    Node *next = nullptr;  // the node to go on with
+  };
+
+  bool allowEmpty;  // only the root may be empty
+  KQStatusList *status;
+  CheckRelation &checkRelation;
+
+  Step Empty(Node &) { return {allowEmpty ? 0 : Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE)}; }
+  Step AndOr(Node &node) {
+    auto &branches = node.u.andor;
+    if (branches.left == nullptr || branches.right == nullptr)
+      return {Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE)};
+    const int result = CheckConditionTree(branches.left, false, status, checkRelation);
+    if (Stops(result)) return {result};
+    return {0, branches.right};
+  }
+  Step Not(Node &node) {
+    if (node.u.notQual == nullptr) return {Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE)};
+    return {0, node.u.notQual};
+  }
+  Step Relation(Node &node) { return {checkRelation(node.u.relOp)}; }
+  Step Other(Node &node) {
+    if (node.operation == KQ_QUALIFIER_FIELD) return {};
+    return {Fail(status, KQ_ERROR_BAD_QUALIFIER_OPERATION)};
+  }
+};
+
+}  // namespace detail
+
+template <class Node, class CheckRelation>
+int CheckConditionTree(Node *qualifier, bool allowEmpty, KQStatusList *status,
+                       CheckRelation checkRelation) {
+  detail::ConditionCheck<Node, CheckRelation> check{allowEmpty, status, checkRelation};
+  while (qualifier != nullptr) {
+    const auto step = wire::VisitQualifier(*qualifier, check);
+    if (step.next == nullptr) return step.result;
+    qualifier = step.next;
+    check.allowEmpty = false;
+  }
+  return 0;
 }
 
 }  // namespace kq::checks

@@ -159,17 +159,17 @@ bool IsStopWordList(const KQValueList &words) {
 int FullTextFault(const KQFullTextInfoStruct &setting) {
   const KQValueStruct &value = setting.u.value;
   switch (setting.optionTag) {
-    case 1:  // collection directory
+    case KQ_FULL_TEXT_COLLECTION_DIRECTORY:
     case 9:
       return IsNullOr(value, KQ_DATA_TYPE_CHAR) ? 0 : KQ_ERROR_BAD_FULL_TEXT_SETTING;
-    case 2:  // stop words
+    case KQ_FULL_TEXT_STOP_WORDS:
       return IsStopWordList(setting.u.valueList) ? 0 : KQ_ERROR_BAD_FULL_TEXT_SETTING;
-    case 3:  // reindex the collection
+    case KQ_FULL_TEXT_REINDEX:
       return IsNullOrIntegerIn(value, 1, 1) ? 0 : KQ_ERROR_BAD_FULL_TEXT_SETTING;
-    case 4:  // case-insensitive search
-    case 5:  // full-text operations on or off
+    case KQ_FULL_TEXT_CASE_INSENSITIVE:
+    case KQ_FULL_TEXT_STATE:
       return IsNullOrIntegerIn(value, 0, 1) ? 0 : KQ_ERROR_BAD_FULL_TEXT_SETTING;
-    case 6:  // search match operator
+    case KQ_FULL_TEXT_MATCH_OPERATOR:
       return IsNullOrIntegerIn(value, 0, 4) ? 0 : KQ_ERROR_BAD_FULL_TEXT_SETTING;
     default:
       return KQ_ERROR_UNKNOWN_FULL_TEXT_SETTING;

@@ -191,12 +191,12 @@ int CheckActiveLinkMessage(KQActiveLinkActionStruct &action, const TextMeasure &
                            KQStatusList *status) {
   const KQMessageStruct &message = action.u.message;
   switch (message.messageType) {
-    case 0:
-    case 1:
-    case 2:
-    case 5:
-    case 6:
-    case 7:
+    case KQ_MESSAGE_NOTE:
+    case KQ_MESSAGE_WARNING:
+    case KQ_MESSAGE_ERROR:
+    case KQ_MESSAGE_PROMPT:
+    case KQ_MESSAGE_ACCESSIBLE:
+    case KQ_MESSAGE_TOOLTIP:
       break;
     default:
       return Fail(status, KQ_ERROR_BAD_MESSAGE_TYPE);

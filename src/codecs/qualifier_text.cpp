@@ -11,21 +11,13 @@
 #include "kq/release.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::codecs {
 namespace {
 
-enum Operation : uint32_t { kNone = 0, kAnd = 1, kOr = 2, kNot = 3, kRelation = 4, kId = 5 };
-enum OperandTag : uint32_t {
-  kValueTag = 2,
-  kArithmeticTag = 3,
-  kStatusHistoryTag = 4,
-  kValueSetTag = 5,
-  kVariableTag = 52,
-  kQueryTag = 53,
-};
-constexpr uint32_t kLastRelation = 9;
-constexpr uint32_t kNegate = 6;
+constexpr uint32_t kLastRelation = KQ_RELATION_NOT_IN;
+constexpr uint32_t kNegate = KQ_ARITHMETIC_NEGATE;
 constexpr uint32_t kCurrencyCodePart = 4;
 constexpr std::size_t kCurrencyCodeLength = 3;
 constexpr std::size_t kFormNameLimit = sizeof(KQNameType) - 1;
@@ -62,40 +54,42 @@ int EncodeQuery(const CodecContext &context, const KQQueryValueStruct &query, Te
   for (const int result : {writer.Counted(context, form), writer.Counted(context, server),
                            writer.Unsigned(query.valueField), writer.Unsigned(query.multiMatch)})
     if (result != 0) return result;
-  if (query.qualifier == nullptr) return writer.Unsigned(kNone);
+  if (query.qualifier == nullptr) return writer.Unsigned(KQ_QUALIFIER_NONE);
   // The embedded qualifier is a text of its own: its operation 0 is written.
   return EncodeNode(context, *query.qualifier, writer, true);
 }
 
-int EncodeOperand(const CodecContext &context, const KQFieldValueOrArithStruct &operand,
-                  TextWriter &writer) {
-  if (const int result = writer.Code(operand.tag); result != 0) return result;
-  switch (operand.tag) {
-    case kValueTag:
-      return EncodeValue(context, operand.u.value, writer);
-    case kArithmeticTag:
-      if (operand.u.arithOp == nullptr) return KQ_ERROR_ARITHMETIC_OPERATION_MISSING;
-      return EncodeArithmetic(context, *operand.u.arithOp, writer);
-    case kStatusHistoryTag:
-      if (const int result = writer.Unsigned(operand.u.statHistory.enumVal); result != 0)
-        return result;
-      return writer.Unsigned(operand.u.statHistory.userOrTime);
-    case kValueSetTag: {
-      const KQValueList &set = operand.u.valueSet;
-      const uint32_t count = set.items != nullptr ? set.numItems : 0;
-      if (const int result = writer.Unsigned(count); result != 0) return result;
-      for (uint32_t index = 0; index < count; ++index)
-        if (const int result = EncodeValue(context, set.items[index], writer); result != 0)
-          return result;
-      return 0;
-    }
-    case kQueryTag:
-      if (operand.u.queryValue == nullptr) return KQ_ERROR_OPERAND_MISSING;
-      return EncodeQuery(context, *operand.u.queryValue, writer);
-    default:
-      break;
+// An operand after its tag.
+struct OperandEncoder {
+  const CodecContext &context;
+  TextWriter &writer;
+
+  int Value(const KQFieldValueOrArithStruct &operand) {
+    return EncodeValue(context, operand.u.value, writer);
   }
-  if (checks::IsCurrencyOperandTag(operand.tag)) {
+  int Arithmetic(const KQFieldValueOrArithStruct &operand) {
+    if (operand.u.arithOp == nullptr) return KQ_ERROR_ARITHMETIC_OPERATION_MISSING;
+    return EncodeArithmetic(context, *operand.u.arithOp, writer);
+  }
+  int StatusHistory(const KQFieldValueOrArithStruct &operand) {
+    if (const int result = writer.Unsigned(operand.u.statHistory.enumVal); result != 0)
+      return result;
+    return writer.Unsigned(operand.u.statHistory.userOrTime);
+  }
+  int ValueSet(const KQFieldValueOrArithStruct &operand) {
+    const KQValueList &set = operand.u.valueSet;
+    const uint32_t count = set.items != nullptr ? set.numItems : 0;
+    if (const int result = writer.Unsigned(count); result != 0) return result;
+    for (uint32_t index = 0; index < count; ++index)
+      if (const int result = EncodeValue(context, set.items[index], writer); result != 0)
+        return result;
+    return 0;
+  }
+  int Query(const KQFieldValueOrArithStruct &operand) {
+    if (operand.u.queryValue == nullptr) return KQ_ERROR_OPERAND_MISSING;
+    return EncodeQuery(context, *operand.u.queryValue, writer);
+  }
+  int Currency(const KQFieldValueOrArithStruct &operand) {
     const KQCurrencyPartStruct *part = operand.u.currencyField;
     if (part == nullptr) return KQ_ERROR_BAD_CURRENCY_PART;
     for (const int result : {writer.Unsigned(part->fieldId), writer.Unsigned(part->partTag)})
@@ -107,39 +101,58 @@ int EncodeOperand(const CodecContext &context, const KQFieldValueOrArithStruct &
       return result;
     return writer.Raw("\\", 1);
   }
-  // Field references, variables and tags the reader refuses: the number.
-  return writer.Unsigned(operand.u.fieldId);
+  int Variable(const KQFieldValueOrArithStruct &operand) {
+    return writer.Unsigned(operand.u.variable);
+  }
+  int Field(const KQFieldValueOrArithStruct &operand) { return Other(operand); }
+  // Field references and tags the reader refuses: the number.
+  int Other(const KQFieldValueOrArithStruct &operand) {
+    return writer.Unsigned(operand.u.fieldId);
+  }
+};
+
+int EncodeOperand(const CodecContext &context, const KQFieldValueOrArithStruct &operand,
+                  TextWriter &writer) {
+  if (const int result = writer.Code(operand.tag); result != 0) return result;
+  return wire::VisitOperand(operand, OperandEncoder{context, writer});
 }
+
+// A qualifier node after its operation; only the top one may be empty.
+struct NodeEncoder {
+  const CodecContext &context;
+  TextWriter &writer;
+  bool top;
+
+  int Empty(const KQQualifierStruct &) { return top ? 0 : KQ_ERROR_BAD_QUALIFIER_OPERATION; }
+  int AndOr(const KQQualifierStruct &node) {
+    if (node.u.andor.left == nullptr || node.u.andor.right == nullptr)
+      return KQ_ERROR_QUALIFIER_INCOMPLETE;
+    if (const int result = EncodeNode(context, *node.u.andor.left, writer, false); result != 0)
+      return result;
+    return EncodeNode(context, *node.u.andor.right, writer, false);
+  }
+  int Not(const KQQualifierStruct &node) {
+    if (node.u.notQual == nullptr) return KQ_ERROR_QUALIFIER_INCOMPLETE;
+    return EncodeNode(context, *node.u.notQual, writer, false);
+  }
+  int Relation(const KQQualifierStruct &node) {
+    const KQRelOpStruct *relation = node.u.relOp;
+    if (relation == nullptr) return KQ_ERROR_RELATIONAL_OPERATION_MISSING;
+    if (const int result = writer.Code(relation->operation); result != 0) return result;
+    if (const int result = EncodeOperand(context, relation->left, writer); result != 0)
+      return result;
+    return EncodeOperand(context, relation->right, writer);
+  }
+  int Other(const KQQualifierStruct &node) {
+    if (node.operation == KQ_QUALIFIER_FIELD) return writer.Unsigned(node.u.id);
+    return KQ_ERROR_BAD_QUALIFIER_OPERATION;
+  }
+};
 
 int EncodeNode(const CodecContext &context, const KQQualifierStruct &node, TextWriter &writer,
                bool top) {
   if (const int result = writer.Code(node.operation); result != 0) return result;
-  switch (node.operation) {
-    case kNone:
-      return top ? 0 : KQ_ERROR_BAD_QUALIFIER_OPERATION;
-    case kAnd:
-    case kOr:
-      if (node.u.andor.left == nullptr || node.u.andor.right == nullptr)
-        return KQ_ERROR_QUALIFIER_INCOMPLETE;
-      if (const int result = EncodeNode(context, *node.u.andor.left, writer, false); result != 0)
-        return result;
-      return EncodeNode(context, *node.u.andor.right, writer, false);
-    case kNot:
-      if (node.u.notQual == nullptr) return KQ_ERROR_QUALIFIER_INCOMPLETE;
-      return EncodeNode(context, *node.u.notQual, writer, false);
-    case kRelation: {
-      const KQRelOpStruct *relation = node.u.relOp;
-      if (relation == nullptr) return KQ_ERROR_RELATIONAL_OPERATION_MISSING;
-      if (const int result = writer.Code(relation->operation); result != 0) return result;
-      if (const int result = EncodeOperand(context, relation->left, writer); result != 0)
-        return result;
-      return EncodeOperand(context, relation->right, writer);
-    }
-    case kId:
-      return writer.Unsigned(node.u.id);
-    default:
-      return KQ_ERROR_BAD_QUALIFIER_OPERATION;
-  }
+  return wire::VisitQualifier(node, NodeEncoder{context, writer, top});
 }
 
 int EncodeTop(const void *qualifier, const CodecContext &context, TextWriter &writer) {
@@ -185,14 +198,14 @@ int QualifierReader::Node(KQQualifierStruct *node, uint32_t depth) {
   if (depth >= limits::kMaxCodingDepth) return Malformed("(qualifier nested too deep -- %s)");
   uint32_t operation = 0;
   Unsigned(&operation);
-  if (operation > kId) return KQ_ERROR_BAD_QUALIFIER_OPERATION;
+  if (operation > KQ_QUALIFIER_FIELD) return KQ_ERROR_BAD_QUALIFIER_OPERATION;
 
   int result = 0;
   switch (operation) {
-    case kNone:
+    case KQ_QUALIFIER_NONE:
       return 0;
-    case kAnd:
-    case kOr: {
+    case KQ_QUALIFIER_AND:
+    case KQ_QUALIFIER_OR: {
       node->operation = operation;
       KQAndOrStruct &branches = node->u.andor;
       if ((branches.left = New<KQQualifierStruct>()) == nullptr) {
@@ -203,12 +216,12 @@ int QualifierReader::Node(KQQualifierStruct *node, uint32_t depth) {
       }
       break;
     }
-    case kNot:
+    case KQ_QUALIFIER_NOT:
       node->operation = operation;
       node->u.notQual = New<KQQualifierStruct>();
       result = node->u.notQual == nullptr ? KQ_ERROR_NO_MEMORY : Node(node->u.notQual, depth + 1);
       break;
-    case kRelation:
+    case KQ_QUALIFIER_RELATION:
       node->operation = operation;
       node->u.relOp = New<KQRelOpStruct>();
       result = node->u.relOp == nullptr ? KQ_ERROR_NO_MEMORY : Relation(node->u.relOp, depth + 1);
@@ -246,36 +259,38 @@ int QualifierReader::Operand(KQFieldValueOrArithStruct *operand, uint32_t depth)
   uint32_t tag = 0;
   if (!Unsigned(&tag)) return Malformed("(field/value/arith format -- %s)", kOperandQuote);
   const bool currency = checks::IsCurrencyOperandTag(tag);
-  if (!checks::IsFieldOperandTag(tag) && !currency && (tag < kValueTag || tag > kValueSetTag) &&
-      tag != kVariableTag && tag != kQueryTag)
+  if (!checks::IsFieldOperandTag(tag) && !currency && (tag < KQ_OPERAND_VALUE || tag > KQ_OPERAND_VALUE_SET) &&
+      tag != KQ_OPERAND_LOCAL_VARIABLE && tag != KQ_OPERAND_QUERY)
     return KQ_ERROR_BAD_OPERAND;
 
-  if (checks::IsFieldOperandTag(tag) || tag == kVariableTag) {
+  if (checks::IsFieldOperandTag(tag) || tag == KQ_OPERAND_LOCAL_VARIABLE) {
     operand->tag = tag;
     if (!Unsigned(&operand->u.fieldId))
-      return Malformed(tag == kVariableTag ? "(missing local id -- %s)"
+      return Malformed(tag == KQ_OPERAND_LOCAL_VARIABLE ? "(missing local id -- %s)"
                                            : "(missing fva field id -- %s)");
     return 0;
   }
   switch (tag) {
-    case kValueTag:
+    case KQ_OPERAND_VALUE:
       operand->tag = tag;
       return DecodeValue(context_, cursor_, &operand->u.value);
-    case kArithmeticTag:
+    case KQ_OPERAND_ARITHMETIC:
       if ((operand->u.arithOp = New<KQArithOpStruct>()) == nullptr) return KQ_ERROR_NO_MEMORY;
       operand->tag = tag;
       return Arithmetic(operand->u.arithOp, depth + 1);
-    case kStatusHistoryTag: {
+    case KQ_OPERAND_STATUS_HISTORY: {
       operand->tag = tag;
       KQStatHistoryValue &history = operand->u.statHistory;
       if (!Unsigned(&history.enumVal) || !Unsigned(&history.userOrTime))
         return Malformed("(missing fva stat hist -- %s)");
-      return history.userOrTime == 1 || history.userOrTime == 2 ? 0 : KQ_ERROR_BAD_STATUS_HISTORY;
+      return history.userOrTime == KQ_STATUS_HISTORY_USER ||
+                     history.userOrTime == KQ_STATUS_HISTORY_TIME
+                 ? 0 : KQ_ERROR_BAD_STATUS_HISTORY;
     }
-    case kValueSetTag:
+    case KQ_OPERAND_VALUE_SET:
       operand->tag = tag;
       return ValueSet(&operand->u.valueSet);
-    case kQueryTag:
+    case KQ_OPERAND_QUERY:
       if ((operand->u.queryValue = New<KQQueryValueStruct>()) == nullptr) return KQ_ERROR_NO_MEMORY;
       operand->tag = tag;
       return Query(operand->u.queryValue, depth + 1);
@@ -346,7 +361,7 @@ int EncodeQualifier(const CodecContext &context, const KQQualifierStruct &qualif
 int EncodeQualifierText(const CodecContext &context, const KQQualifierStruct *qualifier,
                         char **text) {
   *text = nullptr;
-  if (qualifier == nullptr || qualifier->operation == kNone) return 0;
+  if (qualifier == nullptr || qualifier->operation == KQ_QUALIFIER_NONE) return 0;
   return EncodeWholeText(qualifier, context, EncodeTop, text);
 }
 

@@ -99,51 +99,51 @@ void PrintFilterActionStruct(Out &out, const char *prefix, const KQFilterActionS
   const char *q = child.c_str();
   const auto &u = action->u;
   switch (action->action) {
-    case 1:
+    case KQ_FILTER_ACTION_NOTIFY:
       out.Append("NOTIFY\n");
       PrintFilterActionNotify(out, q, &u.notify);
       break;
-    case 2:
+    case KQ_FILTER_ACTION_MESSAGE:
       out.Append("MESSAGE\n");
       PrintFilterStatusStruct(out, q, &u.message);
       break;
-    case 3:
+    case KQ_FILTER_ACTION_LOG:
       out.Append("LOG FILE\n");
       PrefixedText(out, prefix, "   Filename:", u.logFile);
       break;
-    case 4:
+    case KQ_FILTER_ACTION_SET_FIELDS:
       out.Append("SET FIELDS\n");
       PrintSetFieldsActionStruct(out, q, &u.setFields);
       break;
-    case 5:
+    case KQ_FILTER_ACTION_PROCESS:
       out.Append("PROCESS\n");
       PrefixedText(out, prefix, "   Filename:", u.process);
       break;
-    case 6:
+    case KQ_FILTER_ACTION_PUSH_FIELDS:
       out.Append("PUSH FIELDS\n");
       PrintPushFieldsActionStruct(out, q, &u.pushFields);
       break;
-    case 7:
+    case KQ_FILTER_ACTION_SQL:
       out.Append("DIRECT SQL\n");
       PrintSQLStruct(out, q, &u.sqlCommand);
       break;
-    case 8:
+    case KQ_FILTER_ACTION_GOTO:
       out.Append("GOTO\n");
       PrintGotoActionStruct(out, q, &u.gotoAction);
       break;
-    case 9:
+    case KQ_FILTER_ACTION_CALL_GUIDE:
       out.Append("CALL GUIDE\n");
       PrintCallGuideStruct(out, q, &u.callGuide);
       break;
-    case 10:
+    case KQ_FILTER_ACTION_EXIT_GUIDE:
       out.Append("EXIT GUIDE\n");
       PrintExitGuideStruct(out, q, &u.exitGuide);
       break;
-    case 11:
+    case KQ_FILTER_ACTION_GOTO_GUIDE_LABEL:
       out.Append("GOTO GUIDE LABEL\n");
       PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
       break;
-    case 12:
+    case KQ_FILTER_ACTION_SERVICE:
       out.Append("SERVICE\n");
       PrintSvcActionStruct(out, q, &u.serviceAction);
       break;
@@ -164,74 +164,74 @@ void PrintActiveLinkActionStruct(Out &out, const char *prefix,
   const char *q = child.c_str();
   const auto &u = action->u;
   switch (action->action) {
-    case 1:
+    case KQ_ACTIVE_LINK_ACTION_MACRO:
       out.Append("MACRO\n");
       PrintActiveLinkMacroStruct(out, q, &u.macro);
       break;
-    case 2:
+    case KQ_ACTIVE_LINK_ACTION_SET_FIELDS:
       out.Append("FIELDS\n");
       PrintSetFieldsActionStruct(out, q, &u.setFields);
       break;
-    case 3:
+    case KQ_ACTIVE_LINK_ACTION_PROCESS:
       out.Append("PROCESS\n");
       PrefixedText(out, prefix, "   Process:", u.process);
       break;
-    case 4:
+    case KQ_ACTIVE_LINK_ACTION_MESSAGE:
       out.Append("MESSAGE\n");
       PrintMessageStruct(out, q, &u.message);
       break;
-    case 5:
+    case KQ_ACTIVE_LINK_ACTION_FIELD_CHARACTERISTICS:
       out.Append("SET FIELD CHARACTERISTICS\n");
       PrintFieldCharacteristicsStruct(out, q, &u.characteristics);
       break;
-    case 6:
+    case KQ_ACTIVE_LINK_ACTION_DDE:
       out.Append("DDE\n");
       PrintDDEStruct(out, q, &u.dde);
       break;
-    case 7:
+    case KQ_ACTIVE_LINK_ACTION_PUSH_FIELDS:
       out.Append("PUSH FIELDS\n");
       PrintPushFieldsActionStruct(out, q, &u.pushFields);
       break;
-    case 8:
+    case KQ_ACTIVE_LINK_ACTION_SQL:
       out.Append("DIRECT SQL\n");
       PrintSQLStruct(out, q, &u.sqlCommand);
       break;
-    case 9:
+    case KQ_ACTIVE_LINK_ACTION_AUTOMATION:
       out.Append("AUTOMATION\n");
       PrintAutomationStruct(out, q, &u.automation);
       break;
-    case 10:
+    case KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW:
       out.Append("OPEN WINDOW\n");
       PrintOpenDialogStruct(out, q, &u.openDialog);
       break;
-    case 11:
+    case KQ_ACTIVE_LINK_ACTION_COMMIT_CHANGES:
       out.Append("COMMIT CHANGES\n");
       break;
-    case 12:
+    case KQ_ACTIVE_LINK_ACTION_CLOSE_WINDOW:
       out.Append("CLOSE WINDOW\n");
       PrintCloseWindowStruct(out, q, &u.closeWindow);
       break;
-    case 13:
+    case KQ_ACTIVE_LINK_ACTION_CALL_GUIDE:
       out.Append("CALL GUIDE\n");
       PrintCallGuideStruct(out, q, &u.callGuide);
       break;
-    case 14:
+    case KQ_ACTIVE_LINK_ACTION_EXIT_GUIDE:
       out.Append("EXIT GUIDE\n");
       PrintExitGuideStruct(out, q, &u.exitGuide);
       break;
-    case 15:
+    case KQ_ACTIVE_LINK_ACTION_GOTO_GUIDE_LABEL:
       out.Append("GOTO GUIDE LABEL\n");
       PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
       break;
-    case 16:
+    case KQ_ACTIVE_LINK_ACTION_WAIT:
       out.Append("WAIT\n");
       PrintWaitStruct(out, q, &u.waitAction);
       break;
-    case 17:
+    case KQ_ACTIVE_LINK_ACTION_GOTO:
       out.Append("GOTO\n");
       PrintGotoActionStruct(out, q, &u.gotoAction);
       break;
-    case 18:
+    case KQ_ACTIVE_LINK_ACTION_SERVICE:
       out.Append("SERVICE\n");
       PrintSvcActionStruct(out, q, &u.serviceAction);
       break;
@@ -253,16 +253,16 @@ void PrintFilterActionNotify(Out &out, const char *prefix, const KQFilterActionN
   PrefixedInteger(out, p, "   Permission:", static_cast<int32_t>(notify->notifyPermission));
   out.Format("%s   Mechanism: ", p);
   switch (notify->notifyMechanism) {
-    case 1:
+    case KQ_NOTIFY_ALERT:
       out.Append("ALERT\n");
       break;
-    case 2:
+    case KQ_NOTIFY_EMAIL:
       out.Append("E-MAIL\n");
       break;
-    case 3:
+    case KQ_NOTIFY_DEFAULT:
       out.Append("DEFAULT\n");
       break;
-    case 99:
+    case KQ_NOTIFY_CROSS_REFERENCE:
       out.Append("CROSS-REFERENCE\n");
       out.Format("%s      Cross reference field id: %d\n", p,
                  static_cast<int32_t>(notify->notifyMechanismXRef));
@@ -284,16 +284,16 @@ void PrintFilterActionNotify(Out &out, const char *prefix, const KQFilterActionN
   }
   out.Format("%s   Field Id List: ", p);
   switch (notify->fieldIdListType) {
-    case 0:
+    case KQ_NOTIFY_FIELDS_NONE:
       out.Append("NONE\n");
       break;
-    case 1:
+    case KQ_NOTIFY_FIELDS_ALL:
       out.Append("ALL\n");
       break;
-    case 3:
+    case KQ_NOTIFY_FIELDS_CHANGED:
       out.Append("CHANGED\n");
       break;
-    case 2: {
+    case KQ_NOTIFY_FIELDS_LISTED: {
       out.Append("LIST\n");
       out.Append(p);
       const std::string continuation = ChildPrefix(p, 45, "         ");

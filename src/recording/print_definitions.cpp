@@ -39,18 +39,18 @@ void PrintCharMenuStruct(Out &out, const char *prefix, const KQCharMenuStruct *m
   out.Format("%sChar Menu Struct:\n%sType of Menu: ", prefix, q);
   const uint32_t type = menu != nullptr ? menu->menuType : 0;
   switch (type) {
-    case 0:
+    case KQ_CHAR_MENU_NONE:
       out.Append("NONE\n");
       break;
-    case 1:
+    case KQ_CHAR_MENU_LIST:
       out.Append("LIST\n");
       PrintCharMenuList(out, q, &menu->u.menuList);
       break;
-    case 2:
+    case KQ_CHAR_MENU_QUERY:
       out.Append("QUERY\n");
       PrintCharMenuQueryStruct(out, q, &menu->u.menuQuery);
       break;
-    case 3: {
+    case KQ_CHAR_MENU_FILE: {
       out.Append("FILE\n");
       const KQCharMenuFileStruct &file = menu->u.menuFile;
       out.Format("%s   File Location: ", q);
@@ -63,15 +63,15 @@ void PrintCharMenuStruct(Out &out, const char *prefix, const KQCharMenuStruct *m
       out.Format("%s   Filename: %s\n", q, file.filename != nullptr ? file.filename : "");
       break;
     }
-    case 4:
+    case KQ_CHAR_MENU_SQL:
       out.Append("SQL\n");
       PrintCharMenuSQLStruct(out, q, &menu->u.menuSQL);
       break;
-    case 5:
+    case KQ_CHAR_MENU_SS:
       out.Append("SERVER SIDE\n");
       PrintCharMenuSSStruct(out, q, &menu->u.menuSS);
       break;
-    case 6:
+    case KQ_CHAR_MENU_DATA_DICTIONARY:
       out.Append("DATA DICTIONARY\n");
       PrintCharMenuDDStruct(out, q, &menu->u.menuDD);
       break;
@@ -156,13 +156,13 @@ void PrintCompoundSchema(Out &out, const char *prefix, const KQCompoundSchema *s
     return std::string(text, strnlen(text, size));
   };
   switch (type) {
-    case 0:
+    case KQ_SCHEMA_NONE:
       out.Append("NONE\n");
       break;
-    case 1:
+    case KQ_SCHEMA_REGULAR:
       out.Append("REGULAR\n");
       break;
-    case 2: {
+    case KQ_SCHEMA_JOIN: {
       const KQJoinSchema &join = schema->u.join;
       out.Append("JOIN\n");
       out.Format("%s   Join member A %s\n", prefix,
@@ -173,17 +173,17 @@ void PrintCompoundSchema(Out &out, const char *prefix, const KQCompoundSchema *s
       out.Format("%s   Join option %d\n", prefix, static_cast<int32_t>(join.option));
       break;
     }
-    case 3: {
+    case KQ_SCHEMA_VIEW: {
       const KQViewSchema &view = schema->u.view;
       out.Append("VIEW\n");
       out.Format("%s   View table name %s\n", prefix,
                  fixed(view.viewTableName, sizeof view.viewTableName).c_str());
       break;
     }
-    case 4:
+    case KQ_SCHEMA_DIALOG:
       out.Append("DIALOG\n");
       break;
-    case 5: {
+    case KQ_SCHEMA_VENDOR: {
       const KQVendorSchema &vendor = schema->u.vendor;
       out.Append("VENDOR\n");
       out.Format("%s   Vendor name %s\n", prefix,
@@ -277,20 +277,20 @@ void PrintFieldMappingStruct(Out &out, const char *prefix, const KQFieldMappingS
   out.Format("%sField Mapping:\n%s   Field type: ", prefix, prefix);
   const uint32_t type = mapping != nullptr ? mapping->fieldType : 0;
   switch (type) {
-    case 0:
+    case KQ_FIELD_MAPPING_NONE:
       out.Append("NONE\n");
       break;
-    case 1:
+    case KQ_FIELD_MAPPING_REGULAR:
       out.Append("REGULAR\n");
       break;
-    case 2:
+    case KQ_FIELD_MAPPING_JOIN:
       out.Format("JOIN\n%s\n", prefix);
       PrintInteger(out, "   Schema Index:", static_cast<int32_t>(mapping->u.join.schemaIndex));
       out.Format("%s\n", prefix);
       PrintUnsigned(out, "   Field Id:", mapping->u.join.fieldId);
       break;
-    case 3:
-    case 4:
+    case KQ_FIELD_MAPPING_VIEW:
+    case KQ_FIELD_MAPPING_VENDOR:
       out.Format("%s\n%s\n", type == 3 ? "VIEW" : "VENDOR", prefix);
       PrintText(out, "   External Field Name:", mapping->u.view.fieldName);
       break;
@@ -307,15 +307,15 @@ void PrintEnumLimits(Out &out, const char *prefix, const KQEnumLimitsStruct &lim
   const std::string child = NarrowChild(prefix);
   const std::string continuation = child.empty() ? std::string("   ") : child + "   ";
   switch (limits.listStyle) {
-    case 1:
+    case KQ_ENUM_STYLE_REGULAR:
       out.Append(prefix);
       PrintNameList(out, valuesLabel, continuation.c_str(), &limits.u.regularList);
       break;
-    case 2:
+    case KQ_ENUM_STYLE_CUSTOM:
       out.Append(prefix);
       PrintEnumItemList(out, valuesLabel, continuation.c_str(), &limits.u.customList);
       break;
-    case 3:
+    case KQ_ENUM_STYLE_QUERY:
       out.Append(prefix);
       PrintEnumQueryStruct(out, queryLabel, continuation.c_str(), &limits.u.queryList);
       break;
@@ -331,18 +331,18 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
   const uint32_t type = limit != nullptr ? limit->dataType : 0;
   const char *p = prefix;
   switch (type) {
-    case 0:
+    case KQ_DATA_TYPE_NULL:
       out.Append("NO LIMITS\n");
       break;
-    case 2:
+    case KQ_DATA_TYPE_INTEGER:
       out.Append("INTEGER\n");
       PrintIntegerLimits(out, p, &limit->u.intLimits);
       break;
-    case 3:
+    case KQ_DATA_TYPE_REAL:
       out.Append("REAL\n");
       PrintRealLimits(out, p, &limit->u.realLimits);
       break;
-    case 4: {
+    case KQ_DATA_TYPE_CHAR: {
       const KQCharLimitsStruct &c = limit->u.charLimits;
       out.Append("CHARACTER\n");
       PrefixedInteger(out, p, "   Storage Option:", static_cast<int32_t>(c.storageOption));
@@ -355,28 +355,28 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(c.fullTextOptions));
       break;
     }
-    case 5:
+    case KQ_DATA_TYPE_DIARY:
       out.Append("DIARY\n");
       PrefixedInteger(out, p, "   FullText Options:",
                       static_cast<int32_t>(limit->u.diaryLimits.fullTextOptions));
       break;
-    case 6:
+    case KQ_DATA_TYPE_ENUM:
       out.Append("ENUMERATED\n");
       PrintEnumLimits(out, p, limit->u.enumLimits, "   Enum values:", "   Enum values query:");
       break;
-    case 7:
+    case KQ_DATA_TYPE_TIME:
       out.Append("TIMESTAMP\n");
       break;
-    case 8:
+    case KQ_DATA_TYPE_BITMASK:
       out.Append("BITMASK\n");
       PrintEnumLimits(out, p, limit->u.enumLimits,
                       "   Bitmask values:", "   Bitmask values query:");
       break;
-    case 10:
+    case KQ_DATA_TYPE_DECIMAL:
       out.Append("DECIMAL\n");
       PrintDecimalLimits(out, p, &limit->u.decimalLimits);
       break;
-    case 12: {
+    case KQ_DATA_TYPE_CURRENCY: {
       // The currency lists of the limit are not shown.
       const KQCurrencyLimitsStruct &c = limit->u.currencyLimits;
       out.Append("CURRENCY\n");
@@ -385,7 +385,7 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       PrefixedInteger(out, p, "   Precision:", c.precision);
       break;
     }
-    case 11: {
+    case KQ_DATA_TYPE_ATTACH: {
       const KQAttachLimitsStruct &a = limit->u.attachLimits;
       out.Append("ATTACHMENT\n");
       PrefixedInteger(out, p, "   Maximum Size:", static_cast<int32_t>(a.maxSize));
@@ -399,14 +399,14 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(a.fullTextOptions));
       break;
     }
-    case 13:
+    case KQ_DATA_TYPE_DATE:
       out.Append("DATE\n");
       PrintDateLimits(out, p, &limit->u.dateLimits);
       break;
-    case 14:
+    case KQ_DATA_TYPE_TIME_OF_DAY:
       out.Append("TIMEOFDAY\n");
       break;
-    case 33: {
+    case KQ_DATA_TYPE_TABLE: {
       const KQTableLimitsStruct &t = limit->u.tableLimits;
       out.Append("TABLE\n");
       PrefixedText(out, p, "   Schema Name:", t.schema);
@@ -418,16 +418,16 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       PrefixedText(out, p, "   Sample Server Name:", t.sampleServer);
       break;
     }
-    case 34:
+    case KQ_DATA_TYPE_COLUMN:
       out.Append("COLUMN\n");
       PrintColumnLimits(out, p, &limit->u.columnLimits);
       break;
-    case 42:
+    case KQ_DATA_TYPE_VIEW:
       out.Append("VIEW\n");
       PrefixedInteger(
           out, p, "   Maximum Length:", static_cast<int32_t>(limit->u.viewLimits.fullTextOptions));
       break;
-    case 43:
+    case KQ_DATA_TYPE_DISPLAY:
       out.Append("DISPLAY\n");
       PrefixedInteger(out, p,
                       "   Length Units:", static_cast<int32_t>(limit->u.displayLimits.lengthUnits));

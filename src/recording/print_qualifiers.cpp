@@ -4,6 +4,7 @@
 
 #include "recording/print_values.h"
 #include "recording/print_workflow.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::recording {
 namespace {
@@ -20,7 +21,7 @@ constexpr const char *kRelationWords[] = {nullptr, "EQUAL",      "GREATER",   "G
                                           "IN",    "NOT_IN"};
 constexpr const char *kArithmeticWords[] = {
     nullptr, "ADD", "SUBTRACT", "MULTIPLY", "DIVIDE", "MODULO", "NEGATE (unary minus)"};
-constexpr uint32_t kNegate = 6;
+constexpr uint32_t kNegate = KQ_ARITHMETIC_NEGATE;
 
 void PrintOperation(Out &out, const char *prefix, const char *word, uint32_t code) {
   if (word != nullptr)
@@ -50,32 +51,41 @@ void PrintCurrencyPart(Out &out, const char *prefix, const char *fieldLabel, con
 
 }  // namespace
 
+namespace {
+
+// A qualifier node after "Operation: ", its children under the child prefix.
+struct QualifierPrinter {
+  Out &out;
+  const char *child;
+
+  void Empty(const KQQualifierStruct &) { out.Append("<none>\n"); }
+  void AndOr(const KQQualifierStruct &node) {
+    out.Append(node.operation == KQ_QUALIFIER_AND ? "AND\n" : "OR\n");
+    PrintQualifierStruct(out, child, node.u.andor.left);
+    PrintQualifierStruct(out, child, node.u.andor.right);
+  }
+  void Not(const KQQualifierStruct &node) {
+    out.Append("NOT\n");
+    PrintQualifierStruct(out, child, node.u.notQual);
+  }
+  void Relation(const KQQualifierStruct &node) {
+    out.Append("RELATIONAL OPERATION\n");
+    PrintRelOpStruct(out, child, node.u.relOp);
+  }
+  void Other(const KQQualifierStruct &node) {
+    out.Format("<undefined operation = %u>\n", node.operation);
+  }
+};
+
+}  // namespace
+
 void PrintQualifierStruct(Out &out, const char *prefix, const KQQualifierStruct *qualifier) {
   out.Format("%sQualifier Struct:\n%s   Operation: ", prefix, prefix);
-  const uint32_t operation = qualifier != nullptr ? qualifier->operation : 0;
   const std::string child = Child(prefix);
-  switch (operation) {
-    case 0:
-      out.Append("<none>\n");
-      break;
-    case 1:
-    case 2:
-      out.Append(operation == 1 ? "AND\n" : "OR\n");
-      PrintQualifierStruct(out, child.c_str(), qualifier->u.andor.left);
-      PrintQualifierStruct(out, child.c_str(), qualifier->u.andor.right);
-      break;
-    case 3:
-      out.Append("NOT\n");
-      PrintQualifierStruct(out, child.c_str(), qualifier->u.notQual);
-      break;
-    case 4:
-      out.Append("RELATIONAL OPERATION\n");
-      PrintRelOpStruct(out, child.c_str(), qualifier->u.relOp);
-      break;
-    default:
-      out.Format("<undefined operation = %u>\n", operation);
-      break;
-  }
+  if (qualifier == nullptr)
+    out.Append("<none>\n");
+  else
+    wire::VisitQualifier(*qualifier, QualifierPrinter{out, child.c_str()});
 }
 
 void PrintRelOpStruct(Out &out, const char *prefix, const KQRelOpStruct *relation) {
@@ -98,101 +108,105 @@ void PrintArithOpStruct(Out &out, const char *prefix, const KQArithOpStruct *ari
   PrintFieldValueOrArithStruct(out, child.c_str(), &arithmetic->right);
 }
 
+namespace {
+
+const char *FieldTagWord(uint32_t tag) {
+  switch (tag) {
+    case KQ_OPERAND_FIELD_TRANSACTION:
+      return "FIELD TRAN";
+    case KQ_OPERAND_FIELD_DATABASE:
+      return "FIELD DB";
+    case KQ_OPERAND_FIELD_SCREEN:
+      return "FIELD (current screen)";
+    default:
+      return "FIELD";
+  }
+}
+
+const char *CurrencyTagWord(uint32_t tag) {
+  switch (tag) {
+    case KQ_OPERAND_CURRENCY_TRANSACTION:
+      return "CURRENCY FIELD TRAN";
+    case KQ_OPERAND_CURRENCY_DATABASE:
+      return "CURRENCY FIELD DB";
+    case KQ_OPERAND_CURRENCY_SCREEN:
+      return "CURRENCY FIELD (current screen)";
+    default:
+      return "CURRENCY FIELD";
+  }
+}
+
+// An operand's tag and arm, its parts under the child prefix.
+struct OperandPrinter {
+  Out &out;
+  const char *prefix;
+  const char *child;
+
+  void Tag(const char *word) { out.Format("%s   Tag: %s\n", prefix, word); }
+  void Field(const KQFieldValueOrArithStruct &operand) {
+    Tag(FieldTagWord(operand.tag));
+    PrefixedUnsigned(out, prefix, "   Field Id:", operand.u.fieldId);
+  }
+  void Currency(const KQFieldValueOrArithStruct &operand) {
+    Tag(CurrencyTagWord(operand.tag));
+    PrintCurrencyPart(out, prefix,
+                      "   Field Id:", "   Currency part tag:", "%s   Currency Code: %.*s\n",
+                      operand.u.currencyField);
+  }
+  void Value(const KQFieldValueOrArithStruct &operand) {
+    Tag("VALUE");
+    PrintValueStruct(out, child, &operand.u.value);
+  }
+  void Arithmetic(const KQFieldValueOrArithStruct &operand) {
+    Tag("ARITHMETIC");
+    PrintArithOpStruct(out, child, operand.u.arithOp);
+  }
+  void StatusHistory(const KQFieldValueOrArithStruct &operand) {
+    Tag("STAT HISTORY");
+    const KQStatHistoryValue &history = operand.u.statHistory;
+    PrefixedInteger(out, prefix,
+                    "   Enumerated value index:", static_cast<int32_t>(history.enumVal));
+    const char *word = WordOf(kUserOrTime, history.userOrTime);
+    if (word != nullptr)
+      out.Format("%s   User or Time: %s\n", prefix, word);
+    else
+      out.Format("%s   User or Time: %s%u>\n", prefix, "<undefined value = ", history.userOrTime);
+  }
+  void ValueSet(const KQFieldValueOrArithStruct &operand) {
+    Tag("VALUE SET");
+    PrintValueList(out, child, &operand.u.valueSet);
+  }
+  void Variable(const KQFieldValueOrArithStruct &operand) {
+    Tag("LOCAL VARIABLE");
+    PrefixedInteger(out, prefix,
+                    "   Local Variable number:", static_cast<int32_t>(operand.u.variable));
+  }
+  void Query(const KQFieldValueOrArithStruct &operand) {
+    Tag("QUERY");
+    const KQQueryValueStruct *query = operand.u.queryValue;
+    if (query == nullptr) return;
+    PrefixedText(out, prefix, "   Schema:", query->formName);
+    PrefixedText(out, prefix, "   Server:", query->server);
+    PrintQualifierStruct(out, child, query->qualifier);
+    PrefixedInteger(out, prefix, "   Value Field Id:", static_cast<int32_t>(query->valueField));
+    static constexpr const char *kMultiMatch[] = {nullptr, "ERROR", "FIRST", "SET"};
+    out.Format("%s   Multi Value Code:", prefix);
+    PrintChoice(out, WordOf(kMultiMatch, query->multiMatch), "undefined multi-match value",
+                query->multiMatch);
+  }
+  void Other(const KQFieldValueOrArithStruct &operand) {
+    out.Format("%s   Tag: <undefined tag value = %u>\n", prefix, operand.tag);
+  }
+};
+
+}  // namespace
+
 void PrintFieldValueOrArithStruct(Out &out, const char *prefix,
                                   const KQFieldValueOrArithStruct *operand) {
   out.Format("%sField, Value, or Arithmetic Struct:\n", prefix);
   if (operand == nullptr) return;
   const std::string child = Child(prefix);
-  const auto &u = operand->u;
-  const char *fieldTag = nullptr;
-  const char *currencyTag = nullptr;
-  switch (operand->tag) {
-    case 1:
-      fieldTag = "FIELD";
-      break;
-    case 50:
-      fieldTag = "FIELD TRAN";
-      break;
-    case 51:
-      fieldTag = "FIELD DB";
-      break;
-    case 99:
-      fieldTag = "FIELD (current screen)";
-      break;
-    case 6:
-      currencyTag = "CURRENCY FIELD";
-      break;
-    case 54:
-      currencyTag = "CURRENCY FIELD TRAN";
-      break;
-    case 55:
-      currencyTag = "CURRENCY FIELD DB";
-      break;
-    case 56:
-      currencyTag = "CURRENCY FIELD (current screen)";
-      break;
-    default:
-      break;
-  }
-  if (fieldTag != nullptr) {
-    out.Format("%s   Tag: %s\n", prefix, fieldTag);
-    PrefixedUnsigned(out, prefix, "   Field Id:", u.fieldId);
-    return;
-  }
-  if (currencyTag != nullptr) {
-    out.Format("%s   Tag: %s\n", prefix, currencyTag);
-    PrintCurrencyPart(out, prefix,
-                      "   Field Id:", "   Currency part tag:", "%s   Currency Code: %.*s\n",
-                      u.currencyField);
-    return;
-  }
-  switch (operand->tag) {
-    case 2:
-      out.Format("%s   Tag: VALUE\n", prefix);
-      PrintValueStruct(out, child.c_str(), &u.value);
-      break;
-    case 3:
-      out.Format("%s   Tag: ARITHMETIC\n", prefix);
-      PrintArithOpStruct(out, child.c_str(), u.arithOp);
-      break;
-    case 4: {
-      out.Format("%s   Tag: STAT HISTORY\n", prefix);
-      PrefixedInteger(out, prefix,
-                      "   Enumerated value index:", static_cast<int32_t>(u.statHistory.enumVal));
-      const char *word = WordOf(kUserOrTime, u.statHistory.userOrTime);
-      if (word != nullptr)
-        out.Format("%s   User or Time: %s\n", prefix, word);
-      else
-        out.Format("%s   User or Time: %s%u>\n", prefix,
-                   "<undefined value = ", u.statHistory.userOrTime);
-      break;
-    }
-    case 5:
-      out.Format("%s   Tag: VALUE SET\n", prefix);
-      PrintValueList(out, child.c_str(), &u.valueSet);
-      break;
-    case 52:
-      out.Format("%s   Tag: LOCAL VARIABLE\n", prefix);
-      PrefixedInteger(out, prefix, "   Local Variable number:", static_cast<int32_t>(u.variable));
-      break;
-    case 53: {
-      out.Format("%s   Tag: QUERY\n", prefix);
-      const KQQueryValueStruct *query = u.queryValue;
-      if (query == nullptr) break;
-      PrefixedText(out, prefix, "   Schema:", query->formName);
-      PrefixedText(out, prefix, "   Server:", query->server);
-      PrintQualifierStruct(out, child.c_str(), query->qualifier);
-      PrefixedInteger(out, prefix, "   Value Field Id:", static_cast<int32_t>(query->valueField));
-      static constexpr const char *kMultiMatch[] = {nullptr, "ERROR", "FIRST", "SET"};
-      out.Format("%s   Multi Value Code:", prefix);
-      PrintChoice(out, WordOf(kMultiMatch, query->multiMatch), "undefined multi-match value",
-                  query->multiMatch);
-      break;
-    }
-    default:
-      out.Format("%s   Tag: <undefined tag value = %u>\n", prefix, operand->tag);
-      break;
-  }
+  wire::VisitOperand(*operand, OperandPrinter{out, prefix, child.c_str()});
 }
 
 void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assign) {
@@ -201,38 +215,38 @@ void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assig
   out.Format("%sAssign Value: ", q);
   const uint32_t type = assign != nullptr ? assign->assignType : 0;
   switch (type) {
-    case 0:
+    case KQ_ASSIGN_NONE:
       out.Append("NONE\n");
       break;
-    case 1:
+    case KQ_ASSIGN_VALUE:
       out.Append("VALUE\n");
       PrintValueStruct(out, q, &assign->u.value);
       break;
-    case 2:
+    case KQ_ASSIGN_FIELD:
       out.Append("FIELD\n");
       PrintAssignFieldStruct(out, q, assign->u.field);
       break;
-    case 3:
+    case KQ_ASSIGN_PROCESS:
       out.Append("PROCESS\n");
       PrefixedText(out, q, "Process:", assign->u.process);
       break;
-    case 4:
+    case KQ_ASSIGN_ARITHMETIC:
       out.Append("ARITH\n");
       PrintArithOpAssignStruct(out, q, assign->u.arithOp);
       break;
-    case 5:
+    case KQ_ASSIGN_FUNCTION:
       out.Append("FUNCTION\n");
       PrintFunctionAssignStruct(out, q, assign->u.function);
       break;
-    case 6:
+    case KQ_ASSIGN_DDE:
       out.Append("DDE\n");
       PrintDDEStruct(out, q, assign->u.dde);
       break;
-    case 7:
+    case KQ_ASSIGN_SQL:
       out.Append("SQL\n");
       PrintAssignSQLStruct(out, q, assign->u.sql);
       break;
-    case 8:
+    case KQ_ASSIGN_FILTER_API:
       out.Append("FILTER API\n");
       PrintAssignFilterApiStruct(out, q, assign->u.filterApi);
       break;
@@ -251,11 +265,11 @@ void PrintAssignFieldStruct(Out &out, const char *prefix, const KQAssignFieldStr
   out.Format("%sTag: ", q);
   const KQAssignFieldDataStruct &data = field->dataField;
   switch (data.tag) {
-    case 1:
+    case KQ_ASSIGN_FIELD_PART_FIELD:
       out.Append("FIELD\n");
       PrefixedUnsigned(out, q, "Field Id:", data.u.fieldId);
       break;
-    case 4:
+    case KQ_ASSIGN_FIELD_PART_STATUS_HISTORY:
       out.Append("STAT_HISTORY\n");
       PrefixedInteger(out, q,
                       "Enumerated value index:", static_cast<int32_t>(data.u.statHistory.enumVal));
@@ -263,7 +277,7 @@ void PrintAssignFieldStruct(Out &out, const char *prefix, const KQAssignFieldStr
       PrintChoice(out, WordOf(kUserOrTime, data.u.statHistory.userOrTime), "undefined value",
                   data.u.statHistory.userOrTime);
       break;
-    case 6:
+    case KQ_ASSIGN_FIELD_PART_CURRENCY:
       out.Append("CURRENCY FIELD\n");
       PrintCurrencyPart(out, q, "Field Id:", "Currency part tag:", "%sCurrency Code: %.*s\n",
                         data.u.currencyField);

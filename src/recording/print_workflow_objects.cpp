@@ -37,10 +37,10 @@ void PrintFireTimes(Out &out, const char *prefix, const KQEscalationTmStruct *ti
   if (time == nullptr) return;
   out.Append(prefix);
   switch (time->escalationTmType) {
-    case 1:
+    case KQ_ESCALATION_TIME_INTERVAL:
       PrintInteger(out, "Fire Interval:", time->u.interval);
       break;
-    case 2: {
+    case KQ_ESCALATION_TIME_DAYS: {
       // The masks as full 32-bit words, so that bits line up from one
       // escalation to the next.
       const KQDayStruct &day = time->u.date;

@@ -45,17 +45,17 @@ void WriteCompoundSchema(Cmd &out, const KQCompoundSchema *schema) {
   }
   WriteUnsignedLine(out, schema->schemaType);
   switch (schema->schemaType) {
-    case 2:
+    case KQ_SCHEMA_JOIN:
       WriteFixed(out, schema->u.join.memberA);
       WriteFixed(out, schema->u.join.memberB);
       WriteQualifierStruct(out, &schema->u.join.joinQual);
       WriteUnsignedLine(out, schema->u.join.option);
       break;
-    case 3:
+    case KQ_SCHEMA_VIEW:
       WriteFixedFree(out, schema->u.view.viewTableName);
       WriteFixed(out, schema->u.view.name);
       break;
-    case 5:
+    case KQ_SCHEMA_VENDOR:
       WriteFixedFree(out, schema->u.vendor.vendorName);
       WriteFixedFree(out, schema->u.vendor.vendorTableName);
       break;
@@ -183,15 +183,15 @@ void WriteFullTextInfoList(Cmd &out, const KQFullTextInfoList *list) {
     const KQFullTextInfoStruct &item = list->items[i];
     WriteUnsignedLine(out, item.optionTag);
     switch (item.optionTag) {
-      case 1:
-      case 3:
-      case 4:
-      case 5:
-      case 6:
+      case KQ_FULL_TEXT_COLLECTION_DIRECTORY:
+      case KQ_FULL_TEXT_REINDEX:
+      case KQ_FULL_TEXT_CASE_INSENSITIVE:
+      case KQ_FULL_TEXT_STATE:
+      case KQ_FULL_TEXT_MATCH_OPERATOR:
       case 9:
         WriteTypedValue(out, &item.u.value);
         break;
-      case 2:
+      case KQ_FULL_TEXT_STOP_WORDS:
         WriteValueList(out, &item.u.valueList);
         break;
       default:

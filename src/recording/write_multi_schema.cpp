@@ -6,6 +6,7 @@
 #include "recording/command_arguments.h"
 #include "recording/multi_schema_arguments.h"
 #include "recording/print_scalars.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::recording {
 namespace {
@@ -40,60 +41,103 @@ void WriteValueSetQuery(Cmd &out, const Query *query) {
   WriteQualifier(out, query->qualifier);
 }
 
+// The part of a currency field that carries a currency code.
+constexpr uint32_t kCurrencyCodePart = 4;
+
+template <class Operand>
+void WriteOperand(Cmd &out, const Operand &operand);
+
+// An operand's lines after its tag, in either layout.
+struct OperandLines {
+  Cmd &out;
+
+  template <class Operand>
+  void Field(const Operand &operand) {
+    WriteFieldReference(out, operand.u.fieldId);
+  }
+  template <class Operand>
+  void Value(const Operand &operand) {
+    WriteTypedValue(out, &operand.u.value);
+  }
+  template <class Operand>
+  void Arithmetic(const Operand &operand) {
+    const auto *arithmetic = operand.u.arithOp;
+    if (arithmetic == nullptr) return;
+    WriteUnsignedLine(out, arithmetic->operation);
+    if (arithmetic->operation != KQ_ARITHMETIC_NEGATE) WriteOperand(out, arithmetic->left);
+    WriteOperand(out, arithmetic->right);
+  }
+  template <class Operand>
+  void StatusHistory(const Operand &operand) {
+    out.Format("%u\n%u\n", operand.u.statHistory.enumVal, operand.u.statHistory.userOrTime);
+  }
+  template <class Operand>
+  void ValueSet(const Operand &operand) {
+    WriteValueList(out, &operand.u.valueSet);
+  }
+  template <class Operand>
+  void Currency(const Operand &operand) {
+    const auto &u = operand.u;
+    if constexpr (requires { u.funcCurrencyPart; }) {
+      if (const auto *part = u.funcCurrencyPart) {
+        WriteFieldFunction(out, part->fieldId);
+        WriteUnsignedLine(out, part->partTag);
+        if (part->partTag == kCurrencyCodePart) WriteFixed(out, part->currencyCode);
+      }
+    } else {
+      if (const auto *part = u.currencyPart) {
+        WriteFieldReference(out, part->fieldId);
+        WriteSignedLine(out, 0);
+        WriteUnsignedLine(out, part->partTag);
+        if (part->partTag == kCurrencyCodePart) WriteFixed(out, part->currencyCode);
+      }
+    }
+  }
+  // The value-set sub-query is the arm of the query tag.
+  template <class Operand>
+  void Query(const Operand &operand) {
+    WriteValueSetQuery(out, operand.u.valueSetQuery);
+  }
+  template <class Operand>
+  void Variable(const Operand &) {}
+  template <class Operand>
+  void Other(const Operand &) {}
+};
+
 template <class Operand>
 void WriteOperand(Cmd &out, const Operand &operand) {
   WriteUnsignedLine(out, operand.tag);
-  const auto &u = operand.u;
-  switch (operand.tag) {
-    case 1:
-    case 50:
-    case 51:
-    case 99:
-      WriteFieldReference(out, u.fieldId);
-      break;
-    case 2:
-      WriteTypedValue(out, &u.value);
-      break;
-    case 3:
-      if (u.arithOp != nullptr) {
-        WriteUnsignedLine(out, u.arithOp->operation);
-        if (u.arithOp->operation != 6) WriteOperand(out, u.arithOp->left);
-        WriteOperand(out, u.arithOp->right);
-      }
-      break;
-    case 4:
-      out.Format("%u\n%u\n", u.statHistory.enumVal, u.statHistory.userOrTime);
-      break;
-    case 5:
-      WriteValueList(out, &u.valueSet);
-      break;
-    case 6:
-    case 54:
-    case 55:
-    case 56:
-      if constexpr (requires { u.funcCurrencyPart; }) {
-        if (const auto *part = u.funcCurrencyPart) {
-          WriteFieldFunction(out, part->fieldId);
-          WriteUnsignedLine(out, part->partTag);
-          if (part->partTag == 4) WriteFixed(out, part->currencyCode);
-        }
-      } else {
-        if (const auto *part = u.currencyPart) {
-          WriteFieldReference(out, part->fieldId);
-          WriteSignedLine(out, 0);
-          WriteUnsignedLine(out, part->partTag);
-          if (part->partTag == 4) WriteFixed(out, part->currencyCode);
-        }
-      }
-      break;
-    // The value-set sub-query is the arm of this tag.
-    case 53:
-      WriteValueSetQuery(out, u.valueSetQuery);
-      break;
-    default:
-      break;
-  }
+  wire::VisitOperand(operand, OperandLines{out});
 }
+
+// A qualifier node's lines after its operation, depth first.
+struct QualifierLines {
+  Cmd &out;
+
+  template <class Qualifier>
+  void Empty(const Qualifier &) {}
+  template <class Qualifier>
+  void AndOr(const Qualifier &node) {
+    WriteQualifier(out, node.u.andor.left);
+    WriteQualifier(out, node.u.andor.right);
+  }
+  template <class Qualifier>
+  void Not(const Qualifier &node) {
+    WriteQualifier(out, node.u.notQual);
+  }
+  template <class Qualifier>
+  void Relation(const Qualifier &node) {
+    if (node.u.relOp == nullptr) {
+      out.Append("0\n");
+      return;
+    }
+    WriteUnsignedLine(out, node.u.relOp->operation);
+    WriteOperand(out, node.u.relOp->left);
+    WriteOperand(out, node.u.relOp->right);
+  }
+  template <class Qualifier>
+  void Other(const Qualifier &) {}
+};
 
 template <class Qualifier>
 void WriteQualifier(Cmd &out, const Qualifier *qualifier) {
@@ -102,27 +146,7 @@ void WriteQualifier(Cmd &out, const Qualifier *qualifier) {
     return;
   }
   WriteUnsignedLine(out, qualifier->operation);
-  switch (qualifier->operation) {
-    case 1:
-    case 2:
-      WriteQualifier(out, qualifier->u.andor.left);
-      WriteQualifier(out, qualifier->u.andor.right);
-      break;
-    case 3:
-      WriteQualifier(out, qualifier->u.notQual);
-      break;
-    case 4:
-      if (qualifier->u.relOp == nullptr) {
-        out.Append("0\n");
-        break;
-      }
-      WriteUnsignedLine(out, qualifier->u.relOp->operation);
-      WriteOperand(out, qualifier->u.relOp->left);
-      WriteOperand(out, qualifier->u.relOp->right);
-      break;
-    default:
-      break;
-  }
+  wire::VisitQualifier(*qualifier, QualifierLines{out});
 }
 
 template <class Fields>

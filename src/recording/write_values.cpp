@@ -4,6 +4,7 @@
 #include "recording/command_arguments.h"
 #include "recording/print_scalars.h"
 #include "recording/secrets.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::recording {
 namespace {
@@ -253,33 +254,86 @@ void WriteFieldValueList(Cmd &out, const KQFieldValueList *list) {
   });
 }
 
+namespace {
+
+// The part of a currency field that carries a currency code.
+constexpr uint32_t kCurrencyCodePart = 4;
+
+// The lines of a qualifier node after its operation, depth first.
+struct QualifierLines {
+  Cmd &out;
+
+  void Empty(const KQQualifierStruct &) {}
+  void AndOr(const KQQualifierStruct &node) {
+    WriteQualifierStruct(out, node.u.andor.left);
+    WriteQualifierStruct(out, node.u.andor.right);
+  }
+  void Not(const KQQualifierStruct &node) { WriteQualifierStruct(out, node.u.notQual); }
+  void Relation(const KQQualifierStruct &node) {
+    const KQRelOpStruct *relation = node.u.relOp;
+    if (relation == nullptr) {
+      out.Append("0\n");
+      return;
+    }
+    WriteUnsignedLine(out, relation->operation);
+    WriteFieldValueOrArithStruct(out, &relation->left);
+    WriteFieldValueOrArithStruct(out, &relation->right);
+  }
+  void Other(const KQQualifierStruct &) {}
+};
+
+// The lines of an operand after its tag.
+struct OperandLines {
+  Cmd &out;
+
+  void Field(const KQFieldValueOrArithStruct &operand) {
+    WriteUnsignedLine(out, operand.u.fieldId);
+  }
+  void Variable(const KQFieldValueOrArithStruct &operand) {
+    WriteUnsignedLine(out, operand.u.variable);
+  }
+  void Value(const KQFieldValueOrArithStruct &operand) { WriteTypedValue(out, &operand.u.value); }
+  void Arithmetic(const KQFieldValueOrArithStruct &operand) {
+    const KQArithOpStruct *arithmetic = operand.u.arithOp;
+    if (arithmetic == nullptr) return;
+    WriteUnsignedLine(out, arithmetic->operation);
+    if (arithmetic->operation != KQ_ARITHMETIC_NEGATE)
+      WriteFieldValueOrArithStruct(out, &arithmetic->left);
+    WriteFieldValueOrArithStruct(out, &arithmetic->right);
+  }
+  void StatusHistory(const KQFieldValueOrArithStruct &operand) {
+    out.Format("%u\n%u\n", operand.u.statHistory.enumVal, operand.u.statHistory.userOrTime);
+  }
+  void ValueSet(const KQFieldValueOrArithStruct &operand) {
+    WriteValueList(out, &operand.u.valueSet);
+  }
+  void Currency(const KQFieldValueOrArithStruct &operand) {
+    const KQCurrencyPartStruct *part = operand.u.currencyField;
+    if (part == nullptr) return;
+    out.Format("%u\n%u\n", part->fieldId, part->partTag);
+    if (part->partTag == kCurrencyCodePart) WriteFixed(out, part->currencyCode);
+  }
+  void Query(const KQFieldValueOrArithStruct &operand) {
+    const KQQueryValueStruct *query = operand.u.queryValue;
+    if (query == nullptr) return;
+    WriteFixed(out, query->formName);
+    WriteFixed(out, query->server);
+    WriteQualifierStruct(out, query->qualifier);
+    WriteUnsignedLine(out, query->valueField);
+    WriteUnsignedLine(out, query->multiMatch);
+  }
+  void Other(const KQFieldValueOrArithStruct &) {}
+};
+
+}  // namespace
+
 void WriteQualifierStruct(Cmd &out, const KQQualifierStruct *qualifier) {
   if (qualifier == nullptr) {
     out.Append("0\n");
     return;
   }
   WriteUnsignedLine(out, qualifier->operation);
-  switch (qualifier->operation) {
-    case 1:
-    case 2:
-      WriteQualifierStruct(out, qualifier->u.andor.left);
-      WriteQualifierStruct(out, qualifier->u.andor.right);
-      break;
-    case 3:
-      WriteQualifierStruct(out, qualifier->u.notQual);
-      break;
-    case 4:
-      if (const KQRelOpStruct *relation = qualifier->u.relOp) {
-        WriteUnsignedLine(out, relation->operation);
-        WriteFieldValueOrArithStruct(out, &relation->left);
-        WriteFieldValueOrArithStruct(out, &relation->right);
-      } else {
-        out.Append("0\n");
-      }
-      break;
-    default:
-      break;
-  }
+  wire::VisitQualifier(*qualifier, QualifierLines{out});
 }
 
 void WriteQualifierList(Cmd &out, const KQQualifierList *list) {
@@ -294,54 +348,7 @@ void WriteFieldValueOrArithStruct(Cmd &out, const KQFieldValueOrArithStruct *ope
     return;
   }
   WriteUnsignedLine(out, operand->tag);
-  const auto &u = operand->u;
-  switch (operand->tag) {
-    case 1:
-    case 50:
-    case 51:
-    case 99:
-      WriteUnsignedLine(out, u.fieldId);
-      break;
-    case 52:
-      WriteUnsignedLine(out, u.variable);
-      break;
-    case 2:
-      WriteTypedValue(out, &u.value);
-      break;
-    case 3:
-      if (const KQArithOpStruct *arithmetic = u.arithOp) {
-        WriteUnsignedLine(out, arithmetic->operation);
-        if (arithmetic->operation != 6) WriteFieldValueOrArithStruct(out, &arithmetic->left);
-        WriteFieldValueOrArithStruct(out, &arithmetic->right);
-      }
-      break;
-    case 4:
-      out.Format("%u\n%u\n", u.statHistory.enumVal, u.statHistory.userOrTime);
-      break;
-    case 5:
-      WriteValueList(out, &u.valueSet);
-      break;
-    case 6:
-    case 54:
-    case 55:
-    case 56:
-      if (const KQCurrencyPartStruct *part = u.currencyField) {
-        out.Format("%u\n%u\n", part->fieldId, part->partTag);
-        if (part->partTag == 4) WriteFixed(out, part->currencyCode);
-      }
-      break;
-    case 53:
-      if (const KQQueryValueStruct *query = u.queryValue) {
-        WriteFixed(out, query->formName);
-        WriteFixed(out, query->server);
-        WriteQualifierStruct(out, query->qualifier);
-        WriteUnsignedLine(out, query->valueField);
-        WriteUnsignedLine(out, query->multiMatch);
-      }
-      break;
-    default:
-      break;
-  }
+  wire::VisitOperand(*operand, OperandLines{out});
 }
 
 void WriteAssignFieldStruct(Cmd &out, const KQAssignFieldStruct *field) {
@@ -378,23 +385,23 @@ void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
   WriteUnsignedLine(out, assign->assignType);
   const auto &u = assign->u;
   switch (assign->assignType) {
-    case 1:
+    case KQ_ASSIGN_VALUE:
       WriteTypedValue(out, &u.value);
       break;
-    case 2:
+    case KQ_ASSIGN_FIELD:
       WriteAssignFieldStruct(out, u.field);
       break;
-    case 3:
+    case KQ_ASSIGN_PROCESS:
       WriteTextLine(out, u.process);
       break;
-    case 4:
+    case KQ_ASSIGN_ARITHMETIC:
       if (const KQArithOpAssignStruct *arith = u.arithOp) {
         WriteUnsignedLine(out, arith->operation);
         if (arith->operation != 6) WriteAssignStruct(out, &arith->operandLeft);
         WriteAssignStruct(out, &arith->operandRight);
       }
       break;
-    case 5:
+    case KQ_ASSIGN_FUNCTION:
       if (const KQFunctionAssignStruct *function = u.function) {
         const uint32_t count = CountOf(&function->parameterList);
         out.Format("%u\n%u\n", function->functionCode, count);
@@ -402,17 +409,17 @@ void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
           WriteAssignStruct(out, &function->parameterList.items[i]);
       }
       break;
-    case 6:
+    case KQ_ASSIGN_DDE:
       WriteDDEStruct(out, u.dde);
       break;
-    case 7:
+    case KQ_ASSIGN_SQL:
       if (const KQAssignSQLStruct *sql = u.sql) {
         WriteFixed(out, sql->server);
         WriteTextLine(out, MaskPasswordPart(sql->sqlCommand).c_str());
         out.Format("%u\n%u\n%u\n", sql->valueIndex, sql->noMatchOption, sql->multiMatchOption);
       }
       break;
-    case 8:
+    case KQ_ASSIGN_FILTER_API:
       if (const KQAssignFilterApiStruct *filterApi = u.filterApi) {
         WriteFixed(out, filterApi->serviceName);
         WriteCounted(out, &filterApi->inputValues,

@@ -120,13 +120,13 @@ void WriteLabelLine(Cmd &out, const Number (&entries)[5], const char *firstForm)
 void WriteEnumLimits(Cmd &out, const KQEnumLimitsStruct &limits) {
   WriteUnsignedLine(out, limits.listStyle);
   switch (limits.listStyle) {
-    case 1:
+    case KQ_ENUM_STYLE_REGULAR:
       WriteNameList(out, &limits.u.regularList);
       break;
-    case 2:
+    case KQ_ENUM_STYLE_CUSTOM:
       WriteEnumItemList(out, &limits.u.customList);
       break;
-    case 3: {
+    case KQ_ENUM_STYLE_QUERY: {
       const KQEnumQueryStruct &query = limits.u.queryList;
       WriteFixed(out, query.schema);
       WriteFixed(out, query.server);
@@ -146,41 +146,41 @@ void WriteFilterActionStruct(Cmd &out, const KQFilterActionStruct *action) {
   WriteUnsignedLine(out, action->action);
   const auto &u = action->u;
   switch (action->action) {
-    case 1:
+    case KQ_FILTER_ACTION_NOTIFY:
       WriteFilterActionNotify(out, u.notify);
       break;
-    case 2:
+    case KQ_FILTER_ACTION_MESSAGE:
       out.Format("%u\n%d\n", u.message.messageType, u.message.messageNum);
       WriteTextLine(out, u.message.messageText);
       break;
-    case 3:
+    case KQ_FILTER_ACTION_LOG:
       WriteTextLine(out, u.logFile);
       break;
-    case 5:
+    case KQ_FILTER_ACTION_PROCESS:
       WriteTextLine(out, MaskPasswordPart(u.process).c_str());
       break;
-    case 4:
+    case KQ_FILTER_ACTION_SET_FIELDS:
       WriteSetFieldsActionStruct(out, &u.setFields);
       break;
-    case 6:
+    case KQ_FILTER_ACTION_PUSH_FIELDS:
       WritePushFieldsActionStruct(out, &u.pushFields);
       break;
-    case 7:
+    case KQ_FILTER_ACTION_SQL:
       WriteSQLStruct(out, u.sqlCommand);
       break;
-    case 8:
+    case KQ_FILTER_ACTION_GOTO:
       out.Format("%u\n%u\n", u.gotoAction.tag, u.gotoAction.fieldIdOrValue);
       break;
-    case 9:
+    case KQ_FILTER_ACTION_CALL_GUIDE:
       WriteCallGuideStruct(out, u.callGuide);
       break;
-    case 10:
+    case KQ_FILTER_ACTION_EXIT_GUIDE:
       WriteBooleanLine(out, u.exitGuide.closeAll != 0);
       break;
-    case 11:
+    case KQ_FILTER_ACTION_GOTO_GUIDE_LABEL:
       WriteTextLine(out, u.gotoGuide.label);
       break;
-    case 12:
+    case KQ_FILTER_ACTION_SERVICE:
       WriteSvcActionStruct(out, u.serviceAction);
       break;
     default:
@@ -199,45 +199,45 @@ void WriteActiveLinkActionStruct(Cmd &out, const KQActiveLinkActionStruct *actio
   WriteUnsignedLine(out, action->action);
   const auto &u = action->u;
   switch (action->action) {
-    case 1:
+    case KQ_ACTIVE_LINK_ACTION_MACRO:
       WriteMacroStruct(out, u.macro);
       break;
-    case 2:
+    case KQ_ACTIVE_LINK_ACTION_SET_FIELDS:
       WriteSetFieldsActionStruct(out, &u.setFields);
       break;
-    case 3:
+    case KQ_ACTIVE_LINK_ACTION_PROCESS:
       WriteTextLine(out, MaskPasswordPart(u.process).c_str());
       break;
-    case 4:
+    case KQ_ACTIVE_LINK_ACTION_MESSAGE:
       WriteMessageStruct(out, u.message);
       break;
-    case 5:
+    case KQ_ACTIVE_LINK_ACTION_FIELD_CHARACTERISTICS:
       WriteFieldCharacteristicsStruct(out, u.characteristics);
       break;
-    case 6:
+    case KQ_ACTIVE_LINK_ACTION_DDE:
       WriteDDEStruct(out, &u.dde);
       break;
-    case 7:
+    case KQ_ACTIVE_LINK_ACTION_PUSH_FIELDS:
       WritePushFieldsActionStruct(out, &u.pushFields);
       break;
-    case 10:
+    case KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW:
       WriteOpenDialogStruct(out, u.openDialog);
       break;
-    case 11:
-    case 12:
-    case 14:
+    case KQ_ACTIVE_LINK_ACTION_COMMIT_CHANGES:
+    case KQ_ACTIVE_LINK_ACTION_CLOSE_WINDOW:
+    case KQ_ACTIVE_LINK_ACTION_EXIT_GUIDE:
       WriteBooleanLine(out, u.exitGuide.closeAll != 0);
       break;
-    case 13:
+    case KQ_ACTIVE_LINK_ACTION_CALL_GUIDE:
       WriteCallGuideStruct(out, u.callGuide);
       break;
-    case 15:
+    case KQ_ACTIVE_LINK_ACTION_GOTO_GUIDE_LABEL:
       WriteTextLine(out, u.gotoGuide.label);
       break;
-    case 16:
+    case KQ_ACTIVE_LINK_ACTION_WAIT:
       WriteTextLine(out, u.waitAction.continueButtonTitle);
       break;
-    case 18:
+    case KQ_ACTIVE_LINK_ACTION_SERVICE:
       WriteSvcActionStruct(out, u.serviceAction);
       break;
     default:
@@ -261,14 +261,14 @@ void WriteFieldLimitStruct(Cmd &out, const KQFieldLimitStruct *limit, bool withD
   WriteFalseLine(out);
   const auto &u = limit->u;
   switch (type) {
-    case 2:
+    case KQ_DATA_TYPE_INTEGER:
       out.Format("%d\n%d\n", u.intLimits.x, u.intLimits.y);
       break;
-    case 3:
+    case KQ_DATA_TYPE_REAL:
       out.Format("%f\n%f\n%d\n", u.realLimits.rangeLow, u.realLimits.rangeHigh,
                  u.realLimits.precision);
       break;
-    case 4: {
+    case KQ_DATA_TYPE_CHAR: {
       const KQCharLimitsStruct &c = u.charLimits;
       out.Format("%u\n%u\n%u\n%u\n%u\n", c.storageOption, c.lengthUnits, c.maxLength, c.menuStyle,
                  c.qbeMatchOperation);
@@ -277,31 +277,31 @@ void WriteFieldLimitStruct(Cmd &out, const KQFieldLimitStruct *limit, bool withD
       WriteUnsignedLine(out, c.fullTextOptions);
       break;
     }
-    case 5:
+    case KQ_DATA_TYPE_DIARY:
       WriteUnsignedLine(out, u.diaryLimits.fullTextOptions);
       break;
-    case 42:
+    case KQ_DATA_TYPE_VIEW:
       WriteUnsignedLine(out, u.viewLimits.fullTextOptions);
       break;
-    case 6:
-    case 8:
+    case KQ_DATA_TYPE_ENUM:
+    case KQ_DATA_TYPE_BITMASK:
       WriteEnumLimits(out, u.enumLimits);
       break;
-    case 10:
-    case 12: {
+    case KQ_DATA_TYPE_DECIMAL:
+    case KQ_DATA_TYPE_CURRENCY: {
       const bool decimal = type == 10;
       WriteTextLine(out, decimal ? u.decimalLimits.rangeLow : u.currencyLimits.rangeLow);
       WriteTextLine(out, decimal ? u.decimalLimits.rangeHigh : u.currencyLimits.rangeHigh);
       WriteSignedLine(out, decimal ? u.decimalLimits.precision : u.currencyLimits.precision);
       break;
     }
-    case 11:
+    case KQ_DATA_TYPE_ATTACH:
       out.Format("%u\n%u\n", u.attachLimits.maxSize, u.attachLimits.fullTextOptions);
       break;
-    case 13:
+    case KQ_DATA_TYPE_DATE:
       out.Format("%d\n%d\n", u.dateLimits.minDate, u.dateLimits.maxDate);
       break;
-    case 33: {
+    case KQ_DATA_TYPE_TABLE: {
       const KQTableLimitsStruct &t = u.tableLimits;
       WriteFixed(out, t.schema);
       WriteFixed(out, t.server);
@@ -311,13 +311,13 @@ void WriteFieldLimitStruct(Cmd &out, const KQFieldLimitStruct *limit, bool withD
       WriteFixed(out, t.sampleServer);
       break;
     }
-    case 34: {
+    case KQ_DATA_TYPE_COLUMN: {
       const KQColumnLimitsStruct &c = u.columnLimits;
       out.Format("%u\n%u\n%d\n%u\n", c.parent, c.dataField, static_cast<int32_t>(c.dataSource),
                  c.colLength);
       break;
     }
-    case 43:
+    case KQ_DATA_TYPE_DISPLAY:
       out.Format("%u\n%u\n", u.displayLimits.lengthUnits, u.displayLimits.maxLength);
       break;
     default:
@@ -343,7 +343,7 @@ void WriteCharMenuStruct(Cmd &out, const KQCharMenuStruct *menu) {
   WriteUnsignedLine(out, menu->menuType);
   const auto &u = menu->u;
   switch (menu->menuType) {
-    case 1: {
+    case KQ_CHAR_MENU_LIST: {
       const uint32_t count = CountOf(&u.menuList);
       WriteUnsignedLine(out, count);
       for (uint32_t i = 0; i < count; ++i) {
@@ -357,7 +357,7 @@ void WriteCharMenuStruct(Cmd &out, const KQCharMenuStruct *menu) {
       }
       break;
     }
-    case 2: {
+    case KQ_CHAR_MENU_QUERY: {
       const KQCharMenuQueryStruct &query = u.menuQuery;
       WriteFixed(out, query.schema);
       WriteFixed(out, query.server);
@@ -369,11 +369,11 @@ void WriteCharMenuStruct(Cmd &out, const KQCharMenuStruct *menu) {
       WriteFixed(out, query.sampleServer);
       break;
     }
-    case 3:
+    case KQ_CHAR_MENU_FILE:
       WriteUnsignedLine(out, u.menuFile.fileLocation);
       WriteTextLine(out, u.menuFile.filename);
       break;
-    case 4: {
+    case KQ_CHAR_MENU_SQL: {
       const KQCharMenuSQLStruct &sql = u.menuSQL;
       WriteFixed(out, sql.server);
       WriteTextLine(out, MaskPasswordPart(sql.sqlCommand).c_str());
@@ -381,10 +381,10 @@ void WriteCharMenuStruct(Cmd &out, const KQCharMenuStruct *menu) {
       WriteSignedLine(out, sql.valueIndex);
       break;
     }
-    case 5:
+    case KQ_CHAR_MENU_SS:
       WriteCharMenuSSStruct(out, &u.menuSS);
       break;
-    case 6: {
+    case KQ_CHAR_MENU_DATA_DICTIONARY: {
       const KQCharMenuDDStruct &dictionary = u.menuDD;
       WriteFixed(out, dictionary.server);
       out.Format("%u\n%u\n%u\n", dictionary.nameType, dictionary.valueFormat,

@@ -4,19 +4,91 @@
 
 #include "session/core/record_text.h"
 #include "session/status/message_numbers.h"
+#include "wire/qualifier_visit.h"
 
 namespace kq::api {
 namespace {
 
-constexpr uint32_t kAnd = 1, kOr = 2, kNot = 3, kRelation = 4;
-constexpr uint32_t kValue = 2, kArithmetic = 3, kStatusHistory = 4, kValueSet = 5, kVariable = 52,
-                   kQuery = 53;
-
+// The currency operands of the newer layouts beside the four of every
+// generation of the condition types.
 bool IsCurrencyOperand(uint32_t tag) {
-  return tag == 6 || (tag >= 24 && tag <= 26) || (tag >= 54 && tag <= 56);
+  return wire::IsCurrencyTag(tag) || (tag >= 24 && tag <= 26);
 }
 
 }  // namespace
+
+struct QualifierV7::NodeCopy {
+  QualifierV7 &builder;
+  KQQualifierStructV7 &to;
+
+  int Child(const KQQualifierStruct *source, KQQualifierStructV7 *&target) {
+    if (source == nullptr) return 0;
+    target = builder.New(builder.qualifiers_);
+    return builder.Qualifier(*source, *target);
+  }
+  int Empty(const KQQualifierStruct &) { return 0; }
+  int AndOr(const KQQualifierStruct &from) {
+    if (const int left = Child(from.u.andor.left, to.u.andor.left)) return left;
+    return Child(from.u.andor.right, to.u.andor.right);
+  }
+  int Not(const KQQualifierStruct &from) { return Child(from.u.notQual, to.u.notQual); }
+  int Relation(const KQQualifierStruct &from) {
+    if (from.u.relOp == nullptr) return 0;
+    to.u.relOp = builder.New(builder.relations_);
+    return builder.Relation(*from.u.relOp, *to.u.relOp);
+  }
+  int Other(const KQQualifierStruct &) { return KQ_ERROR_NOT_SUPPORTED_BY_SERVER; }
+};
+
+struct QualifierV7::OperandCopy {
+  QualifierV7 &builder;
+  KQFieldValueOrArithStructV7 &to;
+
+  int Field(const KQFieldValueOrArithStruct &from) { return Other(from); }
+  int Currency(const KQFieldValueOrArithStruct &) { return KQ_ERROR_NOT_SUPPORTED_BY_SERVER; }
+  int Value(const KQFieldValueOrArithStruct &from) {
+    to.u.value = from.u.value;
+    return 0;
+  }
+  int Arithmetic(const KQFieldValueOrArithStruct &from) {
+    if (from.u.arithOp == nullptr) return 0;
+    to.u.arithOp = builder.New(builder.relations_);
+    return builder.Relation(*from.u.arithOp, *to.u.arithOp);
+  }
+  int StatusHistory(const KQFieldValueOrArithStruct &from) {
+    to.u.statHistory = from.u.statHistory;
+    return 0;
+  }
+  int ValueSet(const KQFieldValueOrArithStruct &from) {
+    to.u.valueSet = from.u.valueSet;
+    return 0;
+  }
+  int Variable(const KQFieldValueOrArithStruct &from) {
+    to.u.variable = from.u.variable;
+    return 0;
+  }
+  int Query(const KQFieldValueOrArithStruct &from) {
+    const KQQueryValueStruct *query = from.u.queryValue;
+    if (query == nullptr) return 0;
+    const std::size_t length = strnlen(query->formName, sizeof query->formName);
+    KQQueryValueStructV7 *target = builder.New(builder.queries_);
+    if (length >= sizeof target->formName) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+    std::memcpy(target->formName, query->formName, length);
+    std::memcpy(target->server, query->server, sizeof target->server);
+    target->valueField = query->valueField;
+    target->multiMatch = query->multiMatch;
+    to.u.queryValue = target;
+    if (query->qualifier == nullptr) return 0;
+    target->qualifier = builder.New(builder.qualifiers_);
+    return builder.Qualifier(*query->qualifier, *target->qualifier);
+  }
+  // Field references and the tags no layout names: the number.
+  int Other(const KQFieldValueOrArithStruct &from) {
+    if (IsCurrencyOperand(from.tag)) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+    to.u.fieldId = from.u.fieldId;
+    return 0;
+  }
+};
 
 int QualifierV7::Build(const KQQualifierStruct *qualifier) {
   root_ = KQQualifierStructV7{};
@@ -25,27 +97,7 @@ int QualifierV7::Build(const KQQualifierStruct *qualifier) {
 
 int QualifierV7::Qualifier(const KQQualifierStruct &from, KQQualifierStructV7 &to) {
   to.operation = from.operation;
-  auto child = [this](const KQQualifierStruct *source, KQQualifierStructV7 *&target) {
-    if (source == nullptr) return 0;
-    target = New(qualifiers_);
-    return Qualifier(*source, *target);
-  };
-  switch (from.operation) {
-    case 0:
-      return 0;
-    case kAnd:
-    case kOr:
-      if (const int left = child(from.u.andor.left, to.u.andor.left)) return left;
-      return child(from.u.andor.right, to.u.andor.right);
-    case kNot:
-      return child(from.u.notQual, to.u.notQual);
-    case kRelation:
-      if (from.u.relOp == nullptr) return 0;
-      to.u.relOp = New(relations_);
-      return Relation(*from.u.relOp, *to.u.relOp);
-    default:
-      return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
-  }
+  return wire::VisitQualifier(from, NodeCopy{*this, to});
 }
 
 int QualifierV7::Relation(const KQRelOpStruct &from, KQRelOpStructV7 &to) {
@@ -56,43 +108,7 @@ int QualifierV7::Relation(const KQRelOpStruct &from, KQRelOpStructV7 &to) {
 
 int QualifierV7::Operand(const KQFieldValueOrArithStruct &from, KQFieldValueOrArithStructV7 &to) {
   to.tag = from.tag;
-  if (IsCurrencyOperand(from.tag)) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
-  switch (from.tag) {
-    case kValue:
-      to.u.value = from.u.value;
-      return 0;
-    case kArithmetic:
-      if (from.u.arithOp == nullptr) return 0;
-      to.u.arithOp = New(relations_);
-      return Relation(*from.u.arithOp, *to.u.arithOp);
-    case kStatusHistory:
-      to.u.statHistory = from.u.statHistory;
-      return 0;
-    case kValueSet:
-      to.u.valueSet = from.u.valueSet;
-      return 0;
-    case kVariable:
-      to.u.variable = from.u.variable;
-      return 0;
-    case kQuery: {
-      const KQQueryValueStruct *query = from.u.queryValue;
-      if (query == nullptr) return 0;
-      const std::size_t length = strnlen(query->formName, sizeof query->formName);
-      KQQueryValueStructV7 *target = New(queries_);
-      if (length >= sizeof target->formName) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
-      std::memcpy(target->formName, query->formName, length);
-      std::memcpy(target->server, query->server, sizeof target->server);
-      target->valueField = query->valueField;
-      target->multiMatch = query->multiMatch;
-      to.u.queryValue = target;
-      if (query->qualifier == nullptr) return 0;
-      target->qualifier = New(qualifiers_);
-      return Qualifier(*query->qualifier, *target->qualifier);
-    }
-    default:
-      to.u.fieldId = from.u.fieldId;
-      return 0;
-  }
+  return wire::VisitOperand(from, OperandCopy{*this, to});
 }
 
 }  // namespace kq::api

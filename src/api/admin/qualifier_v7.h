@@ -24,6 +24,10 @@ class QualifierV7 {
   KQQualifierStructV7 &root() { return root_; }
 
  private:
+  // The visitors (wire/qualifier_visit.h) that copy one node or operand.
+  struct NodeCopy;
+  struct OperandCopy;
+
   int Qualifier(const KQQualifierStruct &from, KQQualifierStructV7 &to);
   int Relation(const KQRelOpStruct &from, KQRelOpStructV7 &to);
   int Operand(const KQFieldValueOrArithStruct &from, KQFieldValueOrArithStructV7 &to);
