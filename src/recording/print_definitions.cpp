@@ -19,18 +19,6 @@ std::string NarrowChild(const char *prefix, const char *extra = "   ") {
   return ChildPrefix(prefix, 45, extra);
 }
 
-// Up to five label field ids or indexes: the first, then ", " and each
-// further one until the first 0.
-template <typename Number>
-std::string LabelList(const Number (&entries)[5]) {
-  std::string text;
-  for (int i = 0; i < 5 && entries[i] != 0; ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(static_cast<uint32_t>(entries[i]));
-  }
-  return text;
-}
-
 }  // namespace
 
 void PrintCharMenuStruct(Out &out, const char *prefix, const KQCharMenuStruct *menu) {
@@ -95,26 +83,6 @@ void PrintCharMenuItemStruct(Out &out, const char *prefix, const KQCharMenuItemS
     PrefixedText(out, prefix, "   Value:", item->item.u.value);
   else if (item->item.itemType == 2 && item->item.u.childMenu != nullptr)
     PrintCharMenuStruct(out, Child(prefix).c_str(), item->item.u.childMenu);
-}
-
-void PrintCharMenuQueryStruct(Out &out, const char *prefix, const KQCharMenuQueryStruct *query) {
-  out.Format("%sChar Menu Query Struct:\n", prefix);
-  PrefixedText(out, prefix, "   Schema name:", query->schema);
-  PrefixedText(out, prefix, "   Server name:", query->server);
-  PrintQualifierStruct(out, prefix, &query->qualifier);
-  out.Format("%s   Label Field Id: %s\n", prefix, LabelList(query->labelField).c_str());
-  PrefixedInteger(out, prefix, "   Value Field Id:", static_cast<int32_t>(query->valueField));
-  PrefixedBoolean(out, prefix, "   Sort on Label:", query->sortOnLabel != 0);
-  PrefixedText(out, prefix, "   Sample Schema name:", query->sampleSchema);
-  PrefixedText(out, prefix, "   Sample Server name:", query->sampleServer);
-}
-
-void PrintCharMenuSQLStruct(Out &out, const char *prefix, const KQCharMenuSQLStruct *sql) {
-  out.Format("%sChar Menu SQL Struct:\n", prefix);
-  PrefixedText(out, prefix, "   Server name:", sql->server);
-  PrefixedText(out, prefix, "   SQL Command:", sql->sqlCommand);
-  out.Format("%s   Label Index: %s\n", prefix, LabelList(sql->labelIndex).c_str());
-  PrefixedInteger(out, prefix, "   Value Index:", sql->valueIndex);
 }
 
 void PrintCharMenuSSStruct(Out &out, const char *prefix, const KQCharMenuSSStruct *serverSide) {

@@ -15,8 +15,6 @@ namespace kq::recording {
 void PrintCharMenuStruct(Out &out, const char *prefix, const KQCharMenuStruct *menu);
 void PrintCharMenuList(Out &out, const char *prefix, const KQCharMenuList *list);
 void PrintCharMenuItemStruct(Out &out, const char *prefix, const KQCharMenuItemStruct *item);
-void PrintCharMenuQueryStruct(Out &out, const char *prefix, const KQCharMenuQueryStruct *query);
-void PrintCharMenuSQLStruct(Out &out, const char *prefix, const KQCharMenuSQLStruct *sql);
 void PrintCharMenuSSStruct(Out &out, const char *prefix, const KQCharMenuSSStruct *serverSide);
 void PrintCharMenuDDStruct(Out &out, const char *prefix, const KQCharMenuDDStruct *dictionary);
 

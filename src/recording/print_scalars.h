@@ -44,6 +44,17 @@ void PrefixedInteger(Out &out, const char *prefix, const char *label, int32_t va
 void PrefixedUnsigned(Out &out, const char *prefix, const char *label, uint32_t value);
 void PrefixedBoolean(Out &out, const char *prefix, const char *label, bool value);
 void PrefixedReal(Out &out, const char *prefix, const char *label, double value);
+// The numbers of a fixed array up to its first 0, ", " between them.
+template <class Number, std::size_t N>
+void PrefixedNumberList(Out &out, const char *prefix, const char *label,
+                        const Number (&numbers)[N]) {
+  std::string text;
+  for (std::size_t i = 0; i < N && numbers[i] != 0; ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(static_cast<uint32_t>(numbers[i]));
+  }
+  out.Format("%s%s %s\n", prefix, label, text.c_str());
+}
 
 // The element count of a list that may be absent or have no array.
 template <typename List>

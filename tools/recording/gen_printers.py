@@ -35,9 +35,11 @@ def derived_label(member):
     return '   ' + ' '.join(w[:1].upper() + w[1:] for w in words) + ':'
 
 
-def line_kind(member):
-    """How a member is printed: Integer, Real, Boolean, Text, FixedText or
-    Qualifier."""
+def line_kind(member, kinds):
+    """How a member is printed: Integer, Real, Boolean, Text, FixedText,
+    Qualifier, or the row's own kind for it (NumberList)."""
+    if member_name(member) in kinds:
+        return kinds[member_name(member)]
     kind = member.kind
     if kind in ('u32', 'i32'):
         return 'Integer'
@@ -64,9 +66,14 @@ def line_kind(member):
     fail('no line form for member %s of kind %s' % (member.name, kind))
 
 
-def member_line(member, label, child):
-    name = member.name.split('.')[-1]
-    kind = line_kind(member)
+def member_name(member):
+    """"u.value" -> "value", "labelIndex[5]" -> "labelIndex"."""
+    return member.name.split('.')[-1].split('[')[0]
+
+
+def member_line(member, label, child, kinds):
+    name = member_name(member)
+    kind = line_kind(member, kinds)
     if kind == 'Integer':
         return ('  PrefixedInteger(out, prefix, "%s", static_cast<int32_t>(value->%s));'
                 % (label, name))
@@ -76,6 +83,10 @@ def member_line(member, label, child):
         return '  PrefixedBoolean(out, prefix, "%s", value->%s != 0);' % (label, name)
     if kind in ('Text', 'FixedText'):
         return '  PrefixedText(out, prefix, "%s", value->%s);' % (label, name)
+    if kind == 'NumberList':
+        return '  PrefixedNumberList(out, prefix, "%s", value->%s);' % (label, name)
+    if child is None:
+        return '  PrintQualifierStruct(out, prefix, &value->%s);' % name
     return ('  PrintQualifierStruct(out, ChildPrefix(prefix, %d).c_str(), &value->%s);'
             % (child, name))
 
@@ -85,7 +96,9 @@ def printer(row):
     if struct is None or struct.form != 'struct':
         fail(row['type'] + ' is not a struct of the schema')
     labels = row.get('labels', {})
-    unknown = set(labels) - {m.name for m in struct.members}
+    kinds = row.get('kinds', {})
+    names = {member_name(m) for m in struct.members}
+    unknown = (set(labels) | set(kinds)) - names
     if unknown:
         fail('%s has no member %s' % (row['type'], ', '.join(sorted(unknown))))
     signature = ('void %s(Out &out, const char *prefix, const %s *value)'
@@ -97,8 +110,9 @@ def printer(row):
     for member in struct.members:
         if member.kind in ('suspend', 'resume'):
             continue
-        label = labels.get(member.name, derived_label(member.name))
-        body.append(member_line(member, label, row.get('child', 50)))
+        name = member_name(member)
+        label = labels.get(name, derived_label(name))
+        body.append(member_line(member, label, row.get('child', 50), kinds))
     return signature, body
 
 

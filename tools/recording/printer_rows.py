@@ -3,9 +3,23 @@ its prefix) and then every member of its structure, in the schema's order,
 as the prefix and a labelled line. A member's label is made from its name
 ("continueButtonTitle" gives "   Continue Button Title:") unless `labels`
 names it; `heading` may be empty (the members alone, for the parts of a
-field limit, which print under the limit's own heading)."""
+field limit, which print under the limit's own heading). `kinds` prints a
+member in a form of its own (NumberList: the leading nonzero numbers of a
+fixed array, ", " between them); `child` None prints a qualifier under the
+printer's own prefix rather than a child prefix."""
 
 ROWS = [
+    # The menus whose items come from the server.
+    dict(type='KQCharMenuQueryStruct', function='PrintCharMenuQueryStruct',
+         heading='Char Menu Query Struct:', child=None, kinds={'labelField': 'NumberList'},
+         labels={'schema': '   Schema name:', 'server': '   Server name:',
+                 'labelField': '   Label Field Id:', 'valueField': '   Value Field Id:',
+                 'sortOnLabel': '   Sort on Label:',
+                 'sampleSchema': '   Sample Schema name:',
+                 'sampleServer': '   Sample Server name:'}),
+    dict(type='KQCharMenuSQLStruct', function='PrintCharMenuSQLStruct',
+         heading='Char Menu SQL Struct:', kinds={'labelIndex': 'NumberList'},
+         labels={'server': '   Server name:', 'sqlCommand': '   SQL Command:'}),
     dict(type='KQEntryListFieldStruct', function='PrintEntryListFieldStruct',
          heading='Entry List Field Struct:'),
     dict(type='KQExitGuideStruct', function='PrintExitGuideStruct',
