@@ -30,7 +30,7 @@ std::string QualifierText(int64_t units) {
 }
 
 [[gnu::noinline]] int ParseOnce(const kq::test::QualifierForm &form, const std::string &text,
-                                 KQQualifierStruct *tree) {
+                                KQQualifierStruct *tree) {
   int position = 0;
   int keywordCell = 0;
   return kq::codecs::ParseQualifierText(nullptr, form.context(), text.c_str(), tree, &position,

@@ -105,8 +105,8 @@ void ServerCall(benchmark::State &state, bool record) {
 int Figures(const char *side, int calls) {
   const bool server = std::strncmp(side, "server", 6) == 0;
   Fixture fixture(std::strstr(side, "-on") != nullptr);
-  for (int i = 0; i < calls; ++i) benchmark::DoNotOptimize(server ? OneServerCall(fixture)
-                                                                  : OneLocalCall(fixture));
+  for (int i = 0; i < calls; ++i)
+    benchmark::DoNotOptimize(server ? OneServerCall(fixture) : OneLocalCall(fixture));
   return 0;
 }
 

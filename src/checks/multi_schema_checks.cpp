@@ -61,9 +61,8 @@ int FieldsRule(KQMultiSchemaFieldIdList *list, const TextMeasure &measure, KQSta
 template <class Qualifier>
 int QualifierRule(Qualifier *qualifier, bool allowEmpty, const TextMeasure &measure,
                   KQStatusList *status) {
-  return CheckConditionTree(qualifier, allowEmpty, status, [&](auto *relation) {
-    return RelOpRule(relation, measure, status);
-  });
+  return CheckConditionTree(qualifier, allowEmpty, status,
+                            [&](auto *relation) { return RelOpRule(relation, measure, status); });
 }
 
 template <class Operation>

@@ -56,8 +56,7 @@ struct OperandCheck {
     return CheckValueList(&operand.u.valueSet, measure, status);
   }
   int Variable(KQFieldValueOrArithStruct &operand) {
-    return operand.u.variable <= kLastLocalVariable ? 0
-                                                    : Fail(status, KQ_ERROR_BAD_LOCAL_VARIABLE);
+    return operand.u.variable <= kLastLocalVariable ? 0 : Fail(status, KQ_ERROR_BAD_LOCAL_VARIABLE);
   }
   int Query(KQFieldValueOrArithStruct &operand) {
     return CheckQueryOperand(operand.u.queryValue, measure, status);
@@ -111,7 +110,8 @@ int CheckQueryOperand(KQQueryValueStruct *query, const TextMeasure &measure, KQS
     return Fail(status, KQ_ERROR_BAD_QUERY_OPERAND);
   if (Stops(CheckQualifier(query->qualifier, true, measure, status)) || query->valueField == 0)
     return Fail(status, KQ_ERROR_BAD_QUERY_OPERAND);
-  if (query->multiMatch < KQ_QUERY_MULTI_MATCH_ERROR || query->multiMatch > KQ_QUERY_MULTI_MATCH_SET)
+  if (query->multiMatch < KQ_QUERY_MULTI_MATCH_ERROR ||
+      query->multiMatch > KQ_QUERY_MULTI_MATCH_SET)
     return Fail(status, KQ_ERROR_BAD_QUERY_MULTI_MATCH);
   return 0;
 }

@@ -106,9 +106,7 @@ struct OperandEncoder {
   }
   int Field(const KQFieldValueOrArithStruct &operand) { return Other(operand); }
   // Field references and tags the reader refuses: the number.
-  int Other(const KQFieldValueOrArithStruct &operand) {
-    return writer.Unsigned(operand.u.fieldId);
-  }
+  int Other(const KQFieldValueOrArithStruct &operand) { return writer.Unsigned(operand.u.fieldId); }
 };
 
 int EncodeOperand(const CodecContext &context, const KQFieldValueOrArithStruct &operand,
@@ -259,15 +257,16 @@ int QualifierReader::Operand(KQFieldValueOrArithStruct *operand, uint32_t depth)
   uint32_t tag = 0;
   if (!Unsigned(&tag)) return Malformed("(field/value/arith format -- %s)", kOperandQuote);
   const bool currency = checks::IsCurrencyOperandTag(tag);
-  if (!checks::IsFieldOperandTag(tag) && !currency && (tag < KQ_OPERAND_VALUE || tag > KQ_OPERAND_VALUE_SET) &&
-      tag != KQ_OPERAND_LOCAL_VARIABLE && tag != KQ_OPERAND_QUERY)
+  if (!checks::IsFieldOperandTag(tag) && !currency &&
+      (tag < KQ_OPERAND_VALUE || tag > KQ_OPERAND_VALUE_SET) && tag != KQ_OPERAND_LOCAL_VARIABLE &&
+      tag != KQ_OPERAND_QUERY)
     return KQ_ERROR_BAD_OPERAND;
 
   if (checks::IsFieldOperandTag(tag) || tag == KQ_OPERAND_LOCAL_VARIABLE) {
     operand->tag = tag;
     if (!Unsigned(&operand->u.fieldId))
       return Malformed(tag == KQ_OPERAND_LOCAL_VARIABLE ? "(missing local id -- %s)"
-                                           : "(missing fva field id -- %s)");
+                                                        : "(missing fva field id -- %s)");
     return 0;
   }
   switch (tag) {
@@ -285,7 +284,8 @@ int QualifierReader::Operand(KQFieldValueOrArithStruct *operand, uint32_t depth)
         return Malformed("(missing fva stat hist -- %s)");
       return history.userOrTime == KQ_STATUS_HISTORY_USER ||
                      history.userOrTime == KQ_STATUS_HISTORY_TIME
-                 ? 0 : KQ_ERROR_BAD_STATUS_HISTORY;
+                 ? 0
+                 : KQ_ERROR_BAD_STATUS_HISTORY;
     }
     case KQ_OPERAND_VALUE_SET:
       operand->tag = tag;

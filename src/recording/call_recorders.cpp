@@ -109,10 +109,9 @@ void WriteOptionalMappings(Cmd &out, const KQFieldMappingPtrList *list) {
   });
 }
 void WriteOptionalPermissions(Cmd &out, const KQPermissionListPtrList *list) {
-  WriteOptionalItems(out, list,
-                     [&](const KQPermissionList &permissions) {
-                       WritePermissionList(out, &permissions);
-                     });
+  WriteOptionalItems(out, list, [&](const KQPermissionList &permissions) {
+    WritePermissionList(out, &permissions);
+  });
 }
 void WriteOptionalLimits(Cmd &out, const KQFieldLimitPtrList *list) {
   WriteOptionalItems(out, list, [&](const KQFieldLimitStruct &limit) {
