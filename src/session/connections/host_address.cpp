@@ -43,21 +43,21 @@ int Fail(char *buffer, std::size_t size, int code) {
 
 const char *GetAddrInfoErrorText(int code) {
   switch (code) {
-    case 8:
+    case kAddressNoMemory:
       return "Memory allocation failure";
-    case 10022:
+    case kAddressBadFlags:
       return "Invalid value for ai_flags";
-    case 10044:
+    case kAddressBadSocketType:
       return "ai_socktype not supported";
-    case 10047:
+    case kAddressBadFamily:
       return "ai_family not supported";
-    case 10109:
+    case kAddressBadService:
       return "SERVICE not supported for ai_socktype";
-    case 11001:
+    case kAddressUnknownName:
       return "NAME or SERVICE is unknown";
-    case 11002:
+    case kAddressTryAgain:
       return "Temporary failure in name resolution";
-    case 11003:
+    case kAddressFailed:
       return "Nonrecoverable failure in name resolution";
     default:
       return "Unknown error";
@@ -69,13 +69,13 @@ int AddressErrorOfGetAddrInfo(int result) {
     case EAI_MEMORY:
       return kAddressNoMemory;
     case EAI_BADFLAGS:
-      return 10022;
+      return kAddressBadFlags;
     case EAI_SOCKTYPE:
-      return 10044;
+      return kAddressBadSocketType;
     case EAI_FAMILY:
-      return 10047;
+      return kAddressBadFamily;
     case EAI_SERVICE:
-      return 10109;
+      return kAddressBadService;
     case EAI_NONAME:
       return kAddressUnknownName;
 #ifdef EAI_NODATA
@@ -87,9 +87,9 @@ int AddressErrorOfGetAddrInfo(int result) {
       return kAddressUnknownName;
 #endif
     case EAI_AGAIN:
-      return 11002;
+      return kAddressTryAgain;
     case EAI_FAIL:
-      return 11003;
+      return kAddressFailed;
     default:
       return -1;
   }

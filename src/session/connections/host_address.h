@@ -18,7 +18,13 @@ struct ServerRecord;
 
 // Error numbers of the address texts (getaddrinfo and socket numbering).
 inline constexpr int kAddressNoMemory = 8;
+inline constexpr int kAddressBadFlags = 10022;
+inline constexpr int kAddressBadSocketType = 10044;
+inline constexpr int kAddressBadFamily = 10047;
+inline constexpr int kAddressBadService = 10109;
 inline constexpr int kAddressUnknownName = 11001;
+inline constexpr int kAddressTryAgain = 11002;
+inline constexpr int kAddressFailed = 11003;
 // Size of the host buffer of FormatNumericAddress.
 inline constexpr std::size_t kNumericHostBufferSize = 1026;
 
