@@ -8,7 +8,7 @@
 
 namespace kq::recording {
 
-// Written depth first as a qualifier is; an operand of tag 53 writes the
+// Written depth first as a qualifier is; an operand of tag 7 writes the
 // value-set sub-query it carries.
 void WriteMultiSchemaQualifierStruct(Cmd &out, const KQMultiSchemaQualifierStruct *qualifier);
 // (absent: nothing) the count, then per element alias, field id, function.

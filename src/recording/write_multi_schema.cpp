@@ -93,15 +93,17 @@ struct OperandLines {
       }
     }
   }
-  // The value-set sub-query is the arm of the query tag.
+  // Multi-form operands have no arm for the query tag: its lines are the
+  // tag alone.
   template <class Operand>
-  void Query(const Operand &operand) {
-    WriteValueSetQuery(out, operand.u.valueSetQuery);
-  }
+  void Query(const Operand &) {}
   template <class Operand>
   void Variable(const Operand &) {}
+  // The value-set sub-query is the arm of its own tag.
   template <class Operand>
-  void Other(const Operand &) {}
+  void Other(const Operand &operand) {
+    if (operand.tag == KQ_OPERAND_VALUE_SET_QUERY) WriteValueSetQuery(out, operand.u.valueSetQuery);
+  }
 };
 
 template <class Operand>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recording/command_arguments.h"
+#include "recording/multi_schema_arguments.h"
 #include "recording/secrets.h"
 #include "recording_fixture.h"
 
@@ -128,6 +129,27 @@ TEST(CommandArguments, QualifiersDepthFirst) {
   EXPECT_EQ(lines.size(), 1u + 7u + 2u + 7u);
   EXPECT_EQ(lines[0], "3");
   EXPECT_TRUE(Written([&](Cmd &out) { recording::WriteQualifierList(out, nullptr); }).empty());
+}
+
+// A multi-form operand's value-set sub-query is the arm of tag 7; the query
+// tag (53) has no arm there and writes its tag alone.
+TEST(CommandArguments, MultiFormValueSetQueryOfItsOwnTag) {
+  KQMultiSchemaValueSetFuncQueryStruct query{};
+  query.fieldId = {"B", 9};
+  KQMultiSchemaRelOpStruct relation{};
+  relation.operation = 1;
+  relation.left.tag = 1;
+  relation.left.u.fieldId = {"A", 7};
+  relation.right.tag = KQ_OPERAND_VALUE_SET_QUERY;
+  relation.right.u.valueSetQuery = &query;
+  KQMultiSchemaQualifierStruct compare{};
+  compare.operation = 4;
+  compare.u.relOp = &relation;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteMultiSchemaQualifierStruct(out, &compare); }),
+            (Strings{"4", "1", "1", "A", "7", "7", "0", "B", "9", "0"}));
+  relation.right.tag = KQ_OPERAND_QUERY;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteMultiSchemaQualifierStruct(out, &compare); }),
+            (Strings{"4", "1", "1", "A", "7", "53"}));
 }
 
 TEST(CommandArguments, LimitsMenusAndExportItems) {
