@@ -7,13 +7,13 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/start-rpcbind.sh
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --test-dir build/test --output-on-failure -j "$jobs" --timeout 300
 
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE_THREAD=ON >/dev/null
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE_THREAD=ON -DKQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/tsan -j "$jobs" -t kq_threads_tests
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
   build/tsan/tests/kq_threads_tests --gtest_repeat=20 --gtest_brief=1

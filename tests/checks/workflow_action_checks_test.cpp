@@ -20,7 +20,6 @@ constexpr FilterActionPlace kEscalationIf{true, false};
 constexpr FilterActionPlace kEscalationElse{true, true};
 
 char gText[] = "text";
-char gEmpty[] = "";
 
 // A valid field assignment list of one value.
 struct Assignments {

@@ -50,7 +50,7 @@ TEST_F(StepSeven, ObjectNamesFitOrRefuseTheCall) {
     entry.form = name.data();
     Chain down = Down(kqgetentry_20, &entry, 7);
     EXPECT_EQ(down.stub, c.sent ? kqgetentry_7 : ConversionErrorStub);
-    if (!c.sent) EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+    if (!c.sent) { EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER); }
     // An escalation deleted by name: the same.
     DeleteObjectArgs escalation{};
     escalation.name = name.data();

@@ -109,7 +109,7 @@ TEST(ReplyBudget, ManySmallElementsOfLargeRecordsAreRefusedAtOnce) {
     xdr::FreeDecoded(filter, &list);
     EXPECT_EQ(allocations.live(), 0u);
     EXPECT_LE(allocations.largest(), kPerByte * bytes.size() + kAllowance);
-    if (outer) EXPECT_EQ(call.excess(), ReplyBudget::Excess::kMemory);
+    if (outer) { EXPECT_EQ(call.excess(), ReplyBudget::Excess::kMemory); }
   }
 }
 
@@ -143,8 +143,8 @@ TEST(ReplyBudget, RecordStreamsAreGivenUpWhileTheReplyArrives) {
     const fuzz::ReplyRecordsOutcome outcome = fuzz::ReplyRecordsInput(input.data(), input.size());
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.budget.excess(), c.excess);
-    if (c.excess == ReplyBudget::Excess::kMemory)
-      EXPECT_LT(outcome.budget.received(), results) << "given up before the reply's end";
+    if (c.excess == ReplyBudget::Excess::kMemory) {
+      EXPECT_LT(outcome.budget.received(), results) << "given up before the reply's end"; }
   }
 }
 

@@ -25,6 +25,10 @@
 namespace kq::rpc {
 namespace {
 
+// The empty argument and result of the null procedure, in the coder shape
+// the client calls take (xdr_void is declared without parameters).
+bool_t CodeNothing(XDR *, void *) { return TRUE; }
+
 using test::Fault;
 using test::FaultKind;
 using test::LoopbackServer;
@@ -59,7 +63,7 @@ class RpcRuntime : public ::testing::Test {
         kListProcedure,
         test::TypedHandler<int32_t, IntList>(
             kLong, kIntList, [this](const test::ReceivedCall &, const int32_t &in, IntList &out) {
-              for (int32_t i = 0; i < kListLength; ++i) list_items_[i] = in + i;
+              for (uint32_t i = 0; i < kListLength; ++i) list_items_[i] = in + static_cast<int32_t>(i);
               out = {list_items_, kListLength};
             }));
   }
@@ -328,8 +332,8 @@ TEST_F(RpcRuntime, ServedVersionRangeIsEnforced) {
     CLIENT *client =
         ConnectDirect("127.0.0.1", older.port(), version_case.program, version_case.version);
     ASSERT_NE(client, nullptr);
-    EXPECT_EQ(Call(client, NULLPROC, reinterpret_cast<xdrproc_t>(xdr_void), nullptr,
-                   reinterpret_cast<xdrproc_t>(xdr_void), nullptr, kCallTimeout),
+    EXPECT_EQ(Call(client, NULLPROC, reinterpret_cast<xdrproc_t>(CodeNothing), nullptr,
+                   reinterpret_cast<xdrproc_t>(CodeNothing), nullptr, kCallTimeout),
               version_case.status);
     DestroyClient(client);
   }
@@ -407,7 +411,7 @@ TEST_F(RpcRuntime, WholeCallEndsByTheTimeout) {
     server_.ScriptFault(fault);
     CLIENT *client = Connect();
     ASSERT_NE(client, nullptr);
-    if (slow.handle_timeout != 0) ASSERT_TRUE(SetTimeout(client, slow.handle_timeout));
+    if (slow.handle_timeout != 0) { ASSERT_TRUE(SetTimeout(client, slow.handle_timeout)); }
     int32_t argument = 9;
     int32_t result = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -455,8 +459,8 @@ TEST(RpcRuntimePortMapper, ClientThroughRpcbindCallsTheServer) {
 
   CLIENT *client = CreateClient("localhost", program, 8);
   ASSERT_NE(client, nullptr) << CreationErrorText();
-  EXPECT_EQ(Call(client, NULLPROC, reinterpret_cast<xdrproc_t>(xdr_void), nullptr,
-                 reinterpret_cast<xdrproc_t>(xdr_void), nullptr, kCallTimeout),
+  EXPECT_EQ(Call(client, NULLPROC, reinterpret_cast<xdrproc_t>(CodeNothing), nullptr,
+                 reinterpret_cast<xdrproc_t>(CodeNothing), nullptr, kCallTimeout),
             RPC_SUCCESS);
   DestroyClient(client);
   ASSERT_EQ(server.Calls().size(), 1u);

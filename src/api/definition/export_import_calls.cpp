@@ -105,11 +105,11 @@ int MakeExportText(const wire::WireSessionView &sets, ExportPayload &payload, He
     text.Reset(inflated, length);
   }
   if (sets.serverCharSet != sets.clientCharSet) {
-    const std::size_t size = platform::ConversionBufferSize(text.length());
-    auto *converted = static_cast<char *>(memory::Allocate(size));
+    const std::size_t room = platform::ConversionBufferSize(text.length());
+    auto *converted = static_cast<char *>(memory::Allocate(room));
     if (converted == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
     std::size_t length = 0;
-    wire::ConvertForClient(text.get(), text.length(), converted, size, &length, sets.serverCharSet,
+    wire::ConvertForClient(text.get(), text.length(), converted, room, &length, sets.serverCharSet,
                            sets.clientCharSet);
     text.Reset(converted, length);
     FixDeclaration(text, sets.clientCharSet);

@@ -289,7 +289,7 @@ KQ_API int KQSetGetEntry(KQControlStruct *control, const char *form, KQEntryIdLi
   if (values == nullptr || values->numItems == 0) return 0;
   if (readValues != nullptr) readValues->numItems = 0;
   if (!call.FindSession()) return call.result();
-  return api::RunBody(call, [&](auto &call) {
+  return api::RunBody(call, [&](auto &) {
     KQStatusList *status = setStatus;
     if (std::optional<int> ended = ChangeChecks(call, form, entryId, values)) return *ended;
     if (call.Checks([&] { return checks::CheckIdList(fieldIds, status); })) return call.result();

@@ -122,7 +122,7 @@ KQ_API int KQGetListEntryBlocks(KQControlStruct *control, const char *form,
   if (!call.TakeStatusList()) return call.result();
   if (blocks == nullptr) return Fail(status, KQ_ERROR_OUTPUT_MISSING);
   if (!call.FindSession()) return call.result();
-  return api::RunBody(call, [&](auto &call) {
+  return api::RunBody(call, [&](auto &) {
     const checks::TextMeasure measure = MeasureOf(call);
     if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
                     [&] { return checks::CheckQualifier(qualifier, true, measure, status); },

@@ -25,9 +25,9 @@ TEST(DownloadFuzzRegression, SeedsHandOverTheirContent) {
       seed[0] = static_cast<uint8_t>((seed[0] & ~2) | gathered);
       std::string content;
       EXPECT_EQ(DownloadInput(seed.data(), seed.size(), &content), 0) << i;
-      if ((seed[0] & 1) == 0)
+      if ((seed[0] & 1) == 0) {
         EXPECT_EQ(content, "attachment content, a few words long, repeated repeated repeated")
-            << i;
+            << i; }
     }
   }
 }
