@@ -59,28 +59,23 @@ std::uint32_t EncodeBase64(const std::uint8_t *bytes, std::uint32_t n, const cha
   return 0;
 }
 
-}  // namespace kq::crypto
-
-extern "C" {
-
-KQ_API uint32_t KQDecodeBase64(const char *text, unsigned char **bytes, int32_t *count) {
-  using kq::crypto::kDecodingTable;
+uint32_t DecodeBase64(const char *text, unsigned char **bytes, int32_t *count) {
   if (count != nullptr) *count = 0;
-  if (bytes == nullptr || count == nullptr) return kq::crypto::kArgumentMissing;
+  if (bytes == nullptr || count == nullptr) return kArgumentMissing;
   *bytes = nullptr;
   std::size_t length = text != nullptr ? std::strlen(text) : 0;
   // The count is a signed 32-bit number: a text that could decode to more
   // bytes than it holds cannot be given a result.
-  if (length / 4 > INT32_MAX / 3) return kq::crypto::kNoMemory;
+  if (length / 4 > INT32_MAX / 3) return kNoMemory;
   auto *out =
       static_cast<unsigned char *>(std::calloc(3 * (length / 4) + (3 * (length % 4)) / 4 + 1, 1));
-  if (out == nullptr) return kq::crypto::kNoMemory;
+  if (out == nullptr) return kNoMemory;
   std::size_t written = 0;
   std::uint8_t group[4];
   int filled = 0;
   for (std::size_t i = 0; i < length; ++i) {
     std::uint8_t value = kDecodingTable[static_cast<unsigned char>(text[i])];
-    if (value == kq::crypto::kSkip) continue;
+    if (value == kSkip) continue;
     group[filled++] = value;
     if (filled == 4) {
       out[written++] = static_cast<unsigned char>((group[0] << 2) | (group[1] >> 4));
@@ -97,8 +92,7 @@ KQ_API uint32_t KQDecodeBase64(const char *text, unsigned char **bytes, int32_t 
   return 0;
 }
 
-KQ_API uint32_t KQEncodeBase64Lines(const unsigned char *bytes, uint32_t count, char **text) {
-  using namespace kq::crypto;
+uint32_t EncodeBase64Lines(const unsigned char *bytes, uint32_t count, char **text) {
   if (text == nullptr || (bytes == nullptr && count != 0)) return kArgumentMissing;
   *text = nullptr;
   std::size_t lines = (static_cast<std::size_t>(count) + kBase64LineBytes - 1) / kBase64LineBytes;
@@ -113,4 +107,5 @@ KQ_API uint32_t KQEncodeBase64Lines(const unsigned char *bytes, uint32_t count, 
   *text = out;
   return 0;
 }
-}
+
+}  // namespace kq::crypto

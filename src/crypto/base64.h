@@ -1,5 +1,5 @@
-// Base64 coding of the encryption library. The exported decoder and line
-// encoder are declared in the public header kq/crypto.h.
+// Base64 coding of the encryption library. The decoder and the line encoder
+// are exported (kq/crypto.h) as KQDecodeBase64 and KQEncodeBase64Lines.
 #ifndef KQ_CRYPTO_BASE64_H
 #define KQ_CRYPTO_BASE64_H
 
@@ -22,6 +22,15 @@ constexpr std::size_t Base64EncodedLength(std::size_t n) {
 // NUL), then the suffix when given, then a NUL. Always returns 0.
 std::uint32_t EncodeBase64(const std::uint8_t *bytes, std::uint32_t n, const char *suffix,
                            char *out);
+
+// Decodes base64 text (characters outside the alphabet are skipped) into a
+// heap block of *count bytes (NUL-terminated beyond them). Returns 0,
+// kArgumentMissing or kNoMemory; *bytes is null unless 0 is returned.
+uint32_t DecodeBase64(const char *text, unsigned char **bytes, int32_t *count);
+
+// Encodes count bytes as base64 lines of 76 characters, each ending with a
+// line feed, into a heap text. Returns 0, kArgumentMissing or kNoMemory.
+uint32_t EncodeBase64Lines(const unsigned char *bytes, uint32_t count, char **text);
 
 }  // namespace kq::crypto
 

@@ -108,7 +108,7 @@ CryptoStatus DecryptPasswordEx(const KQBufStruct *key, std::int32_t algorithm, c
               strnlen(text, kEncryptedFormLength + 1));
   unsigned char *decoded = nullptr;
   std::int32_t decodedCount = 0;
-  if (CryptoStatus status = KQDecodeBase64(text, &decoded, &decodedCount); status != kCryptoOk)
+  if (CryptoStatus status = DecodeBase64(text, &decoded, &decodedCount); status != kCryptoOk)
     return failed(status);
   CryptoKeyRecord record = KeyRecordOf(key, algorithm);
   CryptoTrace(kTraceEntry, "DecryptPasswordEx\n");

@@ -64,7 +64,7 @@ CryptoStatus EncryptCharData(std::int32_t digestFlag, const char *clearText, con
     }
   }
   char *text = nullptr;
-  status = KQEncodeBase64Lines(encrypted, encryptedCount, &text);
+  status = EncodeBase64Lines(encrypted, encryptedCount, &text);
   DiscardSecret(encrypted, encryptedCount);
   if (status != kCryptoOk) return failed(status);
   std::size_t length = std::strlen(text);
@@ -85,7 +85,7 @@ CryptoStatus DecryptCharData(std::int32_t digestFlag, const char *encryptedText,
   CryptoKeyRecord key = KeyRecordOf(keyText);
   unsigned char *decoded = nullptr;
   std::int32_t decodedCount = 0;
-  if (CryptoStatus status = KQDecodeBase64(encryptedText, &decoded, &decodedCount);
+  if (CryptoStatus status = DecodeBase64(encryptedText, &decoded, &decodedCount);
       status != kCryptoOk)
     return failed(status);
   std::uint32_t count = static_cast<std::uint32_t>(decodedCount);
