@@ -1,6 +1,8 @@
 // The parts of structure memory that follow no member-by-member rule: the
 // copies of attachment locators and status entries, and two releases whose
 // argument or shell is their own.
+#include "memory/irregular_memory.h"
+
 #include <cstring>
 
 #include "memory/structure_memory.h"
@@ -53,14 +55,9 @@ int Copy(KQStatusStruct *d, const KQStatusStruct *s, const CopyMode &mode) {
   return status != 0 ? Undo(d, status) : 0;
 }
 
-}  // namespace kq::memory
-
-extern "C" {
-
 // Takes the address of the action's pointer. With the flag false the texts
 // go but the block keeps its pointers: the caller clears them before reuse.
-KQ_API void FreeKQFilterActionNotifyAdvanced(KQFilterActionNotifyAdvanced **advanced,
-                                             KQBoolean freeStruct) {
+void ReleaseNotifyAdvanced(KQFilterActionNotifyAdvanced **advanced, KQBoolean freeStruct) {
   if (advanced == nullptr || *advanced == nullptr) return;
   KQFilterActionNotifyAdvanced *block = *advanced;
   if (freeStruct != 0) {
@@ -75,7 +72,7 @@ KQ_API void FreeKQFilterActionNotifyAdvanced(KQFilterActionNotifyAdvanced **adva
 
 // Releases the items of a list menu; a menu of another type is released
 // whole with the flag true and left as it is with the flag false.
-KQ_API void FreeListKQCharMenuStruct(KQCharMenuStruct *menu, KQBoolean freeStruct) {
+void ReleaseListMenuItems(KQCharMenuStruct *menu, KQBoolean freeStruct) {
   if (menu == nullptr) return;
   if (menu->menuType != 1) {
     if (freeStruct != 0) kq::memory::Release(menu, true);
@@ -89,4 +86,4 @@ KQ_API void FreeListKQCharMenuStruct(KQCharMenuStruct *menu, KQBoolean freeStruc
   menu->menuType = 0;
 }
 
-}  // extern "C"
+}  // namespace kq::memory
