@@ -8,19 +8,20 @@
 
 #include "kq/session.h"
 #include "platform/charset.h"
+#include "session/status/status_list.h"
 
 namespace kq::checks {
 
 int Fail(KQStatusList *status, int number) {
-  return KQAddStatus(status, KQ_MESSAGE_ERROR, number, nullptr);
+  return AddStatus(status, KQ_MESSAGE_ERROR, number, nullptr);
 }
 
 int FailWithText(KQStatusList *status, int number, const char *text) {
-  return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
+  return AddStatus(status, KQ_MESSAGE_ERROR, number, text);
 }
 
 int FailWithNumber(KQStatusList *status, int number, std::uint32_t value) {
-  return KQAddStatusNumber(status, KQ_MESSAGE_ERROR, number, value);
+  return AddStatusNumber(status, KQ_MESSAGE_ERROR, number, value);
 }
 
 namespace {

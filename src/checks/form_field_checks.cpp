@@ -4,6 +4,7 @@
 
 #include "checks/qualifier_checks.h"
 #include "checks/value_checks.h"
+#include "session/status/status_list.h"
 
 namespace kq::checks {
 
@@ -44,8 +45,7 @@ uint32_t ItemOr(const List *list, uint32_t index, uint32_t fallback) {
 
 int CheckPermissionList(const KQPermissionList *list, bool allowEmpty, KQStatusList *status) {
   if (list == nullptr || list->numItems == 0)
-    return allowEmpty ? 0
-                      : KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_NO_PERMISSIONS, nullptr);
+    return allowEmpty ? 0 : AddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_NO_PERMISSIONS, nullptr);
   if (list->items == nullptr) return Fail(status, KQ_ERROR_LIST_ARRAY_MISSING);
   for (uint32_t i = 0; i < list->numItems; ++i)
     if (list->items[i].permissions > kLastPermission) {

@@ -18,6 +18,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/core/session_context.h"
+#include "session/core/session_texts.h"
 #include "wire/protocol_version.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
@@ -50,7 +51,7 @@ int ServiceActionToMessage(const void *, void *target) {
   // and written again for each.
   auto *text = static_cast<char *>(ScratchRecord(*session, kServiceTextKey, kCatalogTextSize, {}));
   if (text != nullptr) {
-    const char *catalog = KQGetCatalogText(1, KQ_WARN_CAPABILITY_NOT_SUPPORTED);
+    const char *catalog = SessionCatalogText(1, KQ_WARN_CAPABILITY_NOT_SUPPORTED);
     const char *chosen = catalog != nullptr ? catalog : kCapabilityNotSupportedText;
     std::strncpy(text, chosen, kCatalogTextSize - 1);
   }

@@ -11,6 +11,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/engine/call_procedure.h"
+#include "session/status/status_list.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -56,9 +57,9 @@ void *EmulateGetListSchemaWithAlias(void *arguments, CLIENT *) {
   if (result < KQ_MESSAGE_ERROR) {
     CopyControlValues(request.control, reply->control);
     if (const int failed = api::definition::PackNameList(&names, &reply->formNames))
-      KQAddStatus(&reply->status, KQ_MESSAGE_ERROR, failed, nullptr);
+      AddStatus(&reply->status, KQ_MESSAGE_ERROR, failed, nullptr);
   } else {
-    KQMergeStatusLists(&reply->status, &status, &reply->status);
+    MergeStatusLists(&reply->status, &status, &reply->status);
   }
   FreeKQNameList(&names, 0);
   FreeKQStatusList(&status, 0);

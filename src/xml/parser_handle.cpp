@@ -1,8 +1,9 @@
 #include "xml/parser_handle.h"
 
 #include "platform/locks.h"
-#include "session/core/global_locks.h"
 #include "platform/message_numbers.h"
+#include "session/core/global_locks.h"
+#include "session/status/status_list.h"
 #include "xml/companion_library.h"
 
 namespace kq::xml {
@@ -19,7 +20,7 @@ ParserHandleUse::ParserHandleUse(KQControlStruct *control, KQStatusList *status)
   KQXMLParserHandle *slot = &session->xmlParserHandle;
   if (*slot == nullptr) {
     if (LoadXMLLibrary() != 0) {
-      result_ = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_XML_COMPANION_UNAVAILABLE, nullptr);
+      result_ = AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_XML_COMPANION_UNAVAILABLE, nullptr);
       return;
     }
     result_ = Companion<CompanionFunction::kInitXMLParser>()(status);

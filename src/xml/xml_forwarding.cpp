@@ -1,10 +1,12 @@
 #include "xml/xml_forwarding.h"
 
+#include "session/status/status_list.h"
+
 namespace kq::xml {
 
 bool PrepareCall(KQStatusList *status, Init init, int *result) {
   if (LoadXMLLibrary() != 0) {
-    *result = KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_XML_COMPANION_UNAVAILABLE, nullptr);
+    *result = AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_XML_COMPANION_UNAVAILABLE, nullptr);
     return false;
   }
   if (init == Init::kFirst) {

@@ -22,7 +22,7 @@ bool ProgramAllowed(int program) {
 void AddNumberStatus(KQStatusList *status, int message, int number) {
   char text[16];
   std::snprintf(text, sizeof text, "%d", number);
-  KQAddStatus(status, KQ_MESSAGE_ERROR, message, text);
+  AddStatus(status, KQ_MESSAGE_ERROR, message, text);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ namespace {
 ServerRecord *LookUpUnderConnectionLock(SessionContext *session, const char *server,
                                         KQStatusList *status) {
   ServerRecord *record = GetServerRecord(session, server, false);
-  if (record == nullptr) KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (record == nullptr) AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   return record;
 }
 

@@ -27,8 +27,7 @@ int ReadServerList(KQServerNameList &servers, KQStatusList *status) {
   // One zero byte more than the list takes, so the scan below always ends.
   std::unique_ptr<char, FreeDeleter> texts(
       static_cast<char *>(std::calloc(static_cast<std::size_t>(size) + 1, 1)));
-  if (texts == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (texts == nullptr) return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   if (size == 0 || platform::ReadConfigList(kServerListName, texts.get(), &size) != 1) return 0;
 
   const char *end = texts.get() + size;
@@ -38,8 +37,7 @@ int ReadServerList(KQServerNameList &servers, KQStatusList *status) {
   if (count == 0) return 0;
 
   auto *names = static_cast<KQServerNameType *>(std::calloc(count, sizeof(KQServerNameType)));
-  if (names == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (names == nullptr) return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   const char *text = texts.get();
   for (unsigned i = 0; i < count; ++i, text += std::strlen(text) + 1)
     std::memcpy(names[i], text, strnlen(text, kServerNameLimit));

@@ -9,6 +9,7 @@
 
 #include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
+#include "session/status/status_list.h"
 
 namespace kq {
 
@@ -191,7 +192,7 @@ SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status
     SetCurrentSession(session);
     return session;
   }
-  if (status != nullptr) KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+  if (status != nullptr) AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
   return nullptr;
 }
 
@@ -215,7 +216,7 @@ SessionUse::SessionUse(KQControlStruct *control, KQStatusList *status) {
     PushLink(link_);
     if (control != nullptr) SetCurrentSession(session_);
   } else if (control != nullptr && status != nullptr) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+    AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
   }
 }
 

@@ -90,11 +90,11 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   EmptyStatusList(status);
   if (control == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+    return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
 
   SessionContext *session = NewSessionContext();
   if (session == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   InitSessionWireView(session);
   control->session = session;
   CreationProgress progress;
@@ -110,17 +110,17 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
       !platform::InitializeLock(&session->connectionLock)) {
     platform::DeleteLock(&session->callLock);
     return FailCreation(session, progress, control,
-                        KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
+                        AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr));
   }
   progress.locks = true;
 
   const SessionSeams &seams = CurrentSessionSeams();
   if (int failure = seams.bindEncryptionProvider())
     return FailCreation(session, progress, control,
-                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+                        AddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
   if (int failure = seams.initProviderContext(*session))
     return FailCreation(session, progress, control,
-                        KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
+                        AddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr));
   progress.providerContext = true;
 
   GetSessionContext(control, nullptr);
@@ -130,7 +130,7 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
       rpc::CreateRuntimeContext(rpc::CurrentRuntimeContext(), RpcAllocate, RpcFree);
   if (session->runtimeContext == nullptr)
     return FailCreation(session, progress, control,
-                        KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_RPC_CONTEXT, nullptr));
+                        AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_RPC_CONTEXT, nullptr));
   rpc::MakeRuntimeContextCurrent(session->runtimeContext);
 
   int result = ReadSessionSettings(control, commandFile, resultsFile, status);

@@ -13,6 +13,7 @@
 #include "session/core/global_locks.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
+#include "session/core/session_texts.h"
 #include "session/status/message_catalog.h"
 #include "session/status/status_list.h"
 
@@ -32,7 +33,7 @@ constexpr platform::Setting kRequireEncryption{"RequireEncryption", "KQREQUIRE_E
 // one, else under its built-in name; NULL when unset.
 const char *SettingValue(const platform::EnvironmentName &name) {
   char variable[kMessageTextSize];
-  const char *replacement = KQGetCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
+  const char *replacement = SessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
   std::snprintf(variable, sizeof variable, "%s",
                 replacement != nullptr ? replacement : name.builtIn);
   return std::getenv(variable);
@@ -134,7 +135,7 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
       session->fixedProgram = program;
       session->programFixed = 1;
     } else {
-      KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_RPC_PROGRAM_REFUSED, programText);
+      AddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_RPC_PROGRAM_REFUSED, programText);
     }
   }
 
@@ -146,7 +147,7 @@ int ReadSessionSettings(KQControlStruct *control, const char *commandFile, const
     if (port >= 0 && port <= kLargestPort)
       session->tcpPort = port;
     else
-      KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_RPC_PROGRAM_REFUSED, portText);
+      AddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_RPC_PROGRAM_REFUSED, portText);
   }
 
   std::snprintf(session->transportKind, sizeof session->transportKind, "%s", kTransportKind);

@@ -191,8 +191,7 @@ void InheritVersions(SessionContext &session, KQControlStruct *control, int inde
 int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *control, int index,
                 ProgramKind kind, CallLockState lock, KQStatusList *status) {
   LoginRecord *login = AddLoginRecord(&session, *control, index);
-  if (login == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+  if (login == nullptr) return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   login->mainVersion = kNewestProtocolVersion;
   login->secondVersion = kDefaultSecondProgramVersion;
   login->encrypt = 1;
@@ -219,7 +218,7 @@ int CreateLogin(SessionContext &session, BuilderLocks &locks, KQControlStruct *c
     // Put in place before the load, so that the load's own builds find it.
     ServerInfoRecord *info = AddServerInfo(&session, control->server);
     if (info == nullptr)
-      return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+      return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
     session.wire.serverCharSet = platform::CharSetCode("");
     const int loaded =
         locks.SetUp(*login, [&] { return LoadServerInfo(session, control, info, lock, status); });
@@ -258,7 +257,7 @@ bool ProtectPasswordInto(const char *password, int32_t version, uint32_t operati
         crypto::EncryptCharPasswordEx(password, &keyBuffer, protectedPassword);
     if (result != crypto::kCryptoOk) {
       OPENSSL_cleanse(protectedPassword, kProtectedPasswordSize);
-      KQAddStatus(status, KQ_MESSAGE_ERROR, static_cast<int>(result), nullptr);
+      AddStatus(status, KQ_MESSAGE_ERROR, static_cast<int>(result), nullptr);
       return false;
     }
     return true;
@@ -392,7 +391,7 @@ bool SettleIdentity(SessionContext &session, KQControlStruct &control, KQStatusL
     session.userNameSource(control.user);
   control.user[sizeof control.user - 1] = '\0';
   if (IsEmpty(control.user)) {
-    KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_USER_NAME, nullptr);
+    AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_USER_NAME, nullptr);
     return false;
   }
   if (IsEmpty(control.authString) && session.authStringSource != nullptr)
@@ -499,7 +498,7 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control, 
     }
   } releaseTranscoded{transcoded};
   if (transcodeResult != 0)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
+    return AddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
   if (!ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
                        control.operationTime, status))
     return FirstStatusType(status);

@@ -47,7 +47,7 @@ const char *ServerName(const KQControlStruct &control) {
 }
 
 int AddError(KQStatusList *status, int number, const char *text = nullptr) {
-  return KQAddStatus(status, KQ_MESSAGE_ERROR, number, text);
+  return AddStatus(status, KQ_MESSAGE_ERROR, number, text);
 }
 
 // True when the failed security-information call says the server has none:
@@ -261,11 +261,11 @@ int GetServerSecurityInfo(SessionContext &session, KQControlStruct *control, Log
       security.policy = crypto::kPolicyDisabled;
       return 0;
     }
-    KQMergeStatusLists(status, &callStatus.list, status);
+    MergeStatusLists(status, &callStatus.list, status);
     return FirstStatusType(status) > 1 ? FirstStatusType(status) : KQ_MESSAGE_ERROR;
   }
   exchange.MergeStatus();
-  KQMergeStatusLists(status, &callStatus.list, status);
+  MergeStatusLists(status, &callStatus.list, status);
   if (FirstStatusType(status) > 1) return FirstStatusType(status);
 
   bool noMemory = false;
@@ -313,12 +313,12 @@ int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, Login
       login->encrypt = 0;
       if (!crypto::ProviderLibraryLoaded()) return 0;
       if (!typeSupported)
-        KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_ERROR_PUBLIC_KEY_TYPE_NOT_SUPPORTED, nullptr);
+        AddStatus(status, KQ_MESSAGE_WARNING, KQ_ERROR_PUBLIC_KEY_TYPE_NOT_SUPPORTED, nullptr);
       if (!algorithmSupported) {
         const int64_t last = crypto::GetProviderLastError();
-        KQAddStatus(status, KQ_MESSAGE_WARNING,
-                    last == -1 ? KQ_ERROR_DATA_ALGORITHM_NOT_SUPPORTED : static_cast<int>(last),
-                    ServerName(*control));
+        AddStatus(status, KQ_MESSAGE_WARNING,
+                  last == -1 ? KQ_ERROR_DATA_ALGORITHM_NOT_SUPPORTED : static_cast<int>(last),
+                  ServerName(*control));
       }
       return KQ_MESSAGE_WARNING;
     }
@@ -374,7 +374,7 @@ int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLock
   PreservedControlTexts preserved;
   OwnedStatusList own;
   const int result = EstablishSessionKey(*session, control, login, held, &own.list);
-  KQMergeStatusLists(status, &own.list, status);
+  MergeStatusLists(status, &own.list, status);
   return result;
 }
 

@@ -164,7 +164,7 @@ int LoadServerInfo(SessionContext &session, KQControlStruct *control, ServerInfo
         own.list.items[0].messageNum != KQ_ERROR_SERVER_INFO_ITEM_UNKNOWN)
       break;
   }
-  KQMergeStatusLists(status, &own.list, status);
+  MergeStatusLists(status, &own.list, status);
   ServerInfoRecord loaded;
   if (result >= 2)
     StoreDefaults(loaded);

@@ -34,12 +34,12 @@ int StoreClientManagedTransactionId(const char *handle, KQControlStruct *control
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   if (handle == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NULL_ARGUMENT, nullptr);
+    return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NULL_ARGUMENT, nullptr);
   if (strnlen(handle, kTransactionHandleLength + 1) > kTransactionHandleLength)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NAME_TOO_LONG, "Transaction");
+    return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NAME_TOO_LONG, "Transaction");
   ServerRecord *record = RecordOf(*session, *control);
   if (record == nullptr)
-    return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   std::lock_guard<std::mutex> hold(HandlesMutex(*session));
   CopyText(record->clientManagedTransaction, kTransactionHandleLength, handle);
   return 0;

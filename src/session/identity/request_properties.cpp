@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kq/release.h"
+#include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
@@ -11,7 +12,7 @@
 #include "session/identity/client_transaction.h"
 #include "session/identity/impersonation_records.h"
 #include "session/identity/source_identifier.h"
-#include "platform/message_numbers.h"
+#include "session/status/status_list.h"
 
 namespace kq {
 
@@ -139,7 +140,7 @@ bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQS
   }
   if (failure == 0) return true;
   FreeControlProps(out);
-  KQAddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr);
+  AddStatus(status, KQ_MESSAGE_ERROR, failure, nullptr);
   return false;
 }
 

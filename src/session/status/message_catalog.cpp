@@ -8,11 +8,6 @@
 #include "kq/session.h"
 #include "platform/catalog.h"
 #include "platform/message_numbers.h"
-#include "session/core/session_context.h"
-
-extern "C" {
-KQ_API int KQCatalogDescriptor = -1;
-}
 
 namespace kq {
 namespace {
@@ -75,17 +70,11 @@ int GetStatusText(int messageNum, char *buffer) {
     std::memset(buffer, 0, kMessageTextSize);
     return 0;
   }
-  KQGetMessageText(messageNum, buffer);
+  GetMessageText(messageNum, buffer);
   return 0;
 }
 
-}  // namespace kq
-
-using namespace kq;
-
-extern "C" {
-
-KQ_API void KQGetMessageText(int messageNum, char *buffer) {
+void GetMessageText(int messageNum, char *buffer) {
   if (buffer == nullptr) return;
   std::memset(buffer, 0, kMessageTextSize);
   CatalogLookup catalog;
@@ -109,28 +98,25 @@ KQ_API void KQGetMessageText(int messageNum, char *buffer) {
     std::snprintf(buffer + length, kMessageTextSize - length, "%d", messageNum);
 }
 
-KQ_API char *KQGetCatalogText(unsigned int set, unsigned int number) {
-  SessionUse use(nullptr, nullptr);  // the session's end waits for the text
-  SessionContext *session = use.get();
-  if (session == nullptr) return nullptr;
-  session->catalogText[0] = '\0';
+char *CopyCatalogText(unsigned int set, unsigned int number, char *buffer) {
+  buffer[0] = '\0';
   CatalogLookup catalog;
   if (!catalog.IsOpen()) return nullptr;
   char *text = catalog.Text(static_cast<int>(set), static_cast<int>(number), "");
-  if (text != nullptr) CopyCut(session->catalogText, text);
+  if (text != nullptr) CopyCut(buffer, text);
   std::free(text);
-  return session->catalogText[0] != '\0' ? session->catalogText : nullptr;
+  return buffer[0] != '\0' ? buffer : nullptr;
 }
 
-KQ_API int KQReopenCatalog(void) {
+int ReopenCatalog() {
   std::lock_guard<std::mutex> hold(catalogMutex);
   if (KQCatalogDescriptor != -1) platform::CloseCatalog(KQCatalogDescriptor);
   KQCatalogDescriptor = platform::OpenCatalog(platform::kCatalogFileName);
   return KQCatalogDescriptor;
 }
 
-KQ_API KQBoolean KQIsSpecialMessageNumber(int messageNum) {
+KQBoolean IsSpecialMessageNumber(int messageNum) {
   return (messageNum >= 50 && messageNum <= 89) || (messageNum >= 8031 && messageNum <= 8200);
 }
 
-}  // extern "C"
+}  // namespace kq

@@ -1,5 +1,7 @@
 // Status lists: entries kept most severe first, and the merge of a server's
 // statuses into the caller's list.
+#include "session/status/status_list.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +42,10 @@ void ReadUnknownTypesAsErrors(KQStatusList *list) {
 
 }  // namespace
 
-extern "C" {
+namespace kq {
 
-KQ_API int KQAddStatus(KQStatusList *status, unsigned int messageType, int messageNum,
-                       const char *appendedText) {
+int AddStatus(KQStatusList *status, unsigned int messageType, int messageNum,
+              const char *appendedText) {
   if (status == nullptr) return KQ_MESSAGE_ERROR;
   if (status->numItems == 0) status->items = nullptr;
 
@@ -76,14 +78,14 @@ KQ_API int KQAddStatus(KQStatusList *status, unsigned int messageType, int messa
   return result;
 }
 
-KQ_API int KQAddStatusNumber(KQStatusList *status, unsigned int messageType, int messageNum,
-                             unsigned int value) {
+int AddStatusNumber(KQStatusList *status, unsigned int messageType, int messageNum,
+                    unsigned int value) {
   char text[16];
   std::snprintf(text, sizeof text, "%u", value);
-  return KQAddStatus(status, messageType, messageNum, text);
+  return AddStatus(status, messageType, messageNum, text);
 }
 
-KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out) {
+void MergeStatusLists(KQStatusList *first, KQStatusList *second, KQStatusList *out) {
   if (first == nullptr || second == nullptr || out == nullptr) return;
   ReadUnknownTypesAsErrors(first);
   ReadUnknownTypesAsErrors(second);
@@ -116,7 +118,7 @@ KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStat
     KQStatusList *dropped = keepSecond ? first : second;
     FreeKQStatusList(dropped, 0);
     if (kept != out) TakeOver(out, kept);
-    KQAddStatus(out, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
+    AddStatus(out, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
     return;
   }
 
@@ -141,4 +143,4 @@ KQ_API void KQMergeStatusLists(KQStatusList *first, KQStatusList *second, KQStat
   out->items = merged;
 }
 
-}  // extern "C"
+}  // namespace kq

@@ -1,11 +1,10 @@
 // Texts of system error numbers, for statuses and the recording files.
-#include <cerrno>
+#include "session/status/system_error_text.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "kq/session.h"
-#include "session/core/session_context.h"
-
+namespace kq {
 namespace {
 
 constexpr std::size_t kErrnoTextSize = 128;
@@ -20,9 +19,7 @@ const char *ErrorDescription(int errorNumber) {
 
 }  // namespace
 
-extern "C" {
-
-KQ_API int KQGetErrnoText(int errorNumber, char *buffer, size_t size) {
+int GetErrnoText(int errorNumber, char *buffer, size_t size) {
   if (buffer == nullptr || size == 0) return kTextCut;
   const char *text = ErrorDescription(errorNumber);
   std::size_t length = std::strlen(text);
@@ -35,18 +32,14 @@ KQ_API int KQGetErrnoText(int errorNumber, char *buffer, size_t size) {
   return kTextCut;
 }
 
-KQ_API const char *KQGetSystemErrorText(const char *path) {
-  int errorNumber = errno;
-  kq::SessionUse use(nullptr, nullptr);  // the session's end waits for the text
-  kq::SessionContext *session = use.get();
-  if (session == nullptr) return path;
+const char *FormatSystemErrorText(int errorNumber, const char *path, char *buffer,
+                                  std::size_t size) {
   char errorText[kErrnoTextSize];
-  KQGetErrnoText(errorNumber, errorText, sizeof errorText);
+  GetErrnoText(errorNumber, errorText, sizeof errorText);
   const char *shownPath = path != nullptr ? path : "";
   const char *separator = errorText[0] != '\0' && shownPath[0] != '\0' ? " : " : "";
-  std::snprintf(session->systemErrorText, sizeof session->systemErrorText, "%s%s%s", errorText,
-                separator, shownPath);
-  return session->systemErrorText;
+  std::snprintf(buffer, size, "%s%s%s", errorText, separator, shownPath);
+  return buffer;
 }
 
-}  // extern "C"
+}  // namespace kq
