@@ -314,16 +314,16 @@ int FormatDateAndTime(const DateTimeLocale &block, char *buffer, int size, const
 
 }  // namespace
 
-extern "C" {
+namespace kq::codecs {
 
-KQ_API int KQFormatDate(char *buffer, int size, const struct tm *time) {
+int FormatDate(char *buffer, int size, const struct tm *time) {
   return Formatted(buffer, size, time, [&](const DateTimeLocale &block) {
     return kq::platform::FormatDateWithPicture(
         buffer, size, *time, PictureFromEnvironment(block.dateVariable), block.locale);
   });
 }
 
-KQ_API int KQFormatTime(char *buffer, int size, const struct tm *time) {
+int FormatTime(char *buffer, int size, const struct tm *time) {
   return Formatted(buffer, size, time, [&](const DateTimeLocale &block) {
     char setting[kq::platform::kPictureSettingSize];
     return kq::platform::FormatTimeWithPicture(buffer, size, *time, TimePicture(block, setting),
@@ -331,7 +331,7 @@ KQ_API int KQFormatTime(char *buffer, int size, const struct tm *time) {
   });
 }
 
-KQ_API int KQFormatDateTime(char *buffer, int size, const struct tm *time) {
+int FormatDateTime(char *buffer, int size, const struct tm *time) {
   return Formatted(buffer, size, time, [&](const DateTimeLocale &block) {
     if (buffer == nullptr || size <= 0) return 0;
     const char *picture = PictureFromEnvironment(block.dateTimeVariable);
@@ -341,11 +341,11 @@ KQ_API int KQFormatDateTime(char *buffer, int size, const struct tm *time) {
   });
 }
 
-KQ_API int KQFormatJulianDate(unsigned int julianDay, char *text) {
+int FormatJulianDate(unsigned int julianDay, char *text) {
   if (text != nullptr) text[0] = '\0';
   if (const int error = InitDateTimeLocale(); error != 0) return error;
   FormatJulianDateText(*ProcessDateTimeLocale(), julianDay, text, kJulianDateTextSize);
   return 0;
 }
 
-}  // extern "C"
+}  // namespace kq::codecs

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "codecs/date_locale.h"
 
@@ -38,6 +39,13 @@ void FormatJulianDay(const DateTimeLocale &block, int64_t julianDay, const char 
 // user's short-date setting, converted, else the locale's date picture.
 void FormatJulianDateText(const DateTimeLocale &block, int64_t julianDay, char *buffer,
                           std::size_t size);
+
+// Dates and times in the pictures of the process's locale (exported as
+// KQFormatDate, KQFormatTime, KQFormatDateTime and KQFormatJulianDate).
+int FormatDate(char *buffer, int size, const struct tm *time);
+int FormatTime(char *buffer, int size, const struct tm *time);
+int FormatDateTime(char *buffer, int size, const struct tm *time);
+int FormatJulianDate(unsigned int julianDay, char *text);
 
 }  // namespace kq::codecs
 

@@ -13,6 +13,7 @@
 #include "platform/locale_items.h"
 #include "platform/message_numbers.h"
 #include "session/core/global_locks.h"
+#include "session/core/session_texts.h"
 
 namespace kq::codecs {
 namespace {
@@ -24,7 +25,7 @@ constexpr int kPivotYearsAhead = 29;
 std::atomic<const DateTimeLocale *> processBlock{nullptr};
 
 const char *VariableNameText(const platform::EnvironmentName &name) {
-  const char *replacement = KQGetCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
+  const char *replacement = SessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
   return replacement != nullptr ? replacement : name.builtIn;
 }
 

@@ -916,14 +916,7 @@ int ParseJulianDate(const DateTimeLocale &block, int pivotYear, const char *text
   return 0;
 }
 
-}  // namespace kq::codecs
-
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API KQBoolean KQParseDateTime(const char *text, KQBoolean today, time_t *seconds,
-                                 KQBoolean *interval) {
+KQBoolean ParseDateTime(const char *text, KQBoolean today, time_t *seconds, KQBoolean *interval) {
   if (interval != nullptr) *interval = 0;
   if (seconds != nullptr) *seconds = 0;
   if (InitDateTimeLocale() != 0) return 0;
@@ -939,7 +932,7 @@ KQ_API KQBoolean KQParseDateTime(const char *text, KQBoolean today, time_t *seco
   }
 }
 
-KQ_API KQBoolean KQParseTimeOfDay(const char *text, int *seconds) {
+KQBoolean ParseTimeOfDay(const char *text, int *seconds) {
   if (seconds != nullptr) *seconds = 0;
   if (InitDateTimeLocale() != 0) return 0;
   try {
@@ -952,7 +945,7 @@ KQ_API KQBoolean KQParseTimeOfDay(const char *text, int *seconds) {
   }
 }
 
-KQ_API int KQParseJulianDate(int pivotYear, const char *text, unsigned int *julianDay) {
+int ParseJulianDate(int pivotYear, const char *text, unsigned int *julianDay) {
   if (julianDay != nullptr) *julianDay = 0;
   if (const int error = InitDateTimeLocale(); error != 0) return error;
   try {
@@ -965,4 +958,4 @@ KQ_API int KQParseJulianDate(int pivotYear, const char *text, unsigned int *juli
   }
 }
 
-}  // extern "C"
+}  // namespace kq::codecs

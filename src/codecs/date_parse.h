@@ -52,6 +52,12 @@ bool ParseTimeOfDay(const DateTimeLocale &block, const char *text, int *seconds)
 int ParseJulianDate(const DateTimeLocale &block, int pivotYear, const char *text,
                     unsigned int *julianDay);
 
+// The readers above over the process's locale (exported as
+// KQParseDateTime, KQParseTimeOfDay and KQParseJulianDate).
+KQBoolean ParseDateTime(const char *text, KQBoolean today, time_t *seconds, KQBoolean *interval);
+KQBoolean ParseTimeOfDay(const char *text, int *seconds);
+int ParseJulianDate(int pivotYear, const char *text, unsigned int *julianDay);
+
 }  // namespace kq::codecs
 
 #endif

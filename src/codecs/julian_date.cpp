@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kq/dates.h"
+#include "session/core/session_texts.h"
 
 namespace kq::codecs {
 namespace {
@@ -141,14 +142,7 @@ void CopyName(char *name, const char *text) {
 
 }  // namespace
 
-}  // namespace kq::codecs
-
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQGetJulianDateDifference(int part, unsigned int first, unsigned int second,
-                                     int *difference) {
+int GetJulianDateDifference(int part, unsigned int first, unsigned int second, int *difference) {
   const int64_t days = static_cast<int64_t>(second) - static_cast<int64_t>(first);
   int64_t result = 0;
   switch (part) {
@@ -165,7 +159,7 @@ KQ_API int KQGetJulianDateDifference(int part, unsigned int first, unsigned int 
   return 0;
 }
 
-KQ_API int KQAddToJulianDate(int part, int count, unsigned int julianDay, unsigned int *result) {
+int AddToJulianDate(int part, int count, unsigned int julianDay, unsigned int *result) {
   const KQDateStruct date = JulianDayToDate(julianDay);
   int64_t day = 0;
   switch (part) {
@@ -188,22 +182,22 @@ KQ_API int KQAddToJulianDate(int part, int count, unsigned int julianDay, unsign
   return 0;
 }
 
-KQ_API KQBoolean KQValidateDate(const KQDateStruct *date) {
+KQBoolean ValidateDate(const KQDateStruct *date) {
   return date != nullptr && IsValidDate(*date);
 }
 
-KQ_API int KQGetJulianDateName(int part, unsigned int julianDay, char *name) {
+int GetJulianDateName(int part, unsigned int julianDay, char *name) {
   const char *text = nullptr;
   switch (part) {
     case KQ_DATEPART_MONTH: {
       const int month = JulianDayToDate(julianDay).month;
-      text = KQGetCatalogText(kNameSet, kMonthNameBase + static_cast<unsigned>(month));
+      text = SessionCatalogText(kNameSet, kMonthNameBase + static_cast<unsigned>(month));
       if (text == nullptr) text = kEnglishMonths[month - 1];
       break;
     }
     case KQ_DATEPART_WDAY: {
       const unsigned fromMonday = static_cast<unsigned>((GetWeekday(julianDay) + 5) % 7);
-      text = KQGetCatalogText(kNameSet, kWeekdayNameBase + fromMonday);
+      text = SessionCatalogText(kNameSet, kWeekdayNameBase + fromMonday);
       if (text == nullptr) text = kEnglishWeekdays[fromMonday];
       break;
     }
@@ -214,7 +208,7 @@ KQ_API int KQGetJulianDateName(int part, unsigned int julianDay, char *name) {
   return 0;
 }
 
-KQ_API int KQGetJulianDatePart(int part, unsigned int julianDay, int *value) {
+int GetJulianDatePart(int part, unsigned int julianDay, int *value) {
   int result = 0;
   switch (part) {
     case KQ_DATEPART_YEAR:
@@ -239,4 +233,4 @@ KQ_API int KQGetJulianDatePart(int part, unsigned int julianDay, int *value) {
   return 0;
 }
 
-}  // extern "C"
+}  // namespace kq::codecs

@@ -54,6 +54,16 @@ int ExpandTwoDigitYear(int twoDigitYear, int pivotYear);
 // True for a date the calendar has, within years -4712 to 9999.
 bool IsValidDate(const KQDateStruct &date);
 
+// The date calls of kq/dates.h (exported as KQGetJulianDateDifference,
+// KQAddToJulianDate, KQValidateDate, KQGetJulianDateName and
+// KQGetJulianDatePart): a part other than those each names gives
+// kBadDatePart.
+int GetJulianDateDifference(int part, unsigned int first, unsigned int second, int *difference);
+int AddToJulianDate(int part, int count, unsigned int julianDay, unsigned int *result);
+KQBoolean ValidateDate(const KQDateStruct *date);
+int GetJulianDateName(int part, unsigned int julianDay, char *name);
+int GetJulianDatePart(int part, unsigned int julianDay, int *value);
+
 }  // namespace kq::codecs
 
 #endif

@@ -132,13 +132,3 @@ const char *ExpandKeywords(const KeywordContext &context, char *work, const char
 }
 
 }  // namespace kq::codecs
-
-extern "C" KQ_API const char *KQExpandKeywords(KQControlStruct *control, char *workBuffer,
-                                               const char *text, unsigned int *dataType,
-                                               const KQQualifierFormContext *formContext,
-                                               const char *defaultText, int mode, char **allocated,
-                                               int *statusCell) {
-  const kq::codecs::KeywordContext context{control, formContext, defaultText};
-  return kq::codecs::ExpandKeywords(context, workBuffer, text, dataType, mode, allocated,
-                                    statusCell);
-}

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "codecs/date_format.h"
 #include "codecs/date_locale.h"
 #include "codecs/keyword_expansion.h"
 #include "kq/admin.h"
@@ -16,6 +17,7 @@
 #include "kq/server_info.h"
 #include "platform/clock.h"
 #include "session/core/session_context.h"
+#include "session/core/session_texts.h"
 
 namespace kq::codecs {
 namespace {
@@ -252,11 +254,11 @@ char *GetKeywordValue(const KeywordContext &context, int keyword, const char *fa
       return buffer;
     }
     case kKeywordTIMESTAMP:
-      return TimeText(Now(), KQFormatDateTime, buffer);
+      return TimeText(Now(), FormatDateTime, buffer);
     case kKeywordTIME:
-      return TimeText(Now(), KQFormatTime, buffer);
+      return TimeText(Now(), FormatTime, buffer);
     case kKeywordDATE:
-      return TimeText(Now(), KQFormatDate, buffer);
+      return TimeText(Now(), FormatDate, buffer);
     case kKeywordSCHEMA:
       return Put(buffer, context.form != nullptr ? context.form->form : "");
     case kKeywordSERVER:
@@ -285,7 +287,7 @@ char *GetKeywordValue(const KeywordContext &context, int keyword, const char *fa
       std::snprintf(buffer, kKeywordTextSize, "%d", session->lastCount);
       return buffer;
     case kKeywordVERSION:
-      return Put(buffer, KQFormatVersionString(kLibraryVersion));
+      return Put(buffer, SessionVersionString(kLibraryVersion));
     case kKeywordROLES:
       return buffer;
     case kKeywordINBULKTRANSACTION:
@@ -300,7 +302,7 @@ char *GetKeywordValue(const KeywordContext &context, int keyword, const char *fa
     case kKeywordERRAPPENDMSG:
       return Put(buffer, "");
     case kKeywordSERVERTIMESTAMP:
-      return TimeText(ServerTimestamp(KeywordSession(context.control)), KQFormatDateTime, buffer);
+      return TimeText(ServerTimestamp(KeywordSession(context.control)), FormatDateTime, buffer);
     case kKeywordGROUPS:
       return GroupNames(KeywordSession(context.control), buffer);
     case kKeywordGROUPIDS:

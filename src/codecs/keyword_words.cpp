@@ -5,6 +5,7 @@
 
 #include "platform/message_numbers.h"
 #include "platform/process_locks.h"
+#include "session/core/session_texts.h"
 #include "session/status/status_list.h"
 
 namespace kq::codecs {
@@ -35,7 +36,7 @@ constexpr std::size_t kTextCount = kKeywordCount + static_cast<std::size_t>(Word
 // catalogue text is read) or the built-in spelling, copied: the catalogue's
 // buffer is reused by the next lookup.
 void ReadText(unsigned number, const char *spelling, char *copy) {
-  const char *text = KQGetCatalogText(kWordSet, number);
+  const char *text = SessionCatalogText(kWordSet, number);
   std::strncpy(copy, text != nullptr ? text : spelling, kKeywordTextSize - 1);
   copy[kKeywordTextSize - 1] = '\0';
 }
@@ -72,9 +73,8 @@ int KeywordWordsOnce::Build(KQStatusList *status) {
   char *storage = texts != nullptr ? static_cast<char *>(std::malloc(total)) : nullptr;
   if (storage == nullptr) {
     std::free(texts);
-    return status != nullptr
-               ? KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr)
-               : KQ_MESSAGE_ERROR;
+    return status != nullptr ? AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr)
+                             : KQ_MESSAGE_ERROR;
   }
   char *next = storage;
   for (std::size_t index = 0; index < kTextCount; ++index) {

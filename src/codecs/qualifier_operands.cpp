@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "codecs/date_parse.h"
 #include "codecs/keyword_expansion.h"
 #include "codecs/keyword_words.h"
 #include "codecs/qualifier_tree.h"
@@ -287,7 +288,7 @@ int ConvertDateTime(KQFieldValueOrArithStruct *operand, bool today) {
   if (!IsText(*operand)) return 0;
   std::time_t seconds = 0;
   KQBoolean interval = 0;
-  if (!KQParseDateTime(operand->u.value.u.charVal, today, &seconds, &interval))
+  if (!ParseDateTime(operand->u.value.u.charVal, today, &seconds, &interval))
     return KQ_ERROR_QUALIFIER_BAD_DATE_TIME;
   KQValueStruct value{};
   if (interval && !today) {
@@ -303,7 +304,7 @@ int ConvertDateTime(KQFieldValueOrArithStruct *operand, bool today) {
 
 int ConvertDate(KQFieldValueOrArithStruct *operand) {
   unsigned int day = 0;
-  if (KQParseJulianDate(-1, operand->u.value.u.charVal, &day) != 0) return 0;
+  if (ParseJulianDate(-1, operand->u.value.u.charVal, &day) != 0) return 0;
   KQValueStruct value{};
   value.dataType = KQ_DATA_TYPE_DATE;
   value.u.dateVal = static_cast<int32_t>(day);
@@ -313,7 +314,7 @@ int ConvertDate(KQFieldValueOrArithStruct *operand) {
 
 int ConvertTimeOfDay(KQFieldValueOrArithStruct *operand) {
   int seconds = 0;
-  if (!KQParseTimeOfDay(operand->u.value.u.charVal, &seconds)) return 0;
+  if (!ParseTimeOfDay(operand->u.value.u.charVal, &seconds)) return 0;
   KQValueStruct value{};
   value.dataType = KQ_DATA_TYPE_TIME_OF_DAY;
   value.u.timeOfDayVal = seconds;

@@ -453,13 +453,7 @@ char *CopyCountedText(const char *bytes, std::size_t length) {
   return copy;
 }
 
-}  // namespace kq::codecs
-
-using namespace kq::codecs;
-
-extern "C" {
-
-KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
+int EncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
   if (value == nullptr || position == nullptr || buffer == nullptr)
     return KQ_ERROR_NULL_ARGUMENT;
   // What KQDecodeValueFromText cannot read back is not written, not in part
@@ -474,7 +468,7 @@ KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int li
   }
 }
 
-KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value) {
+int DecodeValueFromText(char **cursor, KQValueStruct *value) {
   if (cursor == nullptr || *cursor == nullptr || value == nullptr)
     return KQ_ERROR_NULL_ARGUMENT;
   TextCursor reader(*cursor);
@@ -483,4 +477,4 @@ KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value) {
   return result;
 }
 
-}  // extern "C"
+}  // namespace kq::codecs

@@ -83,6 +83,12 @@ CountedRead ReadCountedText(const CodecContext &context, TextCursor &cursor, con
 // runs out.
 char *CopyCountedText(const char *bytes, std::size_t length);
 
+// One value in the server's text form at *position of buffer (limit bytes),
+// and one value read from *cursor (exported as KQEncodeValueToText and
+// KQDecodeValueFromText).
+int EncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer);
+int DecodeValueFromText(char **cursor, KQValueStruct *value);
+
 }  // namespace kq::codecs
 
 #endif

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/qualifier/form_field_loading.h"
+#include "api/codecs/form_field_loading.h"
 #include "codecs/qualifier_form.h"
 #include "codecs/qualifier_language.h"
 #include "kq/release.h"

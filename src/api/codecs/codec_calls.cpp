@@ -16,9 +16,11 @@
 #include "codecs/assign_text.h"
 #include "codecs/currency_ratio.h"
 #include "codecs/julian_date.h"
+#include "codecs/keyword_expansion.h"
 #include "codecs/qualifier_text.h"
 #include "codecs/record_text.h"
 #include "codecs/server_text.h"
+#include "codecs/value_text.h"
 #include "kq/codecs.h"
 #include "kq/release.h"
 
@@ -361,6 +363,23 @@ KQ_API int KQJulianDateToDate(KQControlStruct *control, unsigned int julianDay, 
   if (!call.TakeStatusList()) return call.result();
   if (date != nullptr) *date = codecs::JulianDayToDate(julianDay);
   return 0;
+}
+
+KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
+  return codecs::EncodeValueToText(value, position, limit, buffer);
+}
+
+KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value) {
+  return codecs::DecodeValueFromText(cursor, value);
+}
+
+KQ_API const char *KQExpandKeywords(KQControlStruct *control, char *workBuffer, const char *text,
+                                    unsigned int *dataType,
+                                    const KQQualifierFormContext *formContext,
+                                    const char *defaultText, int mode, char **allocated,
+                                    int *statusCell) {
+  const codecs::KeywordContext context{control, formContext, defaultText};
+  return codecs::ExpandKeywords(context, workBuffer, text, dataType, mode, allocated, statusCell);
 }
 
 }  // extern "C"

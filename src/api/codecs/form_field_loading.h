@@ -1,8 +1,8 @@
 // The fields and views of a form as the qualifier language needs them: the
 // view whose labels a text may use, and a field table of ids, data types,
 // the text each field is named by, and the items of enumerated fields.
-#ifndef KQ_API_QUALIFIER_FORM_FIELD_LOADING_H
-#define KQ_API_QUALIFIER_FORM_FIELD_LOADING_H
+#ifndef KQ_API_CODECS_FORM_FIELD_LOADING_H
+#define KQ_API_CODECS_FORM_FIELD_LOADING_H
 
 #include <cstdint>
 

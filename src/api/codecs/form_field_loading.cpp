@@ -1,4 +1,4 @@
-#include "api/qualifier/form_field_loading.h"
+#include "api/codecs/form_field_loading.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -198,7 +198,7 @@ int FillOneByOne(KQControlStruct *control, const char *form, const KQInternalIdL
     Forget(status);
     ++table->count;
     const int filled = FillFormFieldEntry(table->entries[index], ids.items[index],
-                                 FieldDescription{name, dataType, &limit, &display}, view);
+                                          FieldDescription{name, dataType, &limit, &display}, view);
     FreeKQFieldLimitStruct(&limit, 0);
     FreeKQDisplayInstanceList(&display, 0);
     if (filled != 0) return KQAddStatus(status, KQ_MESSAGE_ERROR, filled, nullptr);

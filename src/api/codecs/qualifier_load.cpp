@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "api/call_frame.h"
-#include "api/qualifier/form_field_loading.h"
+#include "api/codecs/form_field_loading.h"
 #include "checks/control_checks.h"
 #include "codecs/keyword_words.h"
 #include "codecs/qualifier_language.h"
@@ -27,9 +27,11 @@ void Discard(KQQualifierStruct *qualifier) {
 
 }  // namespace
 
-extern "C" KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const char *form,
-                                              const char *viewLabel, const char *text,
-                                              KQQualifierStruct *qualifier, KQStatusList *status) {
+extern "C" {
+
+KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const char *form,
+                                   const char *viewLabel, const char *text,
+                                   KQQualifierStruct *qualifier, KQStatusList *status) {
   if (qualifier != nullptr) qualifier->operation = 0;
   return api::RunCall<calls::KQLoadKQQualifierStruct>(control, status, [&](auto &call) {
     if (call.Checks([&] {
@@ -75,5 +77,7 @@ extern "C" KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const ch
     return FirstStatusType(status);
   });
 }
+
+}  // extern "C"
 
 }  // namespace kq
