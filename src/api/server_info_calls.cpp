@@ -39,9 +39,12 @@ int FetchServerInfo(KQControlStruct *control, const KQServerInfoRequestList &ite
 
 }  // namespace kq::api
 
-extern "C" KQ_API int KQGetServerInfo(KQControlStruct *control,
-                                      const KQServerInfoRequestList *items,
-                                      KQServerInfoList *result, KQStatusList *status) {
+extern "C" {
+
+KQ_API int KQGetServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
+                           KQServerInfoList *result, KQStatusList *status) {
   return kq::api::Fetch<kq::calls::KQGetServerInfo>(control, items, result,
                                                     kq::CallLockState::Take(), status);
 }
+
+}  // extern "C"

@@ -17,9 +17,10 @@ constexpr char kNoContent[] = "download without content";
 
 }  // namespace
 
-extern "C" KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form,
-                                     KQEntryIdList *entryId, KQInternalId fieldId,
-                                     KQLocStruct *locator, KQStatusList *status) {
+extern "C" {
+
+KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form, KQEntryIdList *entryId,
+                          KQInternalId fieldId, KQLocStruct *locator, KQStatusList *status) {
   return api::RunCall<calls::KQGetEntryBLOB>(control, status, [&](auto &call) {
     if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
                     [&] {
@@ -69,3 +70,5 @@ extern "C" KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form,
     return result >= KQ_MESSAGE_ERROR ? result : FirstStatusType(status);
   });
 }
+
+}  // extern "C"
