@@ -37,7 +37,7 @@ std::string QualifierText(int64_t relations, bool latin) {
 }
 
 void DecodeQualifierText(benchmark::State &state, int codecSet) {
-  const std::string text = QualifierText(state.range(0), codecSet != kq::codecs::kNoCodecCharSet);
+  const std::string text = QualifierText(state.range(0), codecSet != kq::kNoCodecCharSet);
   const kq::codecs::CodecContext context{codecSet, kq::platform::kCharSetUtf8, nullptr};
   for (auto _ : state) {
     kq::codecs::TextCursor cursor(text.c_str());
@@ -57,7 +57,7 @@ void DecodeQualifierText(benchmark::State &state, int codecSet) {
 }
 
 void BM_DecodeQualifierPlain(benchmark::State &state) {
-  DecodeQualifierText(state, kq::codecs::kNoCodecCharSet);
+  DecodeQualifierText(state, kq::kNoCodecCharSet);
 }
 void BM_DecodeQualifierConverted(benchmark::State &state) {
   DecodeQualifierText(state, kq::platform::CharSetCode("ISO-8859-1"));

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "codecs/codec_session.h"
 #include "kq/session.h"
 #include "platform/message_numbers.h"
+#include "session/core/codec_state.h"
 
 namespace kq {
 struct SessionContext;

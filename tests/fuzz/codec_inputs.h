@@ -73,7 +73,7 @@ inline const char *CodecTargetName(CodecTarget target) {
 }
 
 inline codecs::CodecContext ChooseCodecContext(uint8_t choice, char *detail) {
-  static const int kCodecSets[4] = {codecs::kNoCodecCharSet, platform::kCharSetUtf8,
+  static const int kCodecSets[4] = {kNoCodecCharSet, platform::kCharSetUtf8,
                                     platform::CharSetCode("ISO-8859-1"),
                                     platform::CharSetCode("SHIFT_JIS")};
   return codecs::CodecContext{kCodecSets[choice & 3], platform::kCharSetUtf8, detail};
@@ -122,7 +122,7 @@ int DecodeTree(const codecs::CodecContext &context, const char *text, Decode dec
   codecs::TextCursor cursor(text);
   Node node{};
   int result = decode(context, cursor, &node);
-  const bool countsCharacters = context.codecSet != codecs::kNoCodecCharSet;
+  const bool countsCharacters = context.codecSet != kNoCodecCharSet;
   if (result == 0 && (!countsCharacters || platform::IsValidText(text, context.clientSet))) {
     char *first = nullptr;
     const bool written = encode(context, &node, &first) == 0 && first != nullptr;
@@ -230,7 +230,7 @@ inline int CodecInput(CodecTarget target, const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   const uint8_t choice = data[0];
   const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
-  char detail[codecs::kCodecDetailSize] = {};
+  char detail[kCodecDetailSize] = {};
   switch (target) {
     case CodecTarget::kValueText:
       return DecodeValues(ChooseCodecContext(choice, detail), text.c_str());

@@ -55,8 +55,7 @@ class ServerTextCoding {
                      : checks::TextMeasure{session.wire.clientCharSet, session.wire.serverCharSet}),
         session_(session),
         saved_(session.codec.charSet) {
-    session.codec.charSet =
-        charSet == codecs::kServerCharSetArgument ? measure_.serverSet : charSet;
+    session.codec.charSet = charSet == kServerCharSetArgument ? measure_.serverSet : charSet;
   }
   ~ServerTextCoding() { session_.codec.charSet = saved_; }
   ServerTextCoding(const ServerTextCoding &) = delete;
@@ -234,14 +233,12 @@ KQ_API int KQDecodeKQQualifierStructC(KQControlStruct *control, int charSet, con
 
 KQ_API int KQEncodeKQQualifierStruct(KQControlStruct *control, KQQualifierStruct *qualifier,
                                      char **text, KQStatusList *status) {
-  return KQEncodeKQQualifierStructC(control, codecs::kServerCharSetArgument, qualifier, text,
-                                    status);
+  return KQEncodeKQQualifierStructC(control, kServerCharSetArgument, qualifier, text, status);
 }
 
 KQ_API int KQDecodeKQQualifierStruct(KQControlStruct *control, const char *text,
                                      KQQualifierStruct *qualifier, KQStatusList *status) {
-  return KQDecodeKQQualifierStructC(control, codecs::kServerCharSetArgument, text, qualifier,
-                                    status);
+  return KQDecodeKQQualifierStructC(control, kServerCharSetArgument, text, qualifier, status);
 }
 
 KQ_API int KQEncodeKQAssignStructC(KQControlStruct *control, int charSet,
@@ -258,12 +255,12 @@ KQ_API int KQDecodeKQAssignStructC(KQControlStruct *control, int charSet, const 
 
 KQ_API int KQEncodeKQAssignStruct(KQControlStruct *control, KQAssignStruct *assignment, char **text,
                                   KQStatusList *status) {
-  return KQEncodeKQAssignStructC(control, codecs::kServerCharSetArgument, assignment, text, status);
+  return KQEncodeKQAssignStructC(control, kServerCharSetArgument, assignment, text, status);
 }
 
 KQ_API int KQDecodeKQAssignStruct(KQControlStruct *control, const char *text,
                                   KQAssignStruct *assignment, KQStatusList *status) {
-  return KQDecodeKQAssignStructC(control, codecs::kServerCharSetArgument, text, assignment, status);
+  return KQDecodeKQAssignStructC(control, kServerCharSetArgument, text, assignment, status);
 }
 
 KQ_API int KQEncodeStatusHistory(KQControlStruct *control, const KQStatusHistoryList *list,

@@ -22,11 +22,11 @@
 #include <cstdio>
 #include <mutex>
 
-#include "codecs/codec_session.h"
-#include "codecs/keyword_session.h"
 #include "kq/session.h"
 #include "platform/decode_limits.h"
 #include "platform/locks.h"
+#include "session/core/codec_state.h"
+#include "session/core/remembered_control.h"
 #include "wire/wire_session_view.h"
 
 namespace kq {
@@ -173,9 +173,9 @@ struct SessionContext {
   // of the current server record (see session_wire_view.h).
   wire::WireSessionView wire;
   // The server text codecs' character set and fault description.
-  codecs::CodecSessionState codec;
+  CodecSessionState codec;
   // The control record of the last qualifier load, for keyword values.
-  codecs::RememberedControl rememberedControl;
+  RememberedControl rememberedControl;
   // The server record last looked up; its negotiated version is the one the
   // filters code for.
   ServerRecord *currentServer = nullptr;

@@ -1,12 +1,12 @@
 // What the server text codecs keep in a session: the character set in which
 // counted texts are measured and the description of the last decoding fault.
-#ifndef KQ_CODECS_CODEC_SESSION_H
-#define KQ_CODECS_CODEC_SESSION_H
+#ifndef KQ_SESSION_CORE_CODEC_STATE_H
+#define KQ_SESSION_CORE_CODEC_STATE_H
 
 #include <cstddef>
 #include <cstdint>
 
-namespace kq::codecs {
+namespace kq {
 
 // A description quotes at most 225 characters of the text and adds its
 // words and parentheses: 261 bytes hold any of them.
@@ -25,6 +25,6 @@ struct CodecSessionState {
   char detail[kCodecDetailSize] = {};
 };
 
-}  // namespace kq::codecs
+}  // namespace kq
 
 #endif

@@ -5,14 +5,14 @@
 // The copy holds the caller's password and authentication string: it is
 // overwritten in place when replaced, wiped with the session, read only as
 // a copy taken under its lock, and never recorded or logged.
-#ifndef KQ_CODECS_KEYWORD_SESSION_H
-#define KQ_CODECS_KEYWORD_SESSION_H
+#ifndef KQ_SESSION_CORE_REMEMBERED_CONTROL_H
+#define KQ_SESSION_CORE_REMEMBERED_CONTROL_H
 
 #include <mutex>
 
 #include "kq/session.h"
 
-namespace kq::codecs {
+namespace kq {
 
 class RememberedControl {
  public:
@@ -37,6 +37,6 @@ class RememberedControl {
 // Wipes a control record that held a password.
 void WipeControlCopy(KQControlStruct *copy);
 
-}  // namespace kq::codecs
+}  // namespace kq
 
 #endif

@@ -1,8 +1,8 @@
-#include "codecs/keyword_session.h"
+#include "session/core/remembered_control.h"
 
 #include <cstring>
 
-namespace kq::codecs {
+namespace kq {
 
 void WipeControlCopy(KQControlStruct *copy) {
   explicit_bzero(copy, sizeof *copy);
@@ -31,4 +31,4 @@ void RememberedControl::Wipe() {
   set_ = false;
 }
 
-}  // namespace kq::codecs
+}  // namespace kq
