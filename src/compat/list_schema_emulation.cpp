@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "api/definition/name_lists.h"
 #include "compat/conversion_frame.h"
 #include "kq/definitions.h"
 #include "kq/session.h"
@@ -10,6 +9,7 @@
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
+#include "session/core/session_seams.h"
 #include "session/engine/call_procedure.h"
 #include "session/status/status_list.h"
 #include "wire/wire_filters.h"
@@ -52,11 +52,12 @@ void *EmulateGetListSchemaWithAlias(void *arguments, CLIENT *) {
 
   KQNameList names{};
   KQStatusList status{};
-  const int result = KQGetListSchema(control, request.changedSince, request.number, request.name,
+  const SessionSeams &seams = CurrentSessionSeams();
+  const int result = seams.listForms(control, request.changedSince, request.number, request.name,
                                      &request.ids, nullptr, &names, &status);
   if (result < KQ_MESSAGE_ERROR) {
     CopyControlValues(request.control, reply->control);
-    if (const int failed = api::definition::PackNameList(&names, &reply->formNames))
+    if (const int failed = seams.packNameList(&names, &reply->formNames))
       AddStatus(&reply->status, KQ_MESSAGE_ERROR, failed, nullptr);
   } else {
     MergeStatusLists(&reply->status, &status, &reply->status);

@@ -7,7 +7,7 @@
 
 namespace kq {
 
-// The table the library starts with (src/api/library_seams.cpp).
+// The table the library starts with (src/api/seams/library_seams.cpp).
 extern const SessionSeams kLibrarySessionSeams;
 
 namespace {

@@ -2,10 +2,11 @@
 // them: the encryption provider, call recording, the bulk entry queue, the
 // XML bridge, the connections and call engine that end a session's server
 // sessions, and the call frame that first contact asks a new server's
-// information through.
+// information through, and the form list the version steps serve version 7
+// with.
 //
 // Each entry is one narrow operation. The table the library starts with is
-// assembled where the subsystems meet (src/api/library_seams.cpp), so the
+// assembled where the subsystems meet (src/api/seams/library_seams.cpp), so the
 // session core names none of them; a subsystem not built yet answers there
 // as a library in which it has nothing to do. Tests swap the whole table to
 // watch what the session asks for.
@@ -16,8 +17,10 @@
 
 #include <cstddef>
 
+#include "kq/definitions.h"
 #include "kq/server_info.h"
 #include "kq/session.h"
+#include "kq/wire_types.h"
 #include "session/core/recorded_value.h"
 
 namespace kq {
@@ -77,6 +80,14 @@ struct SessionSeams {
   // the first status, 2 on failure.
   int (*fetchServerInfo)(KQControlStruct *control, const KQServerInfoRequestList &items,
                          KQServerInfoList &result, const CallLockState &lock, KQStatusList *status);
+
+  // The plain form list (the exported call, through the call frame) and the
+  // packing of its names into counted texts, with which the version steps
+  // serve the form list with aliases to servers of version 7.
+  int (*listForms)(KQControlStruct *control, KQTimestamp changedSince, unsigned int formType,
+                   const char *name, KQInternalIdList *fieldIds, KQPropList *properties,
+                   KQNameList *names, KQStatusList *status);
+  int (*packNameList)(const KQNameList *in, KQCountedStringList *out);
 };
 
 // The table in force.

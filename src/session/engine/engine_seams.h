@@ -2,7 +2,7 @@
 // version adapters, the session-key exchange, the encrypted payloads and the
 // request properties. Each entry is one narrow operation. The table the
 // library starts with is assembled where the subsystems meet
-// (src/api/library_seams.cpp), so the engine names none of them; a subsystem
+// (src/api/seams/library_seams.cpp), so the engine names none of them; a subsystem
 // not built yet answers there as a library in which it has nothing to do (no
 // request properties). Tests swap the table to watch the engine. Calls read
 // the table in force without a lock and without copying it: a table once in

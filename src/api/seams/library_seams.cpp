@@ -3,12 +3,14 @@
 // adapters, the key exchange and encrypted envelope, the encryption
 // provider, call recording, the request properties, the bulk entry queue,
 // the XML bridge, the end of server sessions, the call frame for first
-// contact's server information). The session core itself names none of
-// them; it calls through these tables.
+// contact's server information, the form list of the version-7 emulation). The session core itself
+// names none of them; it calls through these tables.
+#include "api/definition/name_lists.h"
 #include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
+#include "kq/definitions.h"
 #include "recording/call_recording.h"
 #include "recording/recording_files.h"
 #include "session/core/provider_context.h"
@@ -51,6 +53,8 @@ extern const SessionSeams kLibrarySessionSeams{
     .endServerSessions = EndSessionsAtTermination,
     .releaseCompatScratch = compat::ReleaseScratchRecords,
     .fetchServerInfo = api::FetchServerInfo,
+    .listForms = KQGetListSchema,
+    .packNameList = api::definition::PackNameList,
 };
 
 }  // namespace kq
