@@ -10,8 +10,8 @@
 #include "platform/message_numbers.h"
 #include "session/connections/network_connections.h"
 #include "session/core/server_list.h"
-#include "session/core/session_lifecycle.h"
 #include "session/first_contact/control_record_builder.h"
+#include "session/lifecycle/session_lifecycle.h"
 
 using namespace kq;
 
@@ -58,19 +58,21 @@ int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bo
 extern "C" {
 
 KQ_API int KQInitialization(KQControlStruct *control, KQStatusList *status) {
-  return CreateSession(control, nullptr, nullptr, true, status);
+  return CreateSession(calls::KQInitialization::kRow, control, nullptr, nullptr, true, status);
 }
 
 KQ_API int KQInitializationWithLogs(KQControlStruct *control, const char *commandFile,
                                     const char *resultsFile, KQBoolean recordInitAndTerm,
                                     KQStatusList *status) {
-  return ReplaceSession(control, commandFile, resultsFile, recordInitAndTerm != 0, status);
+  // Recorded as KQInitialization, as the session's start always is.
+  return ReplaceSession(calls::KQInitialization::kRow, control, commandFile, resultsFile,
+                        recordInitAndTerm != 0, status);
 }
 
 // Termination answers 0 on every way, and records itself only when the
 // session records its start and end.
 KQ_API int KQTermination(KQControlStruct *control, KQStatusList *status) {
-  return TerminateSession(control, status);
+  return TerminateSession(calls::KQTermination::kRow, control, status);
 }
 
 // The callbacks leave the caller's status list as it is.

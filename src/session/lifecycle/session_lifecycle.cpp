@@ -1,4 +1,4 @@
-#include "session/core/session_lifecycle.h"
+#include "session/lifecycle/session_lifecycle.h"
 
 #include "session/core/session_wire_view.h"
 
@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "calls/call_table.h"
 #include "platform/locks.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
@@ -85,8 +84,8 @@ void RpcFree(void *pointer) {
   std::free(pointer);
 }
 
-int CreateSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
-                  bool recordInitAndTerm, KQStatusList *status) {
+int CreateSession(const CallRow &call, KQControlStruct *control, const char *commandFile,
+                  const char *resultsFile, bool recordInitAndTerm, KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   EmptyStatusList(status);
   if (control == nullptr)
@@ -140,8 +139,8 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
     session->recordedControl = control;
     gettimeofday(&session->previousCallEnd, nullptr);
     if (session->recordInitAndTerm) {
-      seams.recordCall(*session, calls::KQInitialization::kRow, nullptr, 0);
-      seams.writeCallResults(*session, calls::KQInitialization::kRow, result, status, nullptr, 0);
+      seams.recordCall(*session, call, nullptr, 0);
+      seams.writeCallResults(*session, call, result, status, nullptr, 0);
     }
   }
   return result;
@@ -151,8 +150,8 @@ int CreateSession(KQControlStruct *control, const char *commandFile, const char 
 
 namespace kq {
 
-int ReplaceSession(KQControlStruct *control, const char *commandFile, const char *resultsFile,
-                   bool recordInitAndTerm, KQStatusList *status) {
+int ReplaceSession(const CallRow &call, KQControlStruct *control, const char *commandFile,
+                   const char *resultsFile, bool recordInitAndTerm, KQStatusList *status) {
   // A session still attached keeps running; only its client address is
   // carried over into the new one.
   char oldClientAddress[kClientAddressSize];
@@ -166,14 +165,14 @@ int ReplaceSession(KQControlStruct *control, const char *commandFile, const char
     }
   }
   if (control != nullptr) control->session = nullptr;
-  int result = CreateSession(control, commandFile, resultsFile, recordInitAndTerm, status);
+  int result = CreateSession(call, control, commandFile, resultsFile, recordInitAndTerm, status);
   if (result < KQ_MESSAGE_ERROR && hadSession)
     std::memcpy(static_cast<SessionContext *>(control->session)->clientAddress, oldClientAddress,
                 sizeof oldClientAddress);
   return result;
 }
 
-int TerminateSession(KQControlStruct *control, KQStatusList *status) {
+int TerminateSession(const CallRow &call, KQControlStruct *control, KQStatusList *status) {
   if (status == nullptr) return 0;
   EmptyStatusList(status);
   // Without a control record there is no record to detach (and none to end
@@ -186,7 +185,7 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   bool recordThis = session->recordingOn && session->recordInitAndTerm;
   if (recordThis) {
     session->recordedControl = control;
-    seams.recordCall(*session, calls::KQTermination::kRow, nullptr, 0);
+    seams.recordCall(*session, call, nullptr, 0);
   }
 
   // No record a call may read goes while the call runs: the calls of other
@@ -206,8 +205,7 @@ int TerminateSession(KQControlStruct *control, KQStatusList *status) {
   WipeControl(privateControl);
   const int result = 0;
 
-  if (recordThis)
-    seams.writeCallResults(*session, calls::KQTermination::kRow, result, status, nullptr, 0);
+  if (recordThis) seams.writeCallResults(*session, call, result, status, nullptr, 0);
 
   if (session->callerManagedSessionIds) {
     platform::ReleaseLock(&session->connectionLock);

@@ -304,7 +304,8 @@ TEST_F(SessionLifecycleTest, TerminationOnAnotherThreadWaitsForTheCallInside) {
     OwnedStatus refused;
     EXPECT_EQ(KQSetUserNameSource(&stale, nullptr, &refused), 3);
     EXPECT_EQ(Entries(refused), kInvalidSession);
-  }).join();
+  })
+      .join();
   // The call inside still has its session, its locks and its records.
   EXPECT_FALSE(ended);
   EXPECT_EQ(session->magic, kSessionContextMagic);
