@@ -37,6 +37,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
+#include "session/connections/server_version_view.h"
 #include "session/core/session_context.h"
 #include "session/core/session_wire_view.h"
 #include "session/first_contact/server_info.h"

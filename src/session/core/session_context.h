@@ -170,7 +170,7 @@ struct SessionContext {
 
   // What the wire filters read of the session: the character sets of the
   // current call, the conversion-suspension counts and the protocol version
-  // of the current server record (see session_wire_view.h).
+  // of the current server record (see connections/server_version_view.h).
   wire::WireSessionView wire;
   // The server text codecs' character set and fault description.
   CodecSessionState codec;

@@ -1,19 +1,9 @@
 #include "session/core/session_wire_view.h"
 
-#include "session/connections/server_records.h"
 #include "session/core/session_context.h"
 
 namespace kq {
 namespace {
-
-// The negotiated version of the session's current server record. A session
-// that has looked up no server yet codes for the newest version, where every
-// server record starts.
-int CurrentServerVersion(const wire::WireSessionView *) {
-  SessionContext *session = CurrentSessionUnchecked();
-  if (session == nullptr || session->currentServer == nullptr) return kNewestProtocolVersion;
-  return session->currentServer->mainVersion;
-}
 
 wire::WireSessionView *CurrentSessionView() {
   SessionContext *session = CurrentSessionUnchecked();
@@ -21,10 +11,6 @@ wire::WireSessionView *CurrentSessionView() {
 }
 
 }  // namespace
-
-void InitSessionWireView(SessionContext *session) {
-  session->wire.serverRpcVersion = CurrentServerVersion;
-}
 
 void InstallSessionWireLookup() {
   wire::SetWireSessionLookup(CurrentSessionView);

@@ -22,9 +22,6 @@ class SuspendByteConversion {
   wire::ScopedByteCount held_;
 };
 
-// Prepares a new session's view (the version of its current server record).
-void InitSessionWireView(SessionContext *session);
-
 // Makes the filters find the thread's current session. Called once when the
 // library is loaded; tests that install a view of their own put this back.
 void InstallSessionWireLookup();

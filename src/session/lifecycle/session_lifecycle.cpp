@@ -1,7 +1,5 @@
 #include "session/lifecycle/session_lifecycle.h"
 
-#include "session/core/session_wire_view.h"
-
 #include <sys/time.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "platform/rpc_runtime.h"
 #include "platform/size_settings.h"
 #include "session/connections/server_records.h"
+#include "session/connections/server_version_view.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
 #include "session/core/session_settings.h"
