@@ -17,7 +17,7 @@
 #include "session/core/session_seams.h"
 #include "session/engine/encrypted_envelope.h"
 #include "session/engine/engine_seams.h"
-#include "session/first_contact/end_server_sessions.h"
+#include "session/lifecycle/end_server_sessions.h"
 #include "session/first_contact/key_exchange.h"
 #include "session/identity/request_properties.h"
 #include "xml/parser_handle.h"

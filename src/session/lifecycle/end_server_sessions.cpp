@@ -1,4 +1,4 @@
-#include "session/first_contact/end_server_sessions.h"
+#include "session/lifecycle/end_server_sessions.h"
 
 #include <openssl/crypto.h>
 
