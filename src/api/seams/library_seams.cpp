@@ -8,6 +8,7 @@
 #include "api/definition/name_lists.h"
 #include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
+#include "calls/call_table.h"
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
 #include "kq/definitions.h"
@@ -17,9 +18,9 @@
 #include "session/core/session_seams.h"
 #include "session/engine/encrypted_envelope.h"
 #include "session/engine/engine_seams.h"
-#include "session/lifecycle/end_server_sessions.h"
 #include "session/first_contact/key_exchange.h"
 #include "session/identity/request_properties.h"
+#include "session/lifecycle/end_server_sessions.h"
 #include "xml/parser_handle.h"
 
 namespace kq {
@@ -55,6 +56,11 @@ extern const SessionSeams kLibrarySessionSeams{
     .fetchServerInfo = api::FetchServerInfo,
     .listForms = KQGetListSchema,
     .packNameList = api::definition::PackNameList,
+    .rows = {.startKeyExchange = &calls::StartKeyExchange::kRow,
+             .finishKeyExchange = &calls::FinishKeyExchange::kRow,
+             .getServerSecurityInfo = &calls::GetServerSecurityInfo::kRow,
+             .setImpersonatedUser = &calls::KQSetImpersonatedUser::kRow,
+             .termination = &calls::KQTermination::kRow},
 };
 
 }  // namespace kq

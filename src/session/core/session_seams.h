@@ -88,6 +88,18 @@ struct SessionSeams {
                    const char *name, KQInternalIdList *fieldIds, KQPropList *properties,
                    KQNameList *names, KQStatusList *status);
   int (*packNameList)(const KQNameList *in, KQCountedStringList *out);
+
+  // The call-table rows (queue, time-out, stub) of the server calls the
+  // session makes on its own behalf: the key exchange, the server's security
+  // information, the end of an impersonation and of a server session. The
+  // table belongs to the exported calls, above the session.
+  struct CallRows {
+    const CallRow *startKeyExchange;
+    const CallRow *finishKeyExchange;
+    const CallRow *getServerSecurityInfo;
+    const CallRow *setImpersonatedUser;
+    const CallRow *termination;
+  } rows;
 };
 
 // The table in force.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "calls/call_table.h"
 #include "crypto/data_cipher.h"
 #include "crypto/encrypted_payload.h"
 #include "crypto/prepared_key.h"
@@ -15,6 +14,7 @@
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
+#include "session/core/session_seams.h"
 #include "session/core/session_wire_view.h"
 #include "session/engine/engine_seams.h"
 #include "session/engine/server_exchange.h"
@@ -218,7 +218,8 @@ int FinishExchange(KQControlStruct &temporary, LoginRecord &login, const ServerS
           EncryptSecret(ProviderContext(temporary), security, secret.bytes, finish, status))
     return encrypted;
 
-  ServerExchange exchange(calls::FinishKeyExchange::kRow, *session, &temporary, status, lock);
+  ServerExchange exchange(*CurrentSessionSeams().rows.finishKeyExchange, *session, &temporary,
+                          status, lock);
   exchange.set_login(&login);
   void *reply;
   {
@@ -252,8 +253,8 @@ int GetServerSecurityInfo(SessionContext &session, KQControlStruct *control, Log
   args.items.numItems = 4;
   args.items.items = items;
   OwnedStatusList callStatus;
-  ServerExchange exchange(calls::GetServerSecurityInfo::kRow, session, control, &callStatus.list,
-                          lock);
+  ServerExchange exchange(*CurrentSessionSeams().rows.getServerSecurityInfo, session, control,
+                          &callStatus.list, lock);
   exchange.set_login(login);
   auto *result = static_cast<ServerInfoResult *>(exchange.Send(&args, nullptr));
   if (result == nullptr) {
@@ -336,7 +337,8 @@ int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, Login
     return AddError(status, static_cast<int>(e));
 
   std::strcpy(temporary.user, kTemporaryUser);
-  ServerExchange exchange(calls::StartKeyExchange::kRow, session, &temporary, status, lock);
+  ServerExchange exchange(*CurrentSessionSeams().rows.startKeyExchange, session, &temporary, status,
+                          lock);
   exchange.set_login(login);
   StartKeyExchangeArgs start{};
   const int built = exchange.BuildControl(&start.control);

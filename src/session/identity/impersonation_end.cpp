@@ -1,9 +1,9 @@
 #include "session/identity/impersonation_end.h"
 
-#include "calls/call_table.h"
 #include "session/connections/server_records.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
+#include "session/core/session_seams.h"
 #include "session/engine/server_exchange.h"
 #include "session/identity/impersonation_records.h"
 #include "session/status/status_list.h"
@@ -18,7 +18,8 @@ constexpr Queue kQueues[] = {Queue::kAdmin, Queue::kFast, Queue::kList};
 bool EndServerSession(SessionContext &session, KQControlStruct *control,
                       const Impersonation &impersonation) {
   OwnedStatusList discarded;
-  ServerExchange exchange(calls::KQSetImpersonatedUser::kRow, session, control, &discarded.list);
+  ServerExchange exchange(*CurrentSessionSeams().rows.setImpersonatedUser, session, control,
+                          &discarded.list);
   EndSessionArgs request{};
   // Without a control record the request is not sent at all.
   if (exchange.BuildControl(&request.control) >= KQ_MESSAGE_ERROR) return false;

@@ -7,7 +7,6 @@
 #include <new>
 #include <vector>
 
-#include "calls/call_table.h"
 #include "platform/message_numbers.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/network_connections.h"
@@ -42,7 +41,7 @@ void EndLoginSessions(SessionContext &session, KQControlStruct *control, int ind
   CopyText(control->authString, sizeof control->authString - 1, login.authentication);
 
   OwnedStatusList status;
-  ServerExchange exchange(calls::KQTermination::kRow, session, control, &status.list);
+  ServerExchange exchange(*CurrentSessionSeams().rows.termination, session, control, &status.list);
   exchange.set_queue(QueueOfConnection(index));
   EndSessionArgs args{};
   exchange.BuildControl(&args.control);
@@ -88,7 +87,7 @@ int EndServerSessions(KQControlStruct *control, KQStatusList *status) {
                             password, status))
       args.control.password = password;
     CopyText(args.user, sizeof args.user - 1, control->user);
-    ServerExchange exchange(calls::KQTermination::kRow, *session, control, status);
+    ServerExchange exchange(*CurrentSessionSeams().rows.termination, *session, control, status);
     exchange.set_queue(Queue::kFast);
     SendEndSession(exchange, args, control->sessionId);
     exchange.Release();
