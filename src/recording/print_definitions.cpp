@@ -292,6 +292,46 @@ void PrintEnumLimits(Out &out, const char *prefix, const KQEnumLimitsStruct &lim
   }
 }
 
+void PrintCharLimits(Out &out, const char *p, const KQCharLimitsStruct &c) {
+  PrefixedInteger(out, p, "   Storage Option:", static_cast<int32_t>(c.storageOption));
+  PrefixedInteger(out, p, "   Length Units:", static_cast<int32_t>(c.lengthUnits));
+  PrefixedInteger(out, p, "   Maximum Length:", static_cast<int32_t>(c.maxLength));
+  PrefixedInteger(out, p, "   Menu Style:", static_cast<int32_t>(c.menuStyle));
+  PrefixedInteger(out, p, "   QBE Match Operation:", static_cast<int32_t>(c.qbeMatchOperation));
+  PrefixedText(out, p, "   Character Menu:", c.charMenu);
+  PrefixedText(out, p, "   Pattern:", c.pattern);
+  PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(c.fullTextOptions));
+}
+
+// The currency lists of the limit are not shown.
+void PrintCurrencyLimits(Out &out, const char *p, const KQCurrencyLimitsStruct &c) {
+  PrefixedText(out, p, "   Low Range :", c.rangeLow);
+  PrefixedText(out, p, "   High Range:", c.rangeHigh);
+  PrefixedInteger(out, p, "   Precision:", c.precision);
+}
+
+void PrintAttachLimits(Out &out, const char *p, const KQAttachLimitsStruct &a) {
+  PrefixedInteger(out, p, "   Maximum Size:", static_cast<int32_t>(a.maxSize));
+  out.Format("%sAttach Type:", p);
+  if (a.attachType == 1)
+    out.Append("EMBEDDED\n");
+  else if (a.attachType == 2)
+    out.Append("LINK\n");
+  else
+    out.Format("<undefined attach type = %u>\n", a.attachType);
+  PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(a.fullTextOptions));
+}
+
+void PrintTableLimits(Out &out, const char *p, const KQTableLimitsStruct &t) {
+  PrefixedText(out, p, "   Schema Name:", t.schema);
+  PrefixedText(out, p, "   Server Name:", t.server);
+  PrintQualifierStruct(out, NarrowChild(p).c_str(), &t.qualifier);
+  PrefixedInteger(out, p, "   Number of Columns:", static_cast<int32_t>(t.numColumns));
+  PrefixedInteger(out, p, "   Max Rows to Retrieve:", static_cast<int32_t>(t.maxRetrieve));
+  PrefixedText(out, p, "   Sample Schema Name:", t.sampleSchema);
+  PrefixedText(out, p, "   Sample Server Name:", t.sampleServer);
+}
+
 }  // namespace
 
 void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruct *limit) {
@@ -310,19 +350,10 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       out.Append("REAL\n");
       PrintRealLimits(out, p, &limit->u.realLimits);
       break;
-    case KQ_DATA_TYPE_CHAR: {
-      const KQCharLimitsStruct &c = limit->u.charLimits;
+    case KQ_DATA_TYPE_CHAR:
       out.Append("CHARACTER\n");
-      PrefixedInteger(out, p, "   Storage Option:", static_cast<int32_t>(c.storageOption));
-      PrefixedInteger(out, p, "   Length Units:", static_cast<int32_t>(c.lengthUnits));
-      PrefixedInteger(out, p, "   Maximum Length:", static_cast<int32_t>(c.maxLength));
-      PrefixedInteger(out, p, "   Menu Style:", static_cast<int32_t>(c.menuStyle));
-      PrefixedInteger(out, p, "   QBE Match Operation:", static_cast<int32_t>(c.qbeMatchOperation));
-      PrefixedText(out, p, "   Character Menu:", c.charMenu);
-      PrefixedText(out, p, "   Pattern:", c.pattern);
-      PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(c.fullTextOptions));
+      PrintCharLimits(out, p, limit->u.charLimits);
       break;
-    }
     case KQ_DATA_TYPE_DIARY:
       out.Append("DIARY\n");
       PrefixedInteger(out, p, "   FullText Options:",
@@ -344,29 +375,14 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
       out.Append("DECIMAL\n");
       PrintDecimalLimits(out, p, &limit->u.decimalLimits);
       break;
-    case KQ_DATA_TYPE_CURRENCY: {
-      // The currency lists of the limit are not shown.
-      const KQCurrencyLimitsStruct &c = limit->u.currencyLimits;
+    case KQ_DATA_TYPE_CURRENCY:
       out.Append("CURRENCY\n");
-      PrefixedText(out, p, "   Low Range :", c.rangeLow);
-      PrefixedText(out, p, "   High Range:", c.rangeHigh);
-      PrefixedInteger(out, p, "   Precision:", c.precision);
+      PrintCurrencyLimits(out, p, limit->u.currencyLimits);
       break;
-    }
-    case KQ_DATA_TYPE_ATTACH: {
-      const KQAttachLimitsStruct &a = limit->u.attachLimits;
+    case KQ_DATA_TYPE_ATTACH:
       out.Append("ATTACHMENT\n");
-      PrefixedInteger(out, p, "   Maximum Size:", static_cast<int32_t>(a.maxSize));
-      out.Format("%sAttach Type:", p);
-      if (a.attachType == 1)
-        out.Append("EMBEDDED\n");
-      else if (a.attachType == 2)
-        out.Append("LINK\n");
-      else
-        out.Format("<undefined attach type = %u>\n", a.attachType);
-      PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(a.fullTextOptions));
+      PrintAttachLimits(out, p, limit->u.attachLimits);
       break;
-    }
     case KQ_DATA_TYPE_DATE:
       out.Append("DATE\n");
       PrintDateLimits(out, p, &limit->u.dateLimits);
@@ -374,18 +390,10 @@ void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruc
     case KQ_DATA_TYPE_TIME_OF_DAY:
       out.Append("TIMEOFDAY\n");
       break;
-    case KQ_DATA_TYPE_TABLE: {
-      const KQTableLimitsStruct &t = limit->u.tableLimits;
+    case KQ_DATA_TYPE_TABLE:
       out.Append("TABLE\n");
-      PrefixedText(out, p, "   Schema Name:", t.schema);
-      PrefixedText(out, p, "   Server Name:", t.server);
-      PrintQualifierStruct(out, NarrowChild(p).c_str(), &t.qualifier);
-      PrefixedInteger(out, p, "   Number of Columns:", static_cast<int32_t>(t.numColumns));
-      PrefixedInteger(out, p, "   Max Rows to Retrieve:", static_cast<int32_t>(t.maxRetrieve));
-      PrefixedText(out, p, "   Sample Schema Name:", t.sampleSchema);
-      PrefixedText(out, p, "   Sample Server Name:", t.sampleServer);
+      PrintTableLimits(out, p, limit->u.tableLimits);
       break;
-    }
     case KQ_DATA_TYPE_COLUMN:
       out.Append("COLUMN\n");
       PrintColumnLimits(out, p, &limit->u.columnLimits);
