@@ -86,8 +86,11 @@
 #define KQAPI_H
 
 #include "kq/admin.h"
+#include "kq/applications.h"
 #include "kq/codecs.h"
+#include "kq/codes.h"
 #include "kq/connections.h"
+#include "kq/containers.h"
 #include "kq/core_types.h"
 #include "kq/crypto.h"
 #include "kq/dates.h"
@@ -96,10 +99,6 @@
 #include "kq/entries.h"
 #include "kq/export.h"
 #include "kq/export_import.h"
-#include "kq/workflow.h"
-#include "kq/containers.h"
-#include "kq/applications.h"
-#include "kq/codes.h"
 #include "kq/heap.h"
 #include "kq/identity.h"
 #include "kq/images.h"
@@ -112,6 +111,7 @@
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
+#include "kq/workflow.h"
 #include "kq/xml.h"
 
 #endif

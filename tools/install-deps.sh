@@ -9,6 +9,7 @@ packages=(
   libssl-dev openssl
   zlib1g-dev
   python3
+  clang-format
   libc-bin libc-dev-bin locales tzdata
 )
 missing=()

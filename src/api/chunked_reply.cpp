@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/message_numbers.h"
 #include "session/connections/network_connections.h"
 #include "session/core/session_context.h"
-#include "platform/message_numbers.h"
 #include "session/status/status_list.h"
 
 namespace kq::api {

@@ -454,8 +454,7 @@ char *CopyCountedText(const char *bytes, std::size_t length) {
 }
 
 int EncodeValueToText(const KQValueStruct *value, int *position, int limit, char *buffer) {
-  if (value == nullptr || position == nullptr || buffer == nullptr)
-    return KQ_ERROR_NULL_ARGUMENT;
+  if (value == nullptr || position == nullptr || buffer == nullptr) return KQ_ERROR_NULL_ARGUMENT;
   // What KQDecodeValueFromText cannot read back is not written, not in part
   // either.
   if (!HasValueBody(value->dataType)) return KQ_ERROR_BAD_DATA_TYPE;
@@ -469,8 +468,7 @@ int EncodeValueToText(const KQValueStruct *value, int *position, int limit, char
 }
 
 int DecodeValueFromText(char **cursor, KQValueStruct *value) {
-  if (cursor == nullptr || *cursor == nullptr || value == nullptr)
-    return KQ_ERROR_NULL_ARGUMENT;
+  if (cursor == nullptr || *cursor == nullptr || value == nullptr) return KQ_ERROR_NULL_ARGUMENT;
   TextCursor reader(*cursor);
   const int result = DecodeValue(CurrentCodecContext(), reader, value);
   *cursor += reader.position() - *cursor;

@@ -62,13 +62,13 @@ struct StepRow {
   int8_t stubVersion;  // the version of the stub the row matches
   RowAction action;
   uint16_t procedure;
-  uint16_t program;          // kConvert, kRecode: index into ConversionPrograms()
-  int32_t status;            // kRefuse
-  ClientStub target;         // the stub of `version` (not for kRefuse)
-  RowCheck check;            // kCheck; kConvert, kRecode: run before the conversion
-  bool unwrapsClientString;  // requests whose control record (at offset 0,
-                             // protocols 7 to 10) loses all of its client
-                             // string but the authentication text
+  uint16_t program;              // kConvert, kRecode: index into ConversionPrograms()
+  int32_t status;                // kRefuse
+  ClientStub target;             // the stub of `version` (not for kRefuse)
+  RowCheck check;                // kCheck; kConvert, kRecode: run before the conversion
+  bool unwrapsClientString;      // requests whose control record (at offset 0,
+                                 // protocols 7 to 10) loses all of its client
+                                 // string but the authentication text
   const RecordRewrite *rewrite;  // kRewrite
 };
 

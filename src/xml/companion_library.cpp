@@ -7,8 +7,8 @@
 #include "platform/config_store.h"
 #include "platform/dynamic_library.h"
 #include "platform/locks.h"
-#include "session/core/global_locks.h"
 #include "platform/message_numbers.h"
+#include "session/core/global_locks.h"
 
 namespace kq::xml {
 namespace {

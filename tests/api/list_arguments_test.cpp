@@ -33,11 +33,10 @@ namespace kq::test {
 namespace {
 
 template <class T>
-concept CountedList =
-    !std::is_same_v<T, KQStatusList> && requires(T list) {
-      list.numItems;
-      list.items;
-    };
+concept CountedList = !std::is_same_v<T, KQStatusList> && requires(T list) {
+  list.numItems;
+  list.items;
+};
 
 KQControlStruct *harnessControl = nullptr;
 bool passedChecks = false;
@@ -63,8 +62,8 @@ KQFieldValueStruct sampleFieldValue{1, {}};
 KQNameType sampleFormName = "f";
 KQNameList sampleForms{1, &sampleFormName};
 KQCharMenuItemStruct sampleMenuItem{"f", {KQ_MENU_ITEM_VALUE, {sampleText}}};
-KQFilterActionStruct sampleFilterAction{5, {.process = sampleText}};  // run a process
-KQActiveLinkActionStruct sampleActiveLinkAction{11, {}};            // commit changes
+KQFilterActionStruct sampleFilterAction{5, {.process = sampleText}};        // run a process
+KQActiveLinkActionStruct sampleActiveLinkAction{11, {}};                    // commit changes
 KQMultiSchemaFuncQueryFromStruct sampleSource{{0, {"f"}}, "", 0, nullptr};  // a form
 KQServerInfoStruct sampleSetting{2, {}};  // an integer setting, given null
 KQFullTextInfoStruct sampleFullTextSetting{1, {}};
@@ -167,7 +166,7 @@ const Preparation kPreparations[] = {
     {"KQSetField", 6, Number<1>},
     {"KQSetField", 7, Number<1>},
     {"KQCreateMultipleFields", 9, OneNumber<1>},  // create modes
-    {"KQGetEntryStatistics", 5, Number<1>},  // the count
+    {"KQGetEntryStatistics", 5, Number<1>},       // the count
 };
 
 // The storage of one argument of type A, made from its type alone: texts
@@ -208,7 +207,8 @@ struct Argument<T *> {
   ~Argument() {
     if (stream != nullptr) std::fclose(stream);
     // A text the call handed back is the caller's to release.
-    if constexpr (std::is_same_v<Pointee, char *>) std::free(*reinterpret_cast<char **>(storage.data()));
+    if constexpr (std::is_same_v<Pointee, char *>)
+      std::free(*reinterpret_cast<char **>(storage.data()));
   }
   Argument(const Argument &) = delete;
   Argument &operator=(const Argument &) = delete;
@@ -269,8 +269,7 @@ bool Run(const char *name, int (*call)(A...), std::size_t target, bool *missing,
   for (const Preparation &preparation : kPreparations)
     if (std::strcmp(preparation.call, name) == 0)
       preparation.prepare(places[preparation.argument - 1]);
-  if (target != SIZE_MAX)
-    ((I == target ? std::get<I>(arguments).MakeMissingArray() : void()), ...);
+  if (target != SIZE_MAX) ((I == target ? std::get<I>(arguments).MakeMissingArray() : void()), ...);
   std::tuple<A...> values{std::get<I>(arguments).get()...};
   passedChecks = false;
   std::apply(call, values);
@@ -287,8 +286,7 @@ bool Run(const char *name, int (*call)(A...), std::size_t target, bool *missing,
 
 template <class R, class... A>
 void Probe(const char *name, R (*call)(A...), Findings &findings) {
-  if constexpr (std::is_same_v<R, int> && sizeof...(A) > 0 &&
-                (IsCountedListPointer<A>() || ...)) {
+  if constexpr (std::is_same_v<R, int> && sizeof...(A) > 0 && (IsCountedListPointer<A>() || ...)) {
     using First = std::tuple_element_t<0, std::tuple<A...>>;
     if constexpr (std::is_same_v<First, KQControlStruct *>) {
       const auto indexes = std::index_sequence_for<A...>{};
@@ -396,28 +394,32 @@ TEST_F(ListArgumentsTest, ListsInsideValuesAndSeveralFieldsAreRefused) {
   };
   const std::vector<std::pair<unsigned, int>> refused{{2, KQ_ERROR_LIST_ARRAY_MISSING}};
   // The list's own status, then the value's (the later error stands first).
-  const std::vector<std::pair<unsigned, int>> refusedValue{
-      {2, KQ_ERROR_BAD_FIELD_VALUE_IN_LIST}, {2, KQ_ERROR_LIST_ARRAY_MISSING}};
+  const std::vector<std::pair<unsigned, int>> refusedValue{{2, KQ_ERROR_BAD_FIELD_VALUE_IN_LIST},
+                                                           {2, KQ_ERROR_LIST_ARRAY_MISSING}};
   std::vector<Case> cases;
   for (KQFieldValueStruct &pair : pairs)
-    cases.push_back({"a value's list", [&](KQStatusList *status) {
+    cases.push_back({"a value's list",
+                     [&](KQStatusList *status) {
                        KQFieldValueList values{1, &pair};
                        return KQCreateEntry(&control_, "f", &values, nullptr, status);
                      },
                      refusedValue});
-  cases.push_back({"the options of several fields", [&](KQStatusList *status) {
+  cases.push_back({"the options of several fields",
+                   [&](KQStatusList *status) {
                      return KQSetMultipleFields(&control_, "f", &fieldIds, nullptr, nullptr,
                                                 &noOptions, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                nullptr, &fieldStatus, status);
+                                                nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, &fieldStatus, status);
                    },
                    refused});
-  cases.push_back({"the optional entry id of a service", [&](KQStatusList *status) {
+  cases.push_back({"the optional entry id of a service",
+                   [&](KQStatusList *status) {
                      return KQServiceEntry(&control_, "f", &noEntryId, &noValues, nullptr, nullptr,
                                            status);
                    },
                    refused});
-  cases.push_back({"a diary to encode", [&](KQStatusList *status) {
+  cases.push_back({"a diary to encode",
+                   [&](KQStatusList *status) {
                      char *text = nullptr;
                      const int result = KQEncodeDiary(&control_, &noDiary, &text, status);
                      EXPECT_EQ(text, nullptr);

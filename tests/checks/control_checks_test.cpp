@@ -106,7 +106,9 @@ TEST_F(ControlChecks, ControlRecordLimitsAreMeasuredAsSent) {
     const Outcome outcome =
         Checked([&](KQStatusList *s) { return CheckControlStruct(&control_, s); });
     ExpectFaults(outcome, c.numbers, c.label);
-    if (!c.numbers.empty()) { EXPECT_EQ(outcome.appended[0], c.appended) << c.label; }
+    if (!c.numbers.empty()) {
+      EXPECT_EQ(outcome.appended[0], c.appended) << c.label;
+    }
   }
 }
 

@@ -267,7 +267,9 @@ TEST(FormFieldChecks, DefaultValues) {
     const Outcome outcome = Checked(
         [&](KQStatusList *s) { return CheckDefaultValue(&v, c.fieldType, 536870913, kBytes, s); });
     ExpectFaults(outcome, c.numbers, c.label);
-    if (!c.numbers.empty()) { EXPECT_EQ(outcome.appended[0], "536870913") << c.label; }
+    if (!c.numbers.empty()) {
+      EXPECT_EQ(outcome.appended[0], "536870913") << c.label;
+    }
   }
   // Several fields: each value against its field's type and id.
   KQValueStruct integer = value(KQ_DATA_TYPE_INTEGER);

@@ -375,7 +375,8 @@ TEST(CharMenuChecks, OtherKinds) {
         Checked([&](KQStatusList *s) { return CheckCharMenu(&menu, false, 0, kBytes, s); });
     ExpectFaults(outcome, c.numbers, c.label);
     if (c.numbers.size() == 2 && c.numbers[1] == KQ_ERROR_BAD_FIELD_ID) {
-      EXPECT_EQ(outcome.appended[1], "0"); }
+      EXPECT_EQ(outcome.appended[1], "0");
+    }
   }
 }
 

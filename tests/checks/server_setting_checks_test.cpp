@@ -33,7 +33,9 @@ TEST(ServerSettingChecks, EveryTagIsClassifiedOnce) {
   }
   for (uint32_t tag = 1; tag <= kLastServerSetting; ++tag) {
     EXPECT_LE(seen[tag], 1) << tag;
-    if (seen[tag] == 0) { EXPECT_EQ(ServerSettingKindOf(tag), ServerSettingKind::kInteger) << tag; }
+    if (seen[tag] == 0) {
+      EXPECT_EQ(ServerSettingKindOf(tag), ServerSettingKind::kInteger) << tag;
+    }
   }
 }
 

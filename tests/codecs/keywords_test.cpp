@@ -32,7 +32,9 @@ TEST(FindKeyword, NamesNumbersAndTheNullKeyword) {
     int keyword = 99;
     EXPECT_EQ(codecs::FindKeyword(row.name, std::strlen(row.name), &keyword), row.found)
         << row.name;
-    if (row.found) { EXPECT_EQ(keyword, row.keyword) << row.name; }
+    if (row.found) {
+      EXPECT_EQ(keyword, row.keyword) << row.name;
+    }
   }
   const std::string longName(255, 'A');
   int keyword = 0;
@@ -59,7 +61,9 @@ class Keywords : public CodecSession {
     EXPECT_EQ(cell, 0);
     Expanded expanded{result != nullptr ? result : "(null)", dataType, result == text,
                       allocated != nullptr};
-    if (allocated != nullptr) { EXPECT_EQ(result, allocated); }
+    if (allocated != nullptr) {
+      EXPECT_EQ(result, allocated);
+    }
     std::free(allocated);
     return expanded;
   }

@@ -153,8 +153,12 @@ TEST_F(QualifierLanguage, TextsGiveTheirTreesOrFaults) {
   for (const Case &row : kCases) {
     const Parsed parsed = Parse(row.text);
     EXPECT_EQ(parsed.result, row.result) << row.text;
-    if (row.tree != nullptr) { EXPECT_EQ(parsed.tree, row.tree) << row.text; }
-    if (row.position >= 0) { EXPECT_EQ(parsed.position, row.position) << row.text; }
+    if (row.tree != nullptr) {
+      EXPECT_EQ(parsed.tree, row.tree) << row.text;
+    }
+    if (row.position >= 0) {
+      EXPECT_EQ(parsed.position, row.position) << row.text;
+    }
   }
 }
 

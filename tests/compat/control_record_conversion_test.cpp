@@ -295,7 +295,9 @@ TEST_F(ControlRecord11To12, UpFromVersion10) {
   test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
     RPCControlStructV11 converted{};
     const int result = ConvertRPCControlStruct10To11(&source, &converted);
-    if (result != 0) { EXPECT_EQ(result, 300); }
+    if (result != 0) {
+      EXPECT_EQ(result, 300);
+    }
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &converted);
     EXPECT_EQ(scope.live(), 0u);
   });

@@ -176,8 +176,8 @@ TEST(ConversionFrame, StepsWithoutAdaptersMapIdenticalRecordsOnly) {
     CallContext context{c.stub, &session};
     int record = 0;
     // Every step has its table now: the mapping is asked for directly.
-    void *out = c.arguments ? MapArguments(c.step, context, &record)
-                            : MapResult(c.step, context, &record);
+    void *out =
+        c.arguments ? MapArguments(c.step, context, &record) : MapResult(c.step, context, &record);
     EXPECT_EQ(context.currentStub, c.expected);
     if (c.expected == ConversionErrorStub) {
       EXPECT_EQ(out, &context.conversionError);
@@ -222,8 +222,8 @@ int RefuseCurrency(const void *record) {
 
 TEST(ConversionFrame, CheckRowsMapOrRefuse) {
   SessionContext session;
-  const StepRow row{Direction::kArguments, 8,    9, RowAction::kCheck, 1, 0, 0, kqgetentry_8,
-                    RefuseCurrency,        false,        nullptr};
+  const StepRow row{Direction::kArguments, 8,     9,      RowAction::kCheck, 1, 0, 0, kqgetentry_8,
+                    RefuseCurrency,        false, nullptr};
   KQFieldValueStruct item{};
   KQFieldValueList values{1, &item};
   CallContext passing{kqgetentry_9, &session};

@@ -29,7 +29,8 @@ using test::Record;
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
   std::vector<uint8_t> bytes;
   for (uint32_t word : words)
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(word >> shift));
   return bytes;
 }
 
@@ -109,7 +110,9 @@ TEST_F(ToVersion7, CharMenuOfEachKindGoesDown) {
   const Case cases[] = {
       {0, [](KQCharMenuStructV8 &) {}, [](const KQCharMenuStructV7 &) {}},
       {1,
-       [&](KQCharMenuStructV8 &m) { m.u.menuList = KQCharMenuListV8{2, items}; },
+       [&](KQCharMenuStructV8 &m) {
+         m.u.menuList = KQCharMenuListV8{2, items};
+       },
        [&](const KQCharMenuStructV7 &m) {
          ASSERT_EQ(m.u.menuList.numItems, 2u);
          EXPECT_EQ(std::string(m.u.menuList.items[0].label), std::string(30, 'L'));
@@ -135,7 +138,10 @@ TEST_F(ToVersion7, CharMenuOfEachKindGoesDown) {
          EXPECT_EQ(m.u.menuQuery.valueField, 20u);
          EXPECT_EQ(m.u.menuQuery.sortOnLabel, 1);
        }},
-      {3, [&](KQCharMenuStructV8 &m) { m.u.menuFile = KQCharMenuFileStruct{1, file}; },
+      {3,
+       [&](KQCharMenuStructV8 &m) {
+         m.u.menuFile = KQCharMenuFileStruct{1, file};
+       },
        [](const KQCharMenuStructV7 &m) {
          EXPECT_EQ(m.u.menuFile.fileLocation, 1u);
          EXPECT_STREQ(m.u.menuFile.filename, "/menus/prio");
@@ -291,12 +297,20 @@ TEST_F(ToVersion7, FieldLimitOfEachDataTypeGoesDown) {
   const auto none = [](const KQFieldLimitStructV7 &) {};
   const Case cases[] = {
       {0, nothing, 0, none},
-      {2, [](KQFieldLimitStructV8 &l) { l.u.intLimits = KQIntegerLimitsStruct{-5, 5}; }, 0,
+      {2,
+       [](KQFieldLimitStructV8 &l) {
+         l.u.intLimits = KQIntegerLimitsStruct{-5, 5};
+       },
+       0,
        [](const KQFieldLimitStructV7 &l) {
          EXPECT_EQ(l.u.intLimits.x, -5);
          EXPECT_EQ(l.u.intLimits.y, 5);
        }},
-      {3, [](KQFieldLimitStructV8 &l) { l.u.realLimits = KQRealLimitsStruct{0.5, 2.5, 3}; }, 0,
+      {3,
+       [](KQFieldLimitStructV8 &l) {
+         l.u.realLimits = KQRealLimitsStruct{0.5, 2.5, 3};
+       },
+       0,
        [](const KQFieldLimitStructV7 &l) {
          EXPECT_EQ(l.u.realLimits.rangeHigh, 2.5);
          EXPECT_EQ(l.u.realLimits.precision, 3);
@@ -344,14 +358,19 @@ TEST_F(ToVersion7, FieldLimitOfEachDataTypeGoesDown) {
       {7, nothing, 0, none},
       {9, nothing, 0, none},
       {10,
-       [&](KQFieldLimitStructV8 &l) { l.u.decimalLimits = KQDecimalLimitsStruct{low, high, 2}; },
+       [&](KQFieldLimitStructV8 &l) {
+         l.u.decimalLimits = KQDecimalLimitsStruct{low, high, 2};
+       },
        0,
        [](const KQFieldLimitStructV7 &l) {
          EXPECT_STREQ(l.u.decimalLimits.rangeLow, "1.5");
          EXPECT_EQ(l.u.decimalLimits.precision, 2);
        }},
-      {11, [](KQFieldLimitStructV8 &l) { l.u.attachLimits = KQStatHistoryValue{1000, 1}; }, 0,
-       [](const KQFieldLimitStructV7 &l) { EXPECT_EQ(l.u.attachLimits.enumVal, 1000u); }},
+      {11,
+       [](KQFieldLimitStructV8 &l) {
+         l.u.attachLimits = KQStatHistoryValue{1000, 1};
+       },
+       0, [](const KQFieldLimitStructV7 &l) { EXPECT_EQ(l.u.attachLimits.enumVal, 1000u); }},
       {33,
        [](KQFieldLimitStructV8 &l) {
          l.u.tableLimits.numColumns = 4;
@@ -366,7 +385,10 @@ TEST_F(ToVersion7, FieldLimitOfEachDataTypeGoesDown) {
          EXPECT_EQ(std::string(l.u.tableLimits.schema), std::string(30, 't'));
          EXPECT_STREQ(l.u.tableLimits.server, "srv");
        }},
-      {34, [](KQFieldLimitStructV8 &l) { l.u.columnLimits = KQColumnLimitsStruct{5, 6, 7, 8}; },
+      {34,
+       [](KQFieldLimitStructV8 &l) {
+         l.u.columnLimits = KQColumnLimitsStruct{5, 6, 7, 8};
+       },
        0,
        [](const KQFieldLimitStructV7 &l) {
          EXPECT_EQ(l.u.columnLimits.parent, 5u);
@@ -656,9 +678,9 @@ TEST_F(ToVersion7, ContainerOwnerListsBecomeOneOwner) {
     if (cases[i].setName == nullptr) {
       EXPECT_EQ(created, nullptr);
       EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
-      EXPECT_EQ((Down<GetListContainerArgsV7>(kqgetlistcontainer_8, kqgetlistcontainer_7,
-                                              &listing)),
-                nullptr);
+      EXPECT_EQ(
+          (Down<GetListContainerArgsV7>(kqgetlistcontainer_8, kqgetlistcontainer_7, &listing)),
+          nullptr);
       EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
       continue;
     }

@@ -15,10 +15,10 @@
 
 #include "compat/step_tables.h"
 #include "compat_fixture.h"
+#include "crypto/password_scrambler.h"
 #include "kq/admin.h"
 #include "kq/definitions.h"
 #include "kq/structure_memory.h"
-#include "crypto/password_scrambler.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "server/older_layouts.h"
@@ -282,13 +282,13 @@ void OlderServerTest::StepDownFromTheNextVersion() {
   EXPECT_EQ(server_.Calls().back().arguments, known);
 }
 
-#define KQ_OLDER_SERVER_TEST(version)                                          \
-  using ServerOfVersion##version = ServerOfVersion<version>;                   \
-  TEST_F(ServerOfVersion##version, EachGroupGoesOutInItsLayout) {              \
-    RunRepresentatives();                                                      \
-  }                                                                            \
+#define KQ_OLDER_SERVER_TEST(version)                                         \
+  using ServerOfVersion##version = ServerOfVersion<version>;                  \
+  TEST_F(ServerOfVersion##version, EachGroupGoesOutInItsLayout) {             \
+    RunRepresentatives();                                                     \
+  }                                                                           \
   TEST_F(ServerOfVersion##version, ACallAtTheNextVersionRunsAgainAtThisOne) { \
-    StepDownFromTheNextVersion();                                              \
+    StepDownFromTheNextVersion();                                             \
   }
 
 KQ_OLDER_SERVER_TEST(19)
@@ -653,7 +653,8 @@ TEST_F(ServerOfVersion7, FormsLeftOutOfAFilterAreReported) {
   received.clear();
   ServeInOlderLayouts(server_, KQSETFILTER, [](uint32_t version, const void *arguments, void *) {
     ASSERT_EQ(version, 7u);
-    const KQAccessNameList *forms = static_cast<const SetFilterArgsV7 *>(arguments)->forms.u.schemaList;
+    const KQAccessNameList *forms =
+        static_cast<const SetFilterArgsV7 *>(arguments)->forms.u.schemaList;
     for (uint32_t i = 0; forms != nullptr && i < forms->numItems; ++i)
       received.emplace_back(forms->items[i]);
   });

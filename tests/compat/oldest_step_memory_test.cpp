@@ -89,9 +89,8 @@ TEST(OldestStepMemory, EveryFailedAllocationLeavesTheCallersRecordsAsTheyWere) {
   const std::vector<const StepRow *> rows = OldestStepRows();
   ASSERT_FALSE(rows.empty());
   for (const StepRow *row : rows) {
-    SCOPED_TRACE(testing::Message()
-                 << FindStubByProcedure(row->procedure, row->stubVersion)->name
-                 << (row->direction == Direction::kArguments ? " down" : " up"));
+    SCOPED_TRACE(testing::Message() << FindStubByProcedure(row->procedure, row->stubVersion)->name
+                                    << (row->direction == Direction::kArguments ? " down" : " up"));
     for (uint32_t seed : kSeeds) {
       SCOPED_TRACE(testing::Message() << "seed " << seed);
       bool reached = false;

@@ -50,7 +50,9 @@ TEST_F(StepSeven, ObjectNamesFitOrRefuseTheCall) {
     entry.form = name.data();
     Chain down = Down(kqgetentry_20, &entry, 7);
     EXPECT_EQ(down.stub, c.sent ? kqgetentry_7 : ConversionErrorStub);
-    if (!c.sent) { EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER); }
+    if (!c.sent) {
+      EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+    }
     // An escalation deleted by name: the same.
     DeleteObjectArgs escalation{};
     escalation.name = name.data();
@@ -67,8 +69,8 @@ TEST_F(StepSeven, ObjectNamesFitOrRefuseTheCall) {
       const auto *sent = static_cast<ValidateFormCacheArgsV7 *>(down.record);
       EXPECT_EQ(std::string(sent->formName), c.name);
       EXPECT_EQ(sent->firstCacheTime, 11);
-      EXPECT_FALSE(test::Encoded(test::Layout("ValidateFormCacheArgsV7").filter,
-                                 down.record).empty());
+      EXPECT_FALSE(
+          test::Encoded(test::Layout("ValidateFormCacheArgsV7").filter, down.record).empty());
     }
     // The caller's records are as they were.
     EXPECT_EQ(std::string(entry.form), c.name);
@@ -173,7 +175,6 @@ TEST_F(StepSeven, NameListsInRepliesWiden) {
   Release(up);
 }
 
-
 // ---- qualifiers, assignments and actions
 
 // A condition version 7 cannot express refuses the call; it is never sent
@@ -204,8 +205,10 @@ TEST_F(StepSeven, QualifiersVersion7CannotExpressAreRefused) {
     if (c.tag == 2) relation.right.u.value.dataType = KQ_DATA_TYPE_INTEGER;
     KQQualifierStruct qualifier{};
     qualifier.operation = c.operation;
-    if (c.operation == 4) qualifier.u.relOp = &relation;
-    else qualifier.u.id = 7;
+    if (c.operation == 4)
+      qualifier.u.relOp = &relation;
+    else
+      qualifier.u.id = 7;
     GetListEntryArgs request{};
     request.form = form;
     request.qualifier = qualifier;
@@ -263,8 +266,7 @@ TEST_F(StepSeven, NegationAndQueriesInAQualifier) {
   // Nested names are cut at a character, never refused.
   EXPECT_EQ(std::string(sent->qualifier.u.andor.right->u.relOp->right.u.queryValue->formName),
             std::string(28, 'q'));
-  EXPECT_FALSE(
-      test::Encoded(test::Layout("GetEntryStatisticsArgsV7").filter, down.record).empty());
+  EXPECT_FALSE(test::Encoded(test::Layout("GetEntryStatisticsArgsV7").filter, down.record).empty());
   EXPECT_EQ(test::Encoded(test::Layout("GetEntryStatisticsArgs").filter, &request), before);
 }
 

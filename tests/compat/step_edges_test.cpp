@@ -736,7 +736,9 @@ TEST_F(StepEdges, StubsOfOtherVersions) {
     Record request(4096);
     const Chain down = Down(c.stub, request.get(), c.version);
     EXPECT_EQ(down.stub, c.expected);
-    if (c.expected == ConversionErrorStub) { EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER); }
+    if (c.expected == ConversionErrorStub) {
+      EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+    }
   }
   // ConversionErrorStub passes every step.
   int cell = 0;

@@ -44,7 +44,9 @@ TEST(StepTables, EveryStubHasOneRowAtEachStepItCrosses) {
   const StepRow *rows = StepRows(&rowCount);
   for (std::size_t i = 0; i < rowCount; ++i) {
     ASSERT_NE(SourceStub(rows[i]), nullptr) << rows[i].procedure;
-    if (i > 0) { EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice"; }
+    if (i > 0) {
+      EXPECT_LT(Key(rows[i - 1]), Key(rows[i])) << "rows out of order or twice";
+    }
     EXPECT_EQ(FindStepRow(rows[i].direction, rows[i].version, *SourceStub(rows[i])), &rows[i]);
     if (rows[i].action == RowAction::kKeep) {
       EXPECT_EQ(rows[i].target, nullptr);

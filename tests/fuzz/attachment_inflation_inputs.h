@@ -45,8 +45,8 @@ inline int32_t ReadSigned(const uint8_t *bytes) {
 }
 
 struct AttachmentOutcome {
-  int result = -1;            // of InflateAttachmentValues, -1 for a short input
-  bool withinBounds = true;   // the checks above held
+  int result = -1;           // of InflateAttachmentValues, -1 for a short input
+  bool withinBounds = true;  // the checks above held
 };
 
 inline AttachmentOutcome AttachmentInflationInput(const uint8_t *data, size_t size) {

@@ -18,7 +18,7 @@ namespace {
 const std::string &ConfigPath() {
   static const std::string path = [] {
     std::string pattern = std::filesystem::is_directory("/dev/shm") ? "/dev/shm/kq_config_XXXXXX"
-                                                                   : "/tmp/kq_config_XXXXXX";
+                                                                    : "/tmp/kq_config_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     static const std::string folder = pattern;
     std::atexit([] { std::filesystem::remove_all(folder); });

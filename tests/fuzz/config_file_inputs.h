@@ -25,8 +25,8 @@
 namespace kq::fuzz {
 
 struct ConfigFileOutcome {
-  bool written = false;     // the value was written
-  bool consistent = true;   // the checks above held
+  bool written = false;    // the value was written
+  bool consistent = true;  // the checks above held
 };
 
 inline ConfigFileOutcome ConfigFileInput(const std::string &path, const uint8_t *data,

@@ -15,11 +15,11 @@
 #include "codec_inputs.h"
 #include "download_inputs.h"
 #include "entry_list_inputs.h"
+#include "fuzz_inputs.h"
 #include "keyword_expansion_inputs.h"
+#include "platform/compression.h"
 #include "qualifier_fields_inputs.h"
 #include "qualifier_language_inputs.h"
-#include "fuzz_inputs.h"
-#include "platform/compression.h"
 #include "reply_records_inputs.h"
 
 namespace {
@@ -225,7 +225,8 @@ int main(int argc, char **argv) {
   const std::filesystem::path replyRecords = root / "reply_records";
   std::filesystem::create_directories(replyRecords);
   const auto putWord = [](std::vector<uint8_t> &bytes, uint32_t word) {
-    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(word >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      bytes.push_back(static_cast<uint8_t>(word >> shift));
   };
   size_t replySeeds = 0;
   for (size_t index = 0; index < kq::wire::kLayoutCount; ++index) {
@@ -274,8 +275,8 @@ int main(int argc, char **argv) {
     std::string bytes;
   } attachmentSeeds[] = {
       {"compressed-here", 6, static_cast<uint32_t>(content.size()), 0, content},
-      {"stream", 6, static_cast<uint32_t>(content.size()),
-       static_cast<uint32_t>(stream.size()), stream},
+      {"stream", 6, static_cast<uint32_t>(content.size()), static_cast<uint32_t>(stream.size()),
+       stream},
       {"stream-unannounced", 2, 0, static_cast<uint32_t>(stream.size()), stream},
       {"stream-announced-short", 6, 10, static_cast<uint32_t>(stream.size()), stream},
       {"raw", 6, 4, 4, "abcd"},

@@ -37,8 +37,8 @@ inline KeywordExpansion ExpandForFuzzing(const codecs::KeywordContext &context,
   uint32_t dataType = 0xEEEEu;
   char *allocated = reinterpret_cast<char *>(&dataType);  // overwritten by the call
   int statusCell = 0;
-  const char *result = codecs::ExpandKeywords(context, work, text.c_str(), &dataType, mode,
-                                              &allocated, &statusCell);
+  const char *result =
+      codecs::ExpandKeywords(context, work, text.c_str(), &dataType, mode, &allocated, &statusCell);
   KeywordExpansion out;
   if (result == nullptr) std::abort();
   if (result == text.c_str()) {

@@ -136,9 +136,9 @@ inline int QualifierFieldsInput(const uint8_t *data, size_t size) {
     }
     KQDisplayInstanceList display = FuzzDisplay(choices, label);
     ++table.count;
-    loaded = api::FillFormFieldEntry(table.entries[index], id,
-                                     api::FieldDescription{name.c_str(), dataType, &limit, &display},
-                                     kFuzzChosenView);
+    loaded = api::FillFormFieldEntry(
+        table.entries[index], id, api::FieldDescription{name.c_str(), dataType, &limit, &display},
+        kFuzzChosenView);
     // What the entry did not take over stays the caller's.
     FreeKQDisplayInstanceList(&display, 0);
   }
@@ -152,8 +152,8 @@ inline int QualifierFieldsInput(const uint8_t *data, size_t size) {
     KQQualifierStruct tree{};
     int position = -1;
     int keywordCell = 0;
-    result = codecs::ParseQualifierText(nullptr, form, text.c_str(), &tree, &position,
-                                        &keywordCell);
+    result =
+        codecs::ParseQualifierText(nullptr, form, text.c_str(), &tree, &position, &keywordCell);
     if (position < 0 || static_cast<size_t>(position) > std::strlen(text.c_str())) std::abort();
     if (result == 0 && tree.operation != codecs::kConditionNone) CheckCondition(&tree);
     char where[codecs::kParseErrorTextSize];

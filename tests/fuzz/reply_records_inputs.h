@@ -77,8 +77,8 @@ inline ReplyRecordsOutcome ReplyRecordsInput(const uint8_t *data, size_t size) {
     rpc::CallStream reader;
     rpc_err error{};
     if (reader.Open(ends[0]))
-      outcome.status = reader.Receive(kReplyXid, layout.filter, record.get(),
-                                      rpc::Deadline::After(5), &error);
+      outcome.status =
+          reader.Receive(kReplyXid, layout.filter, record.get(), rpc::Deadline::After(5), &error);
   }
   outcome.decoded = outcome.status == RPC_SUCCESS;
   xdr::FreeDecoded(layout.filter, record.get());

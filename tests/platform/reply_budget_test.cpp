@@ -35,7 +35,9 @@ TEST(ReplyBudget, SixtyFourBytesForEachByteReceivedAndTheAllowance) {
     ReplyBudget::Excess excess;
   } cases[] = {
       {"the allowance before any byte", 1000, {{0, kAllowance, true}}, ReplyBudget::Excess::kNone},
-      {"a byte past the allowance", 1000, {{0, kAllowance, true}, {0, 1, false}},
+      {"a byte past the allowance",
+       1000,
+       {{0, kAllowance, true}, {0, 1, false}},
        ReplyBudget::Excess::kMemory},
       {"what arrived raises it",
        1 << 20,
@@ -45,7 +47,9 @@ TEST(ReplyBudget, SixtyFourBytesForEachByteReceivedAndTheAllowance) {
        1 << 20,
        {{0, kAllowance + 1, false}, {1 << 20, 1, false}},
        ReplyBudget::Excess::kMemory},
-      {"bytes past the reply limit", 100, {{100, 1, true}, {1, 1, false}},
+      {"bytes past the reply limit",
+       100,
+       {{100, 1, true}, {1, 1, false}},
        ReplyBudget::Excess::kReplyBytes},
   };
   for (const auto &c : cases) {
@@ -105,11 +109,14 @@ TEST(ReplyBudget, ManySmallElementsOfLargeRecordsAreRefusedAtOnce) {
     std::optional<ScopedReplyBudget> current;
     if (outer) current.emplace(call);
     KQCompoundSchemaList list{};
-    EXPECT_FALSE(xdr::DecodeBuffer(filter, &list, bytes.data(), static_cast<uint32_t>(bytes.size())));
+    EXPECT_FALSE(
+        xdr::DecodeBuffer(filter, &list, bytes.data(), static_cast<uint32_t>(bytes.size())));
     xdr::FreeDecoded(filter, &list);
     EXPECT_EQ(allocations.live(), 0u);
     EXPECT_LE(allocations.largest(), kPerByte * bytes.size() + kAllowance);
-    if (outer) { EXPECT_EQ(call.excess(), ReplyBudget::Excess::kMemory); }
+    if (outer) {
+      EXPECT_EQ(call.excess(), ReplyBudget::Excess::kMemory);
+    }
   }
 }
 
@@ -144,7 +151,8 @@ TEST(ReplyBudget, RecordStreamsAreGivenUpWhileTheReplyArrives) {
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.budget.excess(), c.excess);
     if (c.excess == ReplyBudget::Excess::kMemory) {
-      EXPECT_LT(outcome.budget.received(), results) << "given up before the reply's end"; }
+      EXPECT_LT(outcome.budget.received(), results) << "given up before the reply's end";
+    }
   }
 }
 

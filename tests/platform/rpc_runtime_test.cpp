@@ -1,8 +1,8 @@
 // The RPC runtime layer against the loopback server: clients through the port
 // mapper and by direct port, creation errors, calls, the server's scripted
 // faults as the caller sees them, and runtime contexts.
-#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
+#include "platform/reply_budget.h"
 #include "platform/xdr_runtime.h"
 #include "server/loopback_server.h"
 #include "support/counting_allocator.h"
@@ -17,8 +17,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -27,7 +27,9 @@ namespace {
 
 // The empty argument and result of the null procedure, in the coder shape
 // the client calls take (xdr_void is declared without parameters).
-bool_t CodeNothing(XDR *, void *) { return TRUE; }
+bool_t CodeNothing(XDR *, void *) {
+  return TRUE;
+}
 
 using test::Fault;
 using test::FaultKind;
@@ -63,7 +65,8 @@ class RpcRuntime : public ::testing::Test {
         kListProcedure,
         test::TypedHandler<int32_t, IntList>(
             kLong, kIntList, [this](const test::ReceivedCall &, const int32_t &in, IntList &out) {
-              for (uint32_t i = 0; i < kListLength; ++i) list_items_[i] = in + static_cast<int32_t>(i);
+              for (uint32_t i = 0; i < kListLength; ++i)
+                list_items_[i] = in + static_cast<int32_t>(i);
               out = {list_items_, kListLength};
             }));
   }
@@ -411,7 +414,9 @@ TEST_F(RpcRuntime, WholeCallEndsByTheTimeout) {
     server_.ScriptFault(fault);
     CLIENT *client = Connect();
     ASSERT_NE(client, nullptr);
-    if (slow.handle_timeout != 0) { ASSERT_TRUE(SetTimeout(client, slow.handle_timeout)); }
+    if (slow.handle_timeout != 0) {
+      ASSERT_TRUE(SetTimeout(client, slow.handle_timeout));
+    }
     int32_t argument = 9;
     int32_t result = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -51,8 +51,7 @@ TEST(SizeSettings, EnvironmentThenConfigurationThenDefault) {
       {"stored", nullptr, "1000", 1000},
       {"environment over stored", "2000", "1000", 2000},
       {"an empty environment leaves the stored", "", "1000", 1000},
-      {"an environment that is no number: the default", "many", "1000",
-       limits::kDefaultReplyLimit},
+      {"an environment that is no number: the default", "many", "1000", limits::kDefaultReplyLimit},
       {"a stored value that is no number: the default", nullptr, "0", limits::kDefaultReplyLimit},
   };
   for (const auto &c : cases) {

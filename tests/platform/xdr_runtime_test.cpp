@@ -334,7 +334,9 @@ TEST(XdrRuntime, HostileInputFailsWithoutLargeAllocation) {
         EXPECT_FALSE(decode(stream.get()));
       }
       EXPECT_LE(allocations.largest(), size_t{limits::kMaxAllocationAhead} + 1);
-      if (!record_stream) { EXPECT_LE(allocations.largest(), hostile.wire.size() * 8); }
+      if (!record_stream) {
+        EXPECT_LE(allocations.largest(), hostile.wire.size() * 8);
+      }
       Free(decode);
       EXPECT_EQ(allocations.live(), 0u);
     }

@@ -54,10 +54,16 @@ TEST(WrappedList, BreaksBeforeTheWidthWithACommaAndTheContinuation) {
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_LE(lines[i].size(), 78u) << i << ": " << lines[i];
-    if (i + 1 < lines.size()) { EXPECT_EQ(lines[i].back(), ',') << i; }
-    if (i > 0) { EXPECT_EQ(lines[i].rfind("   ", 0), 0u) << i; }
+    if (i + 1 < lines.size()) {
+      EXPECT_EQ(lines[i].back(), ',') << i;
+    }
+    if (i > 0) {
+      EXPECT_EQ(lines[i].rfind("   ", 0), 0u) << i;
+    }
     // The next element would not have fitted on this line.
-    if (i + 1 < lines.size()) { EXPECT_GE(lines[i].size() + 1 + 5, 78u) << i << ": " << lines[i]; }
+    if (i + 1 < lines.size()) {
+      EXPECT_GE(lines[i].size() + 1 + 5, 78u) << i << ": " << lines[i];
+    }
     joined += i == 0 ? lines[i].substr(22) : " " + lines[i].substr(3);
   }
   std::string expected;

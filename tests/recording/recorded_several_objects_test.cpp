@@ -466,14 +466,17 @@ TEST_F(RecordedSeveralObjectsTest, EachPartUnderItsLabel) {
 // the server fails still shows every part asked for, cleared.
 TEST_F(RecordedSeveralObjectsTest, OneImageShowsItsDiaryDecodedWhateverTheResult) {
   ASSERT_NO_FATAL_FAILURE(Open("pw"));
-  static char diary[] = "100\x04" "Ann\x04" "first\x03";
-  admin_->Answer<ObjectNameArgs, GetImageResult>(
-      kImage, [](const ObjectNameArgs &, GetImageResult &reply) {
-        reply.imageType = const_cast<char *>("png");
-        reply.imageTypeLength = 4;
-        reply.changeDiary = diary;
-        reply.changeDiaryLength = sizeof diary;
-      });
+  static char diary[] =
+      "100\x04"
+      "Ann\x04"
+      "first\x03";
+  admin_->Answer<ObjectNameArgs, GetImageResult>(kImage,
+                                                 [](const ObjectNameArgs &, GetImageResult &reply) {
+                                                   reply.imageType = const_cast<char *>("png");
+                                                   reply.imageTypeLength = 4;
+                                                   reply.changeDiary = diary;
+                                                   reply.changeDiaryLength = sizeof diary;
+                                                 });
   for (int failing : {0, 1}) {
     if (failing == 1) admin_->SetStatuses(kImage, {{KQ_MESSAGE_ERROR, 8001, ""}});
     char *type = nullptr;

@@ -144,10 +144,9 @@ TEST_F(RecordedWorkflowTest, MatchesTheGoldenFiles) {
     colour.value.dataType = KQ_DATA_TYPE_CHAR;
     colour.value.u.charVal = const_cast<char *>("blue");
     KQPropList properties{1, &colour};
-    EXPECT_EQ(KQCreateFilter(&control_, "Route", 10, &orders.connect, 3, 1,
-                             &statusIsOne.qualifier, &ifList, &elseList, "routes orders", "Demo",
-                             nullptr, &properties, 1, "OnError",
-                             nullptr, &status),
+    EXPECT_EQ(KQCreateFilter(&control_, "Route", 10, &orders.connect, 3, 1, &statusIsOne.qualifier,
+                             &ifList, &elseList, "routes orders", "Demo", nullptr, &properties, 1,
+                             "OnError", nullptr, &status),
               0);
 
     WorkflowOut read;
@@ -181,29 +180,28 @@ TEST_F(RecordedWorkflowTest, MatchesTheGoldenFiles) {
     KQInternalId groupIds[] = {0, 3};
     KQInternalIdList groups{2, groupIds};
     KQInternalId button = 536870920;
-    EXPECT_EQ(KQCreateActiveLink(&control_, "Close", 5, &orders.connect, &groups, 2, &button,
-                                 nullptr, 1, &statusIsOne.qualifier, &ifList, &elseList,
-                                 "closes an order", "Demo", nullptr, nullptr, 0, nullptr, nullptr,
-                                 &status),
-              0);
+    EXPECT_EQ(
+        KQCreateActiveLink(&control_, "Close", 5, &orders.connect, &groups, 2, &button, nullptr, 1,
+                           &statusIsOne.qualifier, &ifList, &elseList, "closes an order", "Demo",
+                           nullptr, nullptr, 0, nullptr, nullptr, &status),
+        0);
 
     WorkflowOut read;
     EXPECT_EQ(KQGetActiveLink(&control_, "Close", &read.order, &read.forms, &read.assignedGroups,
-                              &read.groups, &read.executeMask, &read.controlField,
-                              &read.focusField, &read.enable, &read.query, &read.linkIf,
-                              &read.linkElse, &read.help, &read.changed, read.owner,
-                              read.lastChanged, nullptr, &read.properties, &read.errorOptions,
-                              read.errorName, &status),
+                              &read.groups, &read.executeMask, &read.controlField, &read.focusField,
+                              &read.enable, &read.query, &read.linkIf, &read.linkElse, &read.help,
+                              &read.changed, read.owner, read.lastChanged, nullptr,
+                              &read.properties, &read.errorOptions, read.errorName, &status),
               0);
 
     KQInternalId oneGroup = 3;
     KQInternalIdList newGroups{1, &oneGroup};
     unsigned int executeMask = 1;
-    EXPECT_EQ(KQSetActiveLink(&control_, "Close", nullptr, nullptr, nullptr, &newGroups,
-                              &executeMask, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              &status),
-              0);
+    EXPECT_EQ(
+        KQSetActiveLink(&control_, "Close", nullptr, nullptr, nullptr, &newGroups, &executeMask,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr, nullptr, &status),
+        0);
     EXPECT_EQ(KQDeleteActiveLink(&control_, "Close", 0, nullptr, &status), 0);
   }
 
@@ -246,10 +244,10 @@ TEST_F(RecordedWorkflowTest, MatchesTheGoldenFiles) {
                              read.lastChanged, nullptr, &read.properties, &status),
               0);
 
-    EXPECT_EQ(KQSetContainer(&control_, "Desk", nullptr, nullptr, nullptr, nullptr, "Desk kit",
-                             nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
-                             nullptr, &status),
-              0);
+    EXPECT_EQ(
+        KQSetContainer(&control_, "Desk", nullptr, nullptr, nullptr, nullptr, "Desk kit", nullptr,
+                       nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, &status),
+        0);
     EXPECT_EQ(KQDeleteContainer(&control_, "Desk", 0, nullptr, &status), 0);
   }
   Close();

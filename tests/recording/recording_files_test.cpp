@@ -206,7 +206,9 @@ TEST_F(RecordingTest, WhatStandsAtTheNamesIsTakenOverOnlyWhenItIsTheUsersOwnFile
     if (c.found == Found::kLink) std::filesystem::create_symlink("elsewhere.txt", "kqapicmd.log");
     const char *watched = c.found == Found::kLink ? "elsewhere.txt" : "kqapicmd.log";
     chmod(watched, 0644);
-    if (c.found == Found::kForeignFile) { ASSERT_EQ(chown(watched, 65534, 65534), 0); }
+    if (c.found == Found::kForeignFile) {
+      ASSERT_EQ(chown(watched, 65534, 65534), 0);
+    }
 
     SetFlags(c.atSessionStart ? "1" : nullptr);
     Session session;

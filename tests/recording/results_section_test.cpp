@@ -81,10 +81,10 @@ TEST(ResultsSection, StructuresByReturnCodeAndFlags) {
   for (const Case &c : cases) {
     const std::string text = Section(c.call, c.result, c.flags, c.output);
     const char *words[] = {"OK", "WARNING", "ERROR", "FATAL"};
-    EXPECT_EQ(text.rfind(std::string("\n   ") + c.call + " results\nReturn Code: " +
-                             words[c.result] + "\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            std::string("\n   ") + c.call + " results\nReturn Code: " + words[c.result] + "\n", 0),
+        0u)
         << text;
     EXPECT_EQ(text.find(c.line) != std::string::npos, c.shown)
         << c.call << " result " << c.result << " flags " << c.flags << ":\n"

@@ -531,8 +531,12 @@ accept_stat CreateField(State &state, const ReceivedCall &call, Results &results
       state, call, results, Filter(xdr_CreateFieldArgs), Filter(xdr_IdResult),
       [&](CreateFieldArgs &args, IdResult &result, Reply &reply) {
         if (state.Find(args.formName, reply) == nullptr) return;
-        FieldDetail field{TextOf(args.fieldName), args.option,           args.createMode,
-                          args.bitOption,         TextOf(args.helpText), TextOf(args.owner),
+        FieldDetail field{TextOf(args.fieldName),
+                          args.option,
+                          args.createMode,
+                          args.bitOption,
+                          TextOf(args.helpText),
+                          TextOf(args.owner),
                           {}};
         result.id = state.AddField(args.formName, args.id, args.dataType, field);
         if (result.id == 0) reply.Error(kDefinitionExists, std::to_string(args.id));
@@ -940,7 +944,8 @@ void DefinitionStore::DefineForm(const std::string &form, const std::vector<Name
     detail.fields[field.id].name = field.name;
     detail.fields[field.id].values = field.values;
   }
-  for (size_t i = 0; i < views.size(); ++i) detail.views[static_cast<uint32_t>(i + 1)].name = views[i];
+  for (size_t i = 0; i < views.size(); ++i)
+    detail.views[static_cast<uint32_t>(i + 1)].name = views[i];
   if (!views.empty()) detail.defaultView = views.front();
   std::lock_guard<std::mutex> hold(state_->mutex);
   state_->entries.DefineForm(form, stored);

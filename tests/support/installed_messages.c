@@ -54,10 +54,10 @@ int main(void) {
         KQLoadKQQualifierStruct(&control, "No Such Form", NULL, "'Status' = \"New\"", &qualifier,
                                 &status),
         &status, 303);
-  check("unknown field",
-        KQLoadKQQualifierStruct(&control, "Orders", NULL, "'No Such Field' = 1", &qualifier,
-                                &status),
-        &status, KQ_ERROR_QUALIFIER_UNKNOWN_FIELD);
+  check(
+      "unknown field",
+      KQLoadKQQualifierStruct(&control, "Orders", NULL, "'No Such Field' = 1", &qualifier, &status),
+      &status, KQ_ERROR_QUALIFIER_UNKNOWN_FIELD);
   check("no result",
         KQLoadKQQualifierStruct(&control, "Orders", NULL, "'Status' = \"New\"", NULL, &status),
         &status, KQ_ERROR_NO_QUALIFIER_RESULT);

@@ -190,10 +190,14 @@ TEST_F(FieldListConversionTest, EveryFailedAllocationOfAConversionEndsTheCallWit
           EXPECT_EQ(result, 2);
           EXPECT_EQ(Entries(status), (Pairs{{2, KQ_ERROR_NO_MEMORY}}));
           // Given definitions that cannot be converted are not sent.
-          if (!variant.receives) { EXPECT_TRUE(Received().empty()); }
+          if (!variant.receives) {
+            EXPECT_TRUE(Received().empty());
+          }
         }
         if (variant.receives) {
-          if (run > 0) { EXPECT_EQ(fields.numItems, 0u); }
+          if (run > 0) {
+            EXPECT_EQ(fields.numItems, 0u);
+          }
           FreeKQFieldInfoList(&fields, 0);
         }
         EXPECT_EQ(scope.live(), 0u);

@@ -30,24 +30,22 @@ int Debug(KQControlStruct *control, KQStatusList *status,
           std::initializer_list<const void *> outputs, Fill fill, Take take,
           std::initializer_list<KQFieldValueList *> sent = {}) {
   return api::RunCall<Call>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
-                    [&] {
-                      for (const void *output : outputs)
-                        if (output == nullptr)
-                          return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUTPUT_MISSING,
-                                             nullptr);
-                      return 0;
-                    },
-                    [&] {
-                      const checks::TextMeasure measure =
-                          checks::MeasureForCall(call.session(), *control);
-                      for (KQFieldValueList *values : sent)
-                        if (const int result =
-                                checks::CheckFieldValueList(values, true, measure, status);
-                            checks::Stops(result))
-                          return result;
-                      return 0;
-                    }))
+    if (call.Checks(
+            [&] { return checks::CheckControlRecord(call.session(), control, status); },
+            [&] {
+              for (const void *output : outputs)
+                if (output == nullptr)
+                  return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUTPUT_MISSING, nullptr);
+              return 0;
+            },
+            [&] {
+              const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
+              for (KQFieldValueList *values : sent)
+                if (const int result = checks::CheckFieldValueList(values, true, measure, status);
+                    checks::Stops(result))
+                  return result;
+              return 0;
+            }))
       return call.result();
     call.Record();
     auto *request = call.BuildRequest();

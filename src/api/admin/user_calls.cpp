@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/library_settings.h"
 #include "api/admin/list_passwords.h"
 #include "api/call_frame.h"
+#include "api/library_settings.h"
 #include "checks/control_checks.h"
 #include "crypto/secret_memory.h"
 #include "kq/admin.h"

@@ -178,18 +178,16 @@ KQ_API int KQGetMultipleContainers(
   const auto recorded = RecordedOutputs(names, outputs);
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleContainers>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] {
-                      return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status);
-                    },
-                    [&] { return checks::CheckListArray(containerTypes, status); },
-                    [&] {
-                      return ownerObjects != nullptr && ownerObjects->numItems > 0
-                                 ? checks::CheckContainerOwnerList(ownerObjects, MeasureOf(call),
-                                                                   status)
-                                 : 0;
-                    },
-                    [&] { return checks::CheckListArray(referenceTypes, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status); },
+            [&] { return checks::CheckListArray(containerTypes, status); },
+            [&] {
+              return ownerObjects != nullptr && ownerObjects->numItems > 0
+                         ? checks::CheckContainerOwnerList(ownerObjects, MeasureOf(call), status)
+                         : 0;
+            },
+            [&] { return checks::CheckListArray(referenceTypes, status); }))
       return call.result();
     call.Record(changedSince, names, containerTypes, listFlags, ownerObjects, referenceTypes);
     call.FrameCore::Print(SeveralObjectsOutput(&several));

@@ -18,8 +18,8 @@ template <class Call>
 bool FormPartChecks(api::Frame<Call> &call, KQCompoundSchema *schema, bool schemaMayBeMissing,
                     KQSchemaInheritanceList *inheritance, KQPermissionList *groups,
                     KQInternalIdList *subAdminGroups, KQEntryListFieldList *entryListFields,
-                    KQSortList *sortList,
-                    KQIndexList *indexes, KQArchiveInfoStruct *archive, const char *owner) {
+                    KQSortList *sortList, KQIndexList *indexes, KQArchiveInfoStruct *archive,
+                    const char *owner) {
   KQStatusList *status = call.status();
   const checks::TextMeasure measure = MeasureOf(call);
   return call.Checks(
@@ -110,9 +110,8 @@ KQ_API int KQCreateSchema(KQControlStruct *control, const char *name, KQCompound
         FormPartChecks(call, schema, false, inheritance, groups, subAdminGroups, entryListFields,
                        sortList, indexes, archive, owner))
       return call.result();
-    if (call.Checks([&] {
-          return checks::CheckPropListWhenGiven(properties, MeasureOf(call), status);
-        }))
+    if (call.Checks(
+            [&] { return checks::CheckPropListWhenGiven(properties, MeasureOf(call), status); }))
       return call.result();
     call.Record(name, schema, inheritance, groups, subAdminGroups, entryListFields, sortList,
                 indexes, archive, audit, defaultView, helpText, owner, changeDiary, properties,
@@ -164,11 +163,12 @@ KQ_API int KQGetListSchemaWithAlias(KQControlStruct *control, KQTimestamp change
   if (names != nullptr) ClearList(*names);
   if (aliases != nullptr) ClearList(*aliases);
   return api::RunCall<calls::KQGetListSchemaWithAlias>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
-                    [&] { return checks::CheckName(name, true, MeasureOf(call), status); },
-                    [&] { return checks::CheckIdList(fieldIds, status); },
-                    [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
-                    [&] { return MissingOutput(names, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckName(name, true, MeasureOf(call), status); },
+            [&] { return checks::CheckIdList(fieldIds, status); },
+            [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
+            [&] { return MissingOutput(names, status); }))
       return call.result();
     call.Record(changedSince, formType, name, fieldIds, aliasName, properties);
     call.Print("Schema List:", static_cast<const KQNameList *>(names));

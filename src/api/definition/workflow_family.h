@@ -104,7 +104,7 @@ struct WorkflowChecked {
   const KQWorkflowConnectStruct *forms = nullptr;
   const unsigned int *operationMask = nullptr;
   const KQInternalIdList *groups = nullptr;  // an active link's groups
-  bool emptyGroups = false;  // an active link's group list empty: warning 71
+  bool emptyGroups = false;                  // an active link's group list empty: warning 71
   const unsigned int *executeMask = nullptr;
   const unsigned int *enable = nullptr;
   KQQualifierStruct *query = nullptr;

@@ -58,8 +58,8 @@ KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form, KQEntryIdL
           }
           // The sink holds the bytes already, unless the reply came in an
           // older layout, converted.
-          taken.result = reply.data == nullptr ? sink.Gathered()
-                                               : sink.Take(reply.data, reply.dataLength);
+          taken.result =
+              reply.data == nullptr ? sink.Gathered() : sink.Take(reply.data, reply.dataLength);
           taken.progress = true;
           return taken;
         });

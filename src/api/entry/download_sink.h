@@ -87,7 +87,7 @@ class DownloadSink final : public xdr::ByteGatherer {
   std::string refusedText_;
   std::FILE *file_ = nullptr;
   char *gathered_ = nullptr;
-  std::size_t capacity_ = 0;  // content bytes gathered_ has room for
+  std::size_t capacity_ = 0;         // content bytes gathered_ has room for
   std::unique_ptr<char[]> scratch_;  // file writes and dropped bytes
 };
 

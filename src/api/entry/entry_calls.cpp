@@ -248,8 +248,7 @@ KQ_API int KQServiceEntry(KQControlStruct *control, const char *form, KQEntryIdL
     // An entry id goes only when it is good; a missing or faulty one is no
     // error: no id goes, and its check leaves no status behind. A count
     // without its parts is the caller's fault, though, as in every list.
-    if (call.Checks([&] { return checks::CheckListArray(entryId, status); }))
-      return call.result();
+    if (call.Checks([&] { return checks::CheckListArray(entryId, status); })) return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
     KQEntryIdList sentId{0, nullptr};
     if (entryId != nullptr && entryId->numItems != 0) {

@@ -7,9 +7,9 @@
 #include "api/version_gate.h"
 #include "kq/release.h"
 #include "memory/structure_memory.h"
+#include "platform/message_numbers.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
-#include "platform/message_numbers.h"
 
 namespace kq::entry {
 

@@ -273,8 +273,7 @@ void SessionEnd::Finish() {
 
 bool SessionRefusesCalls(const SessionContext &session) {
   const SessionSlot *slot = SlotOf(session);
-  if (slot == nullptr || (slot->state.load(std::memory_order_acquire) & kEnding) == 0)
-    return false;
+  if (slot == nullptr || (slot->state.load(std::memory_order_acquire) & kEnding) == 0) return false;
   return !EndedByThisThread(&session);
 }
 

@@ -2,8 +2,8 @@
 //
 // Message number n is text n of set 1, except 120000 to 120999, which are
 // texts n - 119000 of set 20. Set 255 holds replacement names of the
-// environment variables the library reads (platform/environment_names.def). While no catalogue is kept open
-// (KQReopenCatalog), every lookup opens and closes the file itself.
+// environment variables the library reads (platform/environment_names.def). While no catalogue is
+// kept open (KQReopenCatalog), every lookup opens and closes the file itself.
 #ifndef KQ_SESSION_MESSAGE_CATALOG_H
 #define KQ_SESSION_MESSAGE_CATALOG_H
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "api/admin/admin_fixture.h"
-#include "api/library_settings.h"
 #include "api/admin/list_passwords.h"
+#include "api/library_settings.h"
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "kq/release.h"

@@ -349,10 +349,10 @@ TEST_F(DefinitionCallsTest, QualifiersLoadAgainstTheStoredDefinitions) {
   for (const char *view : {static_cast<const char *>(nullptr), "Web View", "No Such View"}) {
     KQQualifierStruct qualifier{};
     OwnedStatus status;
-    ASSERT_EQ(KQLoadKQQualifierStruct(&control_, kOrders, view,
-                                      "'Status' = \"Closed\" AND 'Quantity' > 3", &qualifier,
-                                      &status),
-              0)
+    ASSERT_EQ(
+        KQLoadKQQualifierStruct(&control_, kOrders, view,
+                                "'Status' = \"Closed\" AND 'Quantity' > 3", &qualifier, &status),
+        0)
         << Describe(status);
     ASSERT_EQ(qualifier.operation, KQ_QUALIFIER_AND);
     const KQQualifierStruct *status7 = qualifier.u.andor.left;
@@ -368,8 +368,8 @@ TEST_F(DefinitionCallsTest, QualifiersLoadAgainstTheStoredDefinitions) {
   }
   KQQualifierStruct qualifier{};
   OwnedStatus unknown;
-  EXPECT_EQ(KQLoadKQQualifierStruct(&control_, kOrders, nullptr, "'Status' = \"Open\"",
-                                    &qualifier, &unknown),
+  EXPECT_EQ(KQLoadKQQualifierStruct(&control_, kOrders, nullptr, "'Status' = \"Open\"", &qualifier,
+                                    &unknown),
             2);
   EXPECT_EQ(Numbers(unknown), std::vector<int>{KQ_ERROR_QUALIFIER_UNKNOWN_ITEM});
 }

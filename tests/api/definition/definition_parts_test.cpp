@@ -243,7 +243,9 @@ TEST(TaggedPointerLists, AFailedUnwrapReleasesTheTexts) {
       KQTextStringList out{};
       const int result = UnwrapPointerList(&out, &in.list);
       EXPECT_TRUE(result == 0 || result == KQ_ERROR_OUT_OF_MEMORY);
-      if (result != 0) { EXPECT_EQ(out.numItems, 0u); }
+      if (result != 0) {
+        EXPECT_EQ(out.numItems, 0u);
+      }
       EXPECT_EQ(in.list.numItems, 0u);
       FreeKQTextStringList(&out, 0);
     }
@@ -273,7 +275,9 @@ TEST(ArchiveSettings, TypeTravelsInTwoMembersAndComesBackWhole) {
     KQArchiveInfoStruct out{};
     ReceiveArchive(out, received);
     EXPECT_EQ(out.archiveType, c.type & 0x6F) << c.type;
-    if (c.type & 1) { EXPECT_STREQ(out.archiveDest.u.formName, "Archive"); }
+    if (c.type & 1) {
+      EXPECT_STREQ(out.archiveDest.u.formName, "Archive");
+    }
     EXPECT_STREQ(out.archiveFrom, "Source");
   }
 }
@@ -386,7 +390,9 @@ TEST(MultipleFieldRequests, EveryFailedAllocationIsReportedAndUndone) {
     FreeSetMultipleFieldsRequest(request);
     EXPECT_EQ(scope.live(), 0u);
   });
-  if (CountingAllocatorScope::CountsStructureMemory()) { EXPECT_GE(allocations, 5u); }
+  if (CountingAllocatorScope::CountsStructureMemory()) {
+    EXPECT_GE(allocations, 5u);
+  }
 }
 
 }  // namespace

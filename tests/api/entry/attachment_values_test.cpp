@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/attachment_inflation_inputs.h"
 #include "kq/release.h"
 #include "platform/compression.h"
 #include "platform/message_numbers.h"
-#include "fuzz/attachment_inflation_inputs.h"
 #include "support/hostile_replies.h"
 #include "support/python_runner.h"
 

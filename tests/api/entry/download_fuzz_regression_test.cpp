@@ -26,8 +26,8 @@ TEST(DownloadFuzzRegression, SeedsHandOverTheirContent) {
       std::string content;
       EXPECT_EQ(DownloadInput(seed.data(), seed.size(), &content), 0) << i;
       if ((seed[0] & 1) == 0) {
-        EXPECT_EQ(content, "attachment content, a few words long, repeated repeated repeated")
-            << i; }
+        EXPECT_EQ(content, "attachment content, a few words long, repeated repeated repeated") << i;
+      }
     }
   }
 }

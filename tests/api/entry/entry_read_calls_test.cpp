@@ -371,7 +371,9 @@ TEST(EntryBlock, ArgumentFaults) {
         << c.what;
     ASSERT_EQ(status.numItems, 1u) << c.what;
     EXPECT_EQ(status.items[0].messageNum, c.error) << c.what;
-    if (c.text != nullptr) { EXPECT_STREQ(status.items[0].appendedText, c.text) << c.what; }
+    if (c.text != nullptr) {
+      EXPECT_STREQ(status.items[0].appendedText, c.text) << c.what;
+    }
   }
   OwnedFieldEntries entries;
   EXPECT_EQ(KQGetEntryBlock(&list, 0, &entries, nullptr), 4);

@@ -469,9 +469,7 @@ TEST_F(LocalMenuFileTest, FilesAboveTheLimitAreRefusedWithTheirSize) {
     WriteConfig(c.configuration != nullptr ? std::vector<std::string>{c.configuration}
                                            : std::vector<std::string>{});
     ScopedEnvironment limit("KQMENU_FILE_LIMIT", c.environment);
-    {
-      std::ofstream(big, std::ios::trunc) << "Red\\R\n";
-    }
+    { std::ofstream(big, std::ios::trunc) << "Red\\R\n"; }
     ASSERT_EQ(truncate(big.c_str(), c.size), 0);  // the rest reads as NUL bytes
     Menu file{FileMenu(KQ_MENU_FILE_CLIENT, "big")}, out;
     OwnedStatus status;

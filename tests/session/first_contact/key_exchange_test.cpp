@@ -385,7 +385,7 @@ TEST_F(FirstContactTest, RequiredEncryptionRefusesADowngradedServer) {
   const std::vector<uint8_t> required{0, 0, 0, 133, 0, 0, 0, 2, 0, 0, 0, 1};
   struct Case {
     const char *what;
-    const char *environment;   // KQREQUIRE_ENCRYPTION, or unset
+    const char *environment;    // KQREQUIRE_ENCRYPTION, or unset
     const char *configuration;  // a RequireEncryption line, or none
     bool downgrade;
     int result;

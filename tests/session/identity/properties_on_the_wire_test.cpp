@@ -8,8 +8,8 @@
 
 #include "first_contact_fixture.h"
 #include "kqapi.h"
-#include "session/identity/request_properties.h"
 #include "platform/message_numbers.h"
+#include "session/identity/request_properties.h"
 
 namespace kq::test {
 namespace {

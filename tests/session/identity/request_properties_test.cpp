@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "kqapi.h"
+#include "platform/message_numbers.h"
 #include "session/core/session_context.h"
 #include "session/identity/client_transaction.h"
 #include "session/identity/impersonation_records.h"
 #include "session/identity/source_identifier.h"
 #include "session/session_fixture.h"
-#include "platform/message_numbers.h"
 
 namespace kq {
 namespace {

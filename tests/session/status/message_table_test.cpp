@@ -71,11 +71,10 @@ class MessageTableTest : public PrivateEnvironment {
     std::ofstream(folder_ / "messages.def") << messages;
     std::ofstream(folder_ / "environment.def") << environment;
     const std::filesystem::path out = folder_ / "generated";
-    const std::string command = std::string(KQ_PYTHON) + " " + KQ_TEST_SOURCE_DIR +
-                                "/../tools/messages/gen_messages.py " +
-                                (folder_ / "messages.def").string() + " " +
-                                (folder_ / "environment.def").string() + " " + out.string() +
-                                " 2>/dev/null";
+    const std::string command =
+        std::string(KQ_PYTHON) + " " + KQ_TEST_SOURCE_DIR + "/../tools/messages/gen_messages.py " +
+        (folder_ / "messages.def").string() + " " + (folder_ / "environment.def").string() + " " +
+        out.string() + " 2>/dev/null";
     const int status = std::system(command.c_str());
     if (status != 0) return status;
     const std::string gencat =
@@ -151,10 +150,10 @@ TEST_F(MessageTableTest, GeneratorRefusesAFaultyTable) {
   const std::vector<std::string> faulty = {
       twice + "KQ_MESSAGE(KQ_B, 42, \"Another text for the same number\")\n",
       twice + "KQ_MESSAGE(KQ_A, 43, \"The same name twice\")\n",
-      twice + "KQ_MESSAGE_SAME(KQ_B, 44)\n",       // a second name of no text
-      "KQ_MESSAGE(KQ_A, 42, \"\")\n",              // an empty text
+      twice + "KQ_MESSAGE_SAME(KQ_B, 44)\n",  // a second name of no text
+      "KQ_MESSAGE(KQ_A, 42, \"\")\n",         // an empty text
       "KQ_MESSAGE(KQ_A, 42, \"" + std::string(256, 'x') + "\")\n",
-      "KQ_MESSAGE(KQ_A, 42, Unquoted)\n",          // a row the generator cannot read
+      "KQ_MESSAGE(KQ_A, 42, Unquoted)\n",  // a row the generator cannot read
       "KQ_MESSAGE(KQ_A, 42, \"Quote \\\" inside\")\n",
   };
   for (const std::string &table : faulty) EXPECT_NE(Generate(table, ""), 0) << table;
