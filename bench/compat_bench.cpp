@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "compat/conversion_frame.h"
+#include "engine_peer.h"
 #include "kq/connections.h"
 #include "kqapi.h"
 #include "platform/rpc_runtime.h"
@@ -36,35 +37,7 @@ wire::WireSessionView *ThreadView() {
   return &view;
 }
 
-template <class T>
-T *NewItems(uint32_t count) {
-  return static_cast<T *>(rpc::AllocateZeroed(count * sizeof(T)));
-}
-
-// Three actions (a message, a process and a push of fields) in an action
-// list of any layout.
-template <class List>
-void ThreeActions(List &actions) {
-  using Action = std::remove_pointer_t<decltype(actions.items)>;
-  actions.numItems = 3;
-  actions.items = NewItems<Action>(3);
-  actions.items[0].action = 4;
-  actions.items[1].action = 3;
-  actions.items[2].action = 7;
-}
-
-// An active link with three actions in the reply layout of the version
-// asked.
-void ActiveLinkReply(uint32_t version, const void *, void *reply) {
-  if (version == 12)
-    ThreeActions(static_cast<GetActiveLinkResultV12 *>(reply)->ifActions);
-  else if (version == 13)
-    ThreeActions(static_cast<GetActiveLinkResultV13 *>(reply)->ifActions);
-  else if (version == 14)
-    ThreeActions(static_cast<GetActiveLinkResultV14 *>(reply)->ifActions);
-  else
-    ThreeActions(static_cast<GetActiveLinkResult *>(reply)->ifActions);
-}
+using bench::ActiveLinkReply;
 
 struct Peer {
   test::LoopbackServer server;
