@@ -3,8 +3,9 @@
 // adapters, the key exchange and encrypted envelope, the encryption
 // provider, call recording, the request properties, the bulk entry queue,
 // the XML bridge, the end of server sessions, the call frame for first
-// contact's server information, the form list of the version-7 emulation). The session core itself
-// names none of them; it calls through these tables.
+// contact's server information, the form list of the version-7 emulation,
+// the impersonation records, the control record builder). The session core
+// itself names none of them; it calls through these tables.
 #include "api/definition/name_lists.h"
 #include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
@@ -18,7 +19,9 @@
 #include "session/core/session_seams.h"
 #include "session/engine/encrypted_envelope.h"
 #include "session/engine/engine_seams.h"
+#include "session/first_contact/control_record_builder.h"
 #include "session/first_contact/key_exchange.h"
+#include "session/identity/impersonation_records.h"
 #include "session/identity/request_properties.h"
 #include "session/lifecycle/end_server_sessions.h"
 #include "xml/parser_handle.h"
@@ -38,6 +41,8 @@ extern const EngineSeams kLibraryEngineSeams{
     .decodeEncryptedReply = DecodeEncryptedReplyForLogin,
     .buildRequestProperties = AttachRequestProperties,
     .freeRequestProperties = ReleaseRequestProperties,
+    // The control record that leads each request comes from first contact.
+    .buildControl = LoadRPCControlStruct,
 };
 
 extern const SessionSeams kLibrarySessionSeams{
@@ -56,6 +61,7 @@ extern const SessionSeams kLibrarySessionSeams{
     .fetchServerInfo = api::FetchServerInfo,
     .listForms = KQGetListSchema,
     .packNameList = api::definition::PackNameList,
+    .recordImpersonatedSessionId = RecordImpersonatedSessionId,
     .rows = {.startKeyExchange = &calls::StartKeyExchange::kRow,
              .finishKeyExchange = &calls::FinishKeyExchange::kRow,
              .getServerSecurityInfo = &calls::GetServerSecurityInfo::kRow,

@@ -12,7 +12,6 @@
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
-#include "session/identity/impersonation_records.h"
 
 namespace kq {
 namespace {
@@ -234,7 +233,7 @@ void SaveSessionId(KQControlStruct *control, Queue queue) {
 void SaveSessionId(SessionContext &sessionRecord, KQControlStruct *control, Queue queue) {
   SessionContext *session = &sessionRecord;
   // An impersonation under way keeps the id of its own session.
-  RecordImpersonatedSessionId(*session, *control);
+  CurrentSessionSeams().recordImpersonatedSessionId(*session, *control);
   if (session->callerManagedSessionIds) return;
   int index = QueueNumber(queue);
   if (index != 0) {

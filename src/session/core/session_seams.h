@@ -1,9 +1,9 @@
 // What the session core and the call frame need from the subsystems around
 // them: the encryption provider, call recording, the bulk entry queue, the
 // XML bridge, the connections and call engine that end a session's server
-// sessions, and the call frame that first contact asks a new server's
-// information through, and the form list the version steps serve version 7
-// with.
+// sessions, the call frame that first contact asks a new server's
+// information through, the form list the version steps serve version 7
+// with, and the impersonation records that keep a reply's session id.
 //
 // Each entry is one narrow operation. The table the library starts with is
 // assembled where the subsystems meet (src/api/seams/library_seams.cpp), so the
@@ -88,6 +88,11 @@ struct SessionSeams {
                    const char *name, KQInternalIdList *fieldIds, KQPropList *properties,
                    KQNameList *names, KQStatusList *status);
   int (*packNameList)(const KQNameList *in, KQCountedStringList *out);
+
+  // Keeps the control record's session id, just copied from a reply, in the
+  // record of an impersonation under way for it (the impersonation records
+  // sit above the connections that keep the logins' session ids).
+  void (*recordImpersonatedSessionId)(SessionContext &session, const KQControlStruct &control);
 
   // The call-table rows (queue, time-out, stub) of the server calls the
   // session makes on its own behalf: the key exchange, the server's security

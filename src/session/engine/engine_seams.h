@@ -1,6 +1,7 @@
 // What the call engine needs from subsystems that are built elsewhere: the
-// version adapters, the session-key exchange, the encrypted payloads and the
-// request properties. Each entry is one narrow operation. The table the
+// version adapters, the session-key exchange, the encrypted payloads, the
+// request properties and the builder of the control record that leads a
+// request. Each entry is one narrow operation. The table the
 // library starts with is assembled where the subsystems meet
 // (src/api/seams/library_seams.cpp), so the engine names none of them; a subsystem
 // not built yet answers there as a library in which it has nothing to do (no
@@ -15,8 +16,10 @@
 #include <cstdint>
 
 #include "kq/session.h"
+#include "session/connections/queue.h"
 #include "session/engine/call_engine.h"
 #include "stubs/client_stub.h"
+#include "wire/wire_records.h"
 
 namespace kq {
 
@@ -77,6 +80,14 @@ struct EngineSeams {
                                 KQStatusList *status);
   // Releases what buildRequestProperties attached.
   void (*freeRequestProperties)(void *requestControl);
+
+  // Builds the control record that leads a request on the queue to the
+  // program kind, connecting and logging in on the first call of the control
+  // record's user and server (first contact, above the engine). Returns the
+  // type of the first status, 2 on an error, 4 without a status list.
+  int (*buildControl)(SessionContext &session, KQControlStruct *control, Queue queue,
+                      ProgramKind kind, RPCControlStruct *out, CallLockState lock,
+                      KQStatusList *status);
 };
 
 // The table in force.

@@ -3,7 +3,7 @@
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
-#include "session/first_contact/control_record_builder.h"
+#include "session/engine/engine_seams.h"
 #include "session/status/status_list.h"
 
 namespace kq {
@@ -22,8 +22,8 @@ ServerExchange::ServerExchange(const CallRow &row, SessionContext &session,
       timeout_(CallTimeoutSeconds(session, row.timeout)) {}
 
 int ServerExchange::BuildControl(RPCControlStruct *requestControl) {
-  return LoadRPCControlStruct(session_, control_, controlQueue_, ProgramKind::kMain, requestControl,
-                              lock_, status_);
+  return CurrentEngineSeams().buildControl(session_, control_, controlQueue_, ProgramKind::kMain,
+                                           requestControl, lock_, status_);
 }
 
 void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
