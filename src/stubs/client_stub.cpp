@@ -7,8 +7,7 @@
 
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
-#include "session/engine/call_procedure.h"
-#include "session/engine/result_slots.h"
+#include "stubs/stub_seams.h"
 
 namespace kq {
 namespace stubs {
@@ -119,10 +118,9 @@ void FreeConvertedArgsV12(ClientStub stub, void *reply) {
 }
 
 void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
-  SessionContext *session = CallingSession();
-  if (session == nullptr) return nullptr;
+  const StubSeams &engine = kLibraryStubSeams;
   void *reply =
-      GetResultSlot(*session, static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
+      engine.replyRecord(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
   if (reply == nullptr) return nullptr;
   std::memset(reply, 0, info.resultSize);
   const int result = info.direct
@@ -130,8 +128,8 @@ void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
                                       info.resultFilter, reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS
                                 ? kCallDone
                                 : kCallFailed)
-                         : CallProcedure(client, info.procedure, info.argumentFilter, arguments,
-                                         info.resultFilter, reply);
+                         : engine.callProcedure(client, info.procedure, info.argumentFilter,
+                                                arguments, info.resultFilter, reply);
   if (result != kCallDone) {
     // Nobody reads a failed reply: release what decoding put into it.
     xdr::FreeDecoded(info.resultFilter, reply);

@@ -25,7 +25,7 @@ using ClientStub = void *(*)(void *arguments, CLIENT *client);
 // The time-out every stub passes with its call. The handle's own time-out,
 // set by the call engine, takes precedence over it.
 inline constexpr timeval RPC_CALL_TIMEOUT = {25, 0};
-// The slot count every stub passes to GetResultSlot.
+// The slot count every stub asks its reply record with (see stub_seams.h).
 inline constexpr uint32_t STUB_SLOT_COUNT = 2538;
 
 // Bit set in the procedure number of a call sent in the encrypted envelope.
@@ -114,8 +114,9 @@ void FreeConvertedArgs(ClientStub stub, void *reply);
 void FreeConvertedArgsV12(ClientStub stub, void *reply);
 
 // The body of every generated stub: takes the reply record of the slot from
-// the calling thread's current session, clears it and calls CallProcedure
-// (or, for a direct stub, the handle itself). On failure it releases what
+// the session of the calling thread's call, clears it and makes the call of
+// the running attempt (or, for a direct stub, calls the handle itself), both
+// through the engine's stub seams. On failure it releases what
 // the call partly decoded and returns NULL; without a session or reply
 // record it returns NULL and sends nothing.
 void *RunStub(const StubInfo &info, void *arguments, CLIENT *client);

@@ -7,7 +7,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import textwrap
 import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
@@ -36,7 +35,7 @@ CLEAN = {
 
 
 class CheckLayersTest(unittest.TestCase):
-    def run_check(self, files, allowed=""):
+    def run_check(self, files):
         with tempfile.TemporaryDirectory() as root:
             for path, text in files.items():
                 full = os.path.join(root, "src", path)
@@ -46,12 +45,9 @@ class CheckLayersTest(unittest.TestCase):
             layers = os.path.join(root, "layers.txt")
             with open(layers, "w") as out:
                 out.write(LAYERS)
-            allowed_path = os.path.join(root, "allowed.txt")
-            with open(allowed_path, "w") as out:
-                out.write(textwrap.dedent(allowed))
             result = subprocess.run(
-                [sys.executable, SCRIPT, "--root", root, "--layers", layers,
-                 "--allowed", allowed_path], capture_output=True, text=True)
+                [sys.executable, SCRIPT, "--root", root, "--layers", layers],
+                capture_output=True, text=True)
             return result.returncode, result.stdout
 
     def test_includes_that_follow_the_order_pass(self):
@@ -74,20 +70,6 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(f"src/{source}: includes {include}, a layer above its own",
                               output)
-
-    def test_an_allowed_upward_include_passes_and_a_stale_one_is_noted(self):
-        files = dict(CLEAN)
-        files["session/core/context.cpp"] = '#include "session/engine/call.h"\n'
-        allowed = """\
-            # still to be removed
-            session/core/context.cpp -> session/engine/call.h
-            platform/text.cpp -> api/frame.h
-        """
-        code, output = self.run_check(files, allowed)
-        self.assertEqual(code, 0, output)
-        self.assertIn("1 of them allowed for now", output)
-        self.assertIn("no longer exists, remove it from the list: platform/text.cpp -> api/frame.h",
-                      output)
 
     def test_what_lies_in_no_layer_fails(self):
         for path, text, fault in [

@@ -1,20 +1,17 @@
 #!/usr/bin/env python3
 """Check that every `#include "..."` under src/ follows the layer order.
 
-Usage: python3 tools/layers/check_layers.py [--root DIR] [--layers FILE]
-                                            [--allowed FILE] [--edges]
+Usage: python3 tools/layers/check_layers.py [--root DIR] [--layers FILE] [--edges]
 
 The order is declared once, in layers.txt beside this script: a file may
 include headers of its own layer and of the layers listed before it, never
 of a layer listed after it. Includes are written from the top of src/ (or of
 the build's generated folder, or of include/), so the first folders of the
-included path name the layer. allowed_edges.txt lists the includes that still
-go against the order and are to be removed; an include listed there that no
-longer exists is reported so that the list can shrink.
+included path name the layer.
 
-Prints each include against the order and exits 1 when there is one that
-the allowed list does not hold, or when a file or include lies in no layer;
-else exits 0. --edges prints every edge between two layers instead.
+Prints each include against the order and exits 1 when there is one, or when
+a file or include lies in no layer; else exits 0. --edges prints every edge
+between two layers instead.
 """
 
 import argparse
@@ -85,19 +82,7 @@ def read_edges(source_root):
                 yield relative, match.group(1)
 
 
-def read_allowed(path):
-    allowed = set()
-    if path and os.path.exists(path):
-        with open(path) as lines:
-            for line in lines:
-                line = line.split("#", 1)[0].strip()
-                if line:
-                    source, _, include = line.partition("->")
-                    allowed.add((source.strip(), include.strip()))
-    return allowed
-
-
-def check(source_root, order, allowed):
+def check(source_root, order):
     """Returns (faults, against, edges): lines naming what lies in no layer,
     the (file, include) pairs against the order, and a count of the edges
     between layers."""
@@ -131,13 +116,11 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(HERE)))
     parser.add_argument("--layers", default=os.path.join(HERE, "layers.txt"))
-    parser.add_argument("--allowed", default=os.path.join(HERE, "allowed_edges.txt"))
     parser.add_argument("--edges", action="store_true")
     arguments = parser.parse_args(argv)
 
     order = LayerOrder(arguments.layers)
-    allowed = read_allowed(arguments.allowed)
-    faults, against, edges = check(os.path.join(arguments.root, "src"), order, allowed)
+    faults, against, edges = check(os.path.join(arguments.root, "src"), order)
     if arguments.edges:
         for (source, target), count in sorted(edges.items()):
             upward = order.rank[target] > order.rank[source]
@@ -145,15 +128,10 @@ def main(argv):
         return 0
 
     for source, include in against:
-        if (source, include) not in allowed:
-            faults.append(f"src/{source}: includes {include}, a layer above its own")
-    for source, include in sorted(allowed - set(against)):
-        print(f"note: allowed edge no longer exists, remove it from the list: "
-              f"{source} -> {include}")
+        faults.append(f"src/{source}: includes {include}, a layer above its own")
     for fault in faults:
         print(fault)
-    print(f"{len(against)} include(s) against the layer order, "
-          f"{len(set(against) & allowed)} of them allowed for now")
+    print(f"{len(against)} include(s) against the layer order")
     return 1 if faults else 0
 
 

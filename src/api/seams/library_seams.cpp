@@ -1,11 +1,12 @@
-// Where the subsystems meet: the seam tables the session core and its call
-// engine start with, naming the subsystems built around them (the version
-// adapters, the key exchange and encrypted envelope, the encryption
-// provider, call recording, the request properties, the bulk entry queue,
-// the XML bridge, the end of server sessions, the call frame for first
-// contact's server information, the form list of the version-7 emulation,
-// the impersonation records, the control record builder). The session core
-// itself names none of them; it calls through these tables.
+// Where the subsystems meet: the seam tables the stubs, the session core and
+// its call engine start with, naming the subsystems built around them (the
+// engine's reply records and RPC call for the stubs, the version adapters,
+// the key exchange and encrypted envelope, the encryption provider, call
+// recording, the request properties, the bulk entry queue, the XML bridge,
+// the end of server sessions, the call frame for first contact's server
+// information, the form list of the version-7 emulation, the impersonation
+// records, the control record builder). The stubs and the session core name
+// none of them; they call through these tables.
 #include "api/definition/name_lists.h"
 #include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
@@ -17,16 +18,25 @@
 #include "recording/recording_files.h"
 #include "session/core/provider_context.h"
 #include "session/core/session_seams.h"
+#include "session/engine/call_procedure.h"
 #include "session/engine/encrypted_envelope.h"
 #include "session/engine/engine_seams.h"
+#include "session/engine/result_slots.h"
 #include "session/first_contact/control_record_builder.h"
 #include "session/first_contact/key_exchange.h"
 #include "session/identity/impersonation_records.h"
 #include "session/identity/request_properties.h"
 #include "session/lifecycle/end_server_sessions.h"
+#include "stubs/stub_seams.h"
 #include "xml/parser_handle.h"
 
 namespace kq {
+
+// The stubs' reply records and RPC call come from the call engine.
+extern const StubSeams kLibraryStubSeams{
+    .replyRecord = CallingResultSlot,
+    .callProcedure = CallProcedure,
+};
 
 extern const EngineSeams kLibraryEngineSeams{
     // The version adapters step calls down to older servers and back.

@@ -11,6 +11,7 @@
 
 #include "kq/session.h"
 #include "platform/reply_budget.h"
+#include "stubs/stub_seams.h"
 
 namespace kq {
 
@@ -18,13 +19,6 @@ struct SessionContext;
 struct ServerRecord;
 struct ServerInfoRecord;
 struct LoginRecord;
-
-// Results of CallProcedure.
-inline constexpr int kCallDone = 0;
-// The call failed (the handle keeps the RPC error), or its encrypted reply
-// did not decrypt or decode.
-inline constexpr int kCallFailed = 1;
-inline constexpr int kCallRefused = 2;  // nothing sent
 
 // What the call engine's running attempt tells the stubs' RPC call (the
 // stubs know only the handle), and what that call reports back.

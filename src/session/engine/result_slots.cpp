@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "session/core/session_context.h"
+#include "session/engine/call_procedure.h"
 
 namespace kq {
 
@@ -24,6 +25,11 @@ void *GetResultSlot(SessionContext &sessionRecord, int32_t size, int32_t slot, u
   void *&buffer = session->resultSlots[slot];
   if (buffer == nullptr && size > 0) buffer = std::malloc(static_cast<std::size_t>(size));
   return buffer;
+}
+
+void *CallingResultSlot(int32_t size, int32_t slot, uint32_t count) {
+  SessionContext *session = CallingSession();
+  return session != nullptr ? GetResultSlot(*session, size, slot, count) : nullptr;
 }
 
 void ReleaseResultSlots(SessionContext &session) {

@@ -21,6 +21,9 @@ inline constexpr uint32_t kExtraResultSlots = 400;
 void *GetResultSlot(int32_t size, int32_t slot, uint32_t count);
 // The same in a session its caller holds.
 void *GetResultSlot(SessionContext &session, int32_t size, int32_t slot, uint32_t count);
+// The same in the session of the calling thread's call (see CallingSession):
+// the reply record the stubs ask for.
+void *CallingResultSlot(int32_t size, int32_t slot, uint32_t count);
 
 // Releases every slot's buffer and the table.
 void ReleaseResultSlots(SessionContext &session);
