@@ -17,6 +17,7 @@
 #include "kq/server_info.h"
 #include "platform/clock.h"
 #include "session/core/session_context.h"
+#include "session/core/session_seams.h"
 #include "session/core/session_texts.h"
 
 namespace kq::codecs {
@@ -71,7 +72,8 @@ KQServerInfoList ServerInfo(SessionContext *session, std::initializer_list<uint3
   for (uint32_t item : items) tags[count++] = item;
   KQServerInfoRequestList request{count, tags};
   KQStatusList status{};
-  if (KQGetServerInfo(control.get(), &request, &result, &status) >= KQ_MESSAGE_ERROR)
+  if (CurrentSessionSeams().getServerInfo(control.get(), &request, &result, &status) >=
+      KQ_MESSAGE_ERROR)
     FreeKQServerInfoList(&result, 0);
   FreeKQStatusList(&status, 0);
   return result;
@@ -113,8 +115,8 @@ KQGroupInfoList UserGroups(SessionContext *session) {
   ServerCallControl control(session);
   if (!control.ready()) return groups;
   KQStatusList status{};
-  if (KQGetListGroup(control.get(), control.get()->user, control.get()->password, &groups,
-                     &status) >= KQ_MESSAGE_ERROR)
+  if (CurrentSessionSeams().listGroups(control.get(), control.get()->user, control.get()->password,
+                                       &groups, &status) >= KQ_MESSAGE_ERROR)
     FreeKQGroupInfoList(&groups, 0);
   FreeKQStatusList(&status, 0);
   return groups;

@@ -7,6 +7,7 @@
 #include "kq/release.h"
 #include "recording/results_section.h"
 #include "session/core/session_context.h"
+#include "session/core/session_seams.h"
 
 namespace kq::recording {
 namespace {
@@ -260,13 +261,13 @@ void PrintDiaryList(Out &out, const char *label, const KQDiaryList *list) {
 
 void PrintStatusHistoryValue(Out &out, const char *label, const char *text) {
   PrintDecoded<KQStatusHistoryList>(out, label, text, "DECODE STATUS-HISTORY FAILURE",
-                                    KQDecodeStatusHistory, PrintStatusHistoryList,
-                                    FreeKQStatusHistoryList);
+                                    CurrentSessionSeams().decodeStatusHistory,
+                                    PrintStatusHistoryList, FreeKQStatusHistoryList);
 }
 
 void PrintDiaryValue(Out &out, const char *label, const char *text) {
-  PrintDecoded<KQDiaryList>(out, label, text, "DECODE DIARY FAILURE", KQDecodeDiary, PrintDiaryList,
-                            FreeKQDiaryList);
+  PrintDecoded<KQDiaryList>(out, label, text, "DECODE DIARY FAILURE",
+                            CurrentSessionSeams().decodeDiary, PrintDiaryList, FreeKQDiaryList);
 }
 
 void PrintFieldValueStruct(Out &out, const char *prefix, const KQFieldValueStruct *fieldValue) {

@@ -5,6 +5,7 @@
 #include "session/core/global_locks.h"
 #include "session/status/status_list.h"
 #include "xml/companion_library.h"
+#include "xml/xml_forwarding.h"
 
 namespace kq::xml {
 
@@ -34,7 +35,8 @@ ParserHandleUse::ParserHandleUse(KQControlStruct *control, KQStatusList *status)
 
 void ReleaseSessionParserHandle(SessionContext &session) {
   platform::LockGuard hold(GetProcessLock(ProcessLock::kXmlCompanion));
-  FreeKQXMLParserHandle(&session.xmlParserHandle, 0);
+  ForwardReleaseWhileBound<CompanionFunction::kFreeKQXMLParserHandleInternal>(
+      &session.xmlParserHandle, KQBoolean{0});
   session.xmlParserHandle = nullptr;
 }
 

@@ -5,15 +5,19 @@
 // recording, the request properties, the bulk entry queue, the XML bridge,
 // the end of server sessions, the call frame for first contact's server
 // information, the form list of the version-7 emulation, the impersonation
-// records, the control record builder). The stubs and the session core name
-// none of them; they call through these tables.
+// records, the control record builder, the exported calls that keyword
+// values and call recording make). The stubs and the session core name none
+// of them; they call through these tables.
 #include "api/definition/name_lists.h"
 #include "api/entry/bulk_queue.h"
 #include "api/server_info_calls.h"
 #include "calls/call_table.h"
 #include "compat/conversion_frame.h"
 #include "crypto/provider_binding.h"
+#include "kq/admin.h"
+#include "kq/codecs.h"
 #include "kq/definitions.h"
+#include "kq/server_info.h"
 #include "recording/call_recording.h"
 #include "recording/recording_files.h"
 #include "session/core/provider_context.h"
@@ -72,6 +76,10 @@ extern const SessionSeams kLibrarySessionSeams{
     .listForms = KQGetListSchema,
     .packNameList = api::definition::PackNameList,
     .recordImpersonatedSessionId = RecordImpersonatedSessionId,
+    .getServerInfo = KQGetServerInfo,
+    .listGroups = KQGetListGroup,
+    .decodeStatusHistory = KQDecodeStatusHistory,
+    .decodeDiary = KQDecodeDiary,
     .rows = {.startKeyExchange = &calls::StartKeyExchange::kRow,
              .finishKeyExchange = &calls::FinishKeyExchange::kRow,
              .getServerSecurityInfo = &calls::GetServerSecurityInfo::kRow,

@@ -3,7 +3,8 @@
 // XML bridge, the connections and call engine that end a session's server
 // sessions, the call frame that first contact asks a new server's
 // information through, the form list the version steps serve version 7
-// with, and the impersonation records that keep a reply's session id.
+// with, the impersonation records that keep a reply's session id, and the
+// exported calls that the keyword values and call recording make.
 //
 // Each entry is one narrow operation. The table the library starts with is
 // assembled where the subsystems meet (src/api/seams/library_seams.cpp), so the
@@ -17,6 +18,8 @@
 
 #include <cstddef>
 
+#include "kq/admin.h"
+#include "kq/codecs.h"
 #include "kq/definitions.h"
 #include "kq/server_info.h"
 #include "kq/session.h"
@@ -93,6 +96,19 @@ struct SessionSeams {
   // record of an impersonation under way for it (the impersonation records
   // sit above the connections that keep the logins' session ids).
   void (*recordImpersonatedSessionId)(SessionContext &session, const KQControlStruct &control);
+
+  // Exported calls (through the call frame) that layers below the exported
+  // calls make: the server information and the user's groups that keyword
+  // values are read from, and the decoders of status-history and diary texts
+  // with which a recording prints such values.
+  int (*getServerInfo)(KQControlStruct *control, const KQServerInfoRequestList *items,
+                       KQServerInfoList *result, KQStatusList *status);
+  int (*listGroups)(KQControlStruct *control, const char *user, const char *password,
+                    KQGroupInfoList *groups, KQStatusList *status);
+  int (*decodeStatusHistory)(KQControlStruct *control, const char *text, KQStatusHistoryList *list,
+                             KQStatusList *status);
+  int (*decodeDiary)(KQControlStruct *control, const char *text, KQDiaryList *list,
+                     KQStatusList *status);
 
   // The call-table rows (queue, time-out, stub) of the server calls the
   // session makes on its own behalf: the key exchange, the server's security

@@ -9,6 +9,7 @@
 
 #include "platform/message_numbers.h"
 #include "session/core/session_context.h"
+#include "session/status/status_list.h"
 
 namespace kq {
 namespace {
@@ -46,7 +47,7 @@ int WriteApiLogLine(SessionContext &sessionRecord, const char *text, KQStatusLis
   char line[kApiLogLineSize];
   std::size_t length = FormatApiLogLine(line, sizeof line, now.tv_sec, now.tv_usec, text);
   if (std::fwrite(line, 1, length, session->logStream) != length)
-    return KQAddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_API_LOG_WRITE_FAILED, nullptr);
+    return AddStatus(status, KQ_MESSAGE_WARNING, KQ_WARN_API_LOG_WRITE_FAILED, nullptr);
   std::fflush(session->logStream);
   return 0;
 }
@@ -95,7 +96,7 @@ int WriteStatusToApiLog(SessionContext &sessionRecord, KQStatusList *replyStatus
   }
   // The warning goes to the reply's list after the note left it, so it
   // cannot be taken for the note.
-  if (result != 0) return KQAddStatus(replyStatus, KQ_MESSAGE_WARNING, result, nullptr);
+  if (result != 0) return AddStatus(replyStatus, KQ_MESSAGE_WARNING, result, nullptr);
   return 0;
 }
 

@@ -21,6 +21,7 @@
 #include "session/engine/api_log.h"
 #include "session/engine/call_procedure.h"
 #include "session/engine/engine_seams.h"
+#include "session/status/status_list.h"
 
 namespace kq {
 namespace {
@@ -43,7 +44,7 @@ std::string RuntimeText(const std::string &text) {
 void AddError(KQStatusList *status, int message, const std::string *text = nullptr) {
   std::string cut;
   if (text != nullptr) cut = text->substr(0, kAppendedTextLength);
-  KQAddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
+  AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
 }
 
 // The appended text of a reply that went past its budget.
@@ -524,8 +525,8 @@ bool EngineCall::Finish(const CallContext &context, void *current, void *reply, 
   CallContext converting = context;
   // The server answered a request that lacks some of the caller's names.
   if (session_.compatLeftOut[0] != '\0') {
-    KQAddStatus(call_.status, KQ_MESSAGE_WARNING, KQ_ERROR_NOT_SUPPORTED_BY_SERVER,
-                session_.compatLeftOut);
+    AddStatus(call_.status, KQ_MESSAGE_WARNING, KQ_ERROR_NOT_SUPPORTED_BY_SERVER,
+              session_.compatLeftOut);
     session_.compatLeftOut[0] = '\0';
   }
   if (version >= 11 && info != nullptr) ReleaseReplyControlTexts(*info, reply);

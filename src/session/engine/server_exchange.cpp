@@ -60,7 +60,7 @@ KQStatusList *ServerExchange::ReplyStatus() const {
 }
 
 int ServerExchange::MergeStatus() {
-  if (KQStatusList *replyStatus = ReplyStatus()) KQMergeStatusLists(replyStatus, status_, status_);
+  if (KQStatusList *replyStatus = ReplyStatus()) MergeStatusLists(replyStatus, status_, status_);
   if (row_.keepsSessionId) SaveSessionId(session_, control_, row_.sessionIdQueue);
   return FirstStatusType(status_);
 }
