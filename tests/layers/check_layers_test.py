@@ -4,10 +4,9 @@ temporary folder: the order it reads, the includes it lets pass and the ones
 it refuses."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from fixture_tree import run_over_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools",
                       "layers", "check_layers.py")
@@ -36,19 +35,10 @@ CLEAN = {
 
 class CheckLayersTest(unittest.TestCase):
     def run_check(self, files):
-        with tempfile.TemporaryDirectory() as root:
-            for path, text in files.items():
-                full = os.path.join(root, "src", path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w") as source:
-                    source.write(text)
-            layers = os.path.join(root, "layers.txt")
-            with open(layers, "w") as out:
-                out.write(LAYERS)
-            result = subprocess.run(
-                [sys.executable, SCRIPT, "--root", root, "--layers", layers],
-                capture_output=True, text=True)
-            return result.returncode, result.stdout
+        tree = {os.path.join("src", path): text for path, text in files.items()}
+        tree["layers.txt"] = LAYERS
+        return run_over_tree(SCRIPT, tree, lambda root: [
+            "--root", root, "--layers", os.path.join(root, "layers.txt")])
 
     def test_includes_that_follow_the_order_pass(self):
         code, output = self.run_check(CLEAN)
