@@ -37,6 +37,15 @@ bool FrameCore::Stops(int checkResult) {
   return true;
 }
 
+const checks::CallTexts &FrameCore::texts() {
+  if (!texts_)
+    texts_.emplace(checks::CallTexts{*session_, control_,
+                                     control_ != nullptr
+                                         ? checks::MeasureForCall(*session_, *control_)
+                                         : checks::TextMeasure{}});
+  return *texts_;
+}
+
 void FrameCore::Record(const RecordedValue *inputs, std::size_t count) {
   if (!session_->recordingOn) return;
   recording_ = true;
@@ -63,6 +72,7 @@ ServerExchange &FrameCore::exchange() {
 
 bool FrameCore::BuildControl(RPCControlStruct *requestControl) {
   RPCControlStruct local;
+  texts_.reset();
   const int built = exchange().BuildControl(requestControl != nullptr ? requestControl : &local);
   result_ = built;
   return built < KQ_MESSAGE_ERROR;

@@ -64,6 +64,7 @@
 #include <optional>
 
 #include "calls/call_table.h"
+#include "checks/control_checks.h"
 #include "kq/session.h"
 #include "platform/message_numbers.h"
 #include "session/core/recorded_value.h"
@@ -100,6 +101,11 @@ class FrameCore {
 
   // Step 5 for one check's result: true when the call stops at it.
   bool Stops(int checkResult);
+  // The call's session and control record with the measure of its texts,
+  // for the checks: measured once, on first use, and again after a build of
+  // the control record (which may settle its character set and contact the
+  // server).
+  const checks::CallTexts &texts();
   // Step 6.
   void Record(const RecordedValue *inputs, std::size_t count);
   void Print(const RecordedValue &output);
@@ -130,6 +136,7 @@ class FrameCore {
   std::optional<SessionUse> use_;
   SessionContext *session_ = nullptr;
   std::optional<ServerExchange> exchange_;
+  std::optional<checks::CallTexts> texts_;
   bool recording_ = false;
   int result_ = 0;
   RecordedValue outputs_[kOutputLimit];

@@ -11,7 +11,7 @@ namespace kq::api {
 
 // The measure of a call's texts, once its control record has passed.
 inline checks::TextMeasure MeasureOf(FrameCore &call) {
-  return checks::MeasureForCall(call.session(), *call.control());
+  return call.texts().measure;
 }
 
 // A caller's list or structure, or the empty one.

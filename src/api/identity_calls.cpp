@@ -31,19 +31,19 @@ extern "C" {
 
 KQ_API int KQSetClientManagedTransaction(KQControlStruct *control, const char *handle,
                                          KQStatusList *status) {
-  return RunCall<calls::KQSetClientManagedTransaction>(control, status, [&](auto &) {
+  return RunCall<calls::KQSetClientManagedTransaction>(control, status, [&](auto &call) {
     // A server the session has not reached counts as one of the newest version.
     if (GetServerVersion(control, ProgramKind::kMain, nullptr) < kFirstTransactionVersion)
       return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NOT_SUPPORTED_BY_SERVER, nullptr);
-    const int result = checks::CheckControlStruct(control, status);
+    const int result = checks::CheckControlStruct(call.texts(), status);
     if (checks::Stops(result)) return result;
     return ResultOf(StoreClientManagedTransactionId(handle, control, status), status);
   });
 }
 
 KQ_API int KQRemoveClientManagedTransaction(KQControlStruct *control, KQStatusList *status) {
-  return RunCall<calls::KQRemoveClientManagedTransaction>(control, status, [&](auto &) {
-    const int result = checks::CheckControlStruct(control, status);
+  return RunCall<calls::KQRemoveClientManagedTransaction>(control, status, [&](auto &call) {
+    const int result = checks::CheckControlStruct(call.texts(), status);
     if (checks::Stops(result)) return result;
     return ResultOf(ClearClientManagedTransactionId(control, status), status);
   });

@@ -70,7 +70,7 @@ extern "C" {
 KQ_API int KQGetLocalizedValue(KQControlStruct *control, KQLocalizedRequestStruct *request,
                                KQValueStruct *value, KQTimestamp *timestamp, KQStatusList *status) {
   return api::RunCall<calls::KQGetLocalizedValue>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     if (request == nullptr) return int{KQ_RETURN_NO_STATUS_LIST};
     call.Record(request, value, timestamp);
@@ -107,7 +107,7 @@ KQ_API int KQGetMultipleLocalizedValues(KQControlStruct *control, KQLocalizedReq
   if (values != nullptr) *values = KQValueList{};
   if (timestamps != nullptr) *timestamps = KQTimestampList{};
   return api::RunCall<calls::KQGetMultipleLocalizedValues>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckListArray(requests, status); }))
       return call.result();
     call.Record(requests, values, timestamps);
@@ -137,7 +137,7 @@ KQ_API int KQGetMultipleCurrencyRatioSets(KQControlStruct *control, KQTimestampL
                                           KQTextStringList *ratioSets, KQStatusList *status) {
   if (ratioSets != nullptr) *ratioSets = KQTextStringList{};
   return api::RunCall<calls::KQGetMultipleCurrencyRatioSets>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckListArray(times, status); }))
       return call.result();
     call.Record(times);

@@ -12,7 +12,7 @@ int Fetch(KQControlStruct *control, const KQServerInfoRequestList *items, KQServ
           CallLockState lock, KQStatusList *status) {
   if (result != nullptr) result->numItems = 0;
   return RunCall<Call>(control, status, lock, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckServerInfoRequestList(items, status); }))
       return call.result();
     call.Record(items);

@@ -38,7 +38,7 @@ template <class Call>
 int ReportCharSet(KQControlStruct *control, char *name, KQStatusList *status, bool server) {
   if (name != nullptr) name[0] = '\0';
   return api::RunCall<Call>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     call.Record(static_cast<const char *>(name));
     call.Print("char-set:", static_cast<const char *>(name));

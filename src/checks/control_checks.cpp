@@ -1,5 +1,7 @@
 #include "checks/control_checks.h"
 
+#include <optional>
+
 #include "platform/charset.h"
 #include "session/connections/server_records.h"
 #include "session/core/session_context.h"
@@ -46,13 +48,14 @@ TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &contr
   return measure;
 }
 
-int CheckControlRecord(SessionContext &session, const KQControlStruct *control,
-                       KQStatusList *status, TextMeasure *callMeasure) {
+namespace {
+
+// The control record's tests against a measure made for it.
+int CheckMeasuredControl(SessionContext &session, const KQControlStruct *control,
+                         const TextMeasure &measure, KQStatusList *status) {
   if (control == nullptr) return Fail(status, KQ_ERROR_NO_USER_NAME);
   if (control->user[0] == '\0' && session.userNameSource == nullptr)
     return Fail(status, KQ_ERROR_NO_USER_NAME);
-  const TextMeasure measure = MeasureForCall(session, *control);
-  if (callMeasure != nullptr) *callMeasure = measure;
   if (!FitsServerText(Fixed(control->user), kNameLimit, measure))
     return FailWithText(status, KQ_ERROR_NAME_TOO_LONG, "User");
   if (!FitsServerText(Fixed(control->password), kPasswordLimit, measure))
@@ -60,10 +63,24 @@ int CheckControlRecord(SessionContext &session, const KQControlStruct *control,
   if (!FitsServerText(Fixed(control->authString), kAuthenticationLimit, measure))
     return FailWithText(status, KQ_ERROR_NAME_TOO_LONG, "Authentication String");
   if (control->server[0] == '\0') return Fail(status, KQ_ERROR_NO_SERVER_NAME);
-  if (control->charSet[0] != '\0' &&
-      platform::CharSetCode(TerminatedCopy(control->charSet).text) < 0)
+  // A named set is the measure's client set.
+  if (control->charSet[0] != '\0' && measure.clientSet < 0)
     return Fail(status, KQ_ERROR_UNKNOWN_CHARACTER_SET);
   return 0;
+}
+
+}  // namespace
+
+int CheckControlRecord(SessionContext &session, const KQControlStruct *control,
+                       KQStatusList *status, TextMeasure *callMeasure) {
+  if (control == nullptr) return Fail(status, KQ_ERROR_NO_USER_NAME);
+  const TextMeasure measure = MeasureForCall(session, *control);
+  if (callMeasure != nullptr) *callMeasure = measure;
+  return CheckMeasuredControl(session, control, measure, status);
+}
+
+int CheckControlStruct(const CallTexts &call, KQStatusList *status) {
+  return CheckMeasuredControl(call.session, call.control, call.measure, status);
 }
 
 int CheckControlStruct(KQControlStruct *control, KQStatusList *status) {
@@ -84,38 +101,55 @@ int CheckShortName(std::string_view text, bool allowEmpty, const TextMeasure &me
 
 namespace {
 
-// CheckControlStruct and the measure of the call's other texts.
-int CheckControlFor(KQControlStruct *control, TextMeasure *measure, KQStatusList *status) {
+// The control record's session and the measure of the call's texts.
+std::optional<CallTexts> TextsOf(KQControlStruct *control, KQStatusList *status) {
   SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return KQ_MESSAGE_FATAL;
-  return CheckControlRecord(*session, control, status, measure);
+  if (session == nullptr) return std::nullopt;
+  return CallTexts{*session, control,
+                   control != nullptr ? MeasureForCall(*session, *control) : TextMeasure{}};
 }
 
 }  // namespace
 
+int CheckControlAndName(const CallTexts &call, const char *name, bool allowEmpty,
+                        KQStatusList *status) {
+  const int result = CheckControlStruct(call, status);
+  if (Stops(result)) return result;
+  return CheckName(name, allowEmpty, call.measure, status);
+}
+
+int CheckControlAndNames(const CallTexts &call, const char *name, const char *newName,
+                         KQStatusList *status) {
+  int result = CheckControlStruct(call, status);
+  if (Stops(result)) return result;
+  result = CheckName(name, false, call.measure, status);
+  if (Stops(result)) return result;
+  return CheckName(newName, true, call.measure, status);
+}
+
+int CheckControlAndOptionalName(const CallTexts &call, const char *name, bool outputMissing,
+                                KQStatusList *status) {
+  const int result = CheckControlAndName(call, name, true, status);
+  if (Stops(result)) return result;
+  return outputMissing ? Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0;
+}
+
 int CheckControlAndName(KQControlStruct *control, const char *name, bool allowEmpty,
                         KQStatusList *status) {
-  TextMeasure measure;
-  int result = CheckControlFor(control, &measure, status);
-  if (Stops(result)) return result;
-  return CheckName(name, allowEmpty, measure, status);
+  const std::optional<CallTexts> call = TextsOf(control, status);
+  return call ? CheckControlAndName(*call, name, allowEmpty, status) : KQ_MESSAGE_FATAL;
 }
 
 int CheckControlAndNames(KQControlStruct *control, const char *name, const char *newName,
                          KQStatusList *status) {
-  TextMeasure measure;
-  int result = CheckControlFor(control, &measure, status);
-  if (Stops(result)) return result;
-  result = CheckName(name, false, measure, status);
-  if (Stops(result)) return result;
-  return CheckName(newName, true, measure, status);
+  const std::optional<CallTexts> call = TextsOf(control, status);
+  return call ? CheckControlAndNames(*call, name, newName, status) : KQ_MESSAGE_FATAL;
 }
 
 int CheckControlAndOptionalName(KQControlStruct *control, const char *name, bool outputMissing,
                                 KQStatusList *status) {
-  const int result = CheckControlAndName(control, name, true, status);
-  if (Stops(result)) return result;
-  return outputMissing ? Fail(status, KQ_ERROR_OUTPUT_MISSING) : 0;
+  const std::optional<CallTexts> call = TextsOf(control, status);
+  return call ? CheckControlAndOptionalName(*call, name, outputMissing, status) : KQ_MESSAGE_FATAL;
 }
 
 }  // namespace kq::checks

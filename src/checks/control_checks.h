@@ -34,6 +34,17 @@ TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &contr
 // `callMeasure` receives the measure of the call's other texts.
 int CheckControlRecord(SessionContext &session, const KQControlStruct *control,
                        KQStatusList *status, TextMeasure *callMeasure = nullptr);
+// A call's control record in its session (found once by the call) with the
+// measure of the call's texts, made once for the call (MeasureForCall of
+// the same record; the default measure when there is no record). The
+// checks below that take it neither look the session up nor measure again.
+struct CallTexts {
+  SessionContext &session;
+  KQControlStruct *control;
+  TextMeasure measure;
+};
+// CheckControlRecord against the call's measure.
+int CheckControlStruct(const CallTexts &call, KQStatusList *status);
 // The same, finding the control record's session first: 3 when there is
 // none (the lookup has added 161). The session is made the thread's current.
 int CheckControlStruct(KQControlStruct *control, KQStatusList *status);
@@ -62,6 +73,13 @@ int CheckControlAndNames(KQControlStruct *control, const char *name, const char 
 // CheckControlStruct, the name (may be empty), then 105 when the call's
 // output pointer is missing.
 int CheckControlAndOptionalName(KQControlStruct *control, const char *name, bool outputMissing,
+                                KQStatusList *status);
+// The same three for a call whose session and measure are found (CallTexts).
+int CheckControlAndName(const CallTexts &call, const char *name, bool allowEmpty,
+                        KQStatusList *status);
+int CheckControlAndNames(const CallTexts &call, const char *name, const char *newName,
+                         KQStatusList *status);
+int CheckControlAndOptionalName(const CallTexts &call, const char *name, bool outputMissing,
                                 KQStatusList *status);
 
 }  // namespace kq::checks

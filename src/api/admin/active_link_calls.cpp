@@ -39,7 +39,7 @@ bool AsksRedirect(const KQStatusList &status) {
 // The values given to the action, checked as any call's values (either list
 // may be left out or empty).
 int CheckGivenValues(api::FrameCore &call, KQFieldValueList *first, KQFieldValueList *second) {
-  const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *call.control());
+  const checks::TextMeasure measure = call.texts().measure;
   for (KQFieldValueList *list : {first, second})
     if (const int result = checks::CheckFieldValueList(list, true, measure, call.status());
         checks::Stops(result))
@@ -119,7 +119,7 @@ KQ_API int KQGetListSQLForActiveLink(KQControlStruct *control, const char *activ
                                      KQStatusList *status) {
   if (rows != nullptr) rows->numItems = 0;
   return api::RunCall<calls::KQGetListSQLForActiveLink>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return rows == nullptr ? KQAddStatus(status, KQ_MESSAGE_ERROR,
                                                            KQ_ERROR_OUTPUT_MISSING, nullptr)
@@ -167,7 +167,7 @@ KQ_API int KQExecuteProcessForActiveLink(KQControlStruct *control, const char *a
                                          char **output, char **returnedCommand,
                                          KQStatusList *status) {
   return api::RunCall<calls::KQExecuteProcessForActiveLink>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return CheckGivenValues(call, firstValues, fieldValues); }))
       return call.result();
     call.Record(activeLink, action, firstNumber, secondNumber, time, firstValues, fieldValues,

@@ -54,7 +54,7 @@ template <class Call>
 int Registration(KQControlStruct *control, uint32_t port, uint32_t flags, bool registering,
                  KQStatusList *status) {
   return api::RunCall<Call>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     if (registering)
       call.Record(port, flags);
@@ -82,13 +82,14 @@ KQ_API int KQCreateAlertEvent(KQControlStruct *control, const char *field2Text,
                               const char *field702Text, char *entryId, KQStatusList *status) {
   if (entryId != nullptr) entryId[0] = '\0';
   return api::RunCall<calls::KQCreateAlertEvent>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, field2Text, false, status); },
-                    [&] {
-                      return alertText == nullptr || alertText[0] == '\0'
-                                 ? KQAddStatus(status, KQ_MESSAGE_ERROR,
-                                               KQ_ERROR_NOTIFY_TEXT_MISSING, nullptr)
-                                 : 0;
-                    }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(call.texts(), field2Text, false, status); },
+            [&] {
+              return alertText == nullptr || alertText[0] == '\0'
+                         ? KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NOTIFY_TEXT_MISSING,
+                                       nullptr)
+                         : 0;
+            }))
       return call.result();
     call.Record(field2Text, alertText, priority, field4Text, field703Text, field701Text,
                 field702Text);
@@ -126,7 +127,7 @@ KQ_API int KQDeregisterForAlerts(KQControlStruct *control, unsigned int port,
 KQ_API int KQGetListAlertUser(KQControlStruct *control, KQNameList *users, KQStatusList *status) {
   if (users != nullptr) *users = KQNameList{};
   return api::RunCall<calls::KQGetListAlertUser>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return users == nullptr ? KQAddStatus(status, KQ_MESSAGE_ERROR,
                                                             KQ_ERROR_OUTPUT_MISSING, nullptr)

@@ -31,7 +31,7 @@ int Debug(KQControlStruct *control, KQStatusList *status,
           std::initializer_list<KQFieldValueList *> sent = {}) {
   return api::RunCall<Call>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlRecord(call.session(), control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] {
               for (const void *output : outputs)
                 if (output == nullptr)
@@ -39,7 +39,7 @@ int Debug(KQControlStruct *control, KQStatusList *status,
               return 0;
             },
             [&] {
-              const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
+              const checks::TextMeasure measure = call.texts().measure;
               for (KQFieldValueList *values : sent)
                 if (const int result = checks::CheckFieldValueList(values, true, measure, status);
                     checks::Stops(result))

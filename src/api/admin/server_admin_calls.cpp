@@ -42,7 +42,7 @@ int ReadItems(KQControlStruct *control, KQUnsignedIntList *items, List *result,
               KQStatusList *status, Check check) {
   if (result != nullptr) result->numItems = 0;
   return api::RunCall<Call>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return check(items, status); }))
       return call.result();
     call.Record(items);
@@ -65,7 +65,7 @@ KQ_API int KQGetListSQL(KQControlStruct *control, const char *sql, unsigned int 
                         KQValueListList *rows, unsigned int *matches, KQStatusList *status) {
   if (rows != nullptr) rows->numItems = 0;
   return api::RunCall<calls::KQGetListSQL>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return sql == nullptr || sql[0] == '\0'
                                  ? Refuse(KQ_ERROR_SQL_COMMAND_MISSING, status)
@@ -96,7 +96,7 @@ KQ_API int KQExecuteProcess(KQControlStruct *control, const char *command, int *
                             char **output, KQStatusList *status) {
   return api::RunCall<calls::KQExecuteProcess>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlRecord(call.session(), control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return command == nullptr ? Refuse(KQ_ERROR_BAD_COMMAND_TEXT, status) : 0; }))
       return call.result();
     call.Record(command, returnStatus, output);
@@ -134,7 +134,7 @@ KQ_API int KQGetServerStatistics(KQControlStruct *control, KQServerInfoRequestLi
 KQ_API int KQSetFullTextInfo(KQControlStruct *control, KQFullTextInfoList *settings,
                              KQStatusList *status) {
   return api::RunCall<calls::KQSetFullTextInfo>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckFullTextInfoList(settings, status); }))
       return call.result();
     call.Record(settings);
@@ -157,7 +157,7 @@ KQ_API int KQSetServerInfo(KQControlStruct *control, KQServerInfoList *settings,
     auto protect = [&] {
       return checks::EncodeServerInfoPasswords(settings, gate.version(), status);
     };
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckServerInfoList(settings, status); },
                     [&] { return gate.BeforeChecks(status); },
                     [&] { return gate.deferred() ? 0 : protect(); }))

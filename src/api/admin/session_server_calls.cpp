@@ -96,7 +96,7 @@ KQ_API int KQCancel(KQControlStruct *control, KQStatusList *status) {
 
 KQ_API int KQSignal(KQControlStruct *control, KQSignalList *signals, KQStatusList *status) {
   return api::RunCall<calls::KQSignal>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckSignalList(signals, status); }))
       return call.result();
     call.Record(signals);
@@ -128,7 +128,7 @@ KQ_API int KQEndNamedSessions(KQControlStruct *control, const char *user, KQStat
 
 KQ_API int KQGetTwoDigitYearCutoff(KQControlStruct *control, int *cutoff, KQStatusList *status) {
   return api::RunCall<calls::KQGetTwoDigitYearCutoff>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     RPCControlStruct record;
     if (!call.BuildControl(&record)) return call.result();

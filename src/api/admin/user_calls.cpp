@@ -104,7 +104,7 @@ int VerifyUser(KQControlStruct *control, KQBoolean *const (&flags)[7], KQStatusL
   for (KQBoolean *flag : flags)
     if (flag != nullptr) *flag = 0;
   return api::RunCall<calls::KQVerifyUser>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     call.Record();
     static constexpr const char *kLabels[6] = {
@@ -136,7 +136,7 @@ KQ_API int KQGetListGroup(KQControlStruct *control, const char *user, const char
   if (groups != nullptr) groups->numItems = 0;
   return api::RunCall<calls::KQGetListGroup>(control, status, [&](auto &call) {
     if (call.Checks([&] {
-          return checks::CheckControlAndOptionalName(control, user, groups == nullptr, status);
+          return checks::CheckControlAndOptionalName(call.texts(), user, groups == nullptr, status);
         }))
       return call.result();
     call.Record(user);
@@ -166,7 +166,7 @@ KQ_API int KQGetListUser(KQControlStruct *control, unsigned int listType, KQTime
                          KQUserInfoList *users, KQStatusList *status) {
   if (users != nullptr) users->numItems = 0;
   return api::RunCall<calls::KQGetListUser>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return MissingOutput(users, status); },
                     [&] {
                       return listType > kLastUserListType
@@ -193,7 +193,7 @@ KQ_API int KQGetListRole(KQControlStruct *control, const char *application, cons
   if (roles != nullptr) roles->numItems = 0;
   return api::RunCall<calls::KQGetListRole>(control, status, [&](auto &call) {
     if (call.Checks([&] {
-          return checks::CheckControlAndOptionalName(control, user, roles == nullptr, status);
+          return checks::CheckControlAndOptionalName(call.texts(), user, roles == nullptr, status);
         }))
       return call.result();
     call.Record(application, user);
@@ -236,7 +236,7 @@ KQ_API int KQSetImpersonatedUser(KQControlStruct *control, const char *user, KQS
   api::Frame<calls::KQSetImpersonatedUser> call(control, status);
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   if (!call.FindSession()) return call.result();
-  const int checked = checks::CheckControlRecord(call.session(), control, status);
+  const int checked = checks::CheckControlStruct(call.texts(), status);
   if (checked >= KQ_MESSAGE_ERROR) return checked;
   const int ended = EndImpersonation(control);
   if (ended >= KQ_MESSAGE_ERROR || user == nullptr || user[0] == '\0') return ended;

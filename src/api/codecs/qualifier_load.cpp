@@ -34,10 +34,7 @@ KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const char *form,
                                    KQQualifierStruct *qualifier, KQStatusList *status) {
   if (qualifier != nullptr) qualifier->operation = 0;
   return api::RunCall<calls::KQLoadKQQualifierStruct>(control, status, [&](auto &call) {
-    if (call.Checks([&] {
-          return checks::CheckName(form, false, checks::MeasureForCall(call.session(), *control),
-                                   status);
-        }))
+    if (call.Checks([&] { return checks::CheckName(form, false, call.texts().measure, status); }))
       return call.result();
     if (qualifier == nullptr)
       return KQAddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_NO_QUALIFIER_RESULT, "");

@@ -127,7 +127,7 @@ KQ_API int KQCreateOverlay(KQControlStruct *control, KQOverlayObjectStruct *obje
   return api::RunCall<calls::KQCreateOverlay>(control, status, [&](auto &call) {
     // An overlay is made of an object: none is refused as no type that can
     // be overlaid.
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return object == nullptr
                                  ? checks::Fail(status, KQ_ERROR_BAD_OVERLAY_TYPE)
@@ -153,7 +153,7 @@ KQ_API int KQCreateOverlayFromObject(KQControlStruct *control, KQOverlayObjectSt
     const auto check = [&](const KQOverlayObjectStruct *object) {
       return object != nullptr ? checks::CheckOverlayObject(object, MeasureOf(call), status) : 0;
     };
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return check(base); }, [&] { return check(second); },
                     [&] {
                       return base != nullptr && second != nullptr &&
@@ -178,7 +178,7 @@ KQ_API int KQGetObjectChangeTimes(KQControlStruct *control, KQObjectChangeTimesL
                                   KQStatusList *status) {
   if (changeTimes != nullptr) *changeTimes = KQObjectChangeTimesList{};
   return api::RunCall<calls::KQGetObjectChangeTimes>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     call.Record();
     call.Print("", static_cast<const KQObjectChangeTimesList *>(changeTimes));
@@ -196,7 +196,7 @@ KQ_API int KQGetCacheEvent(KQControlStruct *control, KQInternalIdList *eventIds,
   if (events != nullptr) *events = KQInternalIdList{};
   if (count != nullptr) *count = 0;
   return api::RunCall<calls::KQGetCacheEvent>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckIdList(eventIds, status); }))
       return call.result();
     call.Record(eventIds, option);
@@ -230,7 +230,7 @@ KQ_API int KQValidateFormCache(KQControlStruct *control, const char *form,
   for (KQNameList *names : {changedMenus, changedGuides})
     if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQValidateFormCache>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     call.Record(form, formCacheTime, activeLinkCacheTime, menuCacheTime);
     call.Print("Form Last Changed:", static_cast<const KQTimestamp *>(formChanged));
@@ -284,7 +284,7 @@ KQ_API int KQGetMultipleEntryPoints(
   ClearOutputs(outputs);
   return api::RunCall<calls::KQGetMultipleEntryPoints>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); },
             [&] { return checks::CheckListArray(types, status); }))
       return call.result();

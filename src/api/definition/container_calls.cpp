@@ -45,7 +45,7 @@ KQ_API int KQGetContainer(KQControlStruct *control, const char *name,
       references,     helpText, owner,          timestamp,    lastChanged, changeDiary, properties};
   ClearOutputs(outputs);
   return api::RunCall<calls::KQGetContainer>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), name, false, status); },
                     [&] { return checks::CheckListArray(referenceTypes, status); }))
       return call.result();
     call.Record(name, referenceTypes);
@@ -74,7 +74,8 @@ KQ_API int KQSetContainer(KQControlStruct *control, const char *name, const char
                                 description, type,           references,   helpText,
                                 owner,       changeDiary,    properties};
   return api::RunCall<calls::KQSetContainer>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndNames(call.texts(), name, newName, status); }))
       return call.result();
     const bool renames = !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
     // The references flag and the trailing text change nothing by themselves.
@@ -107,7 +108,8 @@ KQ_API int KQCreateContainer(KQControlStruct *control, const char *name, KQPermi
                                    description, references,     helpText,     owner,
                                    changeDiary, properties};
   return api::RunCall<calls::KQCreateContainer>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(call.texts(), name, false, status); }) ||
         ContainerChecks(call, groups, subAdminGroups, ownerObjects, references, owner, properties))
       return call.result();
     call.Record(name, groups, subAdminGroups, ownerObjects, label, description, type, references,
@@ -134,7 +136,7 @@ KQ_API int KQGetListContainer(KQControlStruct *control, KQTimestamp changedSince
   if (containers != nullptr) ClearList(*containers);
   return api::RunCall<calls::KQGetListContainer>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckListArray(containerTypes, status); },
             [&] { return checks::CheckContainerOwnerList(ownerObjects, MeasureOf(call), status); },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
@@ -179,7 +181,7 @@ KQ_API int KQGetMultipleContainers(
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleContainers>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckNameListWhenGiven(names, false, MeasureOf(call), status); },
             [&] { return checks::CheckListArray(containerTypes, status); },
             [&] {

@@ -118,7 +118,7 @@ int ReadOne(KQControlStruct *control, KQStatusList *status, const Outputs &outpu
             const char *name, Rest... rest) {
   ClearOutputs(outputs);
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), name, false, status); }))
       return call.result();
     call.Record(name, rest...);
     PrintOutputs(call, outputs);
@@ -134,7 +134,7 @@ int ReadOne(KQControlStruct *control, KQStatusList *status, const Outputs &outpu
 template <class Call, class... Rest>
 int DeleteOne(KQControlStruct *control, KQStatusList *status, const char *name, Rest... rest) {
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), name, false, status); }))
       return call.result();
     call.Record(name, rest...);
     return Exchange(call, [&](auto &request) { Address(request, name, rest...); });
@@ -152,7 +152,7 @@ int ReadSeveral(KQControlStruct *control, KQStatusList *status, const Outputs &o
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckNameListWhenGiven(names, true, MeasureOf(call), status); }))
       return call.result();
     call.Record(changedSince, names);

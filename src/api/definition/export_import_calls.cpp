@@ -138,7 +138,7 @@ int RunExport(KQControlStruct *control, KQStructItemList *items, const char *tag
               KQStatusList *status) {
   const bool toFile = target.toFile;
   return api::RunCall<Call>(control, status, [&](api::Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return checks::CheckStructItemList(items, checks::Transfer::kExport,
                                                          MeasureOf(call), status);
@@ -284,7 +284,7 @@ template <class Call, class Send>
 int RunImport(KQControlStruct *control, KQStructItemList *items, const char *text,
               unsigned int option, KQStatusList *status, Send &&send) {
   return api::RunCall<Call>(control, status, [&](api::Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return checks::CheckStructItemList(items, checks::Transfer::kImport,
                                                          MeasureOf(call), status);

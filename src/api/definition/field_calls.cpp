@@ -48,7 +48,7 @@ KQ_API int KQSetField(KQControlStruct *control, const char *form, KQInternalId f
                             defaultValue, permissions, limit,     display,    helpText,
                             owner,        changeDiary, properties};
   return api::RunCall<calls::KQSetField>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
       return call.result();
     // The set-field options are not a part: alone they change nothing.
     if (NothingGiven(parts)) return NothingToChange(status);
@@ -93,7 +93,7 @@ KQ_API int KQCreateField(KQControlStruct *control, const char *form, KQInternalI
                                display,   helpText, owner,        changeDiary, properties};
   return api::RunCall<calls::KQCreateField>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return fieldId == nullptr ? checks::Fail(status, KQ_ERROR_ID_MISSING) : 0; }))
       return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
@@ -145,7 +145,7 @@ KQ_API int KQDeleteMultipleFields(KQControlStruct *control, const char *form,
                                   KQStatusList *status) {
   return api::RunCall<calls::KQDeleteMultipleFields>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return fieldIds == nullptr ? checks::Fail(status, KQ_ERROR_ID_MISSING) : 0; },
             [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.result();
@@ -164,7 +164,7 @@ KQ_API int KQGetListField(KQControlStruct *control, const char *form, unsigned i
   if (fieldIds != nullptr) ClearList(*fieldIds);
   return api::RunCall<calls::KQGetListField>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
             [&] { return MissingOutput(fieldIds, status); }))
       return call.result();
@@ -187,7 +187,7 @@ KQ_API int KQGetListNameByValues(KQControlStruct *control, const char *form, KQP
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListNameByValues>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
             [&] { return MissingOutput(names, status); }))
       return call.result();
@@ -227,7 +227,7 @@ KQ_API int KQGetMultipleFields(
   if (exists == nullptr) return checks::Fail(status, KQ_ERROR_EXISTS_LIST_MISSING);
   if (!call.FindSession()) return call.result();
   try {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
                     [&] { return checks::CheckIdList(fieldIds, status); }))
       return call.Leave(call.result());
     call.Record(form, fieldIds);

@@ -69,7 +69,8 @@ KQ_API int KQSetSchema(KQControlStruct *control, const char *name, const char *n
                              indexes, archive,     audit,          defaultView,     helpText,
                              owner,   changeDiary, properties};
   return api::RunCall<calls::KQSetSchema>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndNames(call.texts(), name, newName, status); }))
       return call.result();
     // A new name renames only when it is not the form's own (byte for byte).
     const bool renames = !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
@@ -106,7 +107,8 @@ KQ_API int KQCreateSchema(KQControlStruct *control, const char *name, KQCompound
                                 indexes, archive,     audit,          defaultView,     helpText,
                                 owner,   changeDiary, properties};
   return api::RunCall<calls::KQCreateSchema>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(call.texts(), name, false, status); }) ||
         FormPartChecks(call, schema, false, inheritance, groups, subAdminGroups, entryListFields,
                        sortList, indexes, archive, owner))
       return call.result();
@@ -135,7 +137,7 @@ KQ_API int KQGetListSchema(KQControlStruct *control, KQTimestamp changedSince,
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListSchema>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckIdList(fieldIds, status); },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
             [&] { return MissingOutput(names, status); }))
@@ -164,7 +166,7 @@ KQ_API int KQGetListSchemaWithAlias(KQControlStruct *control, KQTimestamp change
   if (aliases != nullptr) ClearList(*aliases);
   return api::RunCall<calls::KQGetListSchemaWithAlias>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckName(name, true, MeasureOf(call), status); },
             [&] { return checks::CheckIdList(fieldIds, status); },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); },
@@ -213,7 +215,7 @@ KQ_API int KQGetMultipleSchemas(
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleSchemas>(control, status, [&](auto &call) {
     // Empty name and type lists ask for every form and travel empty.
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckNameList(formNames, true, MeasureOf(call), status); },
                     [&] { return checks::CheckListArray(formTypes, status); },
                     [&] { return checks::CheckIdList(fieldIds, status); }))

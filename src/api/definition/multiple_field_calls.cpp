@@ -104,7 +104,7 @@ bool OpeningChecksStop(api::Frame<Call> &call, const char *form, const KQInterna
         addLists(lists);
         return lists.Result(status);
       },
-      [&] { return checks::CheckControlAndName(call.control(), form, false, status); });
+      [&] { return checks::CheckControlAndName(call.texts(), form, false, status); });
 }
 
 // Steps 7 to 13 once the inputs are checked and recorded: the request built

@@ -28,7 +28,7 @@ template <class Call, class More, class Fill, class Take>
 int TaskCall(KQControlStruct *control, KQStatusList *status, std::initializer_list<Named> names,
              More &&more, Fill &&fill, Take &&take) {
   return api::RunCall<Call>(control, status, [&](api::Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
     for (const Named &named : names)

@@ -26,7 +26,7 @@ KQ_API int KQSetVUI(KQControlStruct *control, const char *form, KQInternalId vie
   const SetVUIParts parts{newName,  locale, vuiType,     displayProperties,
                           helpText, owner,  changeDiary, properties};
   return api::RunCall<calls::KQSetVUI>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
       return call.result();
     if (NothingGiven(parts)) return NothingToChange(status);
     const checks::TextMeasure measure = MeasureOf(call);
@@ -54,7 +54,7 @@ KQ_API int KQCreateVUI(KQControlStruct *control, const char *form, KQInternalId 
                              owner, changeDiary, properties};
   return api::RunCall<calls::KQCreateVUI>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return viewId == nullptr ? checks::Fail(status, KQ_ERROR_ID_MISSING) : 0; }))
       return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
@@ -90,7 +90,8 @@ KQ_API int KQGetListVUI(KQControlStruct *control, const char *form, KQTimestamp 
   return api::RunCall<calls::KQGetListVUI>(control, status, [&](auto &call) {
     if (call.Checks(
             [&] {
-              return checks::CheckControlAndOptionalName(control, form, viewIds == nullptr, status);
+              return checks::CheckControlAndOptionalName(call.texts(), form, viewIds == nullptr,
+                                                         status);
             },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); }))
       return call.result();
@@ -123,7 +124,7 @@ KQ_API int KQGetMultipleVUIs(KQControlStruct *control, const char *form, KQInter
   const auto recorded = RecordedOutputs(viewIds, outputs);
   const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleVUIs>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckIdList(viewIds, status); }))
       return call.result();
     call.Record(form, viewIds, changedSince);

@@ -219,7 +219,8 @@ int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, 
               const char *objectText, const Parts &parts, Record &&record, Refuse &&refuse,
               Fill &&fill) {
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndNames(call.texts(), name, newName, status); }))
       return call.result();
     const bool renames = Renames(name, newName);
     if constexpr (requires { parts.order; }) {
@@ -272,7 +273,8 @@ int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
   if constexpr (requires { parts.groups; })
     checked.emptyGroups = parts.groups == nullptr || parts.groups->numItems == 0;
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); }) ||
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(call.texts(), name, false, status); }) ||
         WorkflowChecks<Traits>(call, checked))
       return call.result();
     record(call);
@@ -301,7 +303,8 @@ int ListNames(KQControlStruct *control, KQStatusList *status, const char *form,
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks(
             [&] {
-              return checks::CheckControlAndOptionalName(control, form, names == nullptr, status);
+              return checks::CheckControlAndOptionalName(call.texts(), form, names == nullptr,
+                                                         status);
             },
             [&] { return checks::CheckPropList(properties, true, MeasureOf(call), status); }))
       return call.result();

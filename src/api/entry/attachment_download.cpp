@@ -22,17 +22,14 @@ extern "C" {
 KQ_API int KQGetEntryBLOB(KQControlStruct *control, const char *form, KQEntryIdList *entryId,
                           KQInternalId fieldId, KQLocStruct *locator, KQStatusList *status) {
   return api::RunCall<calls::KQGetEntryBLOB>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
-                    [&] {
-                      return checks::CheckEntryId(
-                          entryId, false, checks::MeasureForCall(call.session(), *control), status);
-                    },
-                    [&] {
-                      const bool known =
-                          locator != nullptr && (locator->locType == KQ_LOC_FILENAME ||
-                                                 locator->locType == KQ_LOC_BUFFER);
-                      return known ? 0 : checks::Fail(status, KQ_ERROR_BAD_LOCATOR_TYPE);
-                    }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
+            [&] { return checks::CheckEntryId(entryId, false, call.texts().measure, status); },
+            [&] {
+              const bool known = locator != nullptr && (locator->locType == KQ_LOC_FILENAME ||
+                                                        locator->locType == KQ_LOC_BUFFER);
+              return known ? 0 : checks::Fail(status, KQ_ERROR_BAD_LOCATOR_TYPE);
+            }))
       return call.result();
     call.Record(form, entryId, fieldId, locator);
     GetEntryBLOBArgs *request = call.BuildRequest();

@@ -64,7 +64,7 @@ template <class Call>
 std::optional<int> ChangeChecks(api::Frame<Call> &call, const char *form, KQEntryIdList *entryId,
                                 KQFieldValueList *values) {
   KQStatusList *status = call.status();
-  if (call.Checks([&] { return checks::CheckControlAndName(call.control(), form, false, status); }))
+  if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
     return call.result();
   if (entryId == nullptr) return 0;
   const checks::TextMeasure measure = MeasureOf(call);
@@ -129,7 +129,7 @@ KQ_API int KQGetEntry(KQControlStruct *control, const char *form, KQEntryIdList 
                       KQInternalIdList *fieldIds, KQFieldValueList *values, KQStatusList *status) {
   if (values != nullptr) values->numItems = 0;
   return api::RunCall<calls::KQGetEntry>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
       return call.result();
     if (entryId == nullptr) return 0;
     if (call.Checks([&] { return checks::CheckEntryId(entryId, false, MeasureOf(call), status); },
@@ -148,7 +148,7 @@ KQ_API int KQGetEntry(KQControlStruct *control, const char *form, KQEntryIdList 
 KQ_API int KQDeleteEntry(KQControlStruct *control, const char *form, KQEntryIdList *entryId,
                          unsigned int option, KQStatusList *status) {
   return api::RunCall<calls::KQDeleteEntry>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
                     [&] { return checks::CheckEntryId(entryId, false, MeasureOf(call), status); }))
       return call.result();
     call.Record(form, entryId, option);
@@ -185,7 +185,7 @@ KQ_API int KQCreateEntry(KQControlStruct *control, const char *form, KQFieldValu
   if (entryId != nullptr) entryId[0] = '\0';
   return api::RunCall<calls::KQCreateEntry>(control, status, [&](auto &call) {
     if (call.Checks(
-            [&] { return checks::CheckControlAndName(control, form, false, status); },
+            [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
             [&] { return checks::CheckFieldValueList(values, true, MeasureOf(call), status); }))
       return call.result();
     call.Record(form, values);
@@ -217,7 +217,7 @@ KQ_API int KQMergeEntry(KQControlStruct *control, const char *form, KQFieldValue
         return call.result();
     }
     const checks::TextMeasure measure = MeasureOf(call);
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
                     [&] { return checks::CheckFieldValueList(values, false, measure, status); },
                     [&] { return checks::CheckQualifier(qualifier, true, measure, status); }))
       return call.result();
@@ -243,7 +243,7 @@ KQ_API int KQServiceEntry(KQControlStruct *control, const char *form, KQEntryIdL
                           KQFieldValueList *outputValues, KQStatusList *status) {
   if (outputValues != nullptr) outputValues->numItems = 0;
   return api::RunCall<calls::KQServiceEntry>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
       return call.result();
     // An entry id goes only when it is good; a missing or faulty one is no
     // error: no id goes, and its check leaves no status behind. A count

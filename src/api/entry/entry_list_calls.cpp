@@ -64,7 +64,7 @@ bool ListChecks(api::Frame<Call> &call, const char *form, KQQualifierStruct *qua
                 KQEntryListFieldList *fields, KQSortList *sort, const void *output) {
   KQStatusList *status = call.status();
   return call.Checks(
-      [&] { return checks::CheckControlAndName(call.control(), form, false, status); },
+      [&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
       [&] { return checks::CheckQualifier(qualifier, true, MeasureOf(call), status); },
       [&] { return checks::CheckEntryListFieldList(fields, MeasureOf(call), status); },
       [&] { return checks::CheckSortList(sort, status); },
@@ -316,7 +316,7 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
     if (grouping && call.Stops(gate.BeforeChecks(status))) return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckMultiSchemaQueryFromList(queryFrom, measure, status); },
             [&] { return checks::CheckMultiSchemaQualifier(qualifier, true, measure, status); },
             [&] { return checks::CheckMultiSchemaFieldFuncList(fields, measure, status); },

@@ -66,7 +66,7 @@ KQ_API int KQGetMultipleEntries(KQControlStruct *control, const char *form,
     if (exists == nullptr) return Fail(status, KQ_ERROR_EXISTS_LIST_MISSING);
     *exists = KQBooleanList{};
     if (values != nullptr) *values = KQFieldValueListList{};
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); }))
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); }))
       return call.result();
     if (entryIds == nullptr) return 0;
     if (call.Checks(
@@ -124,7 +124,7 @@ KQ_API int KQGetListEntryBlocks(KQControlStruct *control, const char *form,
   if (!call.FindSession()) return call.result();
   return api::RunBody(call, [&](auto &) {
     const checks::TextMeasure measure = MeasureOf(call);
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
                     [&] { return checks::CheckQualifier(qualifier, true, measure, status); },
                     [&] { return checks::CheckEntryListFieldList(fields, measure, status); },
                     [&] { return checks::CheckSortList(sort, status); }))
@@ -181,7 +181,7 @@ KQ_API int KQGetEntryStatistics(KQControlStruct *control, const char *form,
   return api::RunCall<calls::KQGetEntryStatistics>(control, status, [&](auto &call) {
     const checks::TextMeasure measure = MeasureOf(call);
     const bool targeted = target != nullptr && target->tag != 0;
-    if (call.Checks([&] { return checks::CheckControlAndName(control, form, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), form, false, status); },
                     [&] { return checks::CheckQualifier(qualifier, true, measure, status); },
                     [&] { return targeted ? checks::CheckOperand(target, measure, status) : 0; },
                     [&] {

@@ -126,7 +126,7 @@ KQ_API int KQEndBulkEntryTransaction(KQControlStruct *control, unsigned int acti
   if (results != nullptr) *results = KQBulkEntryReturnList{};
   return api::RunCall<calls::KQEndBulkEntryTransaction>(control, status, [&](auto &call) {
     // A faulty control record leaves the transaction open with its queue.
-    if (call.Checks([&] { return checks::CheckControlStruct(control, status); }))
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); }))
       return call.result();
     call.Record(action);
     call.Print("", static_cast<const KQBulkEntryReturnList *>(results));
@@ -159,7 +159,7 @@ KQ_API int KQBeginClientManagedTransaction(KQControlStruct *control, char **hand
       control, status, [&](auto &call) {
         api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
         SessionContext &session = call.session();
-        if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+        if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                         [&] { return gate.BeforeChecks(status); },
                         [&] {
                           char kept[kTransactionHandleLength + 1];
@@ -188,7 +188,7 @@ KQ_API int KQEndClientManagedTransaction(KQControlStruct *control, unsigned int 
   return api::RunCallKeepingStatus<calls::KQEndClientManagedTransaction>(
       control, status, [&](auto &call) {
         api::VersionGate gate(control, kFirstTransactionVersion, nullptr);
-        if (call.Checks([&] { return checks::CheckControlStruct(control, status); },
+        if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                         [&] { return gate.BeforeChecks(status); }))
           return call.result();
         call.Record();

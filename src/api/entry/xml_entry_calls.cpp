@@ -106,7 +106,7 @@ int SendForDocument(api::Frame<Call> &call, char **output) {
 
 template <class Call>
 bool CheckControl(api::Frame<Call> &call) {
-  return call.Checks([&] { return checks::CheckControlStruct(call.control(), call.status()); });
+  return call.Checks([&] { return checks::CheckControlStruct(call.texts(), call.status()); });
 }
 
 // The change and the service: texts 1 to 3, the encrypted document, texts

@@ -29,7 +29,7 @@ KQ_API int KQGetListExtSchemaCandidates(KQControlStruct *control, unsigned int f
   if (candidates == nullptr) return Refuse(status, KQ_ERROR_OUTPUT_MISSING);
   if (!call.FindSession()) return call.result();
   return api::RunBody(call, [&](auto &frame) {
-    if (frame.Checks([&] { return checks::CheckControlRecord(frame.session(), control, status); }))
+    if (frame.Checks([&] { return checks::CheckControlStruct(frame.texts(), status); }))
       return frame.result();
     frame.Record(formType);
     FlagArgs *request = frame.BuildRequest();
@@ -56,7 +56,7 @@ KQ_API int KQGetMultipleExtFieldCandidates(KQControlStruct *control, KQCompoundS
     return Refuse(status, KQ_ERROR_OUTPUT_MISSING);
   if (!call.FindSession()) return call.result();
   return api::RunBody(call, [&](auto &frame) {
-    if (frame.Checks([&] { return checks::CheckControlRecord(frame.session(), control, status); }))
+    if (frame.Checks([&] { return checks::CheckControlStruct(frame.texts(), status); }))
       return frame.result();
     frame.Record(static_cast<const KQCompoundSchema *>(schema));
     GetMultipleExtFieldCandidatesArgs *request = frame.BuildRequest();

@@ -40,8 +40,9 @@ KQ_API int KQSetCharMenu(KQControlStruct *control, const char *name, const char 
                          const char *objectText, KQStatusList *status) {
   const SetCharMenuParts parts{refreshCode, menu, helpText, owner, changeDiary, properties};
   return api::RunCall<calls::KQSetCharMenu>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndNames(control, name, newName, status); },
-                    [&] { return CheckRefreshCode(refreshCode, status); }))
+    if (call.Checks(
+            [&] { return checks::CheckControlAndNames(call.texts(), name, newName, status); },
+            [&] { return CheckRefreshCode(refreshCode, status); }))
       return call.result();
     // A new name renames only when it is not the menu's own.
     const bool renames = !checks::IsEmpty(newName) && std::strcmp(newName, name) != 0;
@@ -71,7 +72,7 @@ KQ_API int KQCreateCharMenu(KQControlStruct *control, const char *name, unsigned
                             KQStatusList *status) {
   const CreateCharMenuParts parts{menu, helpText, owner, changeDiary, properties};
   return api::RunCall<calls::KQCreateCharMenu>(control, status, [&](auto &call) {
-    if (call.Checks([&] { return checks::CheckControlAndName(control, name, false, status); },
+    if (call.Checks([&] { return checks::CheckControlAndName(call.texts(), name, false, status); },
                     [&] { return CheckRefreshCode(&refreshCode, status); }))
       return call.result();
     const checks::TextMeasure measure = MeasureOf(call);
@@ -101,9 +102,9 @@ KQ_API int KQGetListCharMenu(KQControlStruct *control, KQTimestamp changedSince,
                              KQPropList *properties, KQNameList *names, KQStatusList *status) {
   if (names != nullptr) ClearList(*names);
   return api::RunCall<calls::KQGetListCharMenu>(control, status, [&](auto &call) {
-    const auto measure = [&] { return checks::MeasureForCall(call.session(), *control); };
+    const auto measure = [&] { return call.texts().measure; };
     if (call.Checks(
-            [&] { return checks::CheckControlStruct(control, status); },
+            [&] { return checks::CheckControlStruct(call.texts(), status); },
             [&] { return checks::CheckNameList(firstNames, true, measure(), status); },
             [&] { return checks::CheckNameList(secondNames, true, measure(), status); },
             [&] { return checks::CheckPropList(properties, true, measure(), status); },

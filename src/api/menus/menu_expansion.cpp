@@ -172,8 +172,8 @@ KQ_API int KQExpandCharMenu(KQControlStruct *control, KQCharMenuStruct *menu, un
                             KQStatusList *status) {
   if (expanded != nullptr) expanded->menuType = KQ_CHAR_MENU_NONE;
   return api::RunCall<calls::KQExpandCharMenu>(control, status, [&](auto &call) {
-    const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    const checks::TextMeasure measure = call.texts().measure;
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckCharMenu(menu, false, 0, measure, status); }))
       return call.result();
     if (expanded == nullptr) return 0;

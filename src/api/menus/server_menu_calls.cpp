@@ -17,13 +17,13 @@ namespace kq::api {
 int ExpandQueryMenu(KQControlStruct *control, KQCharMenuQueryStruct *query, uint32_t maximum,
                     KQCharMenuList *items, uint32_t *matches, KQStatusList *status) {
   return RunCall<calls::ExpandQueryMenu>(control, status, [&](auto &call) {
-    const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
+    const checks::TextMeasure measure = call.texts().measure;
     KQCharMenuStruct asMenu{};
     if (query != nullptr) {
       asMenu.menuType = KQ_CHAR_MENU_QUERY;
       asMenu.u.menuQuery = *query;
     }
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return query == nullptr ? KQAddStatus(status, KQ_MESSAGE_ERROR,
                                                             KQ_ERROR_CHAR_MENU_MISSING, nullptr)
@@ -50,8 +50,8 @@ int ExpandDataDictionaryMenu(KQControlStruct *control, KQCharMenuStruct *menu,
                              KQCharMenuStruct *out, KQStatusList *status) {
   if (out != nullptr) out->menuType = KQ_CHAR_MENU_NONE;
   return RunCall<calls::ExpandDataDictionaryMenu>(control, status, [&](auto &call) {
-    const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    const checks::TextMeasure measure = call.texts().measure;
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] { return checks::CheckCharMenu(menu, true, 0, measure, status); }))
       return call.result();
     call.Record();
@@ -105,8 +105,8 @@ KQ_API int KQExpandSSMenu(KQControlStruct *control, KQCharMenuSSStruct *menu,
                           KQCharMenuStruct *expanded, KQStatusList *status) {
   if (expanded != nullptr) expanded->menuType = KQ_CHAR_MENU_NONE;
   return api::RunCall<calls::KQExpandSSMenu>(control, status, [&](auto &call) {
-    const checks::TextMeasure measure = checks::MeasureForCall(call.session(), *control);
-    if (call.Checks([&] { return checks::CheckControlRecord(call.session(), control, status); },
+    const checks::TextMeasure measure = call.texts().measure;
+    if (call.Checks([&] { return checks::CheckControlStruct(call.texts(), status); },
                     [&] {
                       return menu == nullptr ? KQAddStatus(status, KQ_MESSAGE_ERROR,
                                                            KQ_ERROR_CHAR_MENU_MISSING, nullptr)
