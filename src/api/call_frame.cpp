@@ -39,10 +39,10 @@ bool FrameCore::Stops(int checkResult) {
 
 const checks::CallTexts &FrameCore::texts() {
   if (!texts_)
-    texts_.emplace(checks::CallTexts{*session_, control_,
-                                     control_ != nullptr
-                                         ? checks::MeasureForCall(*session_, *control_)
-                                         : checks::TextMeasure{}});
+    texts_.emplace(checks::CallTexts{
+        *session_, control_,
+        control_ != nullptr ? checks::MeasureForCall(*control_, exchange().serverInfo())
+                            : checks::TextMeasure{}});
   return *texts_;
 }
 

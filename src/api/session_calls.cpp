@@ -136,7 +136,7 @@ KQ_API int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind
   if (use.get() == nullptr) return KQ_MESSAGE_ERROR;
   return LoadRPCControlStruct(*use.get(), control, QueueOfNumber(queue),
                               kind == 2 ? ProgramKind::kSecond : ProgramKind::kMain, out,
-                              CallLockState::Take(), status);
+                              CallLockState::Take(), status, nullptr);
 }
 
 KQ_API int KQLoadRPCControlStruct(KQControlStruct *control, int queue, int kind,

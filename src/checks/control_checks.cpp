@@ -31,6 +31,10 @@ int CheckNameWithin(std::string_view name, bool allowEmpty, std::size_t limit,
 }  // namespace
 
 TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &control) {
+  return MeasureForCall(control, ReadServerInfoView(session, TerminatedCopy(control.server).text));
+}
+
+TextMeasure MeasureForCall(const KQControlStruct &control, const ServerInfoView &server) {
   TextMeasure measure;
   if (control.charSet[0] != '\0') {
     measure.clientSet = platform::CharSetCode(TerminatedCopy(control.charSet).text);
@@ -40,9 +44,7 @@ TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &contr
     platform::CharSetNameFromLocale(TerminatedCopy(control.locale).text, name, sizeof name);
     measure.clientSet = platform::CharSetCode(name);
   }
-  ServerInfoRecord info;
-  measure.serverSet = ServerCharSetCode(
-      ReadServerInfo(&session, TerminatedCopy(control.server).text, &info) ? &info : nullptr);
+  measure.serverSet = server.charSet;
   if (measure.clientSet == platform::kCharSetUtf8 && measure.serverSet != platform::kCharSetUtf8)
     measure.serverSet = MapServerCharSet(measure.serverSet);
   return measure;

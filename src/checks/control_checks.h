@@ -11,7 +11,8 @@
 
 namespace kq {
 struct SessionContext;
-}
+struct ServerInfoView;
+}  // namespace kq
 
 namespace kq::checks {
 
@@ -25,6 +26,8 @@ inline constexpr std::size_t kAuthenticationLimit = 2047;
 // the set the session settled for the record's server. Reads the session's
 // server-information records.
 TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &control);
+// The same with the call's view of its server's information record.
+TextMeasure MeasureForCall(const KQControlStruct &control, const ServerInfoView &server);
 
 // The control record of a call whose session is already found: not null,
 // a user (or the session's user-name source), user at most 254, password at

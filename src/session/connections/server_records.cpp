@@ -9,6 +9,7 @@
 #include <new>
 
 #include "crypto/prepared_key.h"
+#include "platform/charset.h"
 #include "session/core/record_text.h"
 #include "session/core/session_context.h"
 #include "session/core/session_seams.h"
@@ -92,6 +93,50 @@ bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecor
   return false;
 }
 
+namespace {
+
+// The code of a server's language text (see ServerCharSetCode), null for a
+// server without an information record.
+int LanguageCharSet(const char *language) {
+  int code = -1;
+  if (language != nullptr) {
+    if (std::strstr(language, "SJIS") != nullptr)
+      code = platform::CharSetCode("SJIS");
+    else if (std::strstr(language, "UTF-8") != nullptr)
+      code = platform::CharSetCode("UTF-8");
+    else
+      code = platform::CharSetCode(language);
+  }
+  return code >= 0 ? code : platform::CharSetCode("");
+}
+
+}  // namespace
+
+int ServerCharSetCode(const ServerInfoRecord *info) {
+  return LanguageCharSet(info != nullptr ? info->language : nullptr);
+}
+
+ServerInfoView ReadServerInfoView(SessionContext &session, const char *server) {
+  ServerInfoView view;
+  char language[kServerLanguageLength + 1] = {};
+  if (server != nullptr) {
+    std::lock_guard<std::mutex> hold(ListMutex(session));
+    for (const ServerInfoRecord *record = session.serverInfos; record != nullptr;
+         record = record->next)
+      if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) {
+        view.found = true;
+        view.loaded = record->loaded;
+        std::memcpy(language, record->language, sizeof language);
+        view.version7OrLater = record->version7OrLater;
+        view.requestSizeLimit = record->requestSizeLimit;
+        break;
+      }
+  }
+  // The code is worked out outside the lock.
+  view.charSet = LanguageCharSet(view.found ? language : nullptr);
+  return view;
+}
+
 void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
                      const ServerInfoRecord &loaded) {
   std::lock_guard<std::mutex> hold(ListMutex(session));
@@ -101,6 +146,7 @@ void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
   *record = loaded;
   record->next = next;
   std::memcpy(record->name, name, sizeof name);
+  record->loaded = true;
 }
 
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {

@@ -81,6 +81,21 @@ struct ServerInfoRecord {
   int32_t requestSizeLimit = 0;  // 0: no limit
   int32_t maxAttachmentSize = 0;
   uint8_t version7OrLater = 0;
+  // Set once the server's report is stored (StoreServerInfo): from then on
+  // the record no longer changes.
+  bool loaded = false;
+};
+
+// What a call reads of its server's information record: one copy, made
+// under the list lock, handed to each step of the call that needs it (the
+// checks' measure, the control record, the request properties, the request
+// size limit) in place of a read of the whole record by each.
+struct ServerInfoView {
+  bool found = false;   // the session holds an information record
+  bool loaded = false;  // and it holds the server's report (it no longer changes)
+  int charSet = 0;      // ServerCharSetCode of the record (of none when not found)
+  uint8_t version7OrLater = 0;
+  int32_t requestSizeLimit = 0;  // 0: no limit
 };
 
 // A session key: key material on the C heap (owned by the login record) and
@@ -141,6 +156,13 @@ ServerInfoRecord *FindServerInfo(SessionContext *session, const char *server);
 // A copy of the information record of a server name into `copy` (its list
 // link cleared); false, with `copy` as a new record, when there is none.
 bool ReadServerInfo(SessionContext *session, const char *server, ServerInfoRecord *copy);
+// The view of the information record of a server name.
+ServerInfoView ReadServerInfoView(SessionContext &session, const char *server);
+// The character-set code of a server's language text: a Japanese server
+// names SJIS in it, a Unicode server UTF-8; otherwise the text is taken as a
+// set name. No record, or a text that names no known set, gives the code of
+// the empty name.
+int ServerCharSetCode(const ServerInfoRecord *info);
 // Puts what a server reported (every member of `loaded` but the name and
 // the link) into its information record.
 void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,

@@ -139,9 +139,10 @@ enum class Outcome { kDone, kFailed, kRepeat };
 // converted for the older server), with the state they share.
 class EngineCall {
  public:
-  EngineCall(const ServerCall &call, SessionContext &session)
+  EngineCall(const ServerCall &call, SessionContext &session, const ServerInfoView &serverInfo)
       : call_(call),
         session_(session),
+        serverInfo_(serverInfo),
         seams_(CurrentEngineSeams()),
         deadline_(rpc::Deadline::After(static_cast<uint32_t>(std::max(call.timeout, 0)))) {}
 
@@ -237,6 +238,7 @@ class EngineCall {
 
   const ServerCall &call_;
   SessionContext &session_;
+  const ServerInfoView &serverInfo_;
   const EngineSeams &seams_;
   const rpc::Deadline deadline_;
   Start next_;
@@ -312,9 +314,7 @@ Outcome EngineCall::Attempt(const Start &start) {
   attempt.session = &session_;
   attempt.control = call_.control;
   attempt.server = server;
-  ServerInfoRecord reported;
-  if (ReadServerInfo(&session_, server->name, &reported))
-    attempt.requestSizeLimit = reported.requestSizeLimit;
+  attempt.requestSizeLimit = serverInfo_.requestSizeLimit;
   attempt.login = CallLogin(index);
   void *reply;
   {
@@ -568,10 +568,12 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
       call.session != nullptr ? call.session : GetSessionContext(call.control, call.status);
   if (session == nullptr) return false;
   const EngineSeams &seams = CurrentEngineSeams();
+  ServerInfoView read;
+  if (call.serverInfo == nullptr) read = ReadServerInfoView(*session, call.control->server);
+  const ServerInfoView &serverInfo = call.serverInfo != nullptr ? *call.serverInfo : read;
   bool attached = false;
   if (call.requestControl != nullptr) {
-    ServerInfoRecord info;
-    if (ReadServerInfo(session, call.control->server, &info) && info.version7OrLater != 0) {
+    if (serverInfo.version7OrLater != 0) {
       if (seams.buildRequestProperties(call.control, call.requestControl, call.status) != 0) {
         seams.freeRequestProperties(call.requestControl);
         return false;
@@ -591,7 +593,7 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
     AddError(call.status, KQ_ERROR_INVALID_SESSION);
   } else {
     std::atomic_ref<bool>(session->connectionsClosed).store(false);
-    done = EngineCall(call, *session).Run();
+    done = EngineCall(call, *session, serverInfo).Run();
   }
   WriteApiLogLine(*session, "-API call", call.status);
   if (attached) seams.freeRequestProperties(call.requestControl);

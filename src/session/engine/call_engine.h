@@ -28,6 +28,7 @@ namespace kq {
 
 struct SessionContext;
 struct LoginRecord;
+struct ServerInfoView;
 
 // Proof that the calling thread holds its session's call lock: only the code
 // that holds the lock can make one. Routines that make server calls from
@@ -75,6 +76,9 @@ struct ServerCall {
   // record's user on the connection (the key exchange names the login it
   // sets up, its control record naming no user of its own).
   LoginRecord *login = nullptr;
+  // The call's view of its server's information, when the caller read it
+  // (see ServerExchange); read by the engine otherwise.
+  const ServerInfoView *serverInfo = nullptr;
   void *request = nullptr;  // the argument record
   void **reply = nullptr;   // receives the reply record (session-owned)
   KQStatusList *status = nullptr;

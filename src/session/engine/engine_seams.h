@@ -23,6 +23,8 @@
 
 namespace kq {
 
+struct ServerInfoView;
+
 struct SessionContext;
 struct LoginRecord;
 
@@ -85,9 +87,11 @@ struct EngineSeams {
   // program kind, connecting and logging in on the first call of the control
   // record's user and server (first contact, above the engine). Returns the
   // type of the first status, 2 on an error, 4 without a status list.
+  // `serverView` is the call's view of its server's information, which the
+  // build reads again (into it) unless the record was loaded already.
   int (*buildControl)(SessionContext &session, KQControlStruct *control, Queue queue,
                       ProgramKind kind, RPCControlStruct *out, CallLockState lock,
-                      KQStatusList *status);
+                      KQStatusList *status, ServerInfoView *serverView);
 };
 
 // The table in force.

@@ -22,8 +22,16 @@ ServerExchange::ServerExchange(const CallRow &row, SessionContext &session,
       timeout_(CallTimeoutSeconds(session, row.timeout)) {}
 
 int ServerExchange::BuildControl(RPCControlStruct *requestControl) {
+  serverInfo();
   return CurrentEngineSeams().buildControl(session_, control_, controlQueue_, ProgramKind::kMain,
-                                           requestControl, lock_, status_);
+                                           requestControl, lock_, status_, &serverInfo_);
+}
+
+const ServerInfoView &ServerExchange::serverInfo() {
+  if (!serverInfoRead_)
+    serverInfo_ = ReadServerInfoView(session_, control_ != nullptr ? control_->server : nullptr);
+  serverInfoRead_ = true;
+  return serverInfo_;
 }
 
 void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
@@ -39,6 +47,7 @@ void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
   call.kind = ProgramKind::kMain;
   call.requestControl = row_.sendsProperties ? requestControl : nullptr;
   call.login = login_;
+  call.serverInfo = &serverInfo();
   call.request = request;
   void *reply = nullptr;
   call.reply = &reply;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "kq/session.h"
+#include "session/connections/server_records.h"
 #include "session/engine/call_engine.h"
 #include "session/engine/call_row.h"
 #include "stubs/client_stub.h"
@@ -63,6 +64,11 @@ class ServerExchange {
   // Releases what the caller left in the reply, and the call lock.
   void Release();
 
+  // The view of the server's information record the exchange's steps share:
+  // read once, on first use, and again by the build of the control record
+  // when it was read before the record was loaded.
+  const ServerInfoView &serverInfo();
+
   // For calls whose queue or time-out depends on their arguments.
   void set_queue(Queue queue) { queue_ = controlQueue_ = queue; }
   void set_timeout(int32_t seconds) { timeout_ = seconds; }
@@ -83,6 +89,8 @@ class ServerExchange {
   Queue controlQueue_;
   int32_t timeout_;
   LoginRecord *login_ = nullptr;
+  ServerInfoView serverInfo_;
+  bool serverInfoRead_ = false;
   CallLockHold hold_;
   void *reply_ = nullptr;
 };

@@ -150,22 +150,6 @@ void SettleLocale(const SessionContext &session, KQControlStruct &control) {
   CopyText(control.locale, kLocaleLength, language);
 }
 
-}  // namespace
-
-int ServerCharSetCode(const ServerInfoRecord *info) {
-  if (info == nullptr) return platform::CharSetCode("");
-  int code;
-  if (std::strstr(info->language, "SJIS") != nullptr)
-    code = platform::CharSetCode("SJIS");
-  else if (std::strstr(info->language, "UTF-8") != nullptr)
-    code = platform::CharSetCode("UTF-8");
-  else
-    code = platform::CharSetCode(info->language);
-  return code >= 0 ? code : platform::CharSetCode("");
-}
-
-namespace {
-
 // The versions a new login starts from: those of another login of the same
 // server on the connection, or what the session knows of the server.
 void InheritVersions(SessionContext &session, KQControlStruct *control, int index, ProgramKind kind,
@@ -438,7 +422,7 @@ void SettleCharSets(SessionContext &session, KQControlStruct &control) {
 // The members of the record that come from the control record and the
 // session (the password apart).
 void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRecord *login,
-                RPCControlStruct *out, KQStatusList *status) {
+                const ServerInfoView &server, RPCControlStruct *out) {
   *out = RPCControlStruct{};
   OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
   out->sessionId = static_cast<int32_t>(
@@ -458,9 +442,7 @@ void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRe
   out->clientString.numItems = static_cast<uint32_t>(std::strlen(client) + 1);
   out->clientString.bytes = reinterpret_cast<unsigned char *>(clientString);
 
-  ServerInfoRecord info;
-  int serverCode =
-      ServerCharSetCode(ReadServerInfo(&session, control->server, &info) ? &info : nullptr);
+  int serverCode = server.charSet;
   if (session.wire.clientCharSet == platform::kCharSetUtf8 && serverCode != platform::kCharSetUtf8)
     serverCode = MapServerCharSet(serverCode);
   session.wire.serverCharSet = serverCode;
@@ -515,7 +497,7 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control, 
 
 int LoadRPCControlStruct(SessionContext &sessionRecord, KQControlStruct *control, Queue queue,
                          ProgramKind kind, RPCControlStruct *out, CallLockState lock,
-                         KQStatusList *status) {
+                         KQStatusList *status, ServerInfoView *serverView) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionContext *session = &sessionRecord;
   if (out == nullptr) return KQ_MESSAGE_ERROR;
@@ -532,7 +514,12 @@ int LoadRPCControlStruct(SessionContext &sessionRecord, KQControlStruct *control
   LoginRecord *login = session->currentLogin[index];
 
   SettleCharSets(*session, *control);
-  FillRecord(*session, control, login, out, status);
+  // A view of a record still to be loaded (or of none) may be behind a first
+  // contact that ran meanwhile, here or on another thread.
+  ServerInfoView ownView;
+  ServerInfoView &info = serverView != nullptr ? *serverView : ownView;
+  if (!info.loaded) info = ReadServerInfoView(*session, control->server);
+  FillRecord(*session, control, login, info, out);
   if (FillPassword(*session, *control, login, status) > 1) return FirstStatusType(status);
 
   if (unknownVersion != 0) {

@@ -45,20 +45,18 @@ inline constexpr int kLastScrambledPasswordVersion = 11;
 // authentication string and server on the queue. Returns the type of the
 // first status entry (0 when none), 2 on an error, 4 without a status list.
 // `session` is the control record's session, held by the caller.
+// `serverView`, when given, is the call's view of its server's information
+// record: used as it is once the record is loaded, else read again (and
+// handed back) after the login is settled.
 int LoadRPCControlStruct(SessionContext &session, KQControlStruct *control, Queue queue,
                          ProgramKind kind, RPCControlStruct *out, CallLockState lock,
-                         KQStatusList *status);
+                         KQStatusList *status, ServerInfoView *serverView);
 
 // The password converted to the server's character set when exactly one of
 // the two sets is UTF-8: *out receives a C-heap copy (the caller wipes and
 // frees it), else stays null. Returns 0, 154, or 559 when the converted
 // password is longer than 30 bytes.
 int TranscodePassword(const SessionContext &session, const char *password, char **out);
-// The character-set code of a server's language text: a Japanese server
-// names SJIS in it, a Unicode server UTF-8; otherwise the text is taken as a
-// set name. No record, or a text that names no known set, gives the code of
-// the empty name.
-int ServerCharSetCode(const ServerInfoRecord *info);
 // The set used for a server's code when the client works in UTF-8.
 int MapServerCharSet(int code);
 // Writes "<length>:<authentication string>:<client address>" into the
