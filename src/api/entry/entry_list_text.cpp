@@ -60,13 +60,66 @@ class Building {
   Record *record_;
 };
 
+// A block that server texts are converted into before they are copied at
+// their own size, so that a conversion costs no block of its own.
+struct ConversionBuffer {
+  char *bytes = nullptr;
+  std::size_t size = 0;
+  ConversionBuffer() = default;
+  ConversionBuffer(const ConversionBuffer &) = delete;
+  ConversionBuffer &operator=(const ConversionBuffer &) = delete;
+  ~ConversionBuffer() { rpc::Release(bytes); }
+};
+
 int CopyPlainText(std::string_view bytes, char **text) {
-  char *copy = static_cast<char *>(rpc::AllocateZeroed(bytes.size() + 1));
+  char *copy = static_cast<char *>(rpc::Allocate(bytes.size() + 1));
   if (copy == nullptr) return kNoMemory;
   if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  copy[bytes.size()] = '\0';
   *text = copy;
   return 0;
 }
+
+// Converts server text into `buffer` (grown as needed, kept by the caller)
+// and gives the result; text that does not convert is given as it came.
+// False when memory runs out.
+bool ConvertServerText(const EntryListTextContext &context, std::string_view bytes,
+                       ConversionBuffer &buffer, std::string_view *text) {
+  const std::size_t room = platform::ConversionBufferSize(bytes.size());
+  if (room > buffer.size) {
+    char *larger = static_cast<char *>(rpc::Allocate(room));
+    if (larger == nullptr) return false;
+    rpc::Release(buffer.bytes);
+    buffer.bytes = larger;
+    buffer.size = room;
+  }
+  std::size_t length = 0;
+  if (!wire::ConvertForClient(bytes.data(), bytes.size(), buffer.bytes, room, &length,
+                              context.serverCharSet, context.clientCharSet)) {
+    *text = bytes;
+    return true;
+  }
+  *text = std::string_view(buffer.bytes, length);
+  return true;
+}
+
+// What the values of one text share while they are read: the session's
+// character sets and the buffers conversions reuse, one for values and one
+// for the id of the entry under way (kept while its values are read).
+struct TextReader {
+  const EntryListTextContext &context;
+  ConversionBuffer values;
+  ConversionBuffer ids;
+
+  explicit TextReader(const EntryListTextContext &textContext) : context(textContext) {}
+  bool converts() const { return context.clientCharSet != context.serverCharSet; }
+  // A new terminated copy of server bytes in the client's set: 0 or 154.
+  int CopyText(std::string_view bytes, char **text) {
+    std::string_view converted = bytes;
+    if (converts() && !ConvertServerText(context, bytes, values, &converted)) return kNoMemory;
+    return CopyPlainText(converted, text);
+  }
+};
 
 int32_t NumberOf(std::string_view bytes) {
   return platform::TextToLong(bytes);
@@ -113,7 +166,7 @@ int DecodeByteList(std::string_view bytes, KQByteList **out) {
   std::string_view content;
   if (!cursor.Take(count, &content)) return kMalformed;
   if (count == 0) return 0;
-  list->bytes = rpc::AllocateZeroedArray<unsigned char>(count);
+  list->bytes = static_cast<unsigned char *>(rpc::Allocate(count));
   if (list->bytes == nullptr) return kNoMemory;
   std::memcpy(list->bytes, content.data(), count);
   list->numItems = count;
@@ -122,8 +175,7 @@ int DecodeByteList(std::string_view bytes, KQByteList **out) {
 
 // Original size ";" compressed size ";" name: the sizes and name of an
 // attachment without its contents.
-int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes,
-                     KQAttachStruct **out) {
+int DecodeAttachment(TextReader &reader, std::string_view bytes, KQAttachStruct **out) {
   KQAttachStruct *attachment = rpc::AllocateZeroedArray<KQAttachStruct>(1);
   if (attachment == nullptr) return kNoMemory;
   *out = attachment;
@@ -136,7 +188,7 @@ int DecodeAttachment(const EntryListTextContext &context, std::string_view bytes
   attachment->compSize = NumberOf(field);
   std::string_view name;
   cursor.Take(cursor.remaining(), &name);
-  return CopyServerText(context, name, &attachment->name);
+  return reader.CopyText(name, &attachment->name);
 }
 
 // The currency text of a value. Its reader looks at the byte after the text
@@ -163,7 +215,7 @@ int DecodeCurrency(std::string_view bytes, bool followed, KQCurrencyStruct **out
 }
 
 // The L bytes of a value, stored by its data type.
-int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes, bool followed,
+int DecodeValueBytes(TextReader &reader, std::string_view bytes, bool followed,
                      KQValueStruct *value) {
   switch (value->dataType) {
     case KQ_DATA_TYPE_KEYWORD:
@@ -197,11 +249,11 @@ int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes
     case KQ_DATA_TYPE_DECIMAL:
     case KQ_DATA_TYPE_VIEW:
     case KQ_DATA_TYPE_DISPLAY:
-      return CopyServerText(context, bytes, &value->u.charVal);
+      return reader.CopyText(bytes, &value->u.charVal);
     case KQ_DATA_TYPE_BYTES:
       return DecodeByteList(bytes, &value->u.byteListVal);
     case KQ_DATA_TYPE_ATTACH:
-      return DecodeAttachment(context, bytes, &value->u.attachVal);
+      return DecodeAttachment(reader, bytes, &value->u.attachVal);
     case KQ_DATA_TYPE_CURRENCY:
       return DecodeCurrency(bytes, followed, &value->u.currencyVal);
     default:
@@ -212,7 +264,7 @@ int DecodeValueBytes(const EntryListTextContext &context, std::string_view bytes
 
 // Data type "\" length L "\", L bytes, and one byte passed over (the last
 // value of a text may end without it).
-int ReadValue(const EntryListTextContext &context, ByteCursor &cursor, KQValueStruct *value) {
+int ReadValue(TextReader &reader, ByteCursor &cursor, KQValueStruct *value) {
   uint32_t dataType = 0;
   uint32_t length = 0;
   std::string_view bytes;
@@ -222,7 +274,7 @@ int ReadValue(const EntryListTextContext &context, ByteCursor &cursor, KQValueSt
   const bool followed = !cursor.empty();
   cursor.Skip(followed ? 1 : 0);
   value->dataType = dataType;
-  return DecodeValueBytes(context, bytes, followed, value);
+  return DecodeValueBytes(reader, bytes, followed, value);
 }
 
 struct Counts {
@@ -244,34 +296,43 @@ struct FieldIds {
   ~FieldIds() { rpc::Release(ids); }
 };
 
-int DecodeEntry(const EntryListTextContext &context, ByteCursor &cursor, const uint32_t *fieldIds,
+// One entry: its id line, then a value for each field. Its arrays are made
+// at their size once and filled as they are read; the counts grow with what
+// is filled, so that a failure releases only what was made. The entry owns
+// three blocks (the value list, its items, the id parts) and one per value
+// that holds a text or a record.
+int DecodeEntry(TextReader &reader, ByteCursor &cursor, const uint32_t *fieldIds,
                 uint32_t fieldCount, KQEntryListFieldValueStruct *entry) {
-  KQFieldValueList *values = rpc::AllocateZeroedArray<KQFieldValueList>(1);
+  auto *values = static_cast<KQFieldValueList *>(rpc::Allocate(sizeof(KQFieldValueList)));
   if (values == nullptr) return kNoMemory;
+  *values = KQFieldValueList{0, nullptr};
   entry->entryValues = values;
   if (fieldCount != 0) {
-    values->items = rpc::AllocateZeroedArray<KQFieldValueStruct>(fieldCount);
+    values->items = static_cast<KQFieldValueStruct *>(
+        rpc::Allocate(std::size_t{fieldCount} * sizeof(KQFieldValueStruct)));
     if (values->items == nullptr) return kNoMemory;
-    values->numItems = fieldCount;
   }
-  std::string_view idLine;
-  if (!cursor.TakeUntil(kLineEnd, &idLine)) return kMalformed;
-  char *idText = nullptr;
-  if (int failed = CopyServerText(context, idLine, &idText)) return failed;
-  int result = SplitEntryId(idText, &entry->entryId);
-  for (uint32_t j = 0; result == 0 && j < fieldCount; ++j) {
+  std::string_view idText;
+  if (!cursor.TakeUntil(kLineEnd, &idText)) return kMalformed;
+  if (reader.converts() && !ConvertServerText(reader.context, idText, reader.ids, &idText))
+    return kNoMemory;
+  if (int failed = SplitEntryId(idText, &entry->entryId)) return failed;
+  for (uint32_t j = 0; j < fieldCount; ++j) {
     KQFieldValueStruct &item = values->items[j];
+    item = KQFieldValueStruct{};
     item.fieldId = fieldIds[j];
+    values->numItems = j + 1;
+    int result = 0;
     if (item.fieldId == kEntryIdField) {
       // The entry id itself, as its text; it takes no bytes of the list.
       item.value.dataType = KQ_DATA_TYPE_CHAR;
       result = CopyPlainText(idText, &item.value.u.charVal);
     } else {
-      result = ReadValue(context, cursor, &item.value);
+      result = ReadValue(reader, cursor, &item.value);
     }
+    if (result != 0) return result;
   }
-  rpc::Release(idText);
-  return result;
+  return 0;
 }
 
 int DecodeFieldLine(ByteCursor &cursor, bool withFunctionCode,
@@ -294,17 +355,8 @@ int DecodeFieldLine(ByteCursor &cursor, bool withFunctionCode,
 
 int CopyServerText(const EntryListTextContext &context, std::string_view bytes, char **text) {
   *text = nullptr;
-  if (context.clientCharSet == context.serverCharSet) return CopyPlainText(bytes, text);
-  const std::size_t room = platform::ConversionBufferSize(bytes.size());
-  char *converted = static_cast<char *>(rpc::AllocateZeroed(room));
-  if (converted == nullptr) return kNoMemory;
-  std::size_t length = 0;
-  wire::ConvertForClient(bytes.data(), bytes.size(), converted, room, &length,
-                         context.serverCharSet, context.clientCharSet);
-  // Keep only what the text needs: a list holds many of them.
-  int result = CopyPlainText(std::string_view(converted, length), text);
-  rpc::Release(converted);
-  return result;
+  TextReader reader(context);
+  return reader.CopyText(bytes, text);
 }
 
 int SplitEntryId(std::string_view text, KQEntryIdList *parts) {
@@ -372,14 +424,19 @@ int DecodeEntryListText(const EntryListTextContext &context, const char *text, s
     return kMalformed;
   if (items == 0) return 0;
 
-  KQEntryListFieldValueList built{counts.items,
-                                  rpc::AllocateZeroedArray<KQEntryListFieldValueStruct>(items)};
+  // The entries are filled in order; the count covers those begun.
+  KQEntryListFieldValueList built{
+      0, static_cast<KQEntryListFieldValueStruct *>(
+             rpc::Allocate(static_cast<std::size_t>(items) * sizeof(KQEntryListFieldValueStruct)))};
   if (built.items == nullptr) return kNoMemory;
   Building<KQEntryListFieldValueList> guard(
       reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), &built);
+  TextReader reader(context);
   for (uint32_t i = 0; i < counts.items; ++i) {
-    if (int failed = DecodeEntry(context, cursor, fields.ids, counts.fields, &built.items[i]))
-      return failed;
+    KQEntryListFieldValueStruct &entry = built.items[i];
+    entry = KQEntryListFieldValueStruct{};
+    built.numItems = i + 1;
+    if (int failed = DecodeEntry(reader, cursor, fields.ids, counts.fields, &entry)) return failed;
   }
   guard.Keep();
   *entries = built;
@@ -419,15 +476,20 @@ int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const ch
   if (built.items == nullptr) return kNoMemory;
   Building<KQMultiSchemaFieldFuncValueListList> guard(
       reinterpret_cast<xdrproc_t>(xdr_KQMultiSchemaFieldFuncValueListList), &built);
+  TextReader reader(context);
   for (uint32_t i = 0; i < counts.items; ++i) {
     KQMultiSchemaFieldFuncValueList &row = built.items[i];
     if (counts.fields == 0) continue;
-    row.items = rpc::AllocateZeroedArray<KQMultiSchemaFieldFuncValueStruct>(counts.fields);
+    // Filled in order; the count covers the items begun.
+    row.items = static_cast<KQMultiSchemaFieldFuncValueStruct *>(
+        rpc::Allocate(std::size_t{counts.fields} * sizeof(KQMultiSchemaFieldFuncValueStruct)));
     if (row.items == nullptr) return kNoMemory;
-    row.numItems = counts.fields;
     for (uint32_t j = 0; j < counts.fields; ++j) {
-      row.items[j].fieldFunc = fields.items[j].fieldFunc;
-      if (int failed = ReadValue(context, cursor, &row.items[j].value)) return failed;
+      KQMultiSchemaFieldFuncValueStruct &item = row.items[j];
+      item.fieldFunc = fields.items[j].fieldFunc;
+      item.value = KQValueStruct{};
+      row.numItems = j + 1;
+      if (int failed = ReadValue(reader, cursor, &item.value)) return failed;
     }
   }
   guard.Keep();

@@ -52,7 +52,8 @@ bool EqualEntryIdLists(const KQEntryIdList *a, const KQEntryIdList *b);
 int SplitEntryId(std::string_view text, KQEntryIdList *parts);
 
 // A new NUL-terminated copy of server bytes, converted to the client's
-// character set when the two sets differ. Returns 0 or 154.
+// character set when the two sets differ; bytes that do not convert are
+// copied as they came. Returns 0 or 154.
 int CopyServerText(const EntryListTextContext &context, std::string_view bytes, char **text);
 
 // Decodes the 8-byte XDR form of a double (RFC 4506). False when fewer than

@@ -155,6 +155,20 @@ TEST(EntryListText, TextsAreConvertedFromTheServersCharacterSet) {
   ASSERT_EQ(decoded.result, 0);
   EXPECT_STREQ(decoded.value(0, 0).u.charVal, "caf\xc3\xa9");
   EXPECT_STREQ(decoded.value(0, 1).u.charVal, "na\xc3\xafve");
+
+  // Text that does not convert (not UTF-8, or no Latin-1 form) reaches the
+  // caller as it came rather than empty.
+  EntryListTextContext toLatin = Plain();
+  toLatin.clientCharSet = kLatin1;
+  const std::string unconvertible =
+      Header(1, 1, {1, 8, 8}) + "a\xff\n" + Value(4, "\xe2\x82\xac 5") + Value(4, "caf\xc3\xa9");
+  DecodedList kept;
+  Decode(unconvertible, kept, toLatin);
+  ASSERT_EQ(kept.result, 0);
+  EXPECT_STREQ(kept.list.items[0].entryId.items[0], "a\xff");
+  EXPECT_STREQ(kept.value(0, 0).u.charVal, "a\xff");
+  EXPECT_STREQ(kept.value(0, 1).u.charVal, "\xe2\x82\xac 5");
+  EXPECT_STREQ(kept.value(0, 2).u.charVal, "caf\xe9");
 }
 
 // Reals as a server writes them: base64 of the XDR form, made by Python.
