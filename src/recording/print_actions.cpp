@@ -24,6 +24,97 @@ void PrintMessageType(Out &out, const char *prefix, uint32_t type, const char *c
     out.Format("<unknown type = %u>\n", type);
 }
 
+// Each row names one kind of action and prints its body, if it has one,
+// under the child prefix; the bodies shared by filters and active links
+// print alike.
+template <typename Union>
+struct ActionRow {
+  uint32_t action;
+  const char *name;
+  void (*print)(Out &out, const char *prefix, const char *child, const Union &u);
+};
+
+template <typename Union, std::size_t Count>
+void PrintActionKind(Out &out, const char *prefix, uint32_t action, const Union &u,
+                     const ActionRow<Union> (&rows)[Count]) {
+  for (const ActionRow<Union> &row : rows) {
+    if (row.action != action) continue;
+    out.Format("%s\n", row.name);
+    if (row.print != nullptr) row.print(out, prefix, Child(prefix).c_str(), u);
+    return;
+  }
+  out.Format("<undefined action = %u>\n", action);
+}
+
+// The body of an action that is a structure of its own.
+template <auto Member, auto Print>
+void Body(Out &out, const char *, const char *child, const auto &u) {
+  Print(out, child, &(u.*Member));
+}
+
+// The body of an action that is one text under the action's own prefix.
+template <auto Member, const char *Label>
+void TextBody(Out &out, const char *prefix, const char *, const auto &u) {
+  PrefixedText(out, prefix, Label, u.*Member);
+}
+
+constexpr char kFilename[] = "   Filename:";
+constexpr char kProcess[] = "   Process:";
+
+using FilterUnion = decltype(KQFilterActionStruct::u);
+using LinkUnion = decltype(KQActiveLinkActionStruct::u);
+
+constexpr ActionRow<FilterUnion> kFilterActionRows[] = {
+    {KQ_FILTER_ACTION_NOTIFY, "NOTIFY", Body<&FilterUnion::notify, PrintFilterActionNotify>},
+    {KQ_FILTER_ACTION_MESSAGE, "MESSAGE", Body<&FilterUnion::message, PrintFilterStatusStruct>},
+    {KQ_FILTER_ACTION_LOG, "LOG FILE", TextBody<&FilterUnion::logFile, kFilename>},
+    {KQ_FILTER_ACTION_SET_FIELDS, "SET FIELDS",
+     Body<&FilterUnion::setFields, PrintSetFieldsActionStruct>},
+    {KQ_FILTER_ACTION_PROCESS, "PROCESS", TextBody<&FilterUnion::process, kFilename>},
+    {KQ_FILTER_ACTION_PUSH_FIELDS, "PUSH FIELDS",
+     Body<&FilterUnion::pushFields, PrintPushFieldsActionStruct>},
+    {KQ_FILTER_ACTION_SQL, "DIRECT SQL", Body<&FilterUnion::sqlCommand, PrintSQLStruct>},
+    {KQ_FILTER_ACTION_GOTO, "GOTO", Body<&FilterUnion::gotoAction, PrintGotoActionStruct>},
+    {KQ_FILTER_ACTION_CALL_GUIDE, "CALL GUIDE",
+     Body<&FilterUnion::callGuide, PrintCallGuideStruct>},
+    {KQ_FILTER_ACTION_EXIT_GUIDE, "EXIT GUIDE",
+     Body<&FilterUnion::exitGuide, PrintExitGuideStruct>},
+    {KQ_FILTER_ACTION_GOTO_GUIDE_LABEL, "GOTO GUIDE LABEL",
+     Body<&FilterUnion::gotoGuide, PrintGotoGuideLabelStruct>},
+    {KQ_FILTER_ACTION_SERVICE, "SERVICE", Body<&FilterUnion::serviceAction, PrintSvcActionStruct>},
+};
+
+constexpr ActionRow<LinkUnion> kActiveLinkActionRows[] = {
+    {KQ_ACTIVE_LINK_ACTION_MACRO, "MACRO", Body<&LinkUnion::macro, PrintActiveLinkMacroStruct>},
+    {KQ_ACTIVE_LINK_ACTION_SET_FIELDS, "FIELDS",
+     Body<&LinkUnion::setFields, PrintSetFieldsActionStruct>},
+    {KQ_ACTIVE_LINK_ACTION_PROCESS, "PROCESS", TextBody<&LinkUnion::process, kProcess>},
+    {KQ_ACTIVE_LINK_ACTION_MESSAGE, "MESSAGE", Body<&LinkUnion::message, PrintMessageStruct>},
+    {KQ_ACTIVE_LINK_ACTION_FIELD_CHARACTERISTICS, "SET FIELD CHARACTERISTICS",
+     Body<&LinkUnion::characteristics, PrintFieldCharacteristicsStruct>},
+    {KQ_ACTIVE_LINK_ACTION_DDE, "DDE", Body<&LinkUnion::dde, PrintDDEStruct>},
+    {KQ_ACTIVE_LINK_ACTION_PUSH_FIELDS, "PUSH FIELDS",
+     Body<&LinkUnion::pushFields, PrintPushFieldsActionStruct>},
+    {KQ_ACTIVE_LINK_ACTION_SQL, "DIRECT SQL", Body<&LinkUnion::sqlCommand, PrintSQLStruct>},
+    {KQ_ACTIVE_LINK_ACTION_AUTOMATION, "AUTOMATION",
+     Body<&LinkUnion::automation, PrintAutomationStruct>},
+    {KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW, "OPEN WINDOW",
+     Body<&LinkUnion::openDialog, PrintOpenDialogStruct>},
+    {KQ_ACTIVE_LINK_ACTION_COMMIT_CHANGES, "COMMIT CHANGES", nullptr},
+    {KQ_ACTIVE_LINK_ACTION_CLOSE_WINDOW, "CLOSE WINDOW",
+     Body<&LinkUnion::closeWindow, PrintCloseWindowStruct>},
+    {KQ_ACTIVE_LINK_ACTION_CALL_GUIDE, "CALL GUIDE",
+     Body<&LinkUnion::callGuide, PrintCallGuideStruct>},
+    {KQ_ACTIVE_LINK_ACTION_EXIT_GUIDE, "EXIT GUIDE",
+     Body<&LinkUnion::exitGuide, PrintExitGuideStruct>},
+    {KQ_ACTIVE_LINK_ACTION_GOTO_GUIDE_LABEL, "GOTO GUIDE LABEL",
+     Body<&LinkUnion::gotoGuide, PrintGotoGuideLabelStruct>},
+    {KQ_ACTIVE_LINK_ACTION_WAIT, "WAIT", Body<&LinkUnion::waitAction, PrintWaitStruct>},
+    {KQ_ACTIVE_LINK_ACTION_GOTO, "GOTO", Body<&LinkUnion::gotoAction, PrintGotoActionStruct>},
+    {KQ_ACTIVE_LINK_ACTION_SERVICE, "SERVICE",
+     Body<&LinkUnion::serviceAction, PrintSvcActionStruct>},
+};
+
 }  // namespace
 
 void PrintFieldAssignList(Out &out, const char *prefix, const KQFieldAssignList *list) {
@@ -91,154 +182,19 @@ void PrintActiveLinkActionList(Out &out, const char *prefix, const char *listNam
 
 void PrintFilterActionStruct(Out &out, const char *prefix, const KQFilterActionStruct *action) {
   out.Format("%sFilter Action Struct: ", prefix);
-  if (action == nullptr) {
+  if (action == nullptr)
     out.Append("\n");
-    return;
-  }
-  const std::string child = Child(prefix);
-  const char *q = child.c_str();
-  const auto &u = action->u;
-  switch (action->action) {
-    case KQ_FILTER_ACTION_NOTIFY:
-      out.Append("NOTIFY\n");
-      PrintFilterActionNotify(out, q, &u.notify);
-      break;
-    case KQ_FILTER_ACTION_MESSAGE:
-      out.Append("MESSAGE\n");
-      PrintFilterStatusStruct(out, q, &u.message);
-      break;
-    case KQ_FILTER_ACTION_LOG:
-      out.Append("LOG FILE\n");
-      PrefixedText(out, prefix, "   Filename:", u.logFile);
-      break;
-    case KQ_FILTER_ACTION_SET_FIELDS:
-      out.Append("SET FIELDS\n");
-      PrintSetFieldsActionStruct(out, q, &u.setFields);
-      break;
-    case KQ_FILTER_ACTION_PROCESS:
-      out.Append("PROCESS\n");
-      PrefixedText(out, prefix, "   Filename:", u.process);
-      break;
-    case KQ_FILTER_ACTION_PUSH_FIELDS:
-      out.Append("PUSH FIELDS\n");
-      PrintPushFieldsActionStruct(out, q, &u.pushFields);
-      break;
-    case KQ_FILTER_ACTION_SQL:
-      out.Append("DIRECT SQL\n");
-      PrintSQLStruct(out, q, &u.sqlCommand);
-      break;
-    case KQ_FILTER_ACTION_GOTO:
-      out.Append("GOTO\n");
-      PrintGotoActionStruct(out, q, &u.gotoAction);
-      break;
-    case KQ_FILTER_ACTION_CALL_GUIDE:
-      out.Append("CALL GUIDE\n");
-      PrintCallGuideStruct(out, q, &u.callGuide);
-      break;
-    case KQ_FILTER_ACTION_EXIT_GUIDE:
-      out.Append("EXIT GUIDE\n");
-      PrintExitGuideStruct(out, q, &u.exitGuide);
-      break;
-    case KQ_FILTER_ACTION_GOTO_GUIDE_LABEL:
-      out.Append("GOTO GUIDE LABEL\n");
-      PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
-      break;
-    case KQ_FILTER_ACTION_SERVICE:
-      out.Append("SERVICE\n");
-      PrintSvcActionStruct(out, q, &u.serviceAction);
-      break;
-    default:
-      out.Format("<undefined action = %u>\n", action->action);
-      break;
-  }
+  else
+    PrintActionKind(out, prefix, action->action, action->u, kFilterActionRows);
 }
 
 void PrintActiveLinkActionStruct(Out &out, const char *prefix,
                                  const KQActiveLinkActionStruct *action) {
   out.Format("%sActive Link Action Struct: ", prefix);
-  if (action == nullptr) {
+  if (action == nullptr)
     out.Append("\n");
-    return;
-  }
-  const std::string child = Child(prefix);
-  const char *q = child.c_str();
-  const auto &u = action->u;
-  switch (action->action) {
-    case KQ_ACTIVE_LINK_ACTION_MACRO:
-      out.Append("MACRO\n");
-      PrintActiveLinkMacroStruct(out, q, &u.macro);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_SET_FIELDS:
-      out.Append("FIELDS\n");
-      PrintSetFieldsActionStruct(out, q, &u.setFields);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_PROCESS:
-      out.Append("PROCESS\n");
-      PrefixedText(out, prefix, "   Process:", u.process);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_MESSAGE:
-      out.Append("MESSAGE\n");
-      PrintMessageStruct(out, q, &u.message);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_FIELD_CHARACTERISTICS:
-      out.Append("SET FIELD CHARACTERISTICS\n");
-      PrintFieldCharacteristicsStruct(out, q, &u.characteristics);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_DDE:
-      out.Append("DDE\n");
-      PrintDDEStruct(out, q, &u.dde);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_PUSH_FIELDS:
-      out.Append("PUSH FIELDS\n");
-      PrintPushFieldsActionStruct(out, q, &u.pushFields);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_SQL:
-      out.Append("DIRECT SQL\n");
-      PrintSQLStruct(out, q, &u.sqlCommand);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_AUTOMATION:
-      out.Append("AUTOMATION\n");
-      PrintAutomationStruct(out, q, &u.automation);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW:
-      out.Append("OPEN WINDOW\n");
-      PrintOpenDialogStruct(out, q, &u.openDialog);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_COMMIT_CHANGES:
-      out.Append("COMMIT CHANGES\n");
-      break;
-    case KQ_ACTIVE_LINK_ACTION_CLOSE_WINDOW:
-      out.Append("CLOSE WINDOW\n");
-      PrintCloseWindowStruct(out, q, &u.closeWindow);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_CALL_GUIDE:
-      out.Append("CALL GUIDE\n");
-      PrintCallGuideStruct(out, q, &u.callGuide);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_EXIT_GUIDE:
-      out.Append("EXIT GUIDE\n");
-      PrintExitGuideStruct(out, q, &u.exitGuide);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_GOTO_GUIDE_LABEL:
-      out.Append("GOTO GUIDE LABEL\n");
-      PrintGotoGuideLabelStruct(out, q, &u.gotoGuide);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_WAIT:
-      out.Append("WAIT\n");
-      PrintWaitStruct(out, q, &u.waitAction);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_GOTO:
-      out.Append("GOTO\n");
-      PrintGotoActionStruct(out, q, &u.gotoAction);
-      break;
-    case KQ_ACTIVE_LINK_ACTION_SERVICE:
-      out.Append("SERVICE\n");
-      PrintSvcActionStruct(out, q, &u.serviceAction);
-      break;
-    default:
-      out.Format("<undefined action = %u>\n", action->action);
-      break;
-  }
+  else
+    PrintActionKind(out, prefix, action->action, action->u, kActiveLinkActionRows);
 }
 
 void PrintFilterActionNotify(Out &out, const char *prefix, const KQFilterActionNotify *notify) {

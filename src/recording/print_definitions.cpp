@@ -292,7 +292,16 @@ void PrintEnumLimits(Out &out, const char *prefix, const KQEnumLimitsStruct &lim
   }
 }
 
-void PrintCharLimits(Out &out, const char *p, const KQCharLimitsStruct &c) {
+using LimitUnion = decltype(KQFieldLimitStruct::u);
+
+// A limit whose members are a regular structure of their own.
+template <auto Member, auto Print>
+void Members(Out &out, const char *p, const LimitUnion &u) {
+  Print(out, p, &(u.*Member));
+}
+
+void CharLimits(Out &out, const char *p, const LimitUnion &u) {
+  const KQCharLimitsStruct &c = u.charLimits;
   PrefixedInteger(out, p, "   Storage Option:", static_cast<int32_t>(c.storageOption));
   PrefixedInteger(out, p, "   Length Units:", static_cast<int32_t>(c.lengthUnits));
   PrefixedInteger(out, p, "   Maximum Length:", static_cast<int32_t>(c.maxLength));
@@ -303,14 +312,29 @@ void PrintCharLimits(Out &out, const char *p, const KQCharLimitsStruct &c) {
   PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(c.fullTextOptions));
 }
 
+void DiaryLimits(Out &out, const char *p, const LimitUnion &u) {
+  PrefixedInteger(out, p,
+                  "   FullText Options:", static_cast<int32_t>(u.diaryLimits.fullTextOptions));
+}
+
+void EnumLimits(Out &out, const char *p, const LimitUnion &u) {
+  PrintEnumLimits(out, p, u.enumLimits, "   Enum values:", "   Enum values query:");
+}
+
+void BitmaskLimits(Out &out, const char *p, const LimitUnion &u) {
+  PrintEnumLimits(out, p, u.enumLimits, "   Bitmask values:", "   Bitmask values query:");
+}
+
 // The currency lists of the limit are not shown.
-void PrintCurrencyLimits(Out &out, const char *p, const KQCurrencyLimitsStruct &c) {
+void CurrencyLimits(Out &out, const char *p, const LimitUnion &u) {
+  const KQCurrencyLimitsStruct &c = u.currencyLimits;
   PrefixedText(out, p, "   Low Range :", c.rangeLow);
   PrefixedText(out, p, "   High Range:", c.rangeHigh);
   PrefixedInteger(out, p, "   Precision:", c.precision);
 }
 
-void PrintAttachLimits(Out &out, const char *p, const KQAttachLimitsStruct &a) {
+void AttachLimits(Out &out, const char *p, const LimitUnion &u) {
+  const KQAttachLimitsStruct &a = u.attachLimits;
   PrefixedInteger(out, p, "   Maximum Size:", static_cast<int32_t>(a.maxSize));
   out.Format("%sAttach Type:", p);
   if (a.attachType == 1)
@@ -322,7 +346,8 @@ void PrintAttachLimits(Out &out, const char *p, const KQAttachLimitsStruct &a) {
   PrefixedInteger(out, p, "   FullText Options:", static_cast<int32_t>(a.fullTextOptions));
 }
 
-void PrintTableLimits(Out &out, const char *p, const KQTableLimitsStruct &t) {
+void TableLimits(Out &out, const char *p, const LimitUnion &u) {
+  const KQTableLimitsStruct &t = u.tableLimits;
   PrefixedText(out, p, "   Schema Name:", t.schema);
   PrefixedText(out, p, "   Server Name:", t.server);
   PrintQualifierStruct(out, NarrowChild(p).c_str(), &t.qualifier);
@@ -332,88 +357,56 @@ void PrintTableLimits(Out &out, const char *p, const KQTableLimitsStruct &t) {
   PrefixedText(out, p, "   Sample Server Name:", t.sampleServer);
 }
 
+// A view limit shows its one number as the maximum length.
+void ViewLimits(Out &out, const char *p, const LimitUnion &u) {
+  PrefixedInteger(out, p, "   Maximum Length:", static_cast<int32_t>(u.viewLimits.fullTextOptions));
+}
+
+void DisplayLimits(Out &out, const char *p, const LimitUnion &u) {
+  PrefixedInteger(out, p, "   Length Units:", static_cast<int32_t>(u.displayLimits.lengthUnits));
+  PrefixedInteger(out, p, "   Maximum Length:", static_cast<int32_t>(u.displayLimits.maxLength));
+}
+
+// Each row names the limit of one data type and prints its members, if
+// it has any, under the limit's own prefix.
+struct LimitRow {
+  uint32_t dataType;
+  const char *name;
+  void (*print)(Out &out, const char *p, const LimitUnion &u);
+};
+
+constexpr LimitRow kLimitRows[] = {
+    {KQ_DATA_TYPE_NULL, "NO LIMITS", nullptr},
+    {KQ_DATA_TYPE_INTEGER, "INTEGER", Members<&LimitUnion::intLimits, PrintIntegerLimits>},
+    {KQ_DATA_TYPE_REAL, "REAL", Members<&LimitUnion::realLimits, PrintRealLimits>},
+    {KQ_DATA_TYPE_CHAR, "CHARACTER", CharLimits},
+    {KQ_DATA_TYPE_DIARY, "DIARY", DiaryLimits},
+    {KQ_DATA_TYPE_ENUM, "ENUMERATED", EnumLimits},
+    {KQ_DATA_TYPE_TIME, "TIMESTAMP", nullptr},
+    {KQ_DATA_TYPE_BITMASK, "BITMASK", BitmaskLimits},
+    {KQ_DATA_TYPE_DECIMAL, "DECIMAL", Members<&LimitUnion::decimalLimits, PrintDecimalLimits>},
+    {KQ_DATA_TYPE_CURRENCY, "CURRENCY", CurrencyLimits},
+    {KQ_DATA_TYPE_ATTACH, "ATTACHMENT", AttachLimits},
+    {KQ_DATA_TYPE_DATE, "DATE", Members<&LimitUnion::dateLimits, PrintDateLimits>},
+    {KQ_DATA_TYPE_TIME_OF_DAY, "TIMEOFDAY", nullptr},
+    {KQ_DATA_TYPE_TABLE, "TABLE", TableLimits},
+    {KQ_DATA_TYPE_COLUMN, "COLUMN", Members<&LimitUnion::columnLimits, PrintColumnLimits>},
+    {KQ_DATA_TYPE_VIEW, "VIEW", ViewLimits},
+    {KQ_DATA_TYPE_DISPLAY, "DISPLAY", DisplayLimits},
+};
+
 }  // namespace
 
 void PrintFieldLimitStruct(Out &out, const char *prefix, const KQFieldLimitStruct *limit) {
   out.Format("%sField Limit Struct: ", prefix);
-  const uint32_t type = limit != nullptr ? limit->dataType : 0;
-  const char *p = prefix;
-  switch (type) {
-    case KQ_DATA_TYPE_NULL:
-      out.Append("NO LIMITS\n");
-      break;
-    case KQ_DATA_TYPE_INTEGER:
-      out.Append("INTEGER\n");
-      PrintIntegerLimits(out, p, &limit->u.intLimits);
-      break;
-    case KQ_DATA_TYPE_REAL:
-      out.Append("REAL\n");
-      PrintRealLimits(out, p, &limit->u.realLimits);
-      break;
-    case KQ_DATA_TYPE_CHAR:
-      out.Append("CHARACTER\n");
-      PrintCharLimits(out, p, limit->u.charLimits);
-      break;
-    case KQ_DATA_TYPE_DIARY:
-      out.Append("DIARY\n");
-      PrefixedInteger(out, p, "   FullText Options:",
-                      static_cast<int32_t>(limit->u.diaryLimits.fullTextOptions));
-      break;
-    case KQ_DATA_TYPE_ENUM:
-      out.Append("ENUMERATED\n");
-      PrintEnumLimits(out, p, limit->u.enumLimits, "   Enum values:", "   Enum values query:");
-      break;
-    case KQ_DATA_TYPE_TIME:
-      out.Append("TIMESTAMP\n");
-      break;
-    case KQ_DATA_TYPE_BITMASK:
-      out.Append("BITMASK\n");
-      PrintEnumLimits(out, p, limit->u.enumLimits,
-                      "   Bitmask values:", "   Bitmask values query:");
-      break;
-    case KQ_DATA_TYPE_DECIMAL:
-      out.Append("DECIMAL\n");
-      PrintDecimalLimits(out, p, &limit->u.decimalLimits);
-      break;
-    case KQ_DATA_TYPE_CURRENCY:
-      out.Append("CURRENCY\n");
-      PrintCurrencyLimits(out, p, limit->u.currencyLimits);
-      break;
-    case KQ_DATA_TYPE_ATTACH:
-      out.Append("ATTACHMENT\n");
-      PrintAttachLimits(out, p, limit->u.attachLimits);
-      break;
-    case KQ_DATA_TYPE_DATE:
-      out.Append("DATE\n");
-      PrintDateLimits(out, p, &limit->u.dateLimits);
-      break;
-    case KQ_DATA_TYPE_TIME_OF_DAY:
-      out.Append("TIMEOFDAY\n");
-      break;
-    case KQ_DATA_TYPE_TABLE:
-      out.Append("TABLE\n");
-      PrintTableLimits(out, p, limit->u.tableLimits);
-      break;
-    case KQ_DATA_TYPE_COLUMN:
-      out.Append("COLUMN\n");
-      PrintColumnLimits(out, p, &limit->u.columnLimits);
-      break;
-    case KQ_DATA_TYPE_VIEW:
-      out.Append("VIEW\n");
-      PrefixedInteger(
-          out, p, "   Maximum Length:", static_cast<int32_t>(limit->u.viewLimits.fullTextOptions));
-      break;
-    case KQ_DATA_TYPE_DISPLAY:
-      out.Append("DISPLAY\n");
-      PrefixedInteger(out, p,
-                      "   Length Units:", static_cast<int32_t>(limit->u.displayLimits.lengthUnits));
-      PrefixedInteger(out, p,
-                      "   Maximum Length:", static_cast<int32_t>(limit->u.displayLimits.maxLength));
-      break;
-    default:
-      out.Format("<undefined datatype = %u>\n", type);
-      break;
+  const uint32_t type = limit != nullptr ? limit->dataType : KQ_DATA_TYPE_NULL;
+  for (const LimitRow &row : kLimitRows) {
+    if (row.dataType != type) continue;
+    out.Format("%s\n", row.name);
+    if (row.print != nullptr) row.print(out, prefix, limit->u);
+    return;
   }
+  out.Format("<undefined datatype = %u>\n", type);
 }
 
 void PrintEnumQueryStruct(Out &out, const char *label, const char *prefix,

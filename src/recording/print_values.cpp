@@ -30,6 +30,83 @@ void PrintEntryIds(Out &out, const char *lead, const KQEntryIdList &ids) {
   out.Append("\n");
 }
 
+using ValueUnion = decltype(KQValueStruct::u);
+
+// The types with no named code: they only ever show their word.
+constexpr uint32_t kPageType = 35;
+constexpr uint32_t kPageHolderType = 36;
+constexpr uint32_t kAttachmentPoolType = 37;
+
+// Each row prints one type of value after its word; `indent` is where the
+// members of a coordinate list or an attachment line up.
+struct ValueRow {
+  uint32_t dataType;
+  const char *label;
+  void (*print)(Out &out, const char *label, std::size_t indent, const ValueUnion &u);
+};
+
+template <auto Member>
+void Number(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintInteger(out, label, static_cast<int32_t>(u.*Member));
+}
+
+template <auto Member>
+void Text(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintText(out, label, u.*Member);
+}
+
+void Real(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintReal(out, label, u.realVal);
+}
+
+void Diary(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintDiaryValue(out, label, u.diaryVal);
+}
+
+void Bytes(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintByteList(out, label, "         ", u.byteListVal);
+}
+
+void Attachment(Out &out, const char *label, std::size_t indent, const ValueUnion &u) {
+  PrintAttachStruct(out, label, indent, u.attachVal);
+}
+
+void Currency(Out &out, const char *label, std::size_t, const ValueUnion &u) {
+  PrintCurrencyStruct(out, label, u.currencyVal);
+}
+
+void Coordinates(Out &out, const char *label, std::size_t indent, const ValueUnion &u) {
+  PrintCoordList(out, label, indent, u.coordListVal);
+}
+
+constexpr ValueRow kValueRows[] = {
+    {KQ_DATA_TYPE_NULL, "NULL", nullptr},
+    {KQ_DATA_TYPE_KEYWORD, "(keyword)", Number<&ValueUnion::keyNum>},
+    {KQ_DATA_TYPE_INTEGER, "(integer)", Number<&ValueUnion::intVal>},
+    {KQ_DATA_TYPE_REAL, "(real)", Real},
+    {KQ_DATA_TYPE_CHAR, "(char)", Text<&ValueUnion::charVal>},
+    {KQ_DATA_TYPE_DIARY, "(diary)", Diary},
+    {KQ_DATA_TYPE_ENUM, "(enumerated)", Number<&ValueUnion::enumVal>},
+    {KQ_DATA_TYPE_TIME, "(timestamp)", Number<&ValueUnion::timeVal>},
+    {KQ_DATA_TYPE_BITMASK, "(bitmask)", Number<&ValueUnion::maskVal>},
+    {KQ_DATA_TYPE_BYTES, "(bytelist)", Bytes},
+    {KQ_DATA_TYPE_DECIMAL, "(decimal)", Text<&ValueUnion::decimalVal>},
+    {KQ_DATA_TYPE_ATTACH, "(attachment)", Attachment},
+    {KQ_DATA_TYPE_CURRENCY, "(currency)", Currency},
+    {KQ_DATA_TYPE_DATE, "(date)", Number<&ValueUnion::dateVal>},
+    {KQ_DATA_TYPE_TIME_OF_DAY, "(timeofday)", Number<&ValueUnion::timeOfDayVal>},
+    {KQ_DATA_TYPE_JOIN, "(join)", nullptr},
+    {KQ_DATA_TYPE_TRIM, "(trim)", nullptr},
+    {KQ_DATA_TYPE_CONTROL, "(control)", nullptr},
+    {kPageType, "(page)", nullptr},
+    {kPageHolderType, "(pageholder)", nullptr},
+    {kAttachmentPoolType, "(attachmentpool)", nullptr},
+    {KQ_DATA_TYPE_ULONG, "(ulong)", Number<&ValueUnion::ulongVal>},
+    {KQ_DATA_TYPE_COORDS, "(coordlist)", Coordinates},
+    {KQ_DATA_TYPE_VIEW, "(view)", Text<&ValueUnion::viewVal>},
+    {KQ_DATA_TYPE_DISPLAY, "(display)", Text<&ValueUnion::displayVal>},
+};
+
 }  // namespace
 
 void PrintValueStruct(Out &out, const char *prefix, const KQValueStruct *value) {
@@ -38,87 +115,15 @@ void PrintValueStruct(Out &out, const char *prefix, const KQValueStruct *value) 
     out.Append("NULL\n");
     return;
   }
-  const auto &u = value->u;
-  switch (value->dataType) {
-    case KQ_DATA_TYPE_NULL:
-      out.Append("NULL\n");
-      break;
-    case KQ_DATA_TYPE_KEYWORD:
-      PrintInteger(out, "(keyword)", static_cast<int32_t>(u.keyNum));
-      break;
-    case KQ_DATA_TYPE_INTEGER:
-      PrintInteger(out, "(integer)", u.intVal);
-      break;
-    case KQ_DATA_TYPE_REAL:
-      PrintReal(out, "(real)", u.realVal);
-      break;
-    case KQ_DATA_TYPE_CHAR:
-      PrintText(out, "(char)", u.charVal);
-      break;
-    case KQ_DATA_TYPE_DIARY:
-      PrintDiaryValue(out, "(diary)", u.diaryVal);
-      break;
-    case KQ_DATA_TYPE_ENUM:
-      PrintInteger(out, "(enumerated)", static_cast<int32_t>(u.enumVal));
-      break;
-    case KQ_DATA_TYPE_TIME:
-      PrintInteger(out, "(timestamp)", u.timeVal);
-      break;
-    case KQ_DATA_TYPE_BITMASK:
-      PrintInteger(out, "(bitmask)", static_cast<int32_t>(u.maskVal));
-      break;
-    case KQ_DATA_TYPE_BYTES:
-      PrintByteList(out, "(bytelist)", "         ", u.byteListVal);
-      break;
-    case KQ_DATA_TYPE_DECIMAL:
-      PrintText(out, "(decimal)", u.decimalVal);
-      break;
-    case KQ_DATA_TYPE_ATTACH:
-      PrintAttachStruct(out, "(attachment)", std::strlen(prefix) + 7, u.attachVal);
-      break;
-    case KQ_DATA_TYPE_CURRENCY:
-      PrintCurrencyStruct(out, "(currency)", u.currencyVal);
-      break;
-    case KQ_DATA_TYPE_DATE:
-      PrintInteger(out, "(date)", u.dateVal);
-      break;
-    case KQ_DATA_TYPE_TIME_OF_DAY:
-      PrintInteger(out, "(timeofday)", u.timeOfDayVal);
-      break;
-    case KQ_DATA_TYPE_JOIN:
-      out.Append("(join)\n");
-      break;
-    case KQ_DATA_TYPE_TRIM:
-      out.Append("(trim)\n");
-      break;
-    case KQ_DATA_TYPE_CONTROL:
-      out.Append("(control)\n");
-      break;
-    case 35:
-      out.Append("(page)\n");
-      break;
-    case 36:
-      out.Append("(pageholder)\n");
-      break;
-    case 37:
-      out.Append("(attachmentpool)\n");
-      break;
-    case KQ_DATA_TYPE_ULONG:
-      PrintInteger(out, "(ulong)", static_cast<int32_t>(u.ulongVal));
-      break;
-    case KQ_DATA_TYPE_COORDS:
-      PrintCoordList(out, "(coordlist)", std::strlen(prefix) + 7, u.coordListVal);
-      break;
-    case KQ_DATA_TYPE_VIEW:
-      PrintText(out, "(view)", u.viewVal);
-      break;
-    case KQ_DATA_TYPE_DISPLAY:
-      PrintText(out, "(display)", u.displayVal);
-      break;
-    default:
-      out.Format("<undefined data type tag = %u>\n", value->dataType);
-      break;
+  for (const ValueRow &row : kValueRows) {
+    if (row.dataType != value->dataType) continue;
+    if (row.print == nullptr)
+      out.Format("%s\n", row.label);
+    else
+      row.print(out, row.label, std::strlen(prefix) + 7, value->u);
+    return;
   }
+  out.Format("<undefined data type tag = %u>\n", value->dataType);
 }
 
 void PrintByteList(Out &out, const char *label, const char *linePrefix, const KQByteList *bytes) {
