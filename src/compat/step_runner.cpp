@@ -127,8 +127,7 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   if (row == nullptr || row->action == RowAction::kKeep) return reply;
   if (row->action == RowAction::kKeepStructured) {
     // Read by the list call in this layout; the next step up would misread it.
-    context.session->structuredListReply = true;
-    context.session->skipReplyStep10To11 = true;
+    context.keptLayout = current;
     context.currentStub = row->target;
     return reply;
   }

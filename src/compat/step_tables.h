@@ -32,7 +32,7 @@ enum class RowAction : uint8_t {
   kCheck,           // `check` reads the record: mapped when it passes, else refused
   kKeep,            // replies: the record and the stub stay as they are
   kKeepStructured,  // replies: the record stays in the older layout under the
-                    // adjacent stub; the session is told so (structured
+                    // adjacent stub; the call context is told so (structured
                     // list replies, which the list call reads as they are)
   kRewrite,         // requests: copied (`program`) into a scratch record whose
                     // member `rewrite` replaces; the adjacent stub

@@ -936,15 +936,15 @@ TEST_F(StepEdges, AdministratorGroupOfVersion9IsMarked) {
 }
 
 // A list-with-fields reply of version 9 keeps its structured layout under
-// the version-10 stub, and the session says so for the list call and for
-// the engine, which skips the step to 11 for it.
+// the version-10 stub, and the call's context says so for the list call and
+// for the engine, which skips the step to 11 for it.
 TEST_F(StepEdges, StructuredListReplyKeepsItsLayout) {
   GetListEntryWithFieldsResultV7 reply{};
   CallContext context{kqgetlistentrywithfields_9, &scope_.session()};
   EXPECT_EQ(ConvertResultStep(10, context, &reply), &reply);
   EXPECT_EQ(context.currentStub, kqgetlistentrywithfields_10);
-  EXPECT_TRUE(scope_.session().structuredListReply);
-  EXPECT_TRUE(scope_.session().skipReplyStep10To11);
+  ASSERT_NE(context.keptLayout, nullptr);
+  EXPECT_EQ(context.keptLayout->stub, kqgetlistentrywithfields_9);
 }
 
 // Version 8 knows no currency, date or time of day: entry values and new

@@ -185,61 +185,26 @@ KQ_API int KQGetListEntryWithFields(KQControlStruct *control, const char *form,
                                 optionByte,
                                 matches != nullptr ? 1u : 0u};
 
-    // Servers of protocols 7 to 9 answer in structured chunks, which the
-    // version steps leave in their layout (and say so in the session).
-    SessionContext &session = call.session();
-    session.structuredListReply = false;
-    auto structured = [&session](BufferResult &reply) -> GetListEntryWithFieldsResultV7 * {
-      return session.structuredListReply
-                 ? reinterpret_cast<GetListEntryWithFieldsResultV7 *>(&reply)
-                 : nullptr;
-    };
-    GatheredBytes gathered;
-    KQEntryListFieldValueList joined{0, nullptr};
-    KQEntryIdList lastId{0, nullptr};
-    bool first = true;
-    uint32_t found = 0;
+    ServerExchange &exchange = call.exchange();
+    entry::EntryListChunks chunks;
     const int result = api::ExchangeChunks(
         call, ChunkQueue::kList,
         [&](BufferResult &reply, ChunkMarks &marks) -> ChunkTaken {
           // A server error ends the exchanges as a last chunk would.
           if (marks.statusType >= KQ_MESSAGE_ERROR) return {0, false, true};
-          if (GetListEntryWithFieldsResultV7 *chunk = structured(reply)) {
-            if (first) found = chunk->matches;
-            first = false;
-            const bool progress = chunk->entries.numItems != 0;
-            if (entry::MergeEntryListChunk(&chunk->entries, chunk->valuesPerEntry, &lastId,
-                                           &joined) != 0)
-              return {NoMemory(status)};
-            return {0, progress, false};
-          }
-          const bool progress = reply.dataLength != 0;
-          if (!gathered.Take(reply.data, reply.dataLength)) return {NoMemory(status)};
-          return {0, progress, false};
+          return chunks.Take(reply, exchange.replyInOlderLayout(), status);
         },
         [&](BufferResult &reply) {
-          if (GetListEntryWithFieldsResultV7 *chunk = structured(reply)) {
-            ChunkMarks marks;
-            marks.transferId = chunk->control.transferId;
-            marks.sessionId = chunk->control.sessionId;
-            marks.last = chunk->control.lastChunk != 0;
-            marks.status = &chunk->status;
-            return marks;
-          }
-          return api::MarksOf(reply);
+          return entry::EntryListChunks::MarksOf(reply, exchange.replyInOlderLayout());
         });
-    const bool wasStructured = session.structuredListReply;
-    session.structuredListReply = false;
-    Release(reinterpret_cast<xdrproc_t>(xdr_KQEntryIdList), lastId);
-    if (result >= KQ_MESSAGE_ERROR || FirstStatusType(status) >= KQ_MESSAGE_ERROR) {
-      Release(reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), joined);
-      if (result >= KQ_MESSAGE_ERROR) return result;
-      return call.MergeStatus();
-    }
-    if (wasStructured) {
-      *entries = joined;
-    } else if (gathered.size() != 0 && DecodeGathered(call, gathered, entry::DecodeEntryListText,
-                                                      entries, &found) >= KQ_MESSAGE_ERROR) {
+    if (result >= KQ_MESSAGE_ERROR) return result;
+    if (FirstStatusType(status) >= KQ_MESSAGE_ERROR) return call.MergeStatus();
+    uint32_t found = chunks.matches();
+    if (chunks.structured()) {
+      *entries = chunks.TakeEntries();
+    } else if (chunks.text().size() != 0 &&
+               DecodeGathered(call, chunks.text(), entry::DecodeEntryListText, entries, &found) >=
+                   KQ_MESSAGE_ERROR) {
       call.MergeStatus();
       return int{KQ_MESSAGE_ERROR};
     }
@@ -270,7 +235,6 @@ KQ_API int KQGetOneEntryWithFields(KQControlStruct *control, const char *form,
                                          OrEmpty(sort),
                                          optionByte,
                                          matches != nullptr ? 1u : 0u};
-    call.session().structuredListReply = false;
     // The answer comes in one reply with the last-chunk mark; a reply
     // without it is dropped and the same request (transfer id 0) sent again.
     uint32_t found = 0;
@@ -290,7 +254,6 @@ KQ_API int KQGetOneEntryWithFields(KQControlStruct *control, const char *form,
           marks.transferId = 0;
           return marks;
         });
-    call.session().structuredListReply = false;
     if (result >= KQ_MESSAGE_ERROR) {
       Release(reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), *entries);
       return result;

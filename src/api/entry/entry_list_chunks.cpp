@@ -174,4 +174,37 @@ int MergeEntryListChunk(KQEntryListFieldValueList *chunk, int32_t valuesPerEntry
   return 0;
 }
 
+EntryListChunks::~EntryListChunks() {
+  ReleaseEntryIds(&lastId_);
+  xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_KQEntryListFieldValueList), &joined_);
+}
+
+api::ChunkMarks EntryListChunks::MarksOf(BufferResult &reply, bool structured) {
+  if (!structured) return api::MarksOf(reply);
+  return api::MarksOf(*reinterpret_cast<GetListEntryWithFieldsResultV7 *>(&reply));
+}
+
+api::ChunkTaken EntryListChunks::Take(BufferResult &reply, bool structured, KQStatusList *status) {
+  if (structured) {
+    auto &chunk = *reinterpret_cast<GetListEntryWithFieldsResultV7 *>(&reply);
+    // The first chunk's number is the one.
+    if (!structured_) matches_ = chunk.matches;
+    structured_ = true;
+    const bool progress = chunk.entries.numItems != 0;
+    if (MergeEntryListChunk(&chunk.entries, chunk.valuesPerEntry, &lastId_, &joined_) != 0)
+      return {KQAddStatus(status, KQ_MESSAGE_ERROR, kNoMemory, nullptr)};
+    return {0, progress, false};
+  }
+  const bool progress = reply.dataLength != 0;
+  if (!text_.Take(reply.data, reply.dataLength))
+    return {KQAddStatus(status, KQ_MESSAGE_ERROR, kNoMemory, nullptr)};
+  return {0, progress, false};
+}
+
+KQEntryListFieldValueList EntryListChunks::TakeEntries() {
+  const KQEntryListFieldValueList entries = joined_;
+  joined_ = KQEntryListFieldValueList{0, nullptr};
+  return entries;
+}
+
 }  // namespace kq::entry

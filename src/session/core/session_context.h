@@ -134,17 +134,14 @@ struct SessionContext {
   // Call engine state. connectionsClosed is set by another thread's
   // KQCloseNetworkConnections (read and written atomically).
   bool connectionsClosed = false;
-  bool skipReplyStep10To11 = false;
   uint8_t callerManagedSessionIds = 0;  // a byte session variable
 
   // Entry calls. The stop mark of chunked transfers is set by another
   // thread's KQCloseNetworkConnections (read and written atomically) and
   // cleared by each chunked call as it starts; a chunked loop reads it
-  // before every request. structuredListReply is set by the version steps
-  // when a list-with-fields reply of protocols 7 to 9 kept its structured
-  // layout. lastEntryId and lastCount are session variables 1957 and 1956.
+  // before every request. lastEntryId and lastCount are session variables
+  // 1957 and 1956.
   bool chunkedTransferStopped = false;
-  bool structuredListReply = false;
   char lastEntryId[16] = {};
   int32_t lastCount = 0;
   // The queue of the open bulk entry transaction, null while none is open

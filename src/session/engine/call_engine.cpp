@@ -535,13 +535,12 @@ bool EngineCall::Finish(const CallContext &context, void *current, void *reply, 
   WriteStatusToApiLog(session_, info != nullptr ? LocateStatusList(*info, reply) : nullptr);
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
     for (int32_t step = version + 1; step <= kNewestProtocolVersion; ++step) {
-      if (step == 11 && session_.skipReplyStep10To11) continue;
+      if (step == 11 && converting.keptLayout != nullptr) continue;
       if (reply == nullptr) break;
       reply = seams_.convertResult(step, converting, reply);
     }
-    // The skip serves this reply only.
-    session_.skipReplyStep10To11 = false;
     if (call_.reply != nullptr) *call_.reply = reply;
+    if (call_.replyLayout != nullptr) *call_.replyLayout = converting.keptLayout;
     if (reply == nullptr) {
       AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
       return false;

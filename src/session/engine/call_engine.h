@@ -81,6 +81,9 @@ struct ServerCall {
   const ServerInfoView *serverInfo = nullptr;
   void *request = nullptr;  // the argument record
   void **reply = nullptr;   // receives the reply record (session-owned)
+  // Receives the stub whose reply layout the reply stayed in, null when it
+  // is the newest (see CallContext); may be null.
+  const StubInfo **replyLayout = nullptr;
   KQStatusList *status = nullptr;
 };
 

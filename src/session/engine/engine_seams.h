@@ -31,11 +31,16 @@ struct LoginRecord;
 // The record the version adapters work on: its first member is the call's
 // current stub, which each step replaces with the stub of the next older
 // version (or with ConversionErrorStub, setting the conversion error number
-// of the call).
+// of the call). A reply step that leaves the reply in the older layout, for
+// the call to read as it stands (the structured entry lists of protocols 7
+// to 9), names the stub whose reply layout the record keeps in keptLayout:
+// the step up to 11 would misread it, and the record is released with that
+// stub's filter.
 struct CallContext {
   ClientStub currentStub;
   SessionContext *session;
   int32_t conversionError = 0;  // the status to report for a refused call
+  const StubInfo *keptLayout = nullptr;
 };
 
 // An encrypted request: bytes owned by the C heap, released by the caller.

@@ -51,6 +51,7 @@ void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
   call.request = request;
   void *reply = nullptr;
   call.reply = &reply;
+  call.replyLayout = &replyLayout_;
   call.status = status_;
   if (!CallServer(call, lock_, hold_) || reply == nullptr) return nullptr;
   reply_ = reply;
@@ -58,14 +59,16 @@ void *ServerExchange::Send(void *request, RPCControlStruct *requestControl) {
 }
 
 void ServerExchange::CopyReplyIds() {
-  if (reply_ == nullptr || stub_ == nullptr || (stub_->shape & kResultHasControl) == 0) return;
+  const StubInfo *layout = ReplyStub();
+  if (reply_ == nullptr || layout == nullptr || (layout->shape & kResultHasControl) == 0) return;
   const auto *replyControl = static_cast<const RPCControlStruct *>(reply_);
   control_->sessionId = static_cast<uint32_t>(replyControl->sessionId);
   control_->operationTime = static_cast<uint32_t>(replyControl->operationTime);
 }
 
 KQStatusList *ServerExchange::ReplyStatus() const {
-  return stub_ != nullptr ? ReplyStatusList(*stub_, reply_) : nullptr;
+  const StubInfo *layout = ReplyStub();
+  return layout != nullptr ? ReplyStatusList(*layout, reply_) : nullptr;
 }
 
 int ServerExchange::MergeStatus() {
@@ -75,8 +78,10 @@ int ServerExchange::MergeStatus() {
 }
 
 void ServerExchange::Release() {
-  if (reply_ != nullptr && stub_ != nullptr) xdr::FreeDecoded(stub_->resultFilter, reply_);
+  const StubInfo *layout = ReplyStub();
+  if (reply_ != nullptr && layout != nullptr) xdr::FreeDecoded(layout->resultFilter, reply_);
   reply_ = nullptr;
+  replyLayout_ = nullptr;
   hold_.Release();
 }
 

@@ -76,6 +76,10 @@ class ServerExchange {
   void set_login(LoginRecord *login) { login_ = login; }
   Queue queue() const { return queue_; }
   void *reply() const { return reply_; }
+  // Whether the version steps left the last reply in an older layout, which
+  // the call reads as it stands (see CallContext). The exchange then finds
+  // the reply's statuses and releases the reply by that layout.
+  bool replyInOlderLayout() const { return replyLayout_ != nullptr; }
   const CallRow &row() const { return row_; }
 
  private:
@@ -92,7 +96,11 @@ class ServerExchange {
   ServerInfoView serverInfo_;
   bool serverInfoRead_ = false;
   CallLockHold hold_;
+  // The stub of the reply's layout: its own, or the older one it stayed in.
+  const StubInfo *ReplyStub() const { return replyLayout_ != nullptr ? replyLayout_ : stub_; }
+
   void *reply_ = nullptr;
+  const StubInfo *replyLayout_ = nullptr;
 };
 
 }  // namespace kq

@@ -10,6 +10,8 @@
 
 #include "api/entry/entry_fixture.h"
 #include "platform/message_numbers.h"
+#include "platform/rpc_runtime.h"
+#include "server/older_layouts.h"
 
 namespace kq::test {
 namespace {
@@ -217,6 +219,84 @@ TEST_F(EntryListTest, ClosingTheConnectionsStopsAChunkedList) {
   OwnedStatus againStatus;
   EXPECT_EQ(List(nullptr, again, nullptr, againStatus), 0) << Describe(againStatus);
   EXPECT_EQ(again.numItems, 200u);
+}
+
+// A server of version 9 answers a list with field values in structured
+// chunks, which reach the call in their own layout: the entry cut between
+// two chunks is joined, its text from both pieces, and the matches are the
+// first chunk's number.
+class VersionNineEntryListTest : public EntryListTest {
+ protected:
+  VersionNineEntryListTest() { highestVersion_ = 9; }
+};
+
+// An entry of the chunks below: its id and its values (field 0 leaves a
+// position empty, as in the parts of a cut entry).
+void PutEntry(KQEntryListFieldValueStruct &entry, const char *id,
+              std::initializer_list<std::pair<uint32_t, const char *>> values) {
+  entry.entryId.numItems = 1;
+  entry.entryId.items = static_cast<KQEntryIdType *>(rpc::AllocateZeroed(sizeof(KQEntryIdType)));
+  std::strcpy(entry.entryId.items[0], id);
+  entry.entryValues =
+      static_cast<KQEntryFieldValueList *>(rpc::AllocateZeroed(sizeof(KQEntryFieldValueList)));
+  entry.entryValues->items = static_cast<KQFieldValueStruct *>(
+      rpc::AllocateZeroed(values.size() * sizeof(KQFieldValueStruct)));
+  for (const auto &[field, text] : values) {
+    KQFieldValueStruct &item = entry.entryValues->items[entry.entryValues->numItems++];
+    if (field == 0) continue;
+    item.fieldId = field;
+    item.value.dataType = KQ_DATA_TYPE_CHAR;
+    item.value.u.charVal = static_cast<char *>(rpc::AllocateZeroed(std::strlen(text) + 1));
+    std::strcpy(item.value.u.charVal, text);
+  }
+}
+
+TEST_F(VersionNineEntryListTest, StructuredChunksAreJoinedAcrossTheCut) {
+  constexpr int32_t kTransfer = 7;
+  int chunksSent = 0;
+  ServeInOlderLayouts(
+      loopback_, kListWithFieldsProcedure,
+      [&](uint32_t version, const void *arguments, void *record) {
+        ASSERT_EQ(version, 9u);
+        const auto &request = *static_cast<const GetListEntryArgsV8 *>(arguments);
+        auto &reply = *static_cast<GetListEntryWithFieldsResultV7 *>(record);
+        const bool first = request.control.transferId == 0;
+        reply.valuesPerEntry = 2;
+        reply.matches = first ? 3 : 99;
+        reply.control.transferId = first ? kTransfer : 0;
+        reply.control.lastChunk = first ? 0 : 1;
+        reply.entries.numItems = 2;
+        reply.entries.items = static_cast<KQEntryListFieldValueStruct *>(
+            rpc::AllocateZeroed(2 * sizeof(KQEntryListFieldValueStruct)));
+        if (first) {
+          PutEntry(reply.entries.items[0], "A1", {{1, "one"}, {kNoteField, "n1"}});
+          PutEntry(reply.entries.items[1], "A2", {{1, "fir"}, {0, nullptr}});
+        } else {
+          EXPECT_EQ(request.control.transferId, kTransfer);
+          PutEntry(reply.entries.items[0], "A2", {{1, "st"}, {kNoteField, "n2"}});
+          PutEntry(reply.entries.items[1], "A3", {{1, "three"}, {kNoteField, "n3"}});
+        }
+        ++chunksSent;
+      });
+  OwnedFieldEntries entries;
+  unsigned matches = 0;
+  OwnedStatus status;
+  ASSERT_EQ(ListWithFields({1, kNoteField}, nullptr, entries, &matches, status), 0)
+      << Describe(status);
+  EXPECT_EQ(chunksSent, 2);
+  EXPECT_EQ(matches, 3u);
+  ASSERT_EQ(entries.numItems, 3u);
+  const char *expected[][3] = {{"A1", "one", "n1"}, {"A2", "first", "n2"}, {"A3", "three", "n3"}};
+  for (unsigned i = 0; i < 3; ++i) {
+    const KQEntryListFieldValueStruct &entry = entries.items[i];
+    ASSERT_EQ(entry.entryId.numItems, 1u);
+    EXPECT_STREQ(entry.entryId.items[0], expected[i][0]);
+    ASSERT_NE(entry.entryValues, nullptr);
+    ASSERT_EQ(entry.entryValues->numItems, 2u);
+    EXPECT_STREQ(entry.entryValues->items[0].value.u.charVal, expected[i][1]);
+    EXPECT_EQ(entry.entryValues->items[1].fieldId, kNoteField);
+    EXPECT_STREQ(entry.entryValues->items[1].value.u.charVal, expected[i][2]);
+  }
 }
 
 }  // namespace

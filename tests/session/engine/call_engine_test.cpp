@@ -174,7 +174,7 @@ TEST_F(PortMapperTest, UnregisteredProgramGivesOne90WithTheRuntimesText) {
 // Adapters that only swap the stub for the same procedure's stub of the
 // next version and record the steps they were asked for.
 std::vector<int> argumentSteps, resultSteps;
-int refuseAtStep = 0, loseReplyAtStep = 0;
+int refuseAtStep = 0, loseReplyAtStep = 0, keepLayoutAtStep = 0;
 void *SwapArguments(int32_t version, CallContext &context, void *request) {
   argumentSteps.push_back(version);
   if (version == refuseAtStep) {
@@ -190,6 +190,7 @@ void *SwapResult(int32_t version, CallContext &context, void *reply) {
   resultSteps.push_back(version);
   const StubInfo *info = FindStubInfo(context.currentStub);
   if (info != nullptr) context.currentStub = FindStubByProcedure(info->procedure, version)->stub;
+  if (version == keepLayoutAtStep) context.keptLayout = info;
   return version == loseReplyAtStep ? nullptr : reply;
 }
 
@@ -206,7 +207,8 @@ class AdapterEngineTest : public EngineTest {
       ControlArgsV7 old;
     } request;
     std::memset(&request, 0, sizeof request);
-    const ServerCall call = MakeCall(kqcancel_20, &request, status);
+    ServerCall call = MakeCall(kqcancel_20, &request, status);
+    call.replyLayout = &keptLayout_;
     CallLockHold hold;
     const bool done = CallServer(call, hold);
     // The adapters carried the reply up unchanged: it is in the layout of
@@ -217,6 +219,8 @@ class AdapterEngineTest : public EngineTest {
           reply_);
     return done;
   }
+
+  const StubInfo *keptLayout_ = nullptr;
 };
 
 class VersionNineTest : public AdapterEngineTest {
@@ -245,11 +249,23 @@ TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
   EXPECT_EQ(resultSteps, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
   EXPECT_EQ(WireHeaders(server_.Calls()), std::vector<std::string>{"390620 9 81"});
 
-  session_->skipReplyStep10To11 = true;
+  EXPECT_EQ(keptLayout_, nullptr);
+
+  // A reply the step to 10 keeps in its layout skips the step to 11, and the
+  // caller learns of it.
+  keepLayoutAtStep = 10;
   OwnedStatus skipped;
   ASSERT_TRUE(CancelThroughAdapters(skipped));
   EXPECT_EQ(resultSteps, (std::vector<int>{10, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
-  session_->skipReplyStep10To11 = false;
+  ASSERT_NE(keptLayout_, nullptr);
+  EXPECT_EQ(keptLayout_->stub, kqcancel_9);
+  keepLayoutAtStep = 0;
+
+  // The mark belongs to that reply alone.
+  OwnedStatus next;
+  ASSERT_TRUE(CancelThroughAdapters(next));
+  EXPECT_EQ(resultSteps, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
+  EXPECT_EQ(keptLayout_, nullptr);
 
   struct Case {
     int refuse, lose, message;
