@@ -124,27 +124,47 @@ bool CopyProperties(const KQFieldValueList &source, KQFieldValueList &target) {
                                  const_cast<KQFieldValueList *>(&source), &target);
 }
 
+// The password in the 30-character form of protocols 7 to 11.
+int OlderPassword(const RPCControlStruct &source, KQAccessNameType target) {
+  if (source.password == nullptr || source.password[0] == '\0') return 0;
+  if (strnlen(source.password, kAccessNameLength + 1) <= kAccessNameLength) {
+    CopyCut(source.password, target);
+    return 0;
+  }
+  return LegacyForm(source.password, static_cast<uint32_t>(source.operationTime), target);
+}
+
+// The language text as the 16-byte language of protocols 7 to 10.
+void CopyLanguage(const char *language, char *target) {
+  if (language != nullptr)
+    std::memcpy(
+        target, language,
+        ClientCharacterBoundary(language, strnlen(language, kLanguageBytes), kLanguageBytes - 1));
+}
+
+// What the layouts of protocols 7 to 11 take alike from the current one:
+// the password in the older form, the client string, the numbers and the
+// user name. Returns 0 or the status of ConvertRPCControlStruct12To11.
+template <class Older>
+int DownFromCurrent(const RPCControlStruct &source, Older &target) {
+  std::memset(&target, 0, sizeof target);
+  if (const int status = OlderPassword(source, target.password); status != 0) return status;
+  if (!CopyClientString(source.clientString, target.clientString)) {
+    OPENSSL_cleanse(target.password, sizeof target.password);
+    return KQ_ERROR_NO_MEMORY;
+  }
+  CopyNumbers(source, target);
+  // Cut at a character, so that the name still codes in the server's set.
+  CutToAccessName(source.user, target.user);
+  return 0;
+}
+
 }  // namespace
 
 int ConvertRPCControlStruct12To11(const RPCControlStruct *source, RPCControlStructV11 *target) {
   if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
-  std::memset(target, 0, sizeof *target);
+  if (const int status = DownFromCurrent(*source, *target); status != 0) return status;
   bool failed = false;
-  if (source->password != nullptr && source->password[0] != '\0') {
-    if (strnlen(source->password, kAccessNameLength + 1) <= kAccessNameLength)
-      CopyCut(source->password, target->password);
-    else if (const int status = LegacyForm(
-                 source->password, static_cast<uint32_t>(source->operationTime), target->password);
-             status != 0)
-      return status;
-  }
-  if (!CopyClientString(source->clientString, target->clientString)) {
-    OPENSSL_cleanse(target->password, sizeof target->password);
-    return KQ_ERROR_NO_MEMORY;
-  }
-  CopyNumbers(*source, *target);
-  // Cut at a character, so that the name still codes in the server's set.
-  CutToAccessName(source->user, target->user);
   const RPCControlLocaleInfo &from = source->localeInfo;
   RPCControlLocaleInfo &to = target->localeInfo;
   to.locale = Duplicate(from.locale, failed);
@@ -195,10 +215,14 @@ int ConvertRPCControlStruct11To10(const RPCControlStructV11 *source, RPCControlS
   CopyNumbers(*source, *target);
   CopyArray(source->user, target->user);
   CopyArray(source->password, target->password);
-  if (const char *language = source->localeInfo.locale; language != nullptr)
-    std::memcpy(
-        target->locale, language,
-        ClientCharacterBoundary(language, strnlen(language, kLanguageBytes), kLanguageBytes - 1));
+  CopyLanguage(source->localeInfo.locale, target->locale);
+  return 0;
+}
+
+int ConvertRPCControlStruct12To10(const RPCControlStruct *source, RPCControlStructV7 *target) {
+  if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
+  if (const int status = DownFromCurrent(*source, *target); status != 0) return status;
+  CopyLanguage(source->localeInfo.locale, target->locale);
   return 0;
 }
 

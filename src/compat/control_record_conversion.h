@@ -37,6 +37,11 @@ int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct 
 // property list are not carried. Returns 0, 233 or 300.
 int ConvertRPCControlStruct11To10(const RPCControlStructV11 *source, RPCControlStructV7 *target);
 
+// Request side, protocol 12 to 10 at once: what the two steps above make,
+// without the record of protocol 11 in between. Returns as
+// ConvertRPCControlStruct12To11 does.
+int ConvertRPCControlStruct12To10(const RPCControlStruct *source, RPCControlStructV7 *target);
+
 // Reply side, protocol 10 to 11: the language becomes the locale block's
 // language text; the client string is taken over. Returns 0, 233 or 300
 // (the source is then as it was).

@@ -9,7 +9,8 @@
 // records and refuses any other call whose records change there.
 //
 // Converted records live in scratch records of the session: one per
-// procedure, step and direction, allocated zero-filled on first use, reused
+// procedure, direction and the version whose layout it holds (a step, or a
+// chain of steps run at once, leads to it), allocated zero-filled on first use, reused
 // by the next call of the procedure, released with the session. A scratch
 // record owns what its conversion allocated (released before each reuse, and
 // for requests right after the call) and borrows everything else: a request
@@ -34,8 +35,8 @@ struct SessionContext;
 
 namespace compat {
 
-// A scratch record belongs to one procedure at one step (named by the
-// version it leads to) in one direction.
+// A scratch record belongs to one procedure in one direction and holds the
+// layout of `version`, the one its step or chain of steps leads to.
 struct ScratchKey {
   Direction direction;
   int32_t version;

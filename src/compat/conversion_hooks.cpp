@@ -100,6 +100,38 @@ int ControlRecord10To11(const void *source, void *target) {
       static_cast<RPCControlStructV11 *>(target));
 }
 
+namespace {
+
+// The record of protocol 11 between the two control-record steps of a reply:
+// released and wiped when it goes.
+class MiddleControlRecord {
+ public:
+  MiddleControlRecord() = default;
+  MiddleControlRecord(const MiddleControlRecord &) = delete;
+  MiddleControlRecord &operator=(const MiddleControlRecord &) = delete;
+  ~MiddleControlRecord() {
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &record_);
+    OPENSSL_cleanse(&record_, sizeof record_);
+  }
+  RPCControlStructV11 *get() { return &record_; }
+
+ private:
+  RPCControlStructV11 record_{};
+};
+
+}  // namespace
+
+int ControlRecord12To10(const void *source, void *target) {
+  return ConvertRPCControlStruct12To10(static_cast<const RPCControlStruct *>(source),
+                                       static_cast<RPCControlStructV7 *>(target));
+}
+
+int ControlRecord10To12(const void *source, void *target) {
+  MiddleControlRecord middle;
+  if (const int status = ControlRecord10To11(source, middle.get()); status != 0) return status;
+  return ControlRecord11To12(middle.get(), target);
+}
+
 int MarkGroupsByServerVersion(void *target) {
   auto *reply = static_cast<GetListGroupResult *>(target);
   const uint32_t word =

@@ -40,6 +40,9 @@ int ControlRecord12To11(const void *source, void *target);
 int ControlRecord11To12(const void *source, void *target);
 int ControlRecord11To10(const void *source, void *target);
 int ControlRecord10To11(const void *source, void *target);
+// Both steps at once, for a call converted across both in one pass.
+int ControlRecord12To10(const void *source, void *target);
+int ControlRecord10To12(const void *source, void *target);
 
 // Version 20 gave each group of a group list a word that older servers do
 // not send: all bits set for a server of version 18 or 19, all but the

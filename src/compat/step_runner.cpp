@@ -12,9 +12,10 @@
 namespace kq::compat {
 namespace {
 
-// What a converted request owns: what its program allocated.
-void ReleaseRequestCopies(void *record, const void *row) {
-  ReleaseConverted(static_cast<const StepRow *>(row)->program, record);
+// What a converted request owns: what its program (`program`, an index
+// held by its row or chain) allocated.
+void ReleaseRequestCopies(void *record, const void *program) {
+  ReleaseConverted(*static_cast<const uint16_t *>(program), record);
 }
 
 // What a rewritten request owns: what its rewrite made.
@@ -29,6 +30,21 @@ void ReleaseReply(void *record, const void *stub) {
 
 const ConversionProgram &ProgramOf(const StepRow &row) {
   return ConversionPrograms(nullptr)[row.program];
+}
+
+// What a converting row does in this call: its own step, or the chain of
+// steps it begins when the call's steps run on far enough.
+struct Conversion {
+  const uint16_t *program;
+  int32_t reaches;
+  ClientStub target;
+  bool unwrapsClientString;
+};
+
+Conversion ConversionOf(const StepRow &row, int32_t version, const CallContext &context) {
+  if (const ComposedStep *chain = FindComposedStep(row, context.lastStep); chain != nullptr)
+    return {&chain->program, chain->until, chain->target, chain->unwrapsClientString};
+  return {&row.program, version, row.target, false};
 }
 
 }  // namespace
@@ -72,14 +88,19 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
           return SetConversionError(context, status);
       break;
   }
-  void *converted = ScratchRecord(*context.session, {Direction::kArguments, version, row.procedure},
-                                  ProgramOf(row).targetSize, {ReleaseRequestCopies, &row}, request);
+  const Conversion conversion = ConversionOf(row, version, context);
+  void *converted = ScratchRecord(
+      *context.session, {Direction::kArguments, conversion.reaches, row.procedure},
+      ConversionPrograms(nullptr)[*conversion.program].targetSize,
+      {ReleaseRequestCopies, conversion.program}, request);
   if (converted == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
-  if (const int status = Convert(row.program, request, converted); status != 0) {
-    ReleaseConverted(row.program, converted);
+  if (const int status = Convert(*conversion.program, request, converted); status != 0) {
+    ReleaseConverted(*conversion.program, converted);
     return SetConversionError(context, status);
   }
-  context.currentStub = row.target;
+  if (conversion.unwrapsClientString)
+    UnwrapClientString(*static_cast<RPCControlStructV7 *>(converted));
+  context.currentStub = conversion.target;
   return converted;
 }
 
@@ -136,8 +157,10 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
     context.currentStub = row->target;
     return reply;
   }
-  const StubInfo *newer = FindStubInfo(row->target);
-  const ConversionProgram &program = ProgramOf(*row);
+  const Conversion conversion = ConversionOf(*row, version, context);
+  const uint16_t index = *conversion.program;
+  const StubInfo *newer = FindStubInfo(conversion.target);
+  const ConversionProgram &program = ConversionPrograms(nullptr)[index];
   // Nobody reads an older reply that is not converted: what it holds is
   // released, and its record left empty for the stub's next call.
   const auto drop = [&] {
@@ -146,23 +169,23 @@ void *RunResultStep(int32_t version, CallContext &context, void *reply) {
     ScratchRecordCleared(*context.session, reply, program.sourceSize);
   };
   void *converted =
-      ScratchRecord(*context.session, {Direction::kResults, version, current->procedure},
+      ScratchRecord(*context.session, {Direction::kResults, conversion.reaches, current->procedure},
                     program.targetSize, {ReleaseReply, newer});
   if (converted == nullptr) {
     drop();
     return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
   }
   context.currentStub = newer->stub;
-  if (const int status = Convert(row->program, reply, converted); status != 0) {
+  if (const int status = Convert(index, reply, converted); status != 0) {
     // The converted record shares members with the reply: its own parts go,
     // then the reply with all it holds.
-    ReleaseConverted(row->program, converted);
+    ReleaseConverted(index, converted);
     std::memset(converted, 0, program.targetSize);
     ScratchRecordCleared(*context.session, converted, program.targetSize);
     drop();
     return SetConversionError(context, status);
   }
-  ReleaseTakenOver(row->program, reply);
+  ReleaseTakenOver(index, reply);
   std::memset(reply, 0, program.sourceSize);
   // The older step's scratch record, when it is one: its next use need not
   // walk it.

@@ -11,6 +11,12 @@
 // refuse ends the call through SetConversionError; keep leaves reply and
 // stub as they are. A stub the step has no row for (another version's,
 // ConversionErrorStub) passes with its record unchanged.
+//
+// A converting row that begins a chain of steps (ComposedStep) runs the
+// whole chain at once when the call context says its steps go on that far
+// (CallContext::lastStep): the record is converted straight into the layout
+// where the chain ends and the call goes on under that version's stub, which
+// the steps in between pass.
 #ifndef KQ_COMPAT_STEP_RUNNER_H
 #define KQ_COMPAT_STEP_RUNNER_H
 

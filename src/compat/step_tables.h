@@ -70,6 +70,22 @@ struct StepRow {
                                  // protocols 7 to 10) loses all of its client
                                  // string but the authentication text
   const RecordRewrite *rewrite;  // kRewrite
+  // kConvert, kRecode: the chains this step begins (ComposedSteps()).
+  uint16_t firstComposed;
+  uint8_t composedCount;
+};
+
+// Consecutive steps run as one conversion: a call whose steps run on to
+// `until` (or further) is converted by `program` from the row's layout
+// straight into that of `until`, whose stub is `target`; the steps in
+// between then pass it as it is. Requests have one chain per version a call
+// may stop at, replies the longest. `unwrapsClientString`: a step inside the
+// chain unwraps the client string, which the chain does in its result.
+struct ComposedStep {
+  uint16_t program;
+  int8_t until;
+  bool unwrapsClientString;
+  ClientStub target;
 };
 
 // A procedure the older version of a step lacks, served on the client by
@@ -154,6 +170,7 @@ struct ConversionProgram {
 
 // The generated tables.
 const StepRow *StepRows(std::size_t *count);
+const ComposedStep *ComposedSteps(std::size_t *count);
 const ConversionProgram *ConversionPrograms(std::size_t *count);
 const ConversionOperation *ConversionOperations(std::size_t *count);
 
@@ -162,6 +179,11 @@ const ConversionOperation *ConversionOperations(std::size_t *count);
 const StepRow *FindStepRow(Direction direction, int32_t version, const StubInfo &stub);
 // The emulation whose stand-in `stub` is, or null.
 const Emulation *FindEmulation(ClientStub stub);
+// The chain of `row` that a call whose steps end at `last` runs: for a
+// request the one going furthest down but not past `last`, for a reply the
+// one going furthest up to at most `last`; null when there is none (`last`
+// 0: the steps run one at a time).
+const ComposedStep *FindComposedStep(const StepRow &row, int32_t last);
 // True when the step leading to `version` in `direction` has a table.
 bool StepHasTable(Direction direction, int32_t version);
 

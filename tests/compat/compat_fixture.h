@@ -102,6 +102,7 @@ class StepChains : public ::testing::Test {
   // The argument chain from the newest step down to `version`.
   Chain Down(ClientStub stub, void *record, int version) {
     CallContext context{stub, &scope_.session()};
+    context.lastStep = version;
     for (int step = 19; step >= version; --step)
       record = compat::ConvertArgumentsStep(step, context, record);
     refusal_ = context.conversionError;
@@ -110,6 +111,7 @@ class StepChains : public ::testing::Test {
   // The result chain from `version` up to 20.
   Chain Up(ClientStub stub, void *reply, int version) {
     CallContext context{stub, &scope_.session()};
+    context.lastStep = 20;
     for (int step = version + 1; step <= 20 && reply != nullptr; ++step)
       reply = compat::ConvertResultStep(step, context, reply);
     refusal_ = context.conversionError;

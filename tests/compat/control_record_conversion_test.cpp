@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compat/control_record_conversion.h"
 #include "crypto/password_scrambler.h"
@@ -301,6 +302,77 @@ TEST_F(ControlRecord11To12, UpFromVersion10) {
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &converted);
     EXPECT_EQ(scope.live(), 0u);
   });
+}
+
+}  // namespace
+}  // namespace kq::compat
+
+namespace kq::compat {
+namespace {
+
+std::vector<uint8_t> EncodedV7(RPCControlStructV7 &record) {
+  const auto filter = reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7);
+  std::vector<uint8_t> bytes(xdr::EncodedSize(filter, &record));
+  xdr::MemoryStream stream(bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_ENCODE);
+  EXPECT_TRUE(filter(stream.get(), &record, 0));
+  return bytes;
+}
+
+// Down from the current layout to that of protocols 7 to 10 in one pass: the
+// very record (and status) the two steps through protocol 11 make.
+TEST_F(ControlRecord12To11, StraightToVersion10AsThroughVersion11) {
+  std::string euros = "a";
+  for (int i = 0; i < 20; ++i) euros += "\xe2\x82\xac";
+  struct Case {
+    const char *what;
+    std::string user;
+    std::string password;
+    std::string locale;
+  };
+  const Case cases[] = {
+      {"plain", "Demo", "abc", "de_DE"},
+      {"30-character password, long user", std::string(40, 'u'), std::string(30, 'p'), ""},
+      {"protected form, user and language cut at a character", euros,
+       ProtectedForm("secret pw"), "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
+      {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "en"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    char spare[] = "spare", charSet[] = "UTF-8";
+    unsigned char client[] = "3:abc:127.0.0.1";
+    RPCControlStruct source{};
+    source.operationTime = kOperationTime;
+    source.timeout = 30;
+    source.user = const_cast<char *>(c.user.c_str());
+    source.password = const_cast<char *>(c.password.c_str());
+    source.name = spare;
+    source.localeInfo.locale = c.locale.empty() ? nullptr : const_cast<char *>(c.locale.c_str());
+    source.localeInfo.charSet = charSet;
+    source.clientString = KQByteList{7, sizeof client, client};
+    V11 middle;
+    RPCControlStructV7 stepped{}, straight{};
+    int steps = ConvertRPCControlStruct12To11(&source, &middle.record);
+    if (steps == 0) steps = ConvertRPCControlStruct11To10(&middle.record, &stepped);
+    ASSERT_EQ(ConvertRPCControlStruct12To10(&source, &straight), steps);
+    if (steps == 0) EXPECT_EQ(EncodedV7(straight), EncodedV7(stepped));
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &stepped);
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &straight);
+  }
+
+  unsigned char client[] = "client";
+  RPCControlStruct source{};
+  source.clientString = KQByteList{7, sizeof client, client};
+  test::ForEachAllocationFailure([&](test::CountingAllocatorScope &scope) {
+    RPCControlStructV7 target{};
+    if (const int result = ConvertRPCControlStruct12To10(&source, &target); result != 0) {
+      EXPECT_EQ(result, 300);
+      EXPECT_EQ(target.clientString.bytes, nullptr);
+    }
+    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &target);
+    EXPECT_EQ(scope.live(), 0u);
+  });
+  RPCControlStructV7 none{};
+  EXPECT_EQ(ConvertRPCControlStruct12To10(nullptr, &none), 233);
 }
 
 }  // namespace

@@ -271,9 +271,15 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
       {"SetFilterArgsV8", "SetFilterArgsV7", false, 8},
       {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 16},
       {"GetFilterResultV7", "GetFilterResultV8", true, 17},
+      // Chains of steps run as one (the control records through 11 at once).
+      {"GetActiveLinkResultV7", "GetActiveLinkResult", true},
+      {"SetActiveLinkArgsV10", "SetActiveLinkArgsV7", false, 16},
+      // A sample without a service action, whose warning text goes out empty
+      // when memory runs out.
+      {"SetActiveLinkArgs", "SetActiveLinkArgsV10", false, 8},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.to);
+    SCOPED_TRACE(std::string(c.from) + ">" + c.to);
     const uint16_t program = test::ProgramNamed(std::string(c.from) + ">" + c.to);
     const wire::LayoutInfo &from = Layout(c.from);
     const wire::LayoutInfo &to = Layout(c.to);

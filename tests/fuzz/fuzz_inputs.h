@@ -461,6 +461,7 @@ inline int StepReplyInput(const uint8_t *data, size_t size) {
   }
   // From here the chain owns the reply: a refusal releases it.
   CallContext context{stub->stub, &scope.get()};
+  context.lastStep = 20;
   void *reply = record.get();
   for (int32_t version = row.version; version <= 20 && reply != nullptr; ++version)
     reply = compat::ConvertResultStep(version, context, reply);

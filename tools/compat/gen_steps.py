@@ -27,16 +27,23 @@ import stub_series  # noqa: E402
 from generated_output import write_if_changed  # noqa: E402
 from layouts import TYPES, c_root, resolve, same_member, same_memory  # noqa: E402
 from procedure_table import PROCEDURES  # noqa: E402
+from compose import Composer  # noqa: E402
 from step_table import NOT_SUPPORTED_BY_SERVER, PAIRS, STEPS, pair  # noqa: E402
 
 BY_CONSTANT = {p.constant: p for p in PROCEDURES}
+BY_CONSTANT_NUMBER = {p.number: p for p in PROCEDURES}
 # The control record of protocols 7 to 10, which carries the client string.
 CONTROL_V7 = "RPCControlStructV7"
 PRIMITIVE_C = {"uint8": "unsigned char", "uint32": "uint32_t", "int32": "int32_t"}
 
 Program = namedtuple("Program", "form source target operations element items name")
+# `reads` and `writes` name the members an operation reads and fills (None:
+# the whole record, or none); `exact` is false where it fills only part of
+# what it names. The composition of steps (compose.py) follows them; they are
+# not emitted.
 Operation = namedtuple("Operation",
-                       "kind program tag source target size extent status hook fixup filter")
+                       "kind program tag source target size extent status hook fixup filter "
+                       "reads writes exact")
 
 
 def fail(message):
@@ -44,9 +51,9 @@ def fail(message):
 
 
 def operation(kind, program=0, tag=0, source="0", target="0", size="0", extent="0", status=0,
-              hook=None, fixup=None, filter_=None):
+              hook=None, fixup=None, filter_=None, reads=None, writes=None, exact=True):
     return Operation(kind, program, tag, source, target, size, extent, status, hook, fixup,
-                     filter_)
+                     filter_, reads, writes, exact)
 
 
 def c_type(name):
@@ -159,7 +166,8 @@ class Builder:
         at = "offsetof(%s, %s)" % (holder, rules.embed)
         return Program("kStruct", source, target, [operation(
             "kCopy", source=at if down else "0", target="0" if down else at,
-            size="sizeof(%s)" % bare)], 0, None, name)
+            size="sizeof(%s)" % bare, reads=rules.embed if down else None,
+            writes=None if down else rules.embed, exact=False)], 0, None, name)
 
     def struct_operations(self, number, name, source, target, rules):
         by_name = {m.name: m for m in layouts.members(source)}
@@ -197,7 +205,7 @@ class Builder:
         hook, release = rules.hooks[member.name]
         return operation("kHook", source="0", target="offsetof(%s, %s)" % (target, member.name),
                          size="KQ_MEMBER_SIZE(%s, %s)" % (target, member.name), hook=hook,
-                         filter_=release)
+                         filter_=release, writes=member.name)
 
     @staticmethod
     def first_item(name, source, target, s, t):
@@ -214,7 +222,8 @@ class Builder:
             fail("%s: %s and %s are not a word and a vector of words" % (name, s.name, t.name))
         return operation("kCopy", source="offsetof(%s, %s)" % (source, s.name.split("[")[0]),
                          target="offsetof(%s, %s)" % (target, t.name.split("[")[0]),
-                         size="sizeof(uint32_t)")
+                         size="sizeof(uint32_t)", reads=s.name.split("[")[0],
+                         writes=t.name.split("[")[0], exact=False)
 
     def finishing(self, name, target, rules):
         operations = []
@@ -230,7 +239,7 @@ class Builder:
                 "kDuplicate", source="offsetof(%s, %s)" % (target, copied),
                 target="offsetof(%s, %s)" % (target, filled),
                 size="sizeof(%s)" % c_type(resolve(listed.elem)) if flat else "0",
-                filter_="xdr_" + filter_owner(member.type)))
+                filter_="xdr_" + filter_owner(member.type), writes=filled, exact=False))
         if rules.fixup:
             operations.append(operation("kFixup", fixup=rules.fixup))
         return operations
@@ -282,6 +291,14 @@ class Builder:
 
     def member(self, name, source, target, s, t):
         """The operations that turn member s of source into member t of target."""
+        operations = self.member_operations(name, source, target, s, t)
+        if len(operations) == 2:  # a count, then the pointer it counts
+            return [operations[0]._replace(reads=s.count, writes=t.count),
+                    operations[1]._replace(reads=s.name, writes=t.name)]
+        # A list held as a count and a pointer of the struct reads both.
+        return [operations[0]._replace(reads=s.name, writes=t.name, exact=s.shape != "list")]
+
+    def member_operations(self, name, source, target, s, t):
         so = "offsetof(%s, %s)" % (source, s.name)
         to = "offsetof(%s, %s)" % (target, t.name)
         most = self.fitted.get((source, target), {}).get(t.name)
@@ -510,6 +527,72 @@ def classified(builder, maps, base, constant, source, target, converted, recoded
     return base._replace(action="kMap")
 
 
+# One chain of steps run as one conversion (ComposedStep).
+Chain = namedtuple("Chain", "program until unwrap")
+
+
+def next_row(by_step, row):
+    down = row.direction == "kArguments"
+    version = row.version - 1 if down else row.version + 1
+    return by_step.get((row.direction, row.procedure, row.version, version))
+
+
+def passes(row):
+    """A step that leaves the record as it is."""
+    if row.direction == "kArguments":
+        return row.action == "kMap" and row.check is None
+    return row.action in ("kMap", "kCheck")
+
+
+def met_on_the_way(by_step, row, until):
+    """True when the stub a chain ends with has a row of its own at a step
+    the chain passes (a rerun's stale stub, refused there)."""
+    down = row.direction == "kArguments"
+    passed = range(until + 1, row.version + 1) if down else range(row.version, until + 1)
+    return any((row.direction, row.procedure, until, version) in by_step for version in passed)
+
+
+def chains_of(builder, composer, by_step, row):
+    """The chains that start with a converting row: for requests one per
+    version a call may stop at, for replies the longest."""
+    chains, program, unwrap, composed = [], row.program, False, False
+    step = next_row(by_step, row)
+    while step is not None:
+        if step.action in ("kConvert", "kRecode") and step.check is None:
+            program = composer.compose(program, step.program)
+            if program is None:
+                break
+            composed = True
+        elif not passes(step):
+            break
+        if step.unwrap:
+            # Unwrapped in the record the chain ends with, which leads with
+            # the control record it unwraps.
+            last = record(BY_CONSTANT_NUMBER[step.procedure], step.version, True)
+            if layouts.members(last)[0].type != CONTROL_V7:
+                break
+            builder.unwrapped.add(last)
+            unwrap = True
+        if composed and not met_on_the_way(by_step, row, step.version):
+            chains.append(Chain(program, step.version, unwrap))
+        step = next_row(by_step, step)
+    return chains if row.direction == "kArguments" else chains[-1:]
+
+
+def compose_chains(builder, rows):
+    """Each converting row's chains: the list of them and, per row, where its
+    own begin and how many there are."""
+    composer = Composer(builder, Program)
+    by_step = {(r.direction, r.procedure, r.stub_version, r.version): r for r in rows}
+    chains, placed = [], []
+    for row in rows:
+        found = (chains_of(builder, composer, by_step, row)
+                 if row.action in ("kConvert", "kRecode") else [])
+        placed.append((len(chains), len(found)))
+        chains += [(row, chain) for chain in found]
+    return chains, placed
+
+
 def generate():
     builder = Builder()
     rows, maps = build_rows(builder)
@@ -520,6 +603,7 @@ def generate():
     # slot; a stub may meet several steps (a rerun's stale stubs).
     rows.sort(key=lambda r: (r.direction != "kArguments", SLOTS[(r.procedure, r.stub_version)],
                              r.version))
+    chains, placed = compose_chains(builder, rows)
     slot_count = len(SLOTS)
     first = {"kArguments": [0] * (slot_count + 1), "kResults": [0] * (slot_count + 1)}
     for direction in first:
@@ -587,14 +671,23 @@ def generate():
                        program.name))
     if not builder.programs:
         out.append("    {},")
+    out += ["};", "", "const ComposedStep kComposed[] = {"]
+    for row, chain in chains:
+        out.append("    {%d, %d, %s, %s}," % (chain.program, chain.until,
+                                            "true" if chain.unwrap else "false",
+                                            STUB_NAMES[(row.procedure, chain.until)]))
+    if not chains:
+        out.append("    {},")
     out += ["};", "", "const StepRow kRows[] = {"]
-    for row in rows:
+    for row, (first_chain, chain_count) in zip(rows, placed):
         target = row.target or (STUB_NAMES.get((row.procedure, row.version))
                                 if row.action not in ("kRefuse", "kKeep") else None)
-        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s, %s, %s}," % (
-            row[:7] + (target or "nullptr", row.check or "nullptr",
-                       "true" if row.unwrap else "false",
-                       "&" + row.rewrite if row.rewrite else "nullptr")))
+        out.append("    {Direction::%s, %d, %d, RowAction::%s, %d, %d, %d, %s, %s, %s, %s, "
+                   "%d, %d}," % (
+                       row[:7] + (target or "nullptr", row.check or "nullptr",
+                                  "true" if row.unwrap else "false",
+                                  "&" + row.rewrite if row.rewrite else "nullptr",
+                                  first_chain, chain_count)))
     out += ["};", "", "const Emulation kEmulations[] = {"]
     emulations = [(older, constant, stand_in, finish) for older, step in sorted(STEPS.items())
                   for constant, (stand_in, finish) in sorted(step.emulate.items())]
@@ -623,11 +716,23 @@ def generate():
             "  for (uint16_t i = first[stub.slot]; i < first[stub.slot + 1]; ++i)",
             "    if (kRows[i].version == version) return &kRows[i];",
             "  return nullptr;", "}", "",
+            "const ComposedStep *FindComposedStep(const StepRow &row, int32_t last) {",
+            "  if (last == 0) return nullptr;",
+            "  // Each chain of a row goes one step further than the one before.",
+            "  const ComposedStep *found = nullptr;",
+            "  for (uint32_t i = row.firstComposed; i < row.firstComposed + row.composedCount; ++i) {",
+            "    const ComposedStep &chain = kComposed[i];",
+            "    if (row.direction == Direction::kArguments ? chain.until >= last : chain.until <= last)",
+            "      found = &chain;",
+            "  }",
+            "  return found;", "}", "",
             "const Emulation *FindEmulation(ClientStub stub) {",
             "  if (stub == nullptr) return nullptr;",
             "  for (const Emulation &emulation : kEmulations)",
             "    if (emulation.stub == stub) return &emulation;",
             "  return nullptr;", "}", "",
+            "const ComposedStep *ComposedSteps(std::size_t *count) {",
+            "  if (count != nullptr) *count = %d;" % len(chains), "  return kComposed;", "}", "",
             "const StepRow *StepRows(std::size_t *count) {",
             "  if (count != nullptr) *count = %d;" % len(rows), "  return kRows;", "}", "",
             "const ConversionProgram *ConversionPrograms(std::size_t *count) {",

@@ -251,6 +251,14 @@ _ERROR_HANDLER = ("errorOptions", "errorHandler")
 _OPEN_DIALOG_V8 = ("windowMode", "targetLocation", "query", "noMatchContinue", "suppressEmptyList",
                    "msg", "pollingInterval", "reportString", "sortOrderList")
 
+# Hand-written conversions of a whole record that a chain of steps runs one
+# after the other, and the hand-written conversion doing both at once
+# (compose.py): the control records, which change at both 11/12 and 10/11.
+HOOK_CHAINS = {
+    ("ControlRecord12To11", "ControlRecord11To10"): "ControlRecord12To10",
+    ("ControlRecord10To11", "ControlRecord11To12"): "ControlRecord10To12",
+}
+
 PAIRS = {
     # ---- 20/19
     ("CreateGroupArgs", "CreateGroupArgsV15"): pair(lost=("arg13",)),

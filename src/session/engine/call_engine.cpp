@@ -288,6 +288,7 @@ Outcome EngineCall::Attempt(const Start &start) {
   CallContext context{start.stub, &session_};
   void *current = start.request;
   const int32_t version = server->mainVersion;
+  context.lastStep = version;
   session_.compatLeftOut[0] = '\0';
   if (version >= kOldestProtocolVersion && version < kNewestProtocolVersion) {
     for (int32_t step = kNewestProtocolVersion - 1; step >= version; --step)
@@ -523,6 +524,7 @@ Outcome EngineCall::RepeatOnce(const FailedAttempt &failed, clnt_stat status) {
 bool EngineCall::Finish(const CallContext &context, void *current, void *reply, int32_t version,
                         const StubInfo *info) {
   CallContext converting = context;
+  converting.lastStep = kNewestProtocolVersion;
   // The server answered a request that lacks some of the caller's names.
   if (session_.compatLeftOut[0] != '\0') {
     AddStatus(call_.status, KQ_MESSAGE_WARNING, KQ_ERROR_NOT_SUPPORTED_BY_SERVER,

@@ -41,6 +41,10 @@ struct CallContext {
   SessionContext *session;
   int32_t conversionError = 0;  // the status to report for a refused call
   const StubInfo *keptLayout = nullptr;
+  // The version the engine's steps end at (the server's for a request, the
+  // newest for a reply), so that consecutive steps may run as one; 0 when
+  // steps are taken one at a time.
+  int32_t lastStep = 0;
 };
 
 // An encrypted request: bytes owned by the C heap, released by the caller.
