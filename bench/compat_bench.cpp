@@ -153,7 +153,8 @@ void GetActiveLink(benchmark::State &state) {
 
 // The conversion alone, without a server: the request of a change down the
 // argument chain to version 12 (and its copies released, as after a call),
-// and a version-12 get reply up the result chain to version 20.
+// and a version-12 get reply up the result chain to version 20, each told
+// where its chain ends as the call engine tells it.
 void ConvertChangeDown(benchmark::State &state) {
   SessionContext session;
   SetCurrentSession(&session);
@@ -169,6 +170,7 @@ void ConvertChangeDown(benchmark::State &state) {
   const EngineSeams seams = CurrentEngineSeams();
   for (auto _ : state) {
     CallContext context{kqsetactivelink_20, &session};
+    context.lastStep = 12;  // as the engine tells the steps
     void *record = &request;
     for (int32_t step = 19; step >= 12; --step)
       record = seams.convertArguments(step, context, record);
@@ -187,6 +189,7 @@ void ConvertGetUp(benchmark::State &state) {
     GetActiveLinkResultV12 older{};
     ActiveLinkReply(12, nullptr, &older);
     CallContext context{kqgetactivelink_12, &session};
+    context.lastStep = 20;
     void *reply = &older;
     for (int32_t step = 13; step <= 20; ++step) reply = seams.convertResult(step, context, reply);
     if (context.currentStub != kqgetactivelink_20) state.SkipWithError("not converted");

@@ -89,10 +89,10 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
       break;
   }
   const Conversion conversion = ConversionOf(row, version, context);
-  void *converted = ScratchRecord(
-      *context.session, {Direction::kArguments, conversion.reaches, row.procedure},
-      ConversionPrograms(nullptr)[*conversion.program].targetSize,
-      {ReleaseRequestCopies, conversion.program}, request);
+  void *converted =
+      ScratchRecord(*context.session, {Direction::kArguments, conversion.reaches, row.procedure},
+                    ConversionPrograms(nullptr)[*conversion.program].targetSize,
+                    {ReleaseRequestCopies, conversion.program}, request);
   if (converted == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
   if (const int status = Convert(*conversion.program, request, converted); status != 0) {
     ReleaseConverted(*conversion.program, converted);

@@ -78,8 +78,8 @@ TEST(ComposedSteps, EveryChainEqualsItsStepsOneAtATime) {
       for (uint32_t seed = 0; seed < kSeeds; ++seed) {
         const Outcome alone = RunSteps(scope.session(), row, chain, seed, 0);
         const Outcome composed = RunSteps(scope.session(), row, chain, seed, chain.until);
-        EXPECT_TRUE(composed == alone) << seed << ": refused " << composed.refusal << " against "
-                                       << alone.refusal;
+        EXPECT_TRUE(composed == alone)
+            << seed << ": refused " << composed.refusal << " against " << alone.refusal;
         if (composed.refusal != 0) continue;
         EXPECT_EQ(composed.stub, chain.target) << seed;
         EXPECT_FALSE(composed.bytes.empty()) << seed;

@@ -332,8 +332,8 @@ TEST_F(ControlRecord12To11, StraightToVersion10AsThroughVersion11) {
   const Case cases[] = {
       {"plain", "Demo", "abc", "de_DE"},
       {"30-character password, long user", std::string(40, 'u'), std::string(30, 'p'), ""},
-      {"protected form, user and language cut at a character", euros,
-       ProtectedForm("secret pw"), "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
+      {"protected form, user and language cut at a character", euros, ProtectedForm("secret pw"),
+       "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac"},
       {"protected form that does not decrypt", "Demo", std::string(120, 'A'), "en"},
   };
   for (const Case &c : cases) {
