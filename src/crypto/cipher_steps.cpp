@@ -74,17 +74,25 @@ CryptoStatus CbcCipher::Encrypt(const std::uint8_t *iv, const std::uint8_t *data
   return kCryptoOk;
 }
 
+CryptoStatus CbcCipher::DecryptBlocks(const std::uint8_t *iv, const std::uint8_t *data,
+                                      std::size_t length, std::uint8_t *out) {
+  if (!keyed() || !LengthFits(length) || length % block_ != 0) return kCryptoStepFailed;
+  if (length == 0) return kCryptoOk;
+  std::uint8_t next[EVP_MAX_BLOCK_LENGTH];
+  std::memcpy(next, data + length - block_, block_);  // before out may overwrite it
+  if (!Run(out, data, length)) return kCryptoStepFailed;
+  Fold(out, iv);
+  std::memcpy(chain_, next, block_);
+  return kCryptoOk;
+}
+
 CryptoStatus CbcCipher::Decrypt(const std::uint8_t *iv, const std::uint8_t *data,
                                 std::size_t length, std::uint8_t *out, std::size_t *outLength) {
   *outLength = 0;
   if (!keyed() || !LengthFits(length)) return kCryptoStepFailed;
   const std::size_t whole = length - length % block_;
+  if (CryptoStatus status = DecryptBlocks(iv, data, whole, out); status != kCryptoOk) return status;
   if (whole == 0) return kCryptoOk;
-  std::uint8_t next[EVP_MAX_BLOCK_LENGTH];
-  std::memcpy(next, data + whole - block_, block_);  // before out may overwrite it
-  if (!Run(out, data, whole)) return kCryptoStepFailed;
-  Fold(out, iv);
-  std::memcpy(chain_, next, block_);
   std::size_t kept = whole;
   if (whole == length) {
     // PKCS#5: 1 to block bytes, each holding the count; else the last block

@@ -60,6 +60,12 @@ class CbcCipher {
   // result without an error: a MAC decides. Returns 0 or 9005.
   CryptoStatus Decrypt(const std::uint8_t *iv, const std::uint8_t *data, std::size_t length,
                        std::uint8_t *out, std::size_t *outLength);
+  // Decrypts length bytes, a multiple of the block, from iv into out and
+  // leaves them padded as they are: for a part whose length is known, such
+  // as a MAC, where the pad block after it need not be deciphered. Returns
+  // 0 or 9005.
+  CryptoStatus DecryptBlocks(const std::uint8_t *iv, const std::uint8_t *data, std::size_t length,
+                             std::uint8_t *out);
 
  private:
   // Folds iv XOR the chain block into one block.

@@ -234,18 +234,19 @@ CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
               static_cast<int>(length - macPart));
 
   std::size_t plainLength = 0;
-  std::size_t remoteLength = 0;
-  std::uint8_t remote[kMacPartBytes] = {};
+  std::uint8_t remote[kMacBytes] = {};
   std::uint8_t local[kMacBytes];
   CryptoStatus status =
       DynEvpDecrypt(*cipher, use.Iv(), data, length - macPart, buffer, &plainLength);
-  if (status == kCryptoOk)
-    status =
-        DynEvpDecrypt(*cipher, use.Iv(), data + (length - macPart), macPart, remote, &remoteLength);
+  if (status == kCryptoOk) {
+    // The MAC part is the MAC's own blocks and a whole pad block, which
+    // cannot change the verdict: only the MAC's blocks are deciphered.
+    TraceCiphertext(data + (length - macPart), macPart, "CipherText:", kTraceCipherIn);
+    status = cipher->DecryptBlocks(use.Iv(), data + (length - macPart), kMacBytes, remote);
+  }
   if (status == kCryptoOk && use.Mac(buffer, plainLength, local) != kCryptoOk)
     status = kCryptoStepFailed;
-  if (status == kCryptoOk &&
-      (remoteLength < kMacBytes || CRYPTO_memcmp(local, remote, kMacBytes) != 0)) {
+  if (status == kCryptoOk && CRYPTO_memcmp(local, remote, kMacBytes) != 0) {
     CryptoTrace(kTraceFailure | kTraceMacMismatch | kTraceCipherIn,
                 "DecryptData: macVerifierLocal <> macVerifierRemote\n");
     TraceCiphertext(local, kMacBytes, "Local:", kTraceFailure | kTraceMacMismatch | kTraceCipherIn);

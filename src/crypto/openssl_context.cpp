@@ -1,8 +1,15 @@
+// The keyed HMAC state is a pair of plain MD5 states, which only the MD5
+// interface marked deprecated exposes; it must be allowed before any OpenSSL
+// header is read.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "crypto/openssl_context.h"
 
-#include <mutex>
+#include <cstring>
+#include <new>
 
-#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/md5.h>
 #include <openssl/provider.h>
 
 namespace kq::crypto {
@@ -15,7 +22,6 @@ struct OpenSslObjects {
   EVP_CIPHER *desCbc = nullptr;
   EVP_MD *md5 = nullptr;
   EVP_MD *sha1 = nullptr;
-  EVP_MAC *hmac = nullptr;
 
   OpenSslObjects() {
     context = OSSL_LIB_CTX_new();
@@ -25,12 +31,10 @@ struct OpenSslObjects {
     if (defaults == nullptr) return;
     md5 = EVP_MD_fetch(context, "MD5", nullptr);
     sha1 = EVP_MD_fetch(context, "SHA1", nullptr);
-    hmac = EVP_MAC_fetch(context, "HMAC", nullptr);
     if (legacy != nullptr) desCbc = EVP_CIPHER_fetch(context, "DES-CBC", nullptr);
   }
 
   ~OpenSslObjects() {
-    EVP_MAC_free(hmac);
     EVP_MD_free(sha1);
     EVP_MD_free(md5);
     EVP_CIPHER_free(desCbc);
@@ -77,26 +81,52 @@ bool ComputeSha1Digest(const void *data, std::size_t length, std::uint8_t out[20
   return Digest(Sha1Digest(), data, length, out);
 }
 
+struct HmacMd5State {
+  MD5_CTX inner;  // after the key XOR the inner pad
+  MD5_CTX outer;  // after the key XOR the outer pad
+};
+
+void MacContextDeleter::operator()(HmacMd5State *context) const {
+  if (context == nullptr) return;
+  OPENSSL_cleanse(context, sizeof *context);
+  delete context;
+}
+
 MacContext NewHmacMd5Context(const std::uint8_t *key, std::size_t keyLength) {
-  EVP_MAC *mac = Objects().hmac;
-  if (mac == nullptr || key == nullptr) return nullptr;
-  MacContext context(EVP_MAC_CTX_new(mac));
+  if (key == nullptr) return nullptr;
+  MacContext context(new (std::nothrow) HmacMd5State);
   if (!context) return nullptr;
-  char digestName[] = "MD5";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
-                         OSSL_PARAM_construct_end()};
-  if (EVP_MAC_init(context.get(), key, keyLength, params) != 1) return nullptr;
+  constexpr std::uint8_t kInnerPad = 0x36;
+  constexpr std::uint8_t kOuterPad = 0x5c;
+  // A key longer than the block is replaced by its digest.
+  std::uint8_t block[MD5_CBLOCK] = {};
+  bool ok = true;
+  if (keyLength > sizeof block)
+    ok = MD5(key, keyLength, block) != nullptr;
+  else
+    std::memcpy(block, key, keyLength);
+  for (std::uint8_t &byte : block) byte ^= kInnerPad;
+  ok =
+      ok && MD5_Init(&context->inner) == 1 && MD5_Update(&context->inner, block, sizeof block) == 1;
+  for (std::uint8_t &byte : block) byte ^= kInnerPad ^ kOuterPad;
+  ok =
+      ok && MD5_Init(&context->outer) == 1 && MD5_Update(&context->outer, block, sizeof block) == 1;
+  OPENSSL_cleanse(block, sizeof block);
+  if (!ok) return nullptr;
   return context;
 }
 
-bool RunHmacMd5(EVP_MAC_CTX *context, const void *data, std::size_t length, std::uint8_t out[16]) {
-  if (data == nullptr && length != 0) return false;
-  std::size_t written = 0;
-  // Without a key the context starts again from the key it holds.
-  return EVP_MAC_init(context, nullptr, 0, nullptr) == 1 &&
-         (length == 0 ||
-          EVP_MAC_update(context, static_cast<const unsigned char *>(data), length) == 1) &&
-         EVP_MAC_final(context, out, &written, 16) == 1 && written == 16;
+bool RunHmacMd5(const HmacMd5State *context, const void *data, std::size_t length,
+                std::uint8_t out[16]) {
+  if (context == nullptr || (data == nullptr && length != 0)) return false;
+  MD5_CTX work = context->inner;
+  std::uint8_t inner[MD5_DIGEST_LENGTH];
+  bool ok = (length == 0 || MD5_Update(&work, data, length) == 1) && MD5_Final(inner, &work) == 1;
+  work = context->outer;
+  ok = ok && MD5_Update(&work, inner, sizeof inner) == 1 && MD5_Final(out, &work) == 1;
+  OPENSSL_cleanse(&work, sizeof work);
+  OPENSSL_cleanse(inner, sizeof inner);
+  return ok;
 }
 
 bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *data,

@@ -31,18 +31,22 @@ bool ComputeSha1Digest(const void *data, std::size_t length, std::uint8_t out[20
 bool ComputeHmacMd5(const std::uint8_t *key, std::size_t keyLength, const void *data,
                     std::size_t length, std::uint8_t out[16]);
 
-// An HMAC-MD5 context keyed once (the digest found and the padded key
-// digested then) for any number of messages. Freeing it wipes the key state.
+// HMAC-MD5 keyed once: the digest states after the inner and the outer
+// padded key block, kept so that each message starts from a plain copy of
+// them instead of digesting the key (or setting up a context) again.
+// Freeing it wipes both states.
+struct HmacMd5State;
 struct MacContextDeleter {
-  void operator()(EVP_MAC_CTX *context) const { EVP_MAC_CTX_free(context); }
+  void operator()(HmacMd5State *context) const;
 };
-using MacContext = std::unique_ptr<EVP_MAC_CTX, MacContextDeleter>;
+using MacContext = std::unique_ptr<HmacMd5State, MacContextDeleter>;
 
-// A keyed context, or empty when one cannot be made (no memory or a failing
-// step).
+// A keyed context, or empty when memory runs out or the key is null.
 MacContext NewHmacMd5Context(const std::uint8_t *key, std::size_t keyLength);
-// The MAC of one message under a keyed context; false when a step fails.
-bool RunHmacMd5(EVP_MAC_CTX *context, const void *data, std::size_t length, std::uint8_t out[16]);
+// The MAC of one message under a keyed context; false when data is null with
+// a length.
+bool RunHmacMd5(const HmacMd5State *context, const void *data, std::size_t length,
+                std::uint8_t out[16]);
 
 }  // namespace kq::crypto
 
