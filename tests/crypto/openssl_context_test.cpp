@@ -44,6 +44,9 @@ TEST(OpensslContextTest, HmacMd5MatchesRfc2202) {
       {test::ToBytes("Jefe"), test::ToBytes("what do ya want for nothing?"),
        "750c783e6ab0b503eaa86e310a5db738"},
       {Bytes(16, 0xaa), Bytes(50, 0xdd), "56be34521d144c88dbb8c733f0e8b3f6"},
+      // A key longer than the block is digested first.
+      {Bytes(80, 0xaa), test::ToBytes("Test Using Larger Than Block-Size Key - Hash Key First"),
+       "6b1ab7fe4bd7bf8f0b62e6ce61b9d0cd"},
   };
   for (const Case &c : cases) {
     std::uint8_t mac[16];
