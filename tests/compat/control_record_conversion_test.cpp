@@ -354,7 +354,9 @@ TEST_F(ControlRecord12To11, StraightToVersion10AsThroughVersion11) {
     int steps = ConvertRPCControlStruct12To11(&source, &middle.record);
     if (steps == 0) steps = ConvertRPCControlStruct11To10(&middle.record, &stepped);
     ASSERT_EQ(ConvertRPCControlStruct12To10(&source, &straight), steps);
-    if (steps == 0) EXPECT_EQ(EncodedV7(straight), EncodedV7(stepped));
+    if (steps == 0) {
+      EXPECT_EQ(EncodedV7(straight), EncodedV7(stepped));
+    }
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &stepped);
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV7), &straight);
   }

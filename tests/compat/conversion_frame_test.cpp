@@ -222,8 +222,19 @@ int RefuseCurrency(const void *record) {
 
 TEST(ConversionFrame, CheckRowsMapOrRefuse) {
   SessionContext session;
-  const StepRow row{Direction::kArguments, 8,     9,      RowAction::kCheck, 1, 0, 0, kqgetentry_8,
-                    RefuseCurrency,        false, nullptr};
+  const StepRow row{Direction::kArguments,
+                    8,
+                    9,
+                    RowAction::kCheck,
+                    1,
+                    0,
+                    0,
+                    kqgetentry_8,
+                    RefuseCurrency,
+                    false,
+                    nullptr,
+                    0,
+                    0};
   KQFieldValueStruct item{};
   KQFieldValueList values{1, &item};
   CallContext passing{kqgetentry_9, &session};
