@@ -6,7 +6,8 @@
 //   - a raw TCP transfer over loopback of the bytes the list put on the wire;
 //   - the data cipher itself: encrypting and decrypting 100 MB in chunks of
 //     the chunk size, as the server and the library each do once per byte.
-// Each reports bytes per second of its payload; the ratios are the figures.
+// Each reports bytes per second of its payload; the ratios are the figures,
+// and the download's are reported in one case each beside their bounds.
 // The values are text of common words, which compresses about as texts do;
 // the attachment is random and does not compress. Two more cases take the
 // list apart: inflating the list's text, and decoding it into structures.
@@ -21,8 +22,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,28 +245,28 @@ void BM_ListTextDecode(benchmark::State &state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kListPayload));
 }
 
-// A TCP connection over loopback that carries 100 MB from one thread to
-// another in writes of the chunk size; the reader keeps the bytes, in one
-// buffer reused by every transfer (argument 0) or in a new buffer per
-// transfer (argument 1), as a download hands a new buffer to its caller.
-void BM_RawTcp(benchmark::State &state) {
-  const std::string bytes = Incompressible(3, kListPayload);
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
-      listen(listener, 1) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-    std::abort();
-  const bool freshBuffer = state.range(0) != 0;
-  std::vector<char> reused(freshBuffer ? 0 : bytes.size());
-  for (auto _ : state) {
-    std::unique_ptr<char[]> fresh(freshBuffer ? new char[bytes.size()] : nullptr);
-    char *const received = freshBuffer ? fresh.get() : reused.data();
+// A listening socket on loopback, and transfers over connections to it: a
+// thread sends the bytes in writes of the chunk size, the caller receives
+// them into `received`.
+class RawTcpLink {
+ public:
+  RawTcpLink() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    address_.sin_family = AF_INET;
+    address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address_;
+    if (bind(listener_, reinterpret_cast<sockaddr *>(&address_), length) != 0 ||
+        listen(listener_, 1) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&address_), &length) != 0)
+      std::abort();
+  }
+  ~RawTcpLink() { close(listener_); }
+  RawTcpLink(const RawTcpLink &) = delete;
+  RawTcpLink &operator=(const RawTcpLink &) = delete;
+
+  void Transfer(const std::string &bytes, char *received) {
     std::thread sender([&] {
-      const int out = accept(listener, nullptr, nullptr);
+      const int out = accept(listener_, nullptr, nullptr);
       for (size_t sent = 0; sent < bytes.size();) {
         const size_t piece = std::min<size_t>(kChunkSize, bytes.size() - sent);
         const ssize_t put = send(out, bytes.data() + sent, piece, 0);
@@ -273,7 +276,7 @@ void BM_RawTcp(benchmark::State &state) {
       close(out);
     });
     const int in = socket(AF_INET, SOCK_STREAM, 0);
-    if (connect(in, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) std::abort();
+    if (connect(in, reinterpret_cast<sockaddr *>(&address_), sizeof address_) != 0) std::abort();
     for (size_t got = 0; got < bytes.size();) {
       const ssize_t n = recv(in, received + got, bytes.size() - got, 0);
       if (n <= 0) std::abort();
@@ -282,40 +285,141 @@ void BM_RawTcp(benchmark::State &state) {
     close(in);
     sender.join();
   }
-  close(listener);
+
+ private:
+  int listener_ = -1;
+  sockaddr_in address_{};
+};
+
+// A TCP connection over loopback that carries 100 MB from one thread to
+// another in writes of the chunk size; the reader keeps the bytes, in one
+// buffer reused by every transfer (argument 0) or in a new buffer per
+// transfer (argument 1), as a download hands a new buffer to its caller.
+void BM_RawTcp(benchmark::State &state) {
+  const std::string bytes = Incompressible(3, kListPayload);
+  RawTcpLink link;
+  const bool freshBuffer = state.range(0) != 0;
+  std::vector<char> reused(freshBuffer ? 0 : bytes.size());
+  for (auto _ : state) {
+    std::unique_ptr<char[]> fresh(freshBuffer ? new char[bytes.size()] : nullptr);
+    link.Transfer(bytes, freshBuffer ? fresh.get() : reused.data());
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
-// The data cipher's own throughput: each chunk encrypted (the server's part)
-// and decrypted (the library's part) once.
-void BM_DataCipher(benchmark::State &state) {
-  uint8_t secret[crypto::kSecretBytes], serverValue[crypto::kExchangeValueBytes],
-      clientValue[crypto::kExchangeValueBytes];
-  for (size_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7);
-  std::memset(serverValue, 1, sizeof serverValue);
-  std::memset(clientValue, 2, sizeof clientValue);
-  crypto::CryptoKeyRecord serverKey{}, clientKey{};
-  if (crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
-                                 clientValue, &serverKey, &clientKey) != 0)
-    std::abort();
-  const std::string bytes = Incompressible(5, kListPayload);
-  for (auto _ : state) {
+// The data cipher alone over `bytes` in chunks of the chunk size: each
+// chunk encrypted (the server's part) and decrypted (the library's part)
+// once.
+class CipherAlone {
+ public:
+  CipherAlone() {
+    uint8_t secret[crypto::kSecretBytes], serverValue[crypto::kExchangeValueBytes],
+        clientValue[crypto::kExchangeValueBytes];
+    for (size_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7);
+    std::memset(serverValue, 1, sizeof serverValue);
+    std::memset(clientValue, 2, sizeof clientValue);
+    if (crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
+                                   clientValue, &serverKey_, &clientKey_) != 0)
+      std::abort();
+  }
+  ~CipherAlone() {
+    crypto::ReleaseDataKey(&serverKey_);
+    crypto::ReleaseDataKey(&clientKey_);
+  }
+  CipherAlone(const CipherAlone &) = delete;
+  CipherAlone &operator=(const CipherAlone &) = delete;
+
+  void Pass(const std::string &bytes) {
     for (size_t offset = 0; offset < bytes.size(); offset += kChunkSize) {
       const auto piece = static_cast<uint32_t>(std::min<size_t>(kChunkSize, bytes.size() - offset));
       uint8_t *cipher = nullptr, *plain = nullptr;
       uint32_t cipherLength = 0, plainLength = 0;
-      if (crypto::EncryptData(nullptr, &serverKey,
+      if (crypto::EncryptData(nullptr, &serverKey_,
                               reinterpret_cast<const uint8_t *>(bytes.data() + offset), piece,
                               &cipher, &cipherLength) != 0 ||
-          crypto::DecryptData(nullptr, &serverKey, cipher, cipherLength, &plain, &plainLength) != 0)
+          crypto::DecryptData(nullptr, &serverKey_, cipher, cipherLength, &plain, &plainLength) !=
+              0)
         std::abort();
       std::free(cipher);
       std::free(plain);
     }
   }
-  crypto::ReleaseDataKey(&serverKey);
-  crypto::ReleaseDataKey(&clientKey);
+
+ private:
+  crypto::CryptoKeyRecord serverKey_{}, clientKey_{};
+};
+
+void BM_DataCipher(benchmark::State &state) {
+  CipherAlone cipher;
+  const std::string bytes = Incompressible(5, kListPayload);
+  for (auto _ : state) cipher.Pass(bytes);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+double Seconds(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+// CPU time of the whole process (every thread: the library's, the
+// server's, the raw sender's), in seconds.
+double CpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+double ProcessSeconds() {
+  return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+// The download beside its bound, taken in turn in every iteration: in the
+// clear (argument 0) raw TCP of the same bytes into a fresh buffer, goal
+// 0.7 of its rate; encrypted (argument 1) the data cipher alone over the
+// same bytes, goal 0.85. The iteration's time is the download's. On a busy
+// machine the wall-clock ratio mostly measures waiting for a processor;
+// the ratio of process CPU time (both ends of each transfer) is reported
+// beside it.
+void BM_DownloadBesideBound(benchmark::State &state) {
+  const bool encrypted = state.range(0) != 0;
+  Peer &peer = ThePeer(encrypted);
+  const std::string bytes = Incompressible(9, kAttachmentBytes);
+  RawTcpLink link;
+  CipherAlone cipher;
+  double bounding = 0;
+  double downloading = 0;
+  double boundCpu = 0;
+  double downloadCpu = 0;
+  double libraryCpu = 0;  // the calling thread's share of the download
+  for (auto _ : state) {
+    const double cpuStart = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (encrypted) {
+      cipher.Pass(bytes);
+    } else {
+      std::unique_ptr<char[]> fresh(new char[bytes.size()]);
+      link.Transfer(bytes, fresh.get());
+    }
+    const auto bounded = std::chrono::steady_clock::now();
+    const double cpuBounded = ProcessSeconds();
+    const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    peer.DownloadOnce();
+    libraryCpu += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const auto downloaded = std::chrono::steady_clock::now();
+    boundCpu += cpuBounded - cpuStart;
+    downloadCpu += ProcessSeconds() - cpuBounded;
+    bounding += Seconds(bounded - start);
+    downloading += Seconds(downloaded - bounded);
+    state.SetIterationTime(Seconds(downloaded - bounded));
+  }
+  const double total =
+      static_cast<double>(kAttachmentBytes) * static_cast<double>(state.iterations());
+  state.SetLabel(encrypted ? "encrypted, beside the cipher alone" : "clear, beside raw TCP");
+  state.counters["download_MBps"] = total / downloading / 1e6;
+  state.counters["bound_MBps"] = total / bounding / 1e6;
+  state.counters["download_to_bound"] = bounding / downloading;
+  state.counters["download_to_bound_cpu"] = boundCpu / downloadCpu;
+  state.counters["library_cpu_share"] = libraryCpu / downloadCpu;
+  state.counters["goal"] = encrypted ? 0.85 : 0.7;
+  state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
 // Heap in use (bytes) as the C library counts it.
@@ -363,6 +467,7 @@ BENCHMARK(BM_AttachmentDownload)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_DataCipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EntryList)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AttachmentDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadBesideBound)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SessionFootprint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

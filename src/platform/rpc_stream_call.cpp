@@ -55,15 +55,11 @@ void ReleaseReplyHeader(rpc_msg &reply) {
 
 }  // namespace
 
-CallStream::~CallStream() {
-  if (open_) XDR_DESTROY(&xdrs_);
-}
-
 bool CallStream::Open(int fd) {
   fd_ = fd;
   nextXid_ = FirstXid();
-  xdrrec_create(&xdrs_, 0, 0, reinterpret_cast<char *>(this), Read, Write);
-  open_ = xdrs_.x_ops != nullptr;
+  open_ = records_.Open(this, Read, Write);
+  xdrs_ = records_.xdr();
   return open_;
 }
 
@@ -81,14 +77,22 @@ bool CallStream::Await(short events) {
 }
 
 // The record stream's reads and writes: never blocking on the socket, and
-// waiting for it only while the deadline allows. A read waits first (the
-// reply is seldom there before it is asked for), and the deadline is looked
-// at before every read, so a reply that never ends ends the call too.
-int CallStream::Read(void *handle, void *buffer, int length) {
+// waiting for it only while the deadline allows. A read waits first when
+// the last one emptied the socket (the reply is seldom there before it is
+// asked for), and reads at once while a large reply streams in; the
+// deadline is looked at before every read either way, so a reply that
+// never ends ends the call too.
+int CallStream::Read(void *handle, char *buffer, int length) {
   auto &stream = *static_cast<CallStream *>(handle);
   for (;;) {
-    if (!stream.Await(POLLIN)) return -1;
+    if (stream.drained_) {
+      if (!stream.Await(POLLIN)) return -1;
+    } else if (stream.deadline_.Passed()) {
+      stream.timedOut_ = true;
+      return -1;
+    }
     const ssize_t got = recv(stream.fd_, buffer, static_cast<size_t>(length), MSG_DONTWAIT);
+    stream.drained_ = got < length;
     if (got > 0) {
       if (stream.budget_ != nullptr && !stream.budget_->Receive(static_cast<uint64_t>(got))) {
         stream.error_ = EMSGSIZE;  // the reply is larger than it may be
@@ -107,9 +111,9 @@ int CallStream::Read(void *handle, void *buffer, int length) {
   }
 }
 
-int CallStream::Write(void *handle, void *buffer, int length) {
+int CallStream::Write(void *handle, char *buffer, int length) {
   auto &stream = *static_cast<CallStream *>(handle);
-  const char *bytes = static_cast<const char *>(buffer);
+  const char *bytes = buffer;
   int written = 0;
   while (written < length) {
     const ssize_t put = send(stream.fd_, bytes + written, static_cast<size_t>(length - written),
@@ -155,16 +159,16 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
   call.rm_call.cb_proc = target.procedure;
   call.rm_call.cb_cred = _null_auth;
   call.rm_call.cb_verf = _null_auth;
-  xdrs_.x_op = XDR_ENCODE;
-  if (!xdr_callmsg(&xdrs_, &call)) return Failure(RPC_CANTSEND, error);
-  if (!encode_arguments(&xdrs_, arguments)) {
+  xdrs_->x_op = XDR_ENCODE;
+  if (!xdr_callmsg(xdrs_, &call)) return Failure(RPC_CANTSEND, error);
+  if (!encode_arguments(xdrs_, arguments)) {
     if (failed()) return Failure(RPC_CANTSEND, error);
     // The record is ended all the same, so that the stream stays in step;
     // the server refuses what it holds.
-    xdrrec_endofrecord(&xdrs_, TRUE);
+    records_.EndRecord();
     return Failure(failed() ? RPC_CANTSEND : RPC_CANTENCODEARGS, error);
   }
-  if (!xdrrec_endofrecord(&xdrs_, TRUE)) return Failure(RPC_CANTSEND, error);
+  if (!records_.EndRecord()) return Failure(RPC_CANTSEND, error);
   return Receive(call.rm_xid, decode_result, result, deadline, error);
 }
 
@@ -174,6 +178,7 @@ clnt_stat CallStream::Receive(uint32_t xid, xdrproc_t decode_result, void *resul
   deadline_ = deadline;
   error_ = 0;
   timedOut_ = false;
+  drained_ = true;
   // The reply is read against the caller's budget, or one of its own.
   std::optional<ReplyBudget> own;
   budget_ = CurrentReplyBudget();
@@ -187,14 +192,14 @@ clnt_stat CallStream::Receive(uint32_t xid, xdrproc_t decode_result, void *resul
 clnt_stat CallStream::ReadReply(uint32_t xid, xdrproc_t decode_result, void *result,
                                 rpc_err *error) {
   DecodeCharging charging(*budget_);
-  xdrs_.x_op = XDR_DECODE;
+  xdrs_->x_op = XDR_DECODE;
   for (;;) {
-    if (!xdrrec_skiprecord(&xdrs_)) return Failure(RPC_CANTRECV, error);
+    if (!records_.SkipRecord()) return Failure(RPC_CANTRECV, error);
     rpc_msg reply{};
     reply.acpted_rply.ar_verf = _null_auth;
     reply.acpted_rply.ar_results.where = nullptr;
     reply.acpted_rply.ar_results.proc = LeaveResults;
-    const bool read = xdr_replymsg(&xdrs_, &reply);
+    const bool read = xdr_replymsg(xdrs_, &reply);
     ReleaseReplyHeader(reply);
     if (failed()) return Failure(RPC_CANTRECV, error);
     // A record that is no reply, or the reply of another call: the next.
@@ -202,7 +207,7 @@ clnt_stat CallStream::ReadReply(uint32_t xid, xdrproc_t decode_result, void *res
     *error = rpc_err{};
     _seterr_reply(&reply, error);
     if (error->re_status != RPC_SUCCESS) return error->re_status;
-    if (!decode_result(&xdrs_, result))
+    if (!decode_result(xdrs_, result))
       return Failure(failed() ? RPC_CANTRECV : RPC_CANTDECODERES, error);
     return RPC_SUCCESS;
   }

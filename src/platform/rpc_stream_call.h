@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "platform/deadline.h"
+#include "platform/record_stream.h"
 #include "platform/reply_budget.h"
 
 namespace kq::rpc {
@@ -31,7 +32,7 @@ struct StreamCallTarget {
 class CallStream {
  public:
   CallStream() = default;
-  ~CallStream();
+  ~CallStream() = default;
   CallStream(const CallStream &) = delete;
   CallStream &operator=(const CallStream &) = delete;
 
@@ -62,19 +63,21 @@ class CallStream {
 
  private:
   clnt_stat ReadReply(uint32_t xid, xdrproc_t decode_result, void *result, rpc_err *error);
-  static int Read(void *handle, void *buffer, int length);
-  static int Write(void *handle, void *buffer, int length);
+  static int Read(void *handle, char *buffer, int length);
+  static int Write(void *handle, char *buffer, int length);
   bool Await(short events);
   bool failed() const { return timedOut_ || error_ != 0; }
   clnt_stat Failure(clnt_stat status, rpc_err *error) const;
 
-  XDR xdrs_{};
+  RecordStream records_;
+  XDR *xdrs_ = nullptr;
   bool open_ = false;
   int fd_ = -1;
   Deadline deadline_;
   ReplyBudget *budget_ = nullptr;  // of the reply being read
   int error_ = 0;
   bool timedOut_ = false;
+  bool drained_ = true;   // the last read took all the socket held
   uint32_t nextXid_ = 0;  // of the connection's next call; random at first
 };
 
