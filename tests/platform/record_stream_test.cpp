@@ -135,8 +135,8 @@ TEST(RecordStream, AStreamThatEndsEarlyFails) {
     std::vector<char> block(100000);
     char *place = block.data();
     u_int count = 0;
-    const bool decoded = stream.SkipRecord() && xdr_u_int(xdrs, &first) &&
-                         xdr_bytes(xdrs, &place, &count, 100000);
+    const bool decoded =
+        stream.SkipRecord() && xdr_u_int(xdrs, &first) && xdr_bytes(xdrs, &place, &count, 100000);
     EXPECT_FALSE(decoded);
     EXPECT_FALSE(stream.SkipRecord());
   }
@@ -160,15 +160,14 @@ TEST(RecordStream, EncodedRecordsSplitAsPythonReadsThem) {
 
   const std::string expected = Word(42) + Word(10001) + block + std::string(3, '\0');
   std::string output;
-  const std::string script =
-      "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR
-      "/support')\n"
-      "import rpc_wire\n"
-      "records = rpc_wire.split_records(bytes.fromhex('" +
-      test::ToHex(transport.output.data(), transport.output.size()) +
-      "'))\n"
-      "print(len(records))\n"
-      "for record in records: print(record.hex())\n";
+  const std::string script = "import sys\nsys.path.insert(0, '" KQ_TEST_SOURCE_DIR
+                             "/support')\n"
+                             "import rpc_wire\n"
+                             "records = rpc_wire.split_records(bytes.fromhex('" +
+                             test::ToHex(transport.output.data(), transport.output.size()) +
+                             "'))\n"
+                             "print(len(records))\n"
+                             "for record in records: print(record.hex())\n";
   ASSERT_EQ(test::RunPython(KQ_PYTHON, script, output), 0) << output;
   EXPECT_EQ(output, "2\n" + test::ToHex(expected.data(), expected.size()) + "\n" +
                         test::ToHex(Word(42).data(), 4) + "\n");
