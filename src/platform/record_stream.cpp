@@ -49,8 +49,15 @@ struct RecordStreamOperations {
     return TRUE;
   }
   static bool_t PutLong(XDR *xdrs, const long *value) {
+    RecordStream &stream = Of(xdrs);
     const uint32_t word = htonl(static_cast<uint32_t>(*value));
-    return Of(xdrs).PutBytes(reinterpret_cast<const char *>(&word), kUnitBytes) ? TRUE : FALSE;
+    // Most words fit the fragment under way: no loop, no flush.
+    if (static_cast<std::size_t>(stream.out_ + kSendBlock - stream.outFinger_) >= kUnitBytes) {
+      std::memcpy(stream.outFinger_, &word, kUnitBytes);
+      stream.outFinger_ += kUnitBytes;
+      return TRUE;
+    }
+    return stream.PutBytes(reinterpret_cast<const char *>(&word), kUnitBytes) ? TRUE : FALSE;
   }
   static bool_t GetBytes(XDR *xdrs, char *bytes, u_int length) {
     return Of(xdrs).GetBytes(bytes, length) ? TRUE : FALSE;
