@@ -162,7 +162,10 @@ Peer &ThePeer(bool encrypted) {
   Peer *&peer = encrypted ? secured : clear;
   if (peer == nullptr) {
     peer = new Peer(encrypted);
-    peer->ListOnce();  // the server makes and keeps its compressed text
+    // The server makes and keeps the list's compressed text and the
+    // attachment's bytes the first time; measured transfers reuse them.
+    peer->ListOnce();
+    peer->DownloadOnce();
   }
   return *peer;
 }

@@ -150,6 +150,17 @@ std::vector<uint8_t> WithRecordMark(const std::vector<uint8_t> &message) {
   return framed;
 }
 
+// Sends `message` as one record: its mark first (held back until the
+// message follows), then the message itself, without copying it.
+bool WriteRecord(int fd, const std::vector<uint8_t> &message) {
+  const uint32_t mark = htonl(kLastFragment | static_cast<uint32_t>(message.size()));
+  ssize_t put = 0;
+  do {
+    put = send(fd, &mark, sizeof mark, MSG_NOSIGNAL | MSG_MORE);
+  } while (put < 0 && errno == EINTR);
+  return put == static_cast<ssize_t>(sizeof mark) && WriteAll(fd, message);
+}
+
 struct Connection {
   int fd;
   std::thread worker;
@@ -438,6 +449,7 @@ std::vector<uint8_t> LoopbackServer::State::NormalReply(const ReceivedCall &call
   std::vector<uint8_t> reply = AcceptedReply(call.xid, status);
   if (status == SUCCESS) {
     served = true;
+    reply.reserve(reply.size() + results.size());
     reply.insert(reply.end(), results.begin(), results.end());
   }
   return reply;
@@ -520,7 +532,7 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
         break;
     }
   }
-  return WriteAll(fd, WithRecordMark(NormalReply(call, served)));
+  return WriteRecord(fd, NormalReply(call, served));
 }
 
 LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {}
