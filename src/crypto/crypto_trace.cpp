@@ -68,6 +68,10 @@ void WriteFormattedLine(std::uint32_t mask, const char *format, ...) {
 
 }  // namespace
 
+namespace detail {
+std::atomic<std::uint32_t> traceGate{~std::uint32_t{0}};
+}  // namespace detail
+
 std::uint32_t ParseCryptoTraceLevel(const char *text) {
   if (text == nullptr || *text == '\0') return 3;
   // Leading blanks, an optional sign and the leading digits, as atoi reads.
@@ -100,6 +104,7 @@ void OpenCryptoTrace() {
     WriteFormattedLine(kTraceOpening, "Trace file Opened TraceLevel(%d)\n%s",
                        static_cast<int>(level), kDashLine);
   state.opened.store(true, std::memory_order_release);
+  detail::traceGate.store(level, std::memory_order_release);
 }
 
 std::uint32_t CryptoTraceLevel() {
@@ -189,6 +194,7 @@ void ResetCryptoTraceForTesting() {
   state.file = nullptr;
   state.level.store(0);
   state.opened.store(false);
+  detail::traceGate.store(~std::uint32_t{0}, std::memory_order_release);
 }
 
 // --- Lock table --------------------------------------------------------------

@@ -6,6 +6,7 @@
 #ifndef KQ_CRYPTO_CRYPTO_TRACE_H
 #define KQ_CRYPTO_CRYPTO_TRACE_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -25,6 +26,19 @@ inline constexpr std::uint32_t kTracePasswordDetail = 512;
 
 // Reads the environment and opens the trace file, once per process.
 void OpenCryptoTrace();
+
+namespace detail {
+// Every bit until the trace is open (so the first trace call opens it),
+// then the trace level.
+extern std::atomic<std::uint32_t> traceGate;
+}  // namespace detail
+
+// Whether lines of `mask` may be written. The cipher's per-message paths
+// ask first: a trace call that writes nothing still formats its arguments
+// and opens the trace, and those paths run several times per server call.
+inline bool CryptoTraced(std::uint32_t mask) {
+  return (detail::traceGate.load(std::memory_order_acquire) & mask) != 0;
+}
 
 // Writes one line (printf directives) when the mask matches and the file is
 // open. Lines of different threads never interleave.

@@ -48,6 +48,7 @@ thread_local bool quietCiphertext = false;
 
 // A buffer line, or only its length while the trace is kept quiet.
 void TraceCiphertext(const void *data, std::size_t length, const char *label, std::uint32_t mask) {
+  if (!CryptoTraced(mask)) return;
   if (quietCiphertext)
     CryptoTrace(mask, "%s (%zu bytes)\n", label, length);
   else
@@ -98,7 +99,7 @@ QuietCiphertextTrace::~QuietCiphertextTrace() {
 
 CryptoStatus DynEvpEncrypt(CbcCipher &cipher, const std::uint8_t *iv, const std::uint8_t *data,
                            std::size_t length, std::uint8_t *out, std::size_t *outLength) {
-  CryptoTrace(kTraceEntry, "DynEvpEncrypt\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DynEvpEncrypt\n");
   CryptoStatus status = cipher.Encrypt(iv, data, length, out, outLength);
   if (status == kCryptoOk) TraceCiphertext(out, *outLength, "Encrypted:", kTraceCipherOut);
   return status;
@@ -106,7 +107,7 @@ CryptoStatus DynEvpEncrypt(CbcCipher &cipher, const std::uint8_t *iv, const std:
 
 CryptoStatus DynEvpDecrypt(CbcCipher &cipher, const std::uint8_t *iv, const std::uint8_t *data,
                            std::size_t length, std::uint8_t *out, std::size_t *outLength) {
-  CryptoTrace(kTraceEntry, "DynEvpDecrypt\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DynEvpDecrypt\n");
   TraceCiphertext(data, length, "CipherText:", kTraceCipherIn);
   return cipher.Decrypt(iv, data, length, out, outLength);
 }
@@ -182,7 +183,7 @@ CryptoStatus GenDataEncryptKeys(CryptoContext *, std::uint32_t algorithm,
 
 CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std::uint8_t *data,
                          std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
-  CryptoTrace(kTraceEntry, "EncryptData\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "EncryptData\n");
   if (key == nullptr || out == nullptr || outLength == nullptr || (data == nullptr && length > 0))
     return kArgumentMissing;
   if (!IsDataEncryptAlgSupported(key->algorithm)) return kDataAlgorithmNotSupported;
@@ -215,7 +216,7 @@ CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
 
 CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std::uint8_t *data,
                          std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
-  CryptoTrace(kTraceEntry, "DecryptData\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecryptData\n");
   if (key == nullptr || out == nullptr || outLength == nullptr) return kArgumentMissing;
   *out = nullptr;
   *outLength = 0;
@@ -229,9 +230,10 @@ CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   auto *buffer = static_cast<std::uint8_t *>(std::malloc(length));
   if (buffer == nullptr) return kNoMemory;
   const std::uint32_t macPart = kMacPartBytes;
-  CryptoTrace(kTraceCipherOut | kTraceCipherIn, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
-              static_cast<int>(macPart), static_cast<int>(length),
-              static_cast<int>(length - macPart));
+  if (CryptoTraced(kTraceCipherOut | kTraceCipherIn))
+    CryptoTrace(kTraceCipherOut | kTraceCipherIn, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
+                static_cast<int>(macPart), static_cast<int>(length),
+                static_cast<int>(length - macPart));
 
   std::size_t plainLength = 0;
   std::uint8_t remote[kMacBytes] = {};

@@ -70,7 +70,7 @@ CryptoStatus EncodeSized(CryptoContext *context, const CryptoKeyRecord *key, xdr
 CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecord *key,
                                     xdrproc_t filter, void *record, std::uint8_t **out,
                                     std::uint32_t *outLength) {
-  CryptoTrace(kTraceEntry, "EncodeEncryptedRequest\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "EncodeEncryptedRequest\n");
   std::uint8_t firstTry[kFirstTryBytes];
   std::uint32_t size = 0;
   const bool coded = Encode(filter, record, firstTry, sizeof firstTry, &size);
@@ -88,7 +88,7 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
                                   xdrproc_t filter, const std::uint8_t *data, std::uint32_t length,
                                   void *record) {
-  CryptoTrace(kTraceEntry, "DecodeEncryptedReply\n");
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecodeEncryptedReply\n");
   std::uint8_t *bytes = nullptr;
   std::uint32_t size = 0;
   const CryptoStatus status = ProviderDecryptData(context, key, data, length, &bytes, &size);

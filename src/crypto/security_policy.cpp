@@ -125,8 +125,9 @@ CryptoStatus GetEncryptAlgDefaults(std::uint32_t *publicKeyType, std::uint32_t *
 
 bool IsDataEncryptAlgSupported(std::uint32_t dataAlgorithm) {
   bool supported = SupportTest(dataAlgorithm);
-  CryptoTrace(kTraceEntry, "IsDataEncryptAlgSupported (%d) Return:%s\n",
-              static_cast<int>(dataAlgorithm), TrueFalse(supported));
+  if (CryptoTraced(kTraceEntry))
+    CryptoTrace(kTraceEntry, "IsDataEncryptAlgSupported (%d) Return:%s\n",
+                static_cast<int>(dataAlgorithm), TrueFalse(supported));
   return supported;
 }
 

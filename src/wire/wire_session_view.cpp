@@ -6,11 +6,28 @@ namespace kq::wire {
 namespace {
 
 std::atomic<WireSessionLookup> g_lookup{nullptr};
+// Raised after every installation: an answer a thread kept under an earlier
+// value is stale.
+std::atomic<uint64_t> g_installations{1};
+
+// The calling thread's last answer, and the installation it came from (0:
+// none kept).
+struct KeptAnswer {
+  uint64_t installation = 0;
+  WireSessionView *view = nullptr;
+};
+thread_local KeptAnswer keptAnswer;
 
 }  // namespace
 
 WireSessionLookup SetWireSessionLookup(WireSessionLookup lookup) {
-  return g_lookup.exchange(lookup, std::memory_order_acq_rel);
+  const WireSessionLookup previous = g_lookup.exchange(lookup, std::memory_order_acq_rel);
+  g_installations.fetch_add(1, std::memory_order_acq_rel);
+  return previous;
+}
+
+void ForgetThreadWireSession() {
+  keptAnswer.installation = 0;
 }
 
 ConversionSuspension &ThreadConversionSuspension() {
@@ -19,8 +36,13 @@ ConversionSuspension &ThreadConversionSuspension() {
 }
 
 WireSessionView *CurrentWireSession() {
-  WireSessionLookup lookup = g_lookup.load(std::memory_order_acquire);
-  return lookup ? lookup() : nullptr;
+  const uint64_t installation = g_installations.load(std::memory_order_acquire);
+  KeptAnswer &kept = keptAnswer;
+  if (kept.installation == installation) return kept.view;
+  const WireSessionLookup lookup = g_lookup.load(std::memory_order_acquire);
+  WireSessionView *view = lookup ? lookup() : nullptr;
+  kept = {installation, view};
+  return view;
 }
 
 }  // namespace kq::wire

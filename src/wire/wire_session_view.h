@@ -26,15 +26,22 @@ struct WireSessionView {
 };
 
 // Returns the calling thread's current session view, or null when the
-// thread has none.
+// thread has none. Its answer for a thread may change only when a lookup is
+// installed, or when the thread's current session changes and the session
+// core says so (ForgetThreadWireSession): the filters ask dozens of times
+// per call, so the thread keeps the answer until then.
 using WireSessionLookup = WireSessionView *(*)();
 
 // Installs the lookup (null restores "no session anywhere") and returns the
-// one it replaces. Safe to call from any thread.
+// one it replaces; every thread asks it again. Safe to call from any thread.
 WireSessionLookup SetWireSessionLookup(WireSessionLookup lookup);
 
 // The calling thread's current session view, or null.
 WireSessionView *CurrentWireSession();
+
+// The calling thread's current session changed: its next CurrentWireSession
+// asks the lookup again.
+void ForgetThreadWireSession();
 
 // The calling thread's conversion-suspension counts.
 struct ConversionSuspension {

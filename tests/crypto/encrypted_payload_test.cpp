@@ -205,7 +205,8 @@ TEST_F(EncryptedPayloadTest, TraceLinesAreWholeLines) {
   const std::string trace(written.begin(), written.end());
   for (const char *line :
        {") EncodeEncryptedRequest\n", ") EncodeEncryptedRequest: the record codes to nothing\n",
-        ") DecodeEncryptedReply\n", ") DecodeEncryptedReply: the reply does not decode\n"})
+        ") DecodeEncryptedReply\n", ") DecodeEncryptedReply: the reply does not decode\n",
+        ") EncryptData\n", ") DecryptData\n"})
     EXPECT_NE(trace.find(line), std::string::npos) << line << " in:\n" << trace;
 }
 

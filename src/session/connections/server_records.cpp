@@ -282,17 +282,16 @@ void SaveSessionId(SessionContext &sessionRecord, KQControlStruct *control, Queu
   CurrentSessionSeams().recordImpersonatedSessionId(*session, *control);
   if (session->callerManagedSessionIds) return;
   int index = QueueNumber(queue);
+  std::lock_guard<std::mutex> hold(ListMutex(*session));
   if (index != 0) {
     // A fixed program serves the fast and list queues on one connection.
     uint32_t program = session->fixedProgram;
     if (program == 0) {
-      std::lock_guard<std::mutex> hold(ListMutex(*session));
       for (const ServerRecord *server = session->servers; server != nullptr; server = server->next)
         if (ServerIs(server->name, *control)) program = server->fixedProgram.load();
     }
     if (program != 0) index = program != kAdminProgram ? 1 : 0;
   }
-  std::lock_guard<std::mutex> hold(ListMutex(*session));
   LoginRecord *login = session->currentLogin[index];
   if (login == nullptr || !UserMatches(*login, *control)) {
     login = nullptr;

@@ -2,6 +2,7 @@
 
 #include "session/core/session_wire_view.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace kq {
@@ -9,11 +10,15 @@ namespace {
 
 platform::ThreadSlot currentSessionSlot;
 std::once_flag globalLocksCreated;
+// Set once the set-up is done: the slot is read on every session lookup,
+// and a flag costs far less there than the once-only call does.
+std::atomic<bool> globalLocksReady{false};
 
 void CreateGlobalLocks() {
   InitProcessLocks();
   platform::CreateThreadSlot(&currentSessionSlot);
   InstallSessionWireLookup();
+  globalLocksReady.store(true, std::memory_order_release);
 }
 
 // Stand-ins for the process attach and detach notifications.
@@ -36,7 +41,7 @@ void FreeGlobalLocks() {
 }
 
 const platform::ThreadSlot &CurrentSessionSlot() {
-  InitGlobalLocks();
+  if (!globalLocksReady.load(std::memory_order_acquire)) InitGlobalLocks();
   return currentSessionSlot;
 }
 

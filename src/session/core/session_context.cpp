@@ -181,6 +181,7 @@ SessionContext *CurrentSession() {
 
 void SetCurrentSession(SessionContext *session) {
   platform::SetThreadSlot(&CurrentSessionSlot(), session);
+  wire::ForgetThreadWireSession();
   SessionSlot *slot = FindSlot(session);
   currentGeneration = slot != nullptr ? slot->generation.load(std::memory_order_relaxed) : 0;
 }

@@ -42,6 +42,7 @@ int StoreClientManagedTransactionId(const char *handle, KQControlStruct *control
     return AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_OUT_OF_MEMORY, nullptr);
   std::lock_guard<std::mutex> hold(HandlesMutex(*session));
   CopyText(record->clientManagedTransaction, kTransactionHandleLength, handle);
+  session->clientTransactionStored.store(true, std::memory_order_release);
   return 0;
 }
 
@@ -57,6 +58,7 @@ int ClearClientManagedTransactionId(KQControlStruct *control, KQStatusList *stat
 
 bool ClientManagedTransactionOf(SessionContext &session, const char *server, char *out) {
   out[0] = '\0';
+  if (!session.clientTransactionStored.load(std::memory_order_acquire)) return false;
   ServerRecord *record = GetServerRecord(&session, server, false);
   if (record == nullptr) return false;
   std::lock_guard<std::mutex> hold(HandlesMutex(session));

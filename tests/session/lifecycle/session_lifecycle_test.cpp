@@ -13,6 +13,7 @@
 #include "session/core/session_seams.h"
 #include "session/engine/result_slots.h"
 #include "session_fixture.h"
+#include "wire/wire_session_view.h"
 
 namespace kq::test {
 namespace {
@@ -47,6 +48,36 @@ TEST_F(SessionLifecycleTest, AttachesASessionAndEndsItOnce) {
 
   EXPECT_EQ(KQTermination(&control, &status), 0);
   EXPECT_EQ(status.numItems, 0u);
+}
+
+// The filters ask for the session's view many times per call; what they get
+// must follow every change of the thread's current session and every new
+// lookup, wherever it was installed.
+TEST_F(SessionLifecycleTest, TheWireFiltersSeeTheThreadsCurrentSession) {
+  KQControlStruct first{};
+  KQControlStruct second{};
+  OwnedStatus status;
+  ASSERT_EQ(KQInitialization(&first, &status), 0);
+  ASSERT_EQ(KQInitialization(&second, &status), 0);
+  auto *a = static_cast<SessionContext *>(first.session);
+  auto *b = static_cast<SessionContext *>(second.session);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(GetSessionContext(&first, &status), a);
+    EXPECT_EQ(wire::CurrentWireSession(), &a->wire);
+    EXPECT_EQ(wire::CurrentWireSession(), &a->wire);
+    ASSERT_EQ(GetSessionContext(&second, &status), b);
+    EXPECT_EQ(wire::CurrentWireSession(), &b->wire);
+  }
+  static wire::WireSessionView elsewhere{};
+  wire::WireSessionLookup previous = nullptr;
+  std::thread([&] { previous = wire::SetWireSessionLookup([] { return &elsewhere; }); }).join();
+  EXPECT_EQ(wire::CurrentWireSession(), &elsewhere);
+  wire::SetWireSessionLookup(previous);
+  EXPECT_EQ(wire::CurrentWireSession(), &b->wire);
+  // Ending the session leaves the thread without one.
+  EXPECT_EQ(KQTermination(&second, &status), 0);
+  EXPECT_EQ(wire::CurrentWireSession(), nullptr);
+  EXPECT_EQ(KQTermination(&first, &status), 0);
 }
 
 TEST_F(SessionLifecycleTest, WithoutAStatusListNothingHappens) {
