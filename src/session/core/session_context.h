@@ -182,7 +182,11 @@ struct SessionContext {
 
   char *clientString = nullptr;
   char clientAddress[kClientAddressSize] = {};
+  // Filled in and replaced under the process-wide source-identifier lock,
+  // and the pointer changes under sourceIdMutex as well: a request that
+  // finds the identifier made reads it under the session's mutex alone.
   char *sourceIdentifier = nullptr;
+  std::mutex sourceIdMutex;
   // Stores of the source identifier this session made (it stops at two).
   int32_t sourceIdSaves = 0;
 

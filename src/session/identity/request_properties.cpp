@@ -65,20 +65,34 @@ class SourceIdSetupLock {
   platform::LockRecord &lock_;
 };
 
+// The session's identifier once it is made: read under the session's own
+// mutex, so that a call of a session set up takes no process-wide lock.
+// Returns 0, 1 when there is none yet, or the number of the failure.
+int AddKnownSourceId(SessionContext &session, PropertyWriter &writer) {
+  std::lock_guard<std::mutex> hold(session.sourceIdMutex);
+  const char *identifier = session.sourceIdentifier;
+  if (identifier == nullptr || identifier[0] == '\0') return 1;
+  return writer.AddText(kSourceIdProperty, identifier) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
+}
+
+// Returns 0 or the number of the failure.
+int AddSourceIdProperty(SessionContext &session, KQControlStruct *control, PropertyWriter &writer) {
+  if (const int known = AddKnownSourceId(session, writer); known != 1) return known;
+  SourceIdSetupLock hold;
+  GetSourceId(session);
+  const char *identifier = session.sourceIdentifier;
+  if (identifier == nullptr || identifier[0] == '\0') {
+    // Without an identifier of its own, the client is named by its address.
+    GetClientAddress(session, control);
+    identifier = session.clientAddress;
+  }
+  return writer.AddText(kSourceIdProperty, identifier) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
+}
+
 // Returns 0 or the number of the failure.
 int AddSourceIdProperties(SessionContext &session, KQControlStruct *control,
                           PropertyWriter &writer) {
-  {
-    SourceIdSetupLock hold;
-    GetSourceId(session);
-    const char *identifier = session.sourceIdentifier;
-    if (identifier == nullptr || identifier[0] == '\0') {
-      // Without an identifier of its own, the client is named by its address.
-      GetClientAddress(session, control);
-      identifier = session.clientAddress;
-    }
-    if (!writer.AddText(kSourceIdProperty, identifier)) return KQ_ERROR_OUT_OF_MEMORY;
-  }
+  if (const int failure = AddSourceIdProperty(session, control, writer)) return failure;
   if (session.nativeAuthenticationSource == nullptr) return 0;
   // The text stays the source's.
   char *text = nullptr;

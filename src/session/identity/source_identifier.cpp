@@ -77,11 +77,21 @@ bool HasIdentifier(const SessionContext &session) {
   return session.sourceIdentifier != nullptr && session.sourceIdentifier[0] != '\0';
 }
 
+// Puts `copy` (owned by the session from now on) in place of the
+// session's identifier. The caller holds the source-identifier lock.
+void Replace(SessionContext &session, char *copy) {
+  char *previous = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(session.sourceIdMutex);
+    previous = session.sourceIdentifier;
+    session.sourceIdentifier = copy;
+  }
+  std::free(previous);
+}
+
 void Adopt(SessionContext &session, std::string_view identifier) {
   char *copy = DuplicateUpTo(identifier, kSourceIdLimit);
-  if (copy == nullptr) return;
-  std::free(session.sourceIdentifier);
-  session.sourceIdentifier = copy;
+  if (copy != nullptr) Replace(session, copy);
 }
 
 // A C-heap text that may hold the clear stored value: wiped when freed.
@@ -203,11 +213,9 @@ bool SetClientIdentity(SessionContext &session, const char *text) {
   platform::AcquireLock(&lock);
   bool done = true;
   if (text == nullptr) {
-    std::free(session.sourceIdentifier);
-    session.sourceIdentifier = nullptr;
+    Replace(session, nullptr);
   } else if (char *copy = DuplicateUpTo(text, kSourceIdLimit)) {
-    std::free(session.sourceIdentifier);
-    session.sourceIdentifier = copy;
+    Replace(session, copy);
     std::memcpy(session.clientAddress, copy, std::strlen(copy) + 1);
   } else {
     done = false;

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kqapi.h"
 #include "platform/message_numbers.h"
+#include "platform/process_locks.h"
 #include "session/core/session_context.h"
 #include "session/identity/client_transaction.h"
 #include "session/identity/impersonation_records.h"
@@ -84,6 +86,19 @@ TEST_F(RequestProperties, PropertiesAlreadyHeldStayFirst) {
   EXPECT_EQ(request.properties.items[1].fieldId, kSourceIdProperty);
   EXPECT_EQ(request.properties.items[2].fieldId, kSessionValueProperty);
   FreeControlProps(&request);
+}
+
+// Once a session has its identifier, its requests read it without the
+// process-wide set-up lock: another thread holding that lock (setting up
+// another session's identifier) does not hold them up.
+TEST_F(RequestProperties, AnIdentifierMadeIsReadWithoutTheSetUpLock) {
+  platform::LockRecord &setUp = GetProcessLock(ProcessLock::kSourceIdSetup);
+  platform::AcquireLock(&setUp);
+  Properties built;
+  std::thread other([&] { built = Build(); });
+  other.join();  // a build that took the lock would wait here for good
+  platform::ReleaseLock(&setUp);
+  EXPECT_EQ(built, (Properties{{2, "APSOURCE"}, {60068, "#0"}}));
 }
 
 char gNativeText[] = "native-token";
