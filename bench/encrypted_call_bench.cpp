@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "crypto/data_cipher.h"
-#include "crypto/prepared_key.h"
 #include "kqapi.h"
 #include "platform/xdr_runtime.h"
 #include "server/entry_store.h"
@@ -96,7 +96,7 @@ struct Peer {
 // login's are: the clear request's bytes encrypted under the client key, a
 // reply of the clear reply's length decrypted under the server key.
 struct CallCipher {
-  crypto::CryptoKeyRecord serverKey{}, clientKey{};
+  bench::FixedDataKeys keys;
   std::vector<uint8_t> request;
   std::vector<uint8_t> replyCiphertext;
 
@@ -120,34 +120,21 @@ struct CallCipher {
     FreeKQStatusList(&result.status, 0);
     if (reply.empty()) std::abort();
 
-    uint8_t secret[crypto::kSecretBytes], serverValue[crypto::kExchangeValueBytes],
-        clientValue[crypto::kExchangeValueBytes];
-    for (size_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7);
-    std::memset(serverValue, 1, sizeof serverValue);
-    std::memset(clientValue, 2, sizeof clientValue);
-    if (crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
-                                   clientValue, &serverKey, &clientKey) != 0)
-      std::abort();
     uint8_t *cipher = nullptr;
     uint32_t cipherLength = 0;
-    if (crypto::EncryptData(nullptr, &serverKey, reply.data(), static_cast<uint32_t>(reply.size()),
-                            &cipher, &cipherLength) != 0)
+    if (crypto::EncryptData(nullptr, &keys.server, reply.data(),
+                            static_cast<uint32_t>(reply.size()), &cipher, &cipherLength) != 0)
       std::abort();
     replyCiphertext.assign(cipher, cipher + cipherLength);
     std::free(cipher);
   }
-  ~CallCipher() {
-    crypto::ReleaseDataKey(&serverKey);
-    crypto::ReleaseDataKey(&clientKey);
-  }
-
   bool RunOnce() {
     uint8_t *cipher = nullptr, *plain = nullptr;
     uint32_t cipherLength = 0, plainLength = 0;
     const bool done =
-        crypto::EncryptData(nullptr, &clientKey, request.data(),
+        crypto::EncryptData(nullptr, &keys.client, request.data(),
                             static_cast<uint32_t>(request.size()), &cipher, &cipherLength) == 0 &&
-        crypto::DecryptData(nullptr, &serverKey, replyCiphertext.data(),
+        crypto::DecryptData(nullptr, &keys.server, replyCiphertext.data(),
                             static_cast<uint32_t>(replyCiphertext.size()), &plain,
                             &plainLength) == 0;
     std::free(cipher);

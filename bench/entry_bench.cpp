@@ -34,8 +34,8 @@
 #include <vector>
 
 #include "api/entry/entry_list_text.h"
+#include "bench_data.h"
 #include "crypto/data_cipher.h"
-#include "crypto/prepared_key.h"
 #include "kqapi.h"
 #include "platform/compression.h"
 #include "server/entry_store.h"
@@ -45,6 +45,8 @@
 namespace {
 
 using namespace kq;
+using bench::Incompressible;
+using bench::Words;
 
 constexpr char kForm[] = "Bench";
 constexpr uint32_t kNoteField = 536870915;
@@ -53,35 +55,6 @@ constexpr int kEntries = 20000;
 constexpr size_t kNoteBytes = 5000;  // 20,000 x 5,000 = 100 MB of values
 constexpr size_t kAttachmentBytes = 100u << 20;
 constexpr size_t kChunkSize = 500000;  // the session's default
-
-std::string Incompressible(uint32_t seed, size_t bytes) {
-  std::string text(bytes, '\0');
-  uint32_t state = 2166136261u ^ seed;
-  for (char &c : text) {
-    state = state * 1664525u + 1013904223u;
-    c = static_cast<char>('!' + (state >> 24) % 90);
-  }
-  return text;
-}
-
-// Text of common words, as descriptions and notes are.
-std::string Words(uint32_t seed, size_t bytes) {
-  static const char *const kWords[] = {
-      "order", "chair",    "table", "delivery", "customer", "invoice",  "the",      "of",
-      "and",   "to",       "a",     "in",       "for",      "is",       "on",       "that",
-      "by",    "this",     "with",  "item",     "request",  "status",   "pending",  "closed",
-      "open",  "priority", "high",  "low",      "ticket",   "assigned", "building", "floor"};
-  std::string text;
-  text.reserve(bytes + 16);
-  uint32_t state = seed * 2654435761u + 1;
-  while (text.size() < bytes) {
-    state = state * 1664525u + 1013904223u;
-    text += kWords[(state >> 24) % (sizeof kWords / sizeof kWords[0])];
-    text += ' ';
-  }
-  text.resize(bytes);
-  return text;
-}
 
 // A loopback server with an entry store of the benchmark's entries and one
 // attachment, and a session reaching it; encrypted or in the clear.
@@ -315,20 +288,7 @@ void BM_RawTcp(benchmark::State &state) {
 // once.
 class CipherAlone {
  public:
-  CipherAlone() {
-    uint8_t secret[crypto::kSecretBytes], serverValue[crypto::kExchangeValueBytes],
-        clientValue[crypto::kExchangeValueBytes];
-    for (size_t i = 0; i < sizeof secret; ++i) secret[i] = static_cast<uint8_t>(i * 7);
-    std::memset(serverValue, 1, sizeof serverValue);
-    std::memset(clientValue, 2, sizeof clientValue);
-    if (crypto::GenDataEncryptKeys(nullptr, crypto::kDataAlgorithmDes, secret, serverValue,
-                                   clientValue, &serverKey_, &clientKey_) != 0)
-      std::abort();
-  }
-  ~CipherAlone() {
-    crypto::ReleaseDataKey(&serverKey_);
-    crypto::ReleaseDataKey(&clientKey_);
-  }
+  CipherAlone() = default;
   CipherAlone(const CipherAlone &) = delete;
   CipherAlone &operator=(const CipherAlone &) = delete;
 
@@ -337,10 +297,10 @@ class CipherAlone {
       const auto piece = static_cast<uint32_t>(std::min<size_t>(kChunkSize, bytes.size() - offset));
       uint8_t *cipher = nullptr, *plain = nullptr;
       uint32_t cipherLength = 0, plainLength = 0;
-      if (crypto::EncryptData(nullptr, &serverKey_,
+      if (crypto::EncryptData(nullptr, &keys_.server,
                               reinterpret_cast<const uint8_t *>(bytes.data() + offset), piece,
                               &cipher, &cipherLength) != 0 ||
-          crypto::DecryptData(nullptr, &serverKey_, cipher, cipherLength, &plain, &plainLength) !=
+          crypto::DecryptData(nullptr, &keys_.server, cipher, cipherLength, &plain, &plainLength) !=
               0)
         std::abort();
       std::free(cipher);
@@ -349,7 +309,7 @@ class CipherAlone {
   }
 
  private:
-  crypto::CryptoKeyRecord serverKey_{}, clientKey_{};
+  bench::FixedDataKeys keys_;
 };
 
 void BM_DataCipher(benchmark::State &state) {

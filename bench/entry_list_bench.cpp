@@ -26,6 +26,7 @@
 #include <string>
 
 #include "api/entry/entry_list_text.h"
+#include "bench_data.h"
 #include "kqapi.h"
 #include "platform/compression.h"
 #include "server/entry_store.h"
@@ -66,6 +67,7 @@ void free(void *pointer) noexcept {
 namespace {
 
 using namespace kq;
+using bench::Words;
 
 constexpr char kForm[] = "Listed";
 constexpr uint32_t kSummaryField = 536870920;
@@ -82,24 +84,6 @@ size_t BlocksOf(Work work) {
   work();
   counting = false;
   return counted;
-}
-
-std::string Words(uint32_t seed, size_t bytes) {
-  static const char *const kWords[] = {
-      "order", "chair",    "table", "delivery", "customer", "invoice",  "the",      "of",
-      "and",   "to",       "a",     "in",       "for",      "is",       "on",       "that",
-      "by",    "this",     "with",  "item",     "request",  "status",   "pending",  "closed",
-      "open",  "priority", "high",  "low",      "ticket",   "assigned", "building", "floor"};
-  std::string text;
-  text.reserve(bytes + 16);
-  uint32_t state = seed * 2654435761u + 1;
-  while (text.size() < bytes) {
-    state = state * 1664525u + 1013904223u;
-    text += kWords[(state >> 24) % (sizeof kWords / sizeof kWords[0])];
-    text += ' ';
-  }
-  text.resize(bytes);
-  return text;
 }
 
 struct Shape {
