@@ -23,11 +23,16 @@ std::mutex &ListMutex(SessionContext &session) {
   return session.recordListMutex;
 }
 
+// Whether a record's text (at most `limit` characters) is the control
+// record's member, which may lack a terminator within its `size`. One pass:
+// every call compares three or four of these.
 bool SameText(const char *record, std::size_t limit, const char *control, std::size_t size) {
-  // The control record's member may lack a terminator within its size.
-  std::size_t length = strnlen(control, size);
-  return length <= limit && std::strlen(record) == length &&
-         std::memcmp(record, control, length) == 0;
+  for (std::size_t i = 0;; ++i) {
+    const char c = i < size ? control[i] : '\0';
+    if (record[i] != c) return false;
+    if (c == '\0') return true;
+    if (i == limit) return false;  // longer than any record text
+  }
 }
 
 bool UserMatches(const LoginRecord &login, const KQControlStruct &control) {

@@ -246,6 +246,23 @@ TEST_F(ConnectionTest, LoginRecordsMatchOnEveryKeyExactly) {
   other = control_;
   std::strcpy(other.authString, "x");
   EXPECT_EQ(FindLoginRecord(&other, 1, nullptr), nullptr);
+  // A key's prefix or extension is another key.
+  for (const char *user : {"Dem", "Demo2", ""}) {
+    other = control_;
+    std::strcpy(other.user, user);
+    EXPECT_EQ(FindLoginRecord(&other, 1, nullptr), nullptr) << user;
+  }
+  // The longest user a record keeps matches; a member filled to its end
+  // without a terminator is longer than any record's.
+  KQControlStruct longest = control_;
+  std::memset(longest.user, 'u', sizeof longest.user - 1);
+  longest.user[sizeof longest.user - 1] = '\0';
+  LoginRecord *longestLogin = AddLoginRecord(session_, longest, 1);
+  ASSERT_NE(longestLogin, nullptr);
+  EXPECT_EQ(FindLoginRecord(&longest, 1, nullptr), longestLogin);
+  longest.user[sizeof longest.user - 1] = 'u';
+  EXPECT_EQ(FindLoginRecord(&longest, 1, nullptr), nullptr);
+  RemoveLoginRecord(session_, 1, longestLogin);
   EXPECT_EQ(GetServerRecord(session_, "127.0.0.1"), Server());
   EXPECT_EQ(FindServerInfo(session_, "127.0.0.1"), nullptr);
   ServerInfoRecord *info = AddServerInfo(session_, "127.0.0.1");
