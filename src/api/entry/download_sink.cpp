@@ -1,9 +1,13 @@
 #include "api/entry/download_sink.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "kq/session.h"
 #include "platform/compression.h"
@@ -25,6 +29,22 @@ constexpr std::size_t kScratchBytes = 64 * 1024;
 constexpr char kNoHeader[] = "download without its header";
 constexpr char kTooLong[] = "download longer than announced";
 constexpr char kTooShort[] = "download shorter than announced";
+
+// Maps in at once the pages of [from, to) of a block about to be filled: a
+// large download touches tens of thousands of fresh pages, and faulting
+// them in one call costs far less than one fault per page. Only advice: a
+// system without it faults them in as they are written.
+void PrepareToFill(char *from, char *to) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)from;
+  (void)to;
+#endif
+}
 
 uint32_t WordAt(const unsigned char *bytes) {
   return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
@@ -105,6 +125,7 @@ bool DownloadSink::Grow() {
   if (!rpc::ChargeDecodeAllocation(capacity - capacity_)) return false;
   char *grown = static_cast<char *>(std::realloc(gathered_, capacity + 1));
   if (grown == nullptr) return false;
+  PrepareToFill(grown + capacity_, grown + capacity);
   gathered_ = grown;
   capacity_ = capacity;
   return true;
