@@ -11,6 +11,7 @@
 
 #include "crypto/data_cipher.h"
 #include "crypto/prepared_key.h"
+#include "kqapi.h"
 
 namespace kq::bench {
 
@@ -67,6 +68,25 @@ struct FixedDataKeys {
   FixedDataKeys(const FixedDataKeys &) = delete;
   FixedDataKeys &operator=(const FixedDataKeys &) = delete;
 };
+
+// Opens a session of user "Demo" in `control` on the loopback server at
+// `port`, or ends the process.
+inline void OpenLoopbackSession(KQControlStruct &control, uint16_t port) {
+  std::strcpy(control.user, "Demo");
+  std::strcpy(control.password, "bench pw");
+  std::strcpy(control.server, "127.0.0.1");
+  KQStatusList status{0, nullptr};
+  if (KQInitialization(&control, &status) > 1) std::abort();
+  FreeKQStatusList(&status, 0);
+  if (KQSetServerPort(&control, "127.0.0.1", port, 0, &status) > 1) std::abort();
+  FreeKQStatusList(&status, 0);
+}
+
+inline void CloseLoopbackSession(KQControlStruct &control) {
+  KQStatusList status{0, nullptr};
+  KQTermination(&control, &status);
+  FreeKQStatusList(&status, 0);
+}
 
 }  // namespace kq::bench
 

@@ -65,20 +65,9 @@ struct Peer {
         kForm, {{2, text("Demo")}, {7, status}, {8, text("Chair delivered to the wrong floor")}});
     std::strcpy(entryId, id.c_str());
 
-    std::strcpy(control.user, "Demo");
-    std::strcpy(control.password, "bench pw");
-    std::strcpy(control.server, "127.0.0.1");
-    KQStatusList statusList{0, nullptr};
-    if (KQInitialization(&control, &statusList) > 1) std::abort();
-    FreeKQStatusList(&statusList, 0);
-    if (KQSetServerPort(&control, "127.0.0.1", loopback.port(), 0, &statusList) > 1) std::abort();
-    FreeKQStatusList(&statusList, 0);
+    bench::OpenLoopbackSession(control, loopback.port());
   }
-  ~Peer() {
-    KQStatusList status{0, nullptr};
-    KQTermination(&control, &status);
-    FreeKQStatusList(&status, 0);
-  }
+  ~Peer() { bench::CloseLoopbackSession(control); }
 
   bool GetOnce() {
     KQEntryIdList ids{1, &entryId};

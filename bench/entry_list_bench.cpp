@@ -170,20 +170,9 @@ struct Peer {
       std::abort();
     compressed.resize(length);
 
-    std::strcpy(control.user, "Demo");
-    std::strcpy(control.password, "bench pw");
-    std::strcpy(control.server, "127.0.0.1");
-    KQStatusList status{0, nullptr};
-    if (KQInitialization(&control, &status) > 1) std::abort();
-    FreeKQStatusList(&status, 0);
-    if (KQSetServerPort(&control, "127.0.0.1", loopback.port(), 0, &status) > 1) std::abort();
-    FreeKQStatusList(&status, 0);
+    bench::OpenLoopbackSession(control, loopback.port());
   }
-  ~Peer() {
-    KQStatusList status{0, nullptr};
-    KQTermination(&control, &status);
-    FreeKQStatusList(&status, 0);
-  }
+  ~Peer() { bench::CloseLoopbackSession(control); }
 
   // The list, which the caller releases.
   KQEntryListFieldValueList List() {
