@@ -70,9 +70,8 @@ class SourceIdSetupLock {
 // Returns 0, 1 when there is none yet, or the number of the failure.
 int AddKnownSourceId(SessionContext &session, PropertyWriter &writer) {
   std::lock_guard<std::mutex> hold(session.sourceIdMutex);
-  const char *identifier = session.sourceIdentifier;
-  if (identifier == nullptr || identifier[0] == '\0') return 1;
-  return writer.AddText(kSourceIdProperty, identifier) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
+  if (!HasSourceIdentifier(session)) return 1;
+  return writer.AddText(kSourceIdProperty, session.sourceIdentifier) ? 0 : KQ_ERROR_OUT_OF_MEMORY;
 }
 
 // Returns 0 or the number of the failure.
@@ -81,7 +80,7 @@ int AddSourceIdProperty(SessionContext &session, KQControlStruct *control, Prope
   SourceIdSetupLock hold;
   GetSourceId(session);
   const char *identifier = session.sourceIdentifier;
-  if (identifier == nullptr || identifier[0] == '\0') {
+  if (!HasSourceIdentifier(session)) {
     // Without an identifier of its own, the client is named by its address.
     GetClientAddress(session, control);
     identifier = session.clientAddress;

@@ -73,10 +73,6 @@ char *DuplicateUpTo(std::string_view text, std::size_t limit) {
   return copy;
 }
 
-bool HasIdentifier(const SessionContext &session) {
-  return session.sourceIdentifier != nullptr && session.sourceIdentifier[0] != '\0';
-}
-
 // Puts `copy` (owned by the session from now on) in place of the
 // session's identifier. The caller holds the source-identifier lock.
 void Replace(SessionContext &session, char *copy) {
@@ -183,10 +179,14 @@ bool SaveSourceId(SessionContext &session, const char *text) {
   return platform::ConfigIsWritable() && platform::WriteConfigValue(kSourceIdSetting, text);
 }
 
+bool HasSourceIdentifier(const SessionContext &session) {
+  return session.sourceIdentifier != nullptr && session.sourceIdentifier[0] != '\0';
+}
+
 void GetSourceId(SessionContext &session) {
   // Each pass that finds the stored value unusable clears it, which counts
   // as a store: at most two passes.
-  while (!HasIdentifier(session) && session.sourceIdSaves < kSourceIdSaves) {
+  while (!HasSourceIdentifier(session) && session.sourceIdSaves < kSourceIdSaves) {
     char host[kSourceIdHostLimit + 1];
     if (!FullyQualifiedHostName(host)) return;
     char stored[kStoredSourceIdSize];

@@ -81,6 +81,10 @@ bool SetClientIdentity(SessionContext &session, const char *text);
 // or null when memory runs out. Takes the source-identifier lock.
 char *CopySourceIdentifier(SessionContext &session);
 
+// Whether the session's identifier is made (not null, not empty). The
+// caller holds the source-identifier lock or the session's sourceIdMutex.
+bool HasSourceIdentifier(const SessionContext &session);
+
 // Fills the session's identifier when it is empty: the stored one when it
 // was made on this host, else a new one, stored. Gives up (the identifier
 // stays empty) when the host name cannot be found or after the session's
