@@ -199,6 +199,27 @@ bool_t DecodeGrowing(XDR *stream, void **array, uint32_t *count, u_int n, uint32
   return TRUE;
 }
 
+// Arrays of bytes code every byte as a word of its own. A block the stream
+// lends takes them all in one pass instead of one call per byte; a stream
+// that lends none gets them one by one.
+bool_t EncodeByteWords(XDR *stream, const unsigned char *bytes, u_int n) {
+  if (n <= UINT32_MAX / BYTES_PER_XDR_UNIT) {
+    if (int32_t *words = XDR_INLINE(stream, n * BYTES_PER_XDR_UNIT)) {
+      for (u_int i = 0; i < n; ++i) IXDR_PUT_U_INT32(words, bytes[i]);
+      return TRUE;
+    }
+  }
+  for (u_int i = 0; i < n; ++i) {
+    u_char byte = bytes[i];
+    if (!xdr_u_char(stream, &byte)) return FALSE;
+  }
+  return TRUE;
+}
+
+bool IsByteArray(uint32_t element_size, xdrproc_t element) {
+  return element_size == 1 && element == reinterpret_cast<xdrproc_t>(xdr_u_char);
+}
+
 }  // namespace
 
 bool_t Long32(XDR *stream, int32_t *value) {
@@ -308,6 +329,8 @@ bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_
       u_int n = *count;
       if (n > bound || (elements == nullptr && n > 0) || !xdr_u_int(stream, &n)) return FALSE;
       if (n == 0) return TRUE;
+      if (IsByteArray(element_size, element))
+        return EncodeByteWords(stream, reinterpret_cast<const unsigned char *>(elements), n);
       DepthGuard depth(stream);
       if (!depth.entered()) return FALSE;
       for (u_int i = 0; i < n; ++i) {
@@ -331,7 +354,9 @@ bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_
     case XDR_FREE: {
       // Releasing is never refused, so it needs no depth count.
       if (elements != nullptr) {
-        char *const end = elements + size_t{*count} * element_size;
+        // A byte holds nothing to release.
+        char *const end =
+            elements + (IsByteArray(element_size, element) ? 0 : size_t{*count} * element_size);
         for (char *item = elements; item != end; item += element_size) element(stream, item);
         rpc::Release(elements);
       }

@@ -61,6 +61,10 @@ struct TextArray {
   char **items = nullptr;
   uint32_t count = 0;
 };
+struct ByteArray {
+  u_char *items = nullptr;
+  uint32_t count = 0;
+};
 
 bool_t UnboundedString(XDR *stream, char **text) {
   return String(stream, text, kUnbounded);
@@ -75,6 +79,10 @@ bool_t CodeCounted(XDR *stream, Counted *value, uint32_t bound = kUnbounded) {
 bool_t CodeIntArray(XDR *stream, IntArray *value, uint32_t bound = kUnbounded) {
   return Array(stream, reinterpret_cast<void **>(&value->items), &value->count, bound,
                sizeof(int32_t), reinterpret_cast<xdrproc_t>(Long32));
+}
+bool_t CodeByteArray(XDR *stream, ByteArray *value) {
+  return Array(stream, reinterpret_cast<void **>(&value->items), &value->count, kUnbounded, 1,
+               reinterpret_cast<xdrproc_t>(xdr_u_char));
 }
 bool_t CodeTextArray(XDR *stream, TextArray *value) {
   return Array(stream, reinterpret_cast<void **>(&value->items), &value->count, kUnbounded,
@@ -123,6 +131,7 @@ char kX[] = "x";
 char kYz[] = "yz";
 char *kTexts[] = {kX, kYz, kEmpty};
 int32_t kMinusSeven = -7;
+u_char kBytes[] = {0, 1, 0x7f, 0x80, 0xff};
 
 struct FixedOpaque {
   char bytes[5];
@@ -161,6 +170,9 @@ std::vector<OracleCase> OracleCases() {
                      IntArray{kInts, 3}, [](XDR *s, IntArray *v) { return CodeIntArray(s, v); }),
       Case<IntArray>("array empty", "p.pack_array([], p.pack_int)", IntArray{nullptr, 0},
                      [](XDR *s, IntArray *v) { return CodeIntArray(s, v); }),
+      Case<ByteArray>("array of bytes", "p.pack_array([0, 1, 0x7f, 0x80, 0xff], p.pack_uint)",
+                      ByteArray{kBytes, 5},
+                      [](XDR *s, ByteArray *v) { return CodeByteArray(s, v); }),
       Case<TextArray>("array of strings", "p.pack_array([b'x', b'yz', b''], p.pack_string)",
                       TextArray{kTexts, 3},
                       [](XDR *s, TextArray *v) { return CodeTextArray(s, v); }),
@@ -501,6 +513,22 @@ TEST(XdrRuntime, EncodingRefusesWhatCannotBeSent) {
   Text fits{long_text};
   MemoryStream small(buffer.data(), 8, XDR_ENCODE);
   EXPECT_FALSE(CodeText(small.get(), &fits));
+}
+
+// A stream that lends no block (an unaligned buffer) gets the bytes of an
+// array one by one, as the same words.
+TEST(XdrRuntime, ByteArraysCodeAlikeOnStreamsThatLendNoBlock) {
+  ByteArray bytes{kBytes, 5};
+  const Wire aligned = Encode([&](XDR *s) { return CodeByteArray(s, &bytes); });
+  ASSERT_EQ(aligned.size(), 24u);
+  Wire buffer(aligned.size() + 1);
+  MemoryStream unaligned(buffer.data() + 1, static_cast<uint32_t>(aligned.size()), XDR_ENCODE);
+  ASSERT_TRUE(CodeByteArray(unaligned.get(), &bytes));
+  EXPECT_EQ(Wire(buffer.begin() + 1, buffer.end()), aligned);
+  for (const uint32_t room : {8u, 23u}) {
+    MemoryStream aligned_small(buffer.data(), room, XDR_ENCODE);
+    EXPECT_FALSE(CodeByteArray(aligned_small.get(), &bytes)) << room << " bytes of room";
+  }
 }
 
 TEST(XdrRuntime, FreeDecodedRunsTheFilter) {
