@@ -8,6 +8,8 @@
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "stubs/stub_seams.h"
+#include "wire/wire_records.h"
+#include "wire/xdr_text.h"
 
 namespace kq {
 namespace stubs {
@@ -94,10 +96,26 @@ KQStatusList *FindStatusList(ClientStub stub, void *reply) {
   return info != nullptr ? LocateStatusList(*info, reply) : nullptr;
 }
 
+namespace {
+
+// The size of the control record whose texts a reply's release frees, or 0
+// when it frees none. That record opens the reply.
+std::size_t ReleasedControlSize(const StubInfo &info) {
+  if (info.releaseReplyControl == nullptr) return 0;
+  switch (info.resultControl) {
+    case ControlLayout::kV11:
+      return sizeof(RPCControlStructV11);
+    case ControlLayout::kCurrent:
+      return sizeof(RPCControlStruct);
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 void ReleaseReplyControlTexts(const StubInfo &info, void *reply) {
-  if (reply != nullptr && info.releaseReplyControl != nullptr &&
-      (info.resultControl == ControlLayout::kV11 || info.resultControl == ControlLayout::kCurrent))
-    info.releaseReplyControl(reply);
+  if (reply != nullptr && ReleasedControlSize(info) != 0) info.releaseReplyControl(reply);
 }
 
 namespace {
@@ -123,6 +141,9 @@ void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
       engine.replyRecord(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
   if (reply == nullptr) return nullptr;
   std::memset(reply, 0, info.resultSize);
+  // The texts of the reply's control record would be released as soon as
+  // the reply is in: they are read past instead of kept.
+  const wire::DroppedTextScope dropped(reply, ReleasedControlSize(info));
   const int result = info.direct
                          ? (rpc::Call(client, info.procedure, info.argumentFilter, arguments,
                                       info.resultFilter, reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS

@@ -47,6 +47,40 @@ Mode ModeFor(const XDR *xdrs, Governor governor) {
   return {true, count == 0 && view->clientCharSet != view->serverCharSet, view};
 }
 
+// The record whose decoded strings are dropped (DroppedTextScope).
+struct DroppedRange {
+  const char *begin = nullptr;
+  const char *end = nullptr;
+  bool Covers(const char *const *text) const {
+    const auto *place = reinterpret_cast<const char *>(text);
+    return place >= begin && place < end;
+  }
+};
+thread_local DroppedRange dropped_range;
+
+// Reads past `left` bytes of a stream that lends no block of them.
+bool_t SkipBytes(XDR *xdrs, uint64_t left) {
+  char scratch[256];
+  while (left > 0) {
+    const auto piece = static_cast<u_int>(std::min<uint64_t>(left, sizeof scratch));
+    if (!XDR_GETBYTES(xdrs, scratch, piece)) return FALSE;
+    left -= piece;
+  }
+  return TRUE;
+}
+
+// Reads a string's count and bytes without keeping them.
+bool_t SkipString(XDR *xdrs, uint32_t bound) {
+  long word = 0;
+  if (!XDR_GETLONG(xdrs, &word)) return FALSE;
+  const auto length = static_cast<uint32_t>(word);
+  if (length > bound) return FALSE;
+  const uint64_t padded = (uint64_t{length} + 3) & ~uint64_t{3};
+  if (padded == 0) return TRUE;
+  if (padded <= UINT32_MAX && XDR_INLINE(xdrs, static_cast<u_int>(padded)) != nullptr) return TRUE;
+  return SkipBytes(xdrs, padded);
+}
+
 HeapText ZeroedText(std::size_t size) {
   return HeapText(static_cast<char *>(kq::rpc::AllocateZeroed(size)));
 }
@@ -145,6 +179,12 @@ bool_t xdr_ConvertedString(XDR *xdrs, char **text, uint32_t bound) {
   const Mode mode = ModeFor(xdrs, Governor::kText);
   if (!mode.allowed) {
     return FALSE;
+  }
+  // Decoding a text nobody reads converts nothing: a text that cannot be
+  // converted is kept as it came anyway.
+  if (xdrs->x_op == XDR_DECODE && dropped_range.Covers(text)) {
+    *text = nullptr;
+    return SkipString(xdrs, bound);
   }
   if (!mode.convert) {
     return xdrs->x_op == XDR_DECODE ? kq::xdr::DecodeString(xdrs, text, bound)
@@ -344,3 +384,18 @@ bool_t xdr_SuspendConversion(XDR *xdrs, int *flag) {
 bool_t xdr_ResumeConversion(XDR *xdrs, int *flag) {
   return ChangeCounts(xdrs, flag, -1);
 }
+
+namespace kq::wire {
+
+DroppedTextScope::DroppedTextScope(const void *record, std::size_t size)
+    : previousBegin_(dropped_range.begin), previousEnd_(dropped_range.end) {
+  dropped_range.begin = static_cast<const char *>(record);
+  dropped_range.end = dropped_range.begin + size;
+}
+
+DroppedTextScope::~DroppedTextScope() {
+  dropped_range.begin = previousBegin_;
+  dropped_range.end = previousEnd_;
+}
+
+}  // namespace kq::wire

@@ -46,6 +46,27 @@ bool_t xdr_RawAccessName(XDR *xdrs, char *name);
 bool_t xdr_Opaque20(XDR *xdrs, char *bytes);
 bool_t xdr_Opaque40(XDR *xdrs, char *bytes);
 
+namespace kq::wire {
+
+// While one lives on the calling thread, the strings xdr_ConvertedString
+// decodes into the `size` bytes at `record` are read and checked against
+// their bound, then dropped (left null) instead of kept: for the texts of a
+// reply's control record, which nobody reads. Scopes nest; the one that
+// ends gives the thread back the one before it.
+class DroppedTextScope {
+ public:
+  DroppedTextScope(const void *record, std::size_t size);
+  ~DroppedTextScope();
+  DroppedTextScope(const DroppedTextScope &) = delete;
+  DroppedTextScope &operator=(const DroppedTextScope &) = delete;
+
+ private:
+  const char *previousBegin_;
+  const char *previousEnd_;
+};
+
+}  // namespace kq::wire
+
 // Members of a record that code nothing: raise (lower) both suspension
 // counts by one and write 0 to *flag when flag is given. FALSE without a
 // current session. They run in all three operations so they stay paired.

@@ -416,6 +416,52 @@ TEST(XdrText, WithoutSessionNothingIsCodedButFreeReleases) {
   EXPECT_EQ(decoded.numItems, 0u);
 }
 
+// Texts decoded into a record of a DroppedTextScope are read past, bound
+// and all, and left null; texts outside it are kept.
+TEST(XdrText, TextsOfADroppedRecordAreReadPastAndOthersKept) {
+  FakeWireSession session(Set("UTF-8"), Set("ISO-8859-1"));
+  struct Pair {
+    char *dropped = nullptr;
+    char *kept = nullptr;
+  };
+  const auto filter = +[](XDR *xdrs, Pair *pair) -> bool_t {
+    const kq::wire::DroppedTextScope scope(&pair->dropped, sizeof pair->dropped);
+    return xdr_ConvertedString(xdrs, &pair->dropped, 4) &&
+           xdr_ConvertedString(xdrs, &pair->kept, 4);
+  };
+  struct Case {
+    const char *name;
+    std::string wire;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"both present", FromHex("00000003e96263000000000265e90000"), true},
+      {"empty dropped text",
+       FromHex("0000000000000002"
+               "65e90000"),
+       true},
+      {"dropped text over its bound",
+       FromHex("00000005"
+               "6162636465000000"
+               "00000000"),
+       false},
+      {"dropped text cut short",
+       FromHex("00000003"
+               "6162"),
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair decoded;
+    const bool ok = Decode(reinterpret_cast<xdrproc_t>(filter), &decoded,
+                           reinterpret_cast<const uint8_t *>(c.wire.data()), c.wire.size());
+    EXPECT_EQ(ok, c.decodes);
+    EXPECT_EQ(decoded.dropped, nullptr);
+    if (ok) EXPECT_STREQ(decoded.kept, "e\xc3\xa9");
+    kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), &decoded);  // ASan: no leak
+  }
+}
+
 TEST(XdrText, ServerVersionAndAddressLimit) {
   struct Case {
     int version;
