@@ -131,19 +131,23 @@ ServerInfoView ReadServerInfoView(SessionContext &session, const char *server) {
       if (SameText(record->name, kServerNameLength, server, kServerNameLength + 1)) {
         view.found = true;
         view.loaded = record->loaded;
-        std::memcpy(language, record->language, sizeof language);
+        if (view.loaded)
+          view.charSet = record->loadedCharSet;
+        else
+          std::memcpy(language, record->language, sizeof language);
         view.version7OrLater = record->version7OrLater;
         view.requestSizeLimit = record->requestSizeLimit;
         break;
       }
   }
   // The code is worked out outside the lock.
-  view.charSet = LanguageCharSet(view.found ? language : nullptr);
+  if (!view.loaded) view.charSet = LanguageCharSet(view.found ? language : nullptr);
   return view;
 }
 
 void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
                      const ServerInfoRecord &loaded) {
+  const int charSet = LanguageCharSet(loaded.language);
   std::lock_guard<std::mutex> hold(ListMutex(session));
   ServerInfoRecord *const next = record->next;
   char name[sizeof record->name];
@@ -152,6 +156,7 @@ void StoreServerInfo(SessionContext &session, ServerInfoRecord *record,
   record->next = next;
   std::memcpy(record->name, name, sizeof name);
   record->loaded = true;
+  record->loadedCharSet = charSet;
 }
 
 ServerInfoRecord *AddServerInfo(SessionContext *session, const char *server) {

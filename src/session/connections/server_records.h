@@ -84,6 +84,8 @@ struct ServerInfoRecord {
   // Set once the server's report is stored (StoreServerInfo): from then on
   // the record no longer changes.
   bool loaded = false;
+  // The character-set code of `language`, worked out once it is loaded.
+  int loadedCharSet = 0;
 };
 
 // What a call reads of its server's information record: one copy, made

@@ -128,6 +128,9 @@ struct SessionContext {
   LoginRecord *currentLogin[kConnectionCount] = {};
   void *spareClient[kConnectionCount] = {};
   ImpersonationRecord *impersonations = nullptr;
+  // Set once an impersonation record is first added: until then every call
+  // skips looking for one.
+  std::atomic<bool> impersonationsStored{false};
   // Set once a client-managed transaction handle is first stored in a server
   // record: until then every call skips looking for one.
   std::atomic<bool> clientTransactionStored{false};

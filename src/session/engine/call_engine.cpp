@@ -575,7 +575,8 @@ bool RunServerCall(const ServerCall &call, CallLockHold *hold, platform::LockRec
   bool attached = false;
   if (call.requestControl != nullptr) {
     if (serverInfo.version7OrLater != 0) {
-      if (seams.buildRequestProperties(call.control, call.requestControl, call.status) != 0) {
+      if (seams.buildRequestProperties(*session, call.control, call.requestControl, call.status) !=
+          0) {
         seams.freeRequestProperties(call.requestControl);
         return false;
       }

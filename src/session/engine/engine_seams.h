@@ -87,8 +87,8 @@ struct EngineSeams {
 
   // Fills the property list of a request's control record (servers of major
   // version 7 or later). Returns 0, or the type of the status it added.
-  int (*buildRequestProperties)(KQControlStruct *control, void *requestControl,
-                                KQStatusList *status);
+  int (*buildRequestProperties)(SessionContext &session, KQControlStruct *control,
+                                void *requestControl, KQStatusList *status);
   // Releases what buildRequestProperties attached.
   void (*freeRequestProperties)(void *requestControl);
 

@@ -424,7 +424,6 @@ void SettleCharSets(SessionContext &session, KQControlStruct &control) {
 void FillRecord(SessionContext &session, KQControlStruct *control, const LoginRecord *login,
                 const ServerInfoView &server, RPCControlStruct *out) {
   *out = RPCControlStruct{};
-  OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
   out->sessionId = static_cast<int32_t>(
       session.callerManagedSessionIds || login == nullptr ? control->sessionId : login->sessionId);
   out->operationTime = static_cast<KQTimestamp>(control->operationTime);
@@ -464,6 +463,8 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control, 
     std::memcpy(protectedPassword, login->protectedPassword, kProtectedPasswordSize);
     return 0;
   }
+  // Nothing of an earlier call's password stays behind, whatever fails.
+  OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
   // The caller's password, at most 30 bytes, in a buffer wiped at the end.
   struct ClearPassword {
     char text[sizeof(KQControlStruct{}.password)] = {};

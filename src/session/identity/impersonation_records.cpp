@@ -32,6 +32,12 @@ ImpersonationRecord *FindLocked(SessionContext &session, const KQControlStruct &
   return nullptr;
 }
 
+// Whether an impersonation record was ever added to the session: calls of
+// a session that never impersonates take no lock for one.
+bool AnyStored(const SessionContext &session) {
+  return session.impersonationsStored.load(std::memory_order_acquire);
+}
+
 SessionContext *SessionOf(KQControlStruct *control) {
   return GetSessionContext(control, nullptr);
 }
@@ -54,6 +60,7 @@ ImpersonationRecord *NewImpersonationRecord(KQControlStruct *control, KQStatusLi
   std::lock_guard<std::mutex> hold(RecordsMutex(*session));
   record->next = session->impersonations;
   session->impersonations = record;
+  session->impersonationsStored.store(true, std::memory_order_release);
   return record;
 }
 
@@ -89,6 +96,7 @@ void ReleaseImpersonationRecords(SessionContext &session) {
 
 bool CurrentImpersonation(SessionContext &session, const KQControlStruct &control,
                           Impersonation *out) {
+  if (!AnyStored(session)) return false;
   std::lock_guard<std::mutex> hold(RecordsMutex(session));
   const ImpersonationRecord *record = FindLocked(session, control);
   if (record == nullptr || record->impersonatedUser[0] == '\0') return false;
@@ -99,6 +107,7 @@ bool CurrentImpersonation(SessionContext &session, const KQControlStruct &contro
 }
 
 void RecordImpersonatedSessionId(SessionContext &session, const KQControlStruct &control) {
+  if (!AnyStored(session)) return;
   std::lock_guard<std::mutex> hold(RecordsMutex(session));
   ImpersonationRecord *record = FindLocked(session, control);
   if (record == nullptr || record->impersonatedUser[0] == '\0') return;

@@ -129,11 +129,8 @@ int AddOverlayGroupProperties(const SessionContext &session, PropertyWriter &wri
   return 0;
 }
 
-}  // namespace
-
-bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQStatusList *status) {
-  SessionContext *session = GetSessionContext(control, status);
-  if (session == nullptr) return false;
+bool BuildProperties(SessionContext *session, KQControlStruct *control, RPCControlStruct *out,
+                     KQStatusList *status) {
   KQPropList &list = out->properties;
   // A control record may come with properties already (the server's own
   // record, sent back to it): the request's follow them.
@@ -157,6 +154,13 @@ bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQS
   return false;
 }
 
+}  // namespace
+
+bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQStatusList *status) {
+  SessionContext *session = GetSessionContext(control, status);
+  return session != nullptr && BuildProperties(session, control, out, status);
+}
+
 void FreeControlProps(RPCControlStruct *out) {
   KQPropList &list = out->properties;
   // An array with no property yet is the list's all the same.
@@ -165,8 +169,9 @@ void FreeControlProps(RPCControlStruct *out) {
   list = KQPropList{0, nullptr};
 }
 
-int AttachRequestProperties(KQControlStruct *control, void *requestControl, KQStatusList *status) {
-  return BuildRequestProperties(control, static_cast<RPCControlStruct *>(requestControl), status)
+int AttachRequestProperties(SessionContext &session, KQControlStruct *control, void *requestControl,
+                            KQStatusList *status) {
+  return BuildProperties(&session, control, static_cast<RPCControlStruct *>(requestControl), status)
              ? 0
              : KQ_MESSAGE_ERROR;
 }

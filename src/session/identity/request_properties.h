@@ -20,6 +20,8 @@
 
 namespace kq {
 
+struct SessionContext;
+
 inline constexpr uint32_t kSourceIdProperty = 2;
 inline constexpr uint32_t kNativeAuthenticationProperty = 0;
 inline constexpr uint32_t kImpersonatedUserProperty = 1;
@@ -38,10 +40,12 @@ bool BuildRequestProperties(KQControlStruct *control, RPCControlStruct *out, KQS
 // Releases the property list of `out` and leaves it empty.
 void FreeControlProps(RPCControlStruct *out);
 
-// The two as the call engine asks for them (its request-property seam):
-// `requestControl` is the request's control record of the newest layout.
-// Returns 0, or the type of the status added.
-int AttachRequestProperties(KQControlStruct *control, void *requestControl, KQStatusList *status);
+// The two as the call engine asks for them (its request-property seam), in
+// the control record's session, found by the engine: `requestControl` is the
+// request's control record of the newest layout. Returns 0, or the type of
+// the status added.
+int AttachRequestProperties(SessionContext &session, KQControlStruct *control, void *requestControl,
+                            KQStatusList *status);
 void ReleaseRequestProperties(void *requestControl);
 
 }  // namespace kq
