@@ -187,9 +187,13 @@ int ConvertRPCControlStruct11To12(RPCControlStructV11 *source, RPCControlStruct 
   if (source == nullptr || target == nullptr) return KQ_ERROR_NULL_ARGUMENT;
   std::memset(target, 0, sizeof *target);
   bool failed = false;
-  target->user = DuplicateArray(source->user, kAccessNameBytes, failed);
-  target->password = DuplicateArray(source->password, kAccessNameBytes, failed);
-  target->name = DuplicateArray(source->name, kAccessNameBytes, failed);
+  // An empty array becomes no text, which travels as an empty one.
+  auto text = [&failed](const char *array) {
+    return array[0] != '\0' ? DuplicateArray(array, kAccessNameBytes, failed) : nullptr;
+  };
+  target->user = text(source->user);
+  target->password = text(source->password);
+  target->name = text(source->name);
   if (failed) {
     xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), target);
     std::memset(target, 0, sizeof *target);

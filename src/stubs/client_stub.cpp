@@ -98,11 +98,11 @@ KQStatusList *FindStatusList(ClientStub stub, void *reply) {
 
 namespace {
 
-// The size of the control record whose texts a reply's release frees, or 0
-// when it frees none. That record opens the reply.
-std::size_t ReleasedControlSize(const StubInfo &info) {
-  if (info.releaseReplyControl == nullptr) return 0;
+// The size of the control record that opens a stub's reply, or 0.
+std::size_t ReplyControlSize(const StubInfo &info) {
   switch (info.resultControl) {
+    case ControlLayout::kV7:
+      return sizeof(RPCControlStructV7);
     case ControlLayout::kV11:
       return sizeof(RPCControlStructV11);
     case ControlLayout::kCurrent:
@@ -110,6 +110,14 @@ std::size_t ReleasedControlSize(const StubInfo &info) {
     default:
       return 0;
   }
+}
+
+// The size of the control record whose texts a reply's release frees, or 0
+// when it frees none.
+std::size_t ReleasedControlSize(const StubInfo &info) {
+  return info.releaseReplyControl != nullptr && info.resultControl != ControlLayout::kV7
+             ? ReplyControlSize(info)
+             : 0;
 }
 
 }  // namespace
@@ -141,9 +149,9 @@ void *RunStub(const StubInfo &info, void *arguments, CLIENT *client) {
       engine.replyRecord(static_cast<int32_t>(info.resultSize), info.slot, STUB_SLOT_COUNT);
   if (reply == nullptr) return nullptr;
   std::memset(reply, 0, info.resultSize);
-  // The texts of the reply's control record would be released as soon as
-  // the reply is in: they are read past instead of kept.
-  const wire::DroppedTextScope dropped(reply, ReleasedControlSize(info));
+  // Nobody reads the texts of the reply's control record (the call takes
+  // its session id and time alone): they are read past instead of kept.
+  const wire::DroppedTextScope dropped(reply, ReplyControlSize(info));
   const int result = info.direct
                          ? (rpc::Call(client, info.procedure, info.argumentFilter, arguments,
                                       info.resultFilter, reply, RPC_CALL_TIMEOUT) == RPC_SUCCESS

@@ -51,8 +51,8 @@ Mode ModeFor(const XDR *xdrs, Governor governor) {
 struct DroppedRange {
   const char *begin = nullptr;
   const char *end = nullptr;
-  bool Covers(const char *const *text) const {
-    const auto *place = reinterpret_cast<const char *>(text);
+  bool Covers(const void *member) const {
+    const auto *place = static_cast<const char *>(member);
     return place >= begin && place < end;
   }
 };
@@ -129,6 +129,13 @@ bool_t xdr_ConvertedOpaque(XDR *xdrs, char *array, uint32_t n) {
   const Mode mode = ModeFor(xdrs, Governor::kText);
   if (!mode.allowed || array == nullptr) {
     return FALSE;
+  }
+  if (xdrs->x_op == XDR_DECODE && dropped_range.Covers(array)) {
+    if (!xdr_opaque(xdrs, array, n)) {
+      return FALSE;
+    }
+    std::memset(array, 0, n);
+    return TRUE;
   }
   if (!mode.convert) {
     if (!xdr_opaque(xdrs, array, n)) {

@@ -48,9 +48,10 @@ bool_t xdr_Opaque40(XDR *xdrs, char *bytes);
 
 namespace kq::wire {
 
-// While one lives on the calling thread, the strings xdr_ConvertedString
-// decodes into the `size` bytes at `record` are read and checked against
-// their bound, then dropped (left null) instead of kept: for the texts of a
+// While one lives on the calling thread, the texts decoded into the `size`
+// bytes at `record` are read and checked against their bound, then dropped
+// instead of kept: a string (xdr_ConvertedString) is left null, a fixed
+// array (xdr_ConvertedOpaque, xdr_RawAccessName) empty. For the texts of a
 // reply's control record, which nobody reads. Scopes nest; the one that
 // ends gives the thread back the one before it.
 class DroppedTextScope {

@@ -212,6 +212,13 @@ TEST_F(ControlRecord11To12, ArraysBecomeTextsAndTheRestIsTakenOver) {
   EXPECT_STREQ(target.record.localeInfo.locale, "de");
   EXPECT_EQ(source.record.localeInfo.locale, nullptr);
 
+  // An empty array becomes no text, which codes as an empty one.
+  V11 empty;
+  Current none;
+  ASSERT_EQ(ConvertRPCControlStruct11To12(&empty.record, &none.record), 0);
+  EXPECT_EQ(none.record.user, nullptr);
+  EXPECT_EQ(none.record.name, nullptr);
+
   EXPECT_EQ(ConvertRPCControlStruct11To12(nullptr, &target.record), 233);
 }
 

@@ -3,6 +3,7 @@
 // Expected conversions come from Python's codecs, not from the library.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -417,17 +418,20 @@ TEST(XdrText, WithoutSessionNothingIsCodedButFreeReleases) {
 }
 
 // Texts decoded into a record of a DroppedTextScope are read past, bound
-// and all, and left null; texts outside it are kept.
+// and all, and dropped (a string left null, a fixed array empty); texts
+// outside it are kept.
 TEST(XdrText, TextsOfADroppedRecordAreReadPastAndOthersKept) {
   FakeWireSession session(Set("UTF-8"), Set("ISO-8859-1"));
-  struct Pair {
+  struct Record {
     char *dropped = nullptr;
+    char fixed[4] = {};
     char *kept = nullptr;
   };
-  const auto filter = +[](XDR *xdrs, Pair *pair) -> bool_t {
-    const kq::wire::DroppedTextScope scope(&pair->dropped, sizeof pair->dropped);
-    return xdr_ConvertedString(xdrs, &pair->dropped, 4) &&
-           xdr_ConvertedString(xdrs, &pair->kept, 4);
+  const auto filter = +[](XDR *xdrs, Record *record) -> bool_t {
+    const kq::wire::DroppedTextScope scope(record, offsetof(Record, kept));
+    return xdr_ConvertedString(xdrs, &record->dropped, 4) &&
+           xdr_ConvertedOpaque(xdrs, record->fixed, sizeof record->fixed) &&
+           xdr_ConvertedString(xdrs, &record->kept, 4);
   };
   struct Case {
     const char *name;
@@ -435,10 +439,15 @@ TEST(XdrText, TextsOfADroppedRecordAreReadPastAndOthersKept) {
     bool decodes;
   };
   const Case cases[] = {
-      {"both present", FromHex("00000003e96263000000000265e90000"), true},
+      {"all present",
+       FromHex("00000003e9626300"
+               "e9626300"
+               "0000000265e90000"),
+       true},
       {"empty dropped text",
-       FromHex("0000000000000002"
-               "65e90000"),
+       FromHex("00000000"
+               "00000000"
+               "0000000265e90000"),
        true},
       {"dropped text over its bound",
        FromHex("00000005"
@@ -449,14 +458,19 @@ TEST(XdrText, TextsOfADroppedRecordAreReadPastAndOthersKept) {
        FromHex("00000003"
                "6162"),
        false},
+      {"dropped array cut short",
+       FromHex("00000000"
+               "6162"),
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    Pair decoded;
+    Record decoded;
     const bool ok = Decode(reinterpret_cast<xdrproc_t>(filter), &decoded,
                            reinterpret_cast<const uint8_t *>(c.wire.data()), c.wire.size());
     EXPECT_EQ(ok, c.decodes);
     EXPECT_EQ(decoded.dropped, nullptr);
+    EXPECT_EQ(std::string(decoded.fixed, sizeof decoded.fixed), std::string(4, '\0'));
     if (ok) EXPECT_STREQ(decoded.kept, "e\xc3\xa9");
     kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), &decoded);  // ASan: no leak
   }
