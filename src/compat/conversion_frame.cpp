@@ -53,6 +53,13 @@ CompatScratch *NodeOf(SessionContext &session, const void *record) {
   return nullptr;
 }
 
+// The record is zero and owns nothing (its owner released it).
+void MarkEmpty(CompatScratch *node) {
+  node->owner = ScratchOwner{};
+  node->source = nullptr;
+  node->empty = true;
+}
+
 void ReleaseOwned(CompatScratch *node) {
   if (node->owner.release != nullptr) node->owner.release(RecordOf(node), node->owner.detail);
   node->owner = ScratchOwner{};
@@ -82,11 +89,15 @@ void *ScratchRecord(SessionContext &session, const ScratchKey &key, std::size_t 
 }
 
 void ScratchRecordCleared(SessionContext &session, const void *record, std::size_t size) {
-  if (CompatScratch *node = NodeOf(session, record); node != nullptr && size >= node->size) {
-    node->owner = ScratchOwner{};
-    node->source = nullptr;
-    node->empty = true;
-  }
+  if (CompatScratch *node = NodeOf(session, record); node != nullptr && size >= node->size)
+    MarkEmpty(node);
+}
+
+void ConvertedReplyReleased(SessionContext &session, void *reply, std::size_t size) {
+  CompatScratch *node = NodeOf(session, reply);
+  if (node == nullptr || node->key.direction != Direction::kResults || size < node->size) return;
+  std::memset(RecordOf(node), 0, node->size);
+  MarkEmpty(node);
 }
 
 void ReleaseScratchRecords(SessionContext &session) {
@@ -108,13 +119,21 @@ void *SetConversionError(CallContext &context, int32_t status) {
   return &context.conversionError;
 }
 
+const StubInfo *CurrentStubInfo(CallContext &context) {
+  if (context.lookedUpStub != context.currentStub || context.currentStub == nullptr) {
+    context.lookedUpStub = context.currentStub;
+    context.lookedUpInfo = FindStubInfo(context.currentStub);
+  }
+  return context.lookedUpInfo;
+}
+
 bool SameRecords(const StubInfo &a, const StubInfo &b) {
   return std::strcmp(a.argumentRecord, b.argumentRecord) == 0 &&
          std::strcmp(a.resultRecord, b.resultRecord) == 0;
 }
 
 void *MapArguments(int32_t version, CallContext &context, void *request) {
-  const StubInfo *current = FindStubInfo(context.currentStub);
+  const StubInfo *current = CurrentStubInfo(context);
   if (current == nullptr || current->version != version + 1) return request;
   const StubInfo *older = FindStubByProcedure(current->procedure, version);
   // Procedures the newer version added pass on; the server answers them.
@@ -128,7 +147,7 @@ void *MapArguments(int32_t version, CallContext &context, void *request) {
 }
 
 void *MapResult(int32_t version, CallContext &context, void *reply) {
-  const StubInfo *current = FindStubInfo(context.currentStub);
+  const StubInfo *current = CurrentStubInfo(context);
   if (current == nullptr || current->version != version - 1) return reply;
   const StubInfo *newer = FindStubByProcedure(current->procedure, version);
   if (newer != nullptr && SameRecords(*current, *newer)) context.currentStub = newer->stub;

@@ -74,6 +74,10 @@ void ReleaseScratchRecords(SessionContext &session);
 // as the call's record.
 void *SetConversionError(CallContext &context, int32_t status);
 
+// The table entry of the context's current stub (null for one that is not
+// in the table), looked up once while the steps leave the stub as it is.
+const StubInfo *CurrentStubInfo(CallContext &context);
+
 // The engine's seams: one step from version + 1 down to version, one step
 // from version - 1 up to version, and, after a call, the release of what the
 // request's conversions allocated (the sent record and every scratch record
@@ -81,6 +85,10 @@ void *SetConversionError(CallContext &context, int32_t status);
 void *ConvertArgumentsStep(int32_t version, CallContext &context, void *request);
 void *ConvertResultStep(int32_t version, CallContext &context, void *reply);
 void ReleaseArgCopiesAfterCall(ClientStub stub, void *request);
+// The engine's word that the caller released a reply: a reply a step
+// converted into a scratch record leaves that record empty (zero, owning
+// nothing) for the next call; any other reply is left alone.
+void ConvertedReplyReleased(SessionContext &session, void *reply, std::size_t size);
 
 // The steps without a table or adapters: a stub is mapped to the same
 // procedure's stub of the next version (arguments: version + 1 to version;

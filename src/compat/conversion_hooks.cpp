@@ -110,13 +110,17 @@ class MiddleControlRecord {
   MiddleControlRecord(const MiddleControlRecord &) = delete;
   MiddleControlRecord &operator=(const MiddleControlRecord &) = delete;
   ~MiddleControlRecord() {
-    xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &record_);
+    if (!handedOver_)
+      xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(xdr_RPCControlStructV11), &record_);
     OPENSSL_cleanse(&record_, sizeof record_);
   }
   RPCControlStructV11 *get() { return &record_; }
+  // The next step took over everything the record held.
+  void HandedOver() { handedOver_ = true; }
 
  private:
   RPCControlStructV11 record_{};
+  bool handedOver_ = false;
 };
 
 }  // namespace
@@ -129,7 +133,10 @@ int ControlRecord12To10(const void *source, void *target) {
 int ControlRecord10To12(const void *source, void *target) {
   MiddleControlRecord middle;
   if (const int status = ControlRecord10To11(source, middle.get()); status != 0) return status;
-  return ControlRecord11To12(middle.get(), target);
+  const int status = ControlRecord11To12(middle.get(), target);
+  // A converted record holds what the middle one held (its arrays apart).
+  if (status == 0) middle.HandedOver();
+  return status;
 }
 
 int MarkGroupsByServerVersion(void *target) {

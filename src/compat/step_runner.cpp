@@ -51,7 +51,7 @@ Conversion ConversionOf(const StepRow &row, int32_t version, const CallContext &
 
 void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
   if (context.session == nullptr) return nullptr;
-  const StubInfo *current = FindStubInfo(context.currentStub);
+  const StubInfo *current = CurrentStubInfo(context);
   if (current == nullptr) return request;
   const StepRow *row = FindStepRow(Direction::kArguments, version, *current);
   return row != nullptr ? ApplyArgumentRow(*row, version, context, request) : request;
@@ -141,7 +141,7 @@ void *FinishEmulatedReply(int32_t version, CallContext &context, void *reply) {
 
 void *RunResultStep(int32_t version, CallContext &context, void *reply) {
   if (context.session == nullptr) return nullptr;
-  const StubInfo *current = FindStubInfo(context.currentStub);
+  const StubInfo *current = CurrentStubInfo(context);
   if (current == nullptr) return FinishEmulatedReply(version, context, reply);
   if (reply == nullptr) return reply;
   const StepRow *row = FindStepRow(Direction::kResults, version, *current);

@@ -89,6 +89,36 @@ TEST(ScratchRecords, ClearedRecordIsReusedWithoutRelease) {
   EXPECT_EQ(released, (std::vector<int>{21, 23}));
 }
 
+// A converted reply the caller released is not released again when its
+// record is next used, and comes back zero; a request record, or a record
+// that is no scratch record, is left to its own release.
+TEST(ScratchRecords, AReleasedConvertedReplyIsNotReleasedAgain) {
+  SessionContext session;
+  released.clear();
+  auto *reply =
+      static_cast<int *>(ScratchRecord(session, {Direction::kResults, 12, 36}, 64, kNoted));
+  auto *request =
+      static_cast<int *>(ScratchRecord(session, {Direction::kArguments, 12, 36}, 64, kNoted));
+  ASSERT_NE(reply, nullptr);
+  ASSERT_NE(request, nullptr);
+  reply[0] = 31;
+  reply[15] = 32;  // a member the caller's release leaves, such as a count
+  request[0] = 33;
+  ConvertedReplyReleased(session, reply, 64);
+  ConvertedReplyReleased(session, request, 64);
+  int elsewhere = 5;
+  ConvertedReplyReleased(session, &elsewhere, sizeof elsewhere);
+  EXPECT_EQ(elsewhere, 5);
+  auto *again =
+      static_cast<int *>(ScratchRecord(session, {Direction::kResults, 12, 36}, 64, kNoted));
+  EXPECT_EQ(again, reply);
+  EXPECT_TRUE(released.empty());
+  EXPECT_EQ(again[15], 0);
+  ScratchRecord(session, {Direction::kArguments, 12, 36}, 64, kNoted);
+  EXPECT_EQ(released, std::vector<int>{33});
+  ReleaseScratchRecords(session);
+}
+
 TEST(ScratchRecords, NoMemoryGivesNoRecord) {
   SessionContext session;
   test::CountingAllocatorScope scope;

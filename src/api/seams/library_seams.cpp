@@ -47,6 +47,7 @@ extern const EngineSeams kLibraryEngineSeams{
     .convertArguments = compat::ConvertArgumentsStep,
     .convertResult = compat::ConvertResultStep,
     .releaseArgumentCopies = compat::ReleaseArgCopiesAfterCall,
+    .replyReleased = compat::ConvertedReplyReleased,
     // Key renewal and the encrypted path come with the key exchange.
     .establishSessionKey = RenewSessionKey,
     .providerLibraryLoaded = crypto::ProviderLibraryLoaded,

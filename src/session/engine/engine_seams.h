@@ -45,6 +45,10 @@ struct CallContext {
   // newest for a reply), so that consecutive steps may run as one; 0 when
   // steps are taken one at a time.
   int32_t lastStep = 0;
+  // The table entry of the stub in lookedUpStub, kept by the steps while
+  // currentStub stays that stub (see compat::CurrentStubInfo).
+  ClientStub lookedUpStub = nullptr;
+  const StubInfo *lookedUpInfo = nullptr;
 };
 
 // An encrypted request: bytes owned by the C heap, released by the caller.
@@ -62,6 +66,10 @@ struct EngineSeams {
   void *(*convertResult)(int32_t version, CallContext &context, void *reply);
   // Releases the copies a request step made, after every call.
   void (*releaseArgumentCopies)(ClientStub stub, void *request);
+  // Told that a reply the caller was handed is released (what it owned is
+  // freed), so that the steps do not walk its record again when they next
+  // convert into it. Null: nobody to tell.
+  void (*replyReleased)(SessionContext &session, void *reply, std::size_t size);
 
   // Exchanges a new session key for the login of the running call, whose
   // call lock the engine holds. Returns the type of the first status it

@@ -79,7 +79,11 @@ int ServerExchange::MergeStatus() {
 
 void ServerExchange::Release() {
   const StubInfo *layout = ReplyStub();
-  if (reply_ != nullptr && layout != nullptr) xdr::FreeDecoded(layout->resultFilter, reply_);
+  if (reply_ != nullptr && layout != nullptr) {
+    xdr::FreeDecoded(layout->resultFilter, reply_);
+    if (const auto released = CurrentEngineSeams().replyReleased)
+      released(session_, reply_, layout->resultSize);
+  }
   reply_ = nullptr;
   replyLayout_ = nullptr;
   hold_.Release();
