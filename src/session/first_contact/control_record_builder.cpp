@@ -463,8 +463,6 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control, 
     std::memcpy(protectedPassword, login->protectedPassword, kProtectedPasswordSize);
     return 0;
   }
-  // Nothing of an earlier call's password stays behind, whatever fails.
-  OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
   // The caller's password, at most 30 bytes, in a buffer wiped at the end.
   struct ClearPassword {
     char text[sizeof(KQControlStruct{}.password)] = {};
@@ -480,8 +478,12 @@ int FillPassword(const SessionContext &session, const KQControlStruct &control, 
       std::free(text);
     }
   } releaseTranscoded{transcoded};
-  if (transcodeResult != 0)
+  if (transcodeResult != 0) {
+    // Nothing of an earlier call's password stays behind (ProtectPassword
+    // wipes the buffer first on every other way).
+    OPENSSL_cleanse(protectedPassword, sizeof protectedPassword);
     return AddStatus(status, KQ_MESSAGE_ERROR, transcodeResult, kTranscodeFailureText);
+  }
   if (!ProtectPassword(transcoded != nullptr ? transcoded : clear.text, version,
                        control.operationTime, status))
     return FirstStatusType(status);
