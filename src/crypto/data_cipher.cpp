@@ -214,39 +214,36 @@ CryptoStatus EncryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
   return kCryptoOk;
 }
 
-CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std::uint8_t *data,
-                         std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
-  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecryptData\n");
-  if (key == nullptr || out == nullptr || outLength == nullptr) return kArgumentMissing;
-  *out = nullptr;
-  *outLength = 0;
+namespace {
+
+// The checks both forms of decryption make before any work, in order.
+CryptoStatus CheckDecryption(const CryptoKeyRecord *key, const std::uint8_t *data,
+                             std::uint32_t length) {
   if (!IsDataEncryptAlgSupported(key->algorithm)) return kDataAlgorithmNotSupported;
   if (data == nullptr || length < kMacPartBytes) return kDecryptionRefused;
-  if (CryptoStatus status = CheckDesKey(key); status != kCryptoOk) return status;
+  return CheckDesKey(key);
+}
 
-  KeyInUse use(*key);
-  CbcCipher *cipher = nullptr;
-  if (CryptoStatus status = use.Cipher(false, &cipher); status != kCryptoOk) return status;
-  auto *buffer = static_cast<std::uint8_t *>(std::malloc(length));
-  if (buffer == nullptr) return kNoMemory;
+// Deciphers the data part into out and verifies its MAC. out has room for
+// the data part and may be data itself: the data part is deciphered in
+// place, and the MAC part after it is only read.
+CryptoStatus Decipher(KeyInUse &use, CbcCipher &cipher, const std::uint8_t *data,
+                      std::uint32_t length, std::uint8_t *out, std::size_t *plainLength) {
   const std::uint32_t macPart = kMacPartBytes;
   if (CryptoTraced(kTraceCipherOut | kTraceCipherIn))
     CryptoTrace(kTraceCipherOut | kTraceCipherIn, "DecryptsData vlen:%d,ctlen:%d,d-ctlen:%d\n",
                 static_cast<int>(macPart), static_cast<int>(length),
                 static_cast<int>(length - macPart));
-
-  std::size_t plainLength = 0;
   std::uint8_t remote[kMacBytes] = {};
   std::uint8_t local[kMacBytes];
-  CryptoStatus status =
-      DynEvpDecrypt(*cipher, use.Iv(), data, length - macPart, buffer, &plainLength);
+  CryptoStatus status = DynEvpDecrypt(cipher, use.Iv(), data, length - macPart, out, plainLength);
   if (status == kCryptoOk) {
     // The MAC part is the MAC's own blocks and a whole pad block, which
     // cannot change the verdict: only the MAC's blocks are deciphered.
     TraceCiphertext(data + (length - macPart), macPart, "CipherText:", kTraceCipherIn);
-    status = cipher->DecryptBlocks(use.Iv(), data + (length - macPart), kMacBytes, remote);
+    status = cipher.DecryptBlocks(use.Iv(), data + (length - macPart), kMacBytes, remote);
   }
-  if (status == kCryptoOk && use.Mac(buffer, plainLength, local) != kCryptoOk)
+  if (status == kCryptoOk && use.Mac(out, *plainLength, local) != kCryptoOk)
     status = kCryptoStepFailed;
   if (status == kCryptoOk && CRYPTO_memcmp(local, remote, kMacBytes) != 0) {
     CryptoTrace(kTraceFailure | kTraceMacMismatch | kTraceCipherIn,
@@ -256,13 +253,51 @@ CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std:
                     "Remote:", kTraceFailure | kTraceMacMismatch | kTraceCipherIn);
     status = kDecryptionRefused;
   }
-  if (status != kCryptoOk) {
+  return status;
+}
+
+}  // namespace
+
+CryptoStatus DecryptData(CryptoContext *, const CryptoKeyRecord *key, const std::uint8_t *data,
+                         std::uint32_t length, std::uint8_t **out, std::uint32_t *outLength) {
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecryptData\n");
+  if (key == nullptr || out == nullptr || outLength == nullptr) return kArgumentMissing;
+  *out = nullptr;
+  *outLength = 0;
+  if (CryptoStatus status = CheckDecryption(key, data, length); status != kCryptoOk) return status;
+  KeyInUse use(*key);
+  CbcCipher *cipher = nullptr;
+  if (CryptoStatus status = use.Cipher(false, &cipher); status != kCryptoOk) return status;
+  auto *buffer = static_cast<std::uint8_t *>(std::malloc(length));
+  if (buffer == nullptr) return kNoMemory;
+  std::size_t plainLength = 0;
+  if (CryptoStatus status = Decipher(use, *cipher, data, length, buffer, &plainLength);
+      status != kCryptoOk) {
     OPENSSL_cleanse(buffer, length);
     std::free(buffer);
     return status;
   }
   *out = buffer;
   *outLength = static_cast<std::uint32_t>(plainLength);
+  return kCryptoOk;
+}
+
+CryptoStatus DecryptDataInPlace(CryptoContext *, const CryptoKeyRecord *key, std::uint8_t *data,
+                                std::uint32_t length, std::uint32_t *plainLength) {
+  if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecryptData\n");
+  if (key == nullptr || plainLength == nullptr) return kArgumentMissing;
+  *plainLength = 0;
+  if (CryptoStatus status = CheckDecryption(key, data, length); status != kCryptoOk) return status;
+  KeyInUse use(*key);
+  CbcCipher *cipher = nullptr;
+  if (CryptoStatus status = use.Cipher(false, &cipher); status != kCryptoOk) return status;
+  std::size_t deciphered = 0;
+  if (CryptoStatus status = Decipher(use, *cipher, data, length, data, &deciphered);
+      status != kCryptoOk) {
+    OPENSSL_cleanse(data, length);  // whatever was deciphered before the refusal
+    return status;
+  }
+  *plainLength = static_cast<std::uint32_t>(deciphered);
   return kCryptoOk;
 }
 

@@ -53,6 +53,14 @@ CryptoStatus DecryptData(CryptoContext *context, const CryptoKeyRecord *key,
                          const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
                          std::uint32_t *outLength);
 
+// DecryptData into the ciphertext's own bytes: on success the plaintext
+// fills the first *plainLength bytes of data, which the caller wipes before
+// it releases them. On failure *plainLength is 0 and whatever had been
+// deciphered is wiped. The same statuses and trace lines as DecryptData.
+CryptoStatus DecryptDataInPlace(CryptoContext *context, const CryptoKeyRecord *key,
+                                std::uint8_t *data, std::uint32_t length,
+                                std::uint32_t *plainLength);
+
 // One cipher run from iv on a keyed cipher (prepared_key.h), with its trace
 // lines. Encryption: out has room for length plus one block. Decryption: out
 // has room for length bytes. Returns 0 or 9005.

@@ -65,6 +65,16 @@ CryptoStatus EncodeSized(CryptoContext *context, const CryptoKeyRecord *key, xdr
   return ProviderEncryptData(context, key, bytes, size, out, outLength);
 }
 
+// Decodes the result record from the plaintext; what a failed decoding
+// filled in is released.
+CryptoStatus DecodePlaintext(xdrproc_t filter, void *record, const std::uint8_t *bytes,
+                             std::uint32_t size) {
+  if (xdr::DecodeBuffer(filter, record, bytes, size)) return kCryptoOk;
+  CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode\n");
+  xdr::FreeDecoded(filter, record);
+  return kDecryptionRefused;
+}
+
 }  // namespace
 
 CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecord *key,
@@ -86,23 +96,27 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 }
 
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
-                                  xdrproc_t filter, const std::uint8_t *data, std::uint32_t length,
+                                  xdrproc_t filter, std::uint8_t *data, std::uint32_t length,
                                   void *record) {
   if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecodeEncryptedReply\n");
-  std::uint8_t *bytes = nullptr;
   std::uint32_t size = 0;
-  const CryptoStatus status = ProviderDecryptData(context, key, data, length, &bytes, &size);
+  CryptoStatus status = kCryptoOk;
+  if (ProviderDecryptDataInPlace(context, key, data, length, &size, &status)) {
+    // The plaintext is in the reply's own bytes: no second buffer of the
+    // reply's size per call.
+    if (status != kCryptoOk) return status;
+    status = DecodePlaintext(filter, record, data, size);
+    OPENSSL_cleanse(data, length);
+    return status;
+  }
+  std::uint8_t *bytes = nullptr;
+  status = ProviderDecryptData(context, key, data, length, &bytes, &size);
   if (status != kCryptoOk) {
     DiscardSecret(bytes, size);  // a provider may leave a buffer behind on failure
     return status;
   }
   Plaintext plaintext(bytes, size);
-  if (!xdr::DecodeBuffer(filter, record, bytes, size)) {
-    CryptoTrace(kTraceFailure, "DecodeEncryptedReply: the reply does not decode\n");
-    xdr::FreeDecoded(filter, record);
-    return kDecryptionRefused;
-  }
-  return kCryptoOk;
+  return DecodePlaintext(filter, record, bytes, size);
 }
 
 }  // namespace kq::crypto

@@ -6,7 +6,8 @@
 //
 // Ownership: the ciphertext returned by EncodeEncryptedRequest is on the C
 // heap and belongs to the caller. Plaintext buffers never outlive the call
-// that made them; they are wiped before they are released.
+// that made them; they are wiped before they are released. A reply's
+// ciphertext stays the caller's, but DecodeEncryptedReply may write over it.
 #ifndef KQ_CRYPTO_ENCRYPTED_PAYLOAD_H
 #define KQ_CRYPTO_ENCRYPTED_PAYLOAD_H
 
@@ -28,9 +29,11 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 // Decrypts the bytes and decodes the result record from them. Returns 0, the
 // provider's status, or 9004 when the plaintext does not decode: whatever
 // the filter decoded is then released, so a failed reply never leaves half a
-// record behind.
+// record behind. The built-in cipher deciphers the bytes in place and wipes
+// what it deciphered before returning, whatever the outcome; a provider
+// library's cipher leaves them as they were.
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
-                                  xdrproc_t filter, const std::uint8_t *data, std::uint32_t length,
+                                  xdrproc_t filter, std::uint8_t *data, std::uint32_t length,
                                   void *record);
 
 }  // namespace kq::crypto

@@ -250,6 +250,14 @@ CryptoStatus ProviderDecryptData(CryptoContext *context, const CryptoKeyRecord *
   return Table().decryptData(context, key, data, length, out, outLength);
 }
 
+bool ProviderDecryptDataInPlace(CryptoContext *context, const CryptoKeyRecord *key,
+                                std::uint8_t *data, std::uint32_t length,
+                                std::uint32_t *plainLength, CryptoStatus *status) {
+  if (Table().decryptData != DecryptData) return false;
+  *status = DecryptDataInPlace(context, key, data, length, plainLength);
+  return true;
+}
+
 bool ProviderIsPublicKeyAlgSupported(std::uint32_t type) {
   return Table().publicKeyTypeSupported(type);
 }

@@ -117,6 +117,13 @@ CryptoStatus ProviderEncryptData(CryptoContext *context, const CryptoKeyRecord *
 CryptoStatus ProviderDecryptData(CryptoContext *context, const CryptoKeyRecord *key,
                                  const std::uint8_t *data, std::uint32_t length, std::uint8_t **out,
                                  std::uint32_t *outLength);
+// While the built-in decryption is in force: deciphers in place
+// (DecryptDataInPlace) and returns true with *status its result. Returns
+// false, touching nothing, while a provider library's entry is in force: its
+// plaintext comes in a buffer of its own (ProviderDecryptData).
+bool ProviderDecryptDataInPlace(CryptoContext *context, const CryptoKeyRecord *key,
+                                std::uint8_t *data, std::uint32_t length,
+                                std::uint32_t *plainLength, CryptoStatus *status);
 bool ProviderIsPublicKeyAlgSupported(std::uint32_t type);
 bool ProviderIsDataEncryptAlgSupported(std::uint32_t algorithm);
 std::int64_t GetProviderLastError();

@@ -116,7 +116,8 @@ TEST(DataCipherTest, DecryptionLeavesBadPaddingOut) {
 }
 
 // Prepared, one key runs all the messages on the same contexts, each from
-// the key's IV with the MAC started again.
+// the key's IV with the MAC started again. Both decryptions, into a buffer
+// of their own and in place, give the plaintext back.
 TEST(DataCipherTest, CiphertextLayoutMatchesOutsideTools) {
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared key" : "key prepared per message");
@@ -143,6 +144,10 @@ TEST(DataCipherTest, CiphertextLayoutMatchesOutsideTools) {
       ASSERT_EQ(DecryptData(nullptr, &key.record, out.bytes, out.count, &back.bytes, &back.count),
                 0u);
       EXPECT_EQ(back.Get(), data);
+      std::uint32_t plainCount = 0;
+      ASSERT_EQ(DecryptDataInPlace(nullptr, &key.record, ciphertext.data(), out.count, &plainCount),
+                0u);
+      EXPECT_EQ(Slice(ciphertext, 0, plainCount), data);
     }
   }
 }
@@ -168,7 +173,8 @@ TEST(DataCipherTest, LengthsAndRoundTrip) {
   }
 }
 
-// A prepared key that refused a text still serves the next one.
+// A prepared key that refused a text still serves the next one. Deciphering
+// in place refuses the same texts and leaves nothing deciphered behind.
 TEST(DataCipherTest, DecryptionRefusesShortMissingAndAlteredTexts) {
   for (bool prepared : {false, true}) {
     SCOPED_TRACE(prepared ? "prepared key" : "key prepared per message");
@@ -182,11 +188,22 @@ TEST(DataCipherTest, DecryptionRefusesShortMissingAndAlteredTexts) {
       CryptoStatus status = DecryptData(nullptr, &key.record, bytes, count, &out, &outCount);
       EXPECT_EQ(out, nullptr);
       EXPECT_EQ(outCount, 0u);
+      Bytes inPlace = bytes != nullptr ? Bytes(bytes, bytes + count) : Bytes();
+      std::uint32_t plainCount = 7;
+      EXPECT_EQ(DecryptDataInPlace(nullptr, &key.record,
+                                   bytes != nullptr ? inPlace.data() : nullptr, count, &plainCount),
+                status);
+      EXPECT_EQ(plainCount, 0u);
+      if (count >= kMacPartBytes) EXPECT_EQ(inPlace, Bytes(count, 0));
       return status;
     };
     EXPECT_EQ(refused(nullptr, 0), 9004u);
     EXPECT_EQ(refused(good.bytes, 0), 9004u);
     EXPECT_EQ(refused(good.bytes, 23), 9004u);
+    // Cut short by a byte (not whole blocks) and by a block (a MAC part
+    // that is not the MAC's).
+    EXPECT_EQ(refused(good.bytes, good.count - 1), 9004u);
+    EXPECT_EQ(refused(good.bytes + 8, good.count - 8), 9004u);
     // Any altered byte of the data part or of the MAC's 16 bytes.
     for (std::uint32_t i = 0; i < good.count - 8; ++i) {
       Bytes altered = good.Get();

@@ -89,7 +89,8 @@ TEST_F(EncryptedPayloadTest, RequestPlaintextIsTheRecordsXdrText) {
 }
 
 // Small records are coded in one pass, large ones (beyond the first try's
-// room) sized first: both come back whole.
+// room) sized first: both come back whole. The reply's bytes, deciphered in
+// place, hold no plaintext afterwards.
 TEST_F(EncryptedPayloadTest, ReplyDecodedWithTheSameKeyGivesTheRecordBack) {
   for (std::uint32_t count : {4u, 1023u, 1024u, 5000u}) {
     SCOPED_TRACE(count);
@@ -107,6 +108,7 @@ TEST_F(EncryptedPayloadTest, ReplyDecodedWithTheSameKeyGivesTheRecordBack) {
         0u);
     ASSERT_EQ(back.numItems, count);
     EXPECT_EQ(std::memcmp(back.items, ids.data(), count * sizeof(KQInternalId)), 0);
+    EXPECT_EQ(out.Get(), Bytes(out.length, 0));
     xdr::FreeDecoded(IdListFilter(), &back);
   }
 }
@@ -144,12 +146,13 @@ TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {
       {"empty", Bytes(), &keys.server},
       {"under the other key", good.Get(), &keys.client},
   };
-  for (const Case &c : cases) {
+  for (Case c : cases) {
     KQInternalIdList back{};
     EXPECT_EQ(DecodeEncryptedReply(nullptr, c.key, IdListFilter(), c.bytes.data(),
                                    static_cast<std::uint32_t>(c.bytes.size()), &back),
               kDecryptionRefused)
         << c.what;
+    if (c.bytes.size() >= kMacPartBytes) EXPECT_EQ(c.bytes, Bytes(c.bytes.size(), 0)) << c.what;
     EXPECT_EQ(back.numItems, 0u) << c.what;
     EXPECT_EQ(back.items, nullptr) << c.what;
   }

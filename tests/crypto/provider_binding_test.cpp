@@ -124,6 +124,7 @@ TEST_F(ProviderBindingTest, CompleteLibraryIsBoundOnceAndUsed) {
   EXPECT_EQ(cipher[0], 0x7E);
   KQInternalIdList back{};
   ASSERT_EQ(DecodeEncryptedReply(&context, &key, filter, cipher, length, &back), 0u);
+  EXPECT_EQ(cipher[0], 0x7E);  // the library's plaintext came in a buffer of its own
   ASSERT_EQ(back.numItems, 2u);
   EXPECT_EQ(back.items[1], 43u);
   EXPECT_EQ(dataCalls(), before + 2);

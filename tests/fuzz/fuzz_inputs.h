@@ -316,10 +316,13 @@ inline int DecryptReplyInput(const FixedServerKey &key, const uint8_t *data, siz
       return -1;
   }
   Record record(layout.size);
-  const uint8_t *reply = encryptFirst ? ciphertext : payload;
-  const uint32_t replyLength = encryptFirst ? ciphertextLength : length;
-  const int status = static_cast<int>(crypto::DecodeEncryptedReply(
-      nullptr, key.get(), layout.filter, reply, replyLength, record.get()));
+  // The reply's bytes are deciphered in place: a copy the decoder may write.
+  std::vector<uint8_t> reply = encryptFirst
+                                   ? std::vector<uint8_t>(ciphertext, ciphertext + ciphertextLength)
+                                   : std::vector<uint8_t>(payload, payload + length);
+  const int status = static_cast<int>(
+      crypto::DecodeEncryptedReply(nullptr, key.get(), layout.filter, reply.data(),
+                                   static_cast<uint32_t>(reply.size()), record.get()));
   std::free(ciphertext);
   if (status == 0) xdr::FreeDecoded(layout.filter, record.get());
   return status;

@@ -52,10 +52,10 @@ int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, 
 }
 
 int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                 void *result, const EncryptedBytes &reply) {
+                                 void *result, EncryptedBytes &reply) {
   const ScopedKeyView view(login.serverKey);
   return static_cast<int>(crypto::DecodeEncryptedReply(
-      ContextOf(session), &view.record, filter, reinterpret_cast<const std::uint8_t *>(reply.bytes),
+      ContextOf(session), &view.record, filter, reinterpret_cast<std::uint8_t *>(reply.bytes),
       reply.length, result));
 }
 

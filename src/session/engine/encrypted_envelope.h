@@ -25,9 +25,10 @@ clnt_stat CallEnvelope(CLIENT *client, uint32_t procedure, const EncryptedBytes 
 int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
                                    void *arguments, EncryptedBytes &out);
 // The reply bytes decrypted under the login's server key and decoded into
-// the result with its filter. Returns 0 or a message number.
+// the result with its filter; the built-in cipher deciphers them in place
+// and wipes them. Returns 0 or a message number.
 int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                                 void *result, const EncryptedBytes &reply);
+                                 void *result, EncryptedBytes &reply);
 
 }  // namespace kq
 

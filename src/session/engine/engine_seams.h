@@ -89,9 +89,10 @@ struct EngineSeams {
   clnt_stat (*callEnvelope)(CLIENT *client, uint32_t procedure, const EncryptedBytes &request,
                             int32_t exchangeNumber, EncryptedBytes &reply, timeval timeout);
   // Decrypts the reply bytes with the login's server key and decodes them
-  // into the result with its filter. Returns 0 or a non-zero number.
+  // into the result with its filter. The bytes stay the caller's, but may be
+  // deciphered in place (and are then wiped). Returns 0 or a non-zero number.
   int (*decodeEncryptedReply)(SessionContext &session, LoginRecord &login, xdrproc_t filter,
-                              void *result, const EncryptedBytes &reply);
+                              void *result, EncryptedBytes &reply);
 
   // Fills the property list of a request's control record (servers of major
   // version 7 or later). Returns 0, or the type of the status it added.

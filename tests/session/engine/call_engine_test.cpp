@@ -479,7 +479,7 @@ TEST_F(CallEngineTest, TheSentRequestIsReleasedOnceWhateverTheOutcome) {
 // are (PlainEncode): the request travels in the envelope under procedure +
 // 32768.
 int PlainDecode(SessionContext &, LoginRecord &, xdrproc_t filter, void *result,
-                const EncryptedBytes &reply) {
+                EncryptedBytes &reply) {
   xdr::MemoryStream stream(reply.bytes, reply.length, XDR_DECODE);
   return filter(stream.get(), result) ? 0 : 1;
 }

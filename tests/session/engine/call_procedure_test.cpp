@@ -17,11 +17,11 @@ int FailingEncode(SessionContext &, LoginRecord &, xdrproc_t, void *, EncryptedB
   return 9009;
 }
 int PlainDecode(SessionContext &, LoginRecord &, xdrproc_t filter, void *result,
-                const EncryptedBytes &reply) {
+                EncryptedBytes &reply) {
   xdr::MemoryStream stream(reply.bytes, reply.length, XDR_DECODE);
   return filter(stream.get(), result) ? 0 : 9004;
 }
-int RefusingDecode(SessionContext &, LoginRecord &, xdrproc_t, void *, const EncryptedBytes &) {
+int RefusingDecode(SessionContext &, LoginRecord &, xdrproc_t, void *, EncryptedBytes &) {
   return 9004;
 }
 
