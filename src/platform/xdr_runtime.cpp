@@ -301,7 +301,7 @@ bool_t GatheredBytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound
   if (!xdr_u_int(stream, &count) || count > bound) return FALSE;
   const int64_t remaining = RemainingBytes(stream);
   if (remaining >= 0 && PaddedLength(count) > static_cast<uint64_t>(remaining)) return FALSE;
-  gatherer->Begin(count);
+  gatherer->Begin(count, remaining >= 0);
   // The gatherer gives room as the bytes arrive, never far ahead of them.
   for (size_t read = 0; read < count;) {
     size_t room = 0;

@@ -56,10 +56,12 @@ bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound);
 // A place that takes the bytes of a counted block as they are decoded, in
 // place of a block of their own, so that the bytes of a large transfer go
 // straight to where they are gathered. GatheredBytes calls Begin with the
-// block's count, then Room and Filled until every byte is read.
+// block's count, and whether all its bytes are in memory already (a stream
+// known to hold them) rather than still to come from a connection, then
+// Room and Filled until every byte is read.
 class ByteGatherer {
  public:
-  virtual void Begin(size_t count) = 0;
+  virtual void Begin(size_t count, bool arrived) = 0;
   // Where the next of `wanted` (at least one) bytes go: *room receives how
   // many may be read there, from 1 to wanted. Never null: a gatherer that
   // takes no more bytes gives room that discards them (and says why later).

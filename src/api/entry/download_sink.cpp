@@ -78,8 +78,9 @@ int DownloadSink::OpenFile() {
   return file_ != nullptr ? 0 : Fail(KQ_ERROR_FILE_OPEN_FAILED, path);
 }
 
-void DownloadSink::Begin(std::size_t count) {
-  chunkLeft_ = count;
+void DownloadSink::Begin(std::size_t count, bool arrived) {
+  chunkLeft_ = chunkBytes_ = count;
+  chunkArrived_ = arrived;
   if (refused_ != 0) return;
   if (!started_ && count < kHeaderBytes) {
     Refuse(KQ_ERROR_RPC_CALL_FAILED, kNoHeader);
@@ -115,13 +116,19 @@ char *DownloadSink::Scratch(std::size_t wanted, std::size_t *room) {
   return scratch_.get();
 }
 
-// Room for at least one more byte of content: doubling, up to the end of
-// the chunk under way (whose length Begin checked against the announced
-// size). A NUL byte follows the content.
+// Room for at least one more byte of content: doubling, never beyond what
+// has arrived and one chunk more. While the chunk under way still comes from
+// the connection, that is up to its end (whose length Begin checked against
+// the announced size); once all its bytes are in memory (a deciphered
+// reply), the room of a next chunk of its length too, as far as the
+// announced length reaches. A NUL byte follows the content.
 bool DownloadSink::Grow() {
   const std::size_t chunkEnd = received_ + chunkLeft_;
+  const std::size_t limit =
+      chunkArrived_ ? std::min(chunkEnd + chunkBytes_, std::max<std::size_t>(chunkEnd, announced_))
+                    : chunkEnd;
   const std::size_t doubled = std::max(capacity_ * 2, kFirstBlock);
-  const std::size_t capacity = std::max(std::min(doubled, chunkEnd), received_ + 1);
+  const std::size_t capacity = std::max(std::min(doubled, limit), received_ + 1);
   if (!rpc::ChargeDecodeAllocation(capacity - capacity_)) return false;
   char *grown = static_cast<char *>(std::realloc(gathered_, capacity + 1));
   if (grown == nullptr) return false;
@@ -164,7 +171,7 @@ int DownloadSink::Gathered() {
 }
 
 int DownloadSink::Take(const char *bytes, std::size_t length) {
-  Begin(length);
+  Begin(length, true);
   for (std::size_t taken = 0; taken < length;) {
     std::size_t room = 0;
     char *place = Room(length - taken, &room);

@@ -8,9 +8,10 @@
 // A chunk's bytes are decoded straight into the sink (it is the reply
 // decoder's ByteGatherer) or, from a reply that holds them, copied in. The
 // gathered block grows geometrically as bytes arrive, but never beyond what
-// has arrived plus the rest of the chunk under way, and never beyond the
-// announced size: a count a server announces costs no memory before its
-// bytes come.
+// has arrived and one chunk more (the rest of the chunk under way while its
+// bytes still come from the connection; once they are all in memory, the
+// room of a next chunk of its length too), and never beyond the announced
+// size: a count a server announces costs no memory before its bytes come.
 //
 // A download must bring exactly the bytes its header announces: more, or
 // fewer by the last chunk, is an error (91), as is a first chunk without
@@ -61,7 +62,7 @@ class DownloadSink final : public xdr::ByteGatherer {
 
   // xdr::ByteGatherer: a chunk's bytes as they are decoded. After an error
   // the bytes still to come of the chunk are read and dropped.
-  void Begin(std::size_t count) override;
+  void Begin(std::size_t count, bool arrived) override;
   char *Room(std::size_t wanted, std::size_t *room) override;
   void Filled(std::size_t bytes) override;
 
@@ -80,7 +81,9 @@ class DownloadSink final : public xdr::ByteGatherer {
   bool compressed_ = false;
   uint32_t announced_ = 0;
   std::size_t received_ = 0;
-  std::size_t chunkLeft_ = 0;  // bytes of the chunk under way still to come
+  std::size_t chunkLeft_ = 0;   // bytes of the chunk under way still to come
+  std::size_t chunkBytes_ = 0;  // its length
+  bool chunkArrived_ = false;   // all its bytes are in memory already
   unsigned char header_[8] = {};
   std::size_t headerBytes_ = 0;
   int refused_ = 0;
