@@ -120,7 +120,7 @@ void *SetConversionError(CallContext &context, int32_t status) {
 }
 
 const StubInfo *CurrentStubInfo(CallContext &context) {
-  if (context.lookedUpStub != context.currentStub || context.currentStub == nullptr) {
+  if (context.lookedUpStub != context.currentStub) {
     context.lookedUpStub = context.currentStub;
     context.lookedUpInfo = FindStubInfo(context.currentStub);
   }

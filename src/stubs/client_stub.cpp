@@ -113,11 +113,9 @@ std::size_t ReplyControlSize(const StubInfo &info) {
 }
 
 // The size of the control record whose texts a reply's release frees, or 0
-// when it frees none.
+// when it frees none (replies of version 7 have no release).
 std::size_t ReleasedControlSize(const StubInfo &info) {
-  return info.releaseReplyControl != nullptr && info.resultControl != ControlLayout::kV7
-             ? ReplyControlSize(info)
-             : 0;
+  return info.releaseReplyControl != nullptr ? ReplyControlSize(info) : 0;
 }
 
 }  // namespace

@@ -124,9 +124,10 @@ char *DownloadSink::Scratch(std::size_t wanted, std::size_t *room) {
 // announced length reaches. A NUL byte follows the content.
 bool DownloadSink::Grow() {
   const std::size_t chunkEnd = received_ + chunkLeft_;
+  // (A chunk that reaches past the announced length is refused in Begin, so
+  // chunkEnd never passes it.)
   const std::size_t limit =
-      chunkArrived_ ? std::min(chunkEnd + chunkBytes_, std::max<std::size_t>(chunkEnd, announced_))
-                    : chunkEnd;
+      chunkArrived_ ? std::min<std::size_t>(chunkEnd + chunkBytes_, announced_) : chunkEnd;
   const std::size_t doubled = std::max(capacity_ * 2, kFirstBlock);
   const std::size_t capacity = std::max(std::min(doubled, limit), received_ + 1);
   if (!rpc::ChargeDecodeAllocation(capacity - capacity_)) return false;
