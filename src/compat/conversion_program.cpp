@@ -1,5 +1,6 @@
 #include "compat/conversion_program.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -47,7 +48,15 @@ const ConversionOperation *Arm(const ConversionProgram &program, uint32_t tag) {
   return nullptr;
 }
 
-int Run(uint16_t index, const unsigned char *source, unsigned char *target, int depth);
+// How deep a conversion is, and whether it fills a request, whose unions are
+// read by their arm alone (see ConvertRequest).
+struct Walk {
+  int depth;
+  bool request;
+  Walk Deeper() const { return {depth + 1, request}; }
+};
+
+int Run(uint16_t index, const unsigned char *source, unsigned char *target, Walk walk);
 
 // A deep copy of one member of the target into another. A list whose items
 // hold no pointers is one block; anything else goes through its filter.
@@ -65,7 +74,7 @@ int Duplicate(const ConversionOperation &operation, unsigned char *record) {
   const unsigned char *items = Pointer(from + kItems);
   if (count == 0 || items == nullptr) return 0;
   if (count > SIZE_MAX / operation.size) return KQ_ERROR_NO_MEMORY;
-  void *copy = rpc::AllocateZeroed(size_t{count} * operation.size);
+  void *copy = rpc::Allocate(size_t{count} * operation.size);
   if (copy == nullptr) return KQ_ERROR_NO_MEMORY;
   std::memcpy(copy, items, size_t{count} * operation.size);
   SetWord(to, count);
@@ -93,15 +102,17 @@ int CutText(const ConversionOperation &operation, const unsigned char *source,
   const char *text = reinterpret_cast<const char *>(Pointer(source + operation.sourceOffset));
   if (text == nullptr) return 0;
   const std::size_t length = strnlen(text, size_t{operation.extent} + 1);
-  auto *cut = static_cast<char *>(rpc::AllocateZeroed(size_t{operation.extent} + 1));
+  const std::size_t kept = ClientCharacterBoundary(text, length, operation.extent);
+  auto *cut = static_cast<char *>(rpc::Allocate(kept + 1));
   if (cut == nullptr) return KQ_ERROR_NO_MEMORY;
-  std::memcpy(cut, text, ClientCharacterBoundary(text, length, operation.extent));
+  std::memcpy(cut, text, kept);
+  cut[kept] = '\0';
   SetPointer(target + operation.targetOffset, cut);
   return 0;
 }
 
 int RunOperation(const ConversionOperation &operation, const unsigned char *source,
-                 unsigned char *target, int depth) {
+                 unsigned char *target, Walk walk) {
   switch (operation.kind) {
     case OperationKind::kCopy:
       std::memcpy(target + operation.targetOffset, source + operation.sourceOffset, operation.size);
@@ -111,7 +122,7 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
       return 0;
     case OperationKind::kApply:
       return Run(operation.program, source + operation.sourceOffset,
-                 target + operation.targetOffset, depth + 1);
+                 target + operation.targetOffset, walk.Deeper());
     case OperationKind::kNone:
       return 0;
     case OperationKind::kRefuse:
@@ -139,47 +150,81 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
   return KQ_ERROR_BAD_TYPE;
 }
 
+// The bytes of the target member a program fills: a list's count and item
+// pointer, an object's pointer, or the record itself.
+std::size_t MemberSize(const ConversionProgram &program) {
+  switch (program.form) {
+    case ProgramForm::kList:
+      return std::size_t{program.targetItems} + sizeof(void *);
+    case ProgramForm::kPointer:
+      return sizeof(void *);
+    default:
+      return program.targetSize;
+  }
+}
+
+// The bytes of a new list item of `size` bytes that must be zero before
+// `element` fills it from `source`: all of them, but for an item of a
+// request whose layout is a union served by a nested program: its tag and
+// that arm. Nothing reads the rest of such an item: it is coded, converted
+// again and released by its arm, and a request never reaches the caller.
+std::size_t BytesToClear(const ConversionProgram &element, const unsigned char *source,
+                         std::size_t size, Walk walk) {
+  if (!walk.request || element.form != ProgramForm::kUnion) return size;
+  const ConversionOperation *arm = Arm(element, Word(source));
+  if (arm == nullptr || arm->kind != OperationKind::kApply) return size;
+  const std::size_t reach = std::size_t{arm->targetOffset} + MemberSize(ProgramAt(arm->program));
+  return std::min(std::max(reach, sizeof(uint32_t)), size);
+}
+
 int RunList(const ConversionProgram &program, const unsigned char *source, unsigned char *target,
-            int depth) {
+            Walk walk) {
   const uint32_t count = Word(source);
   const unsigned char *items = Pointer(source + program.sourceItems);
   // A list that announces items it does not hold cannot be coded either; it
   // goes on empty.
   if (count == 0 || items == nullptr) return 0;
   if (count > SIZE_MAX / program.targetSize) return KQ_ERROR_NO_MEMORY;
-  auto *converted =
-      static_cast<unsigned char *>(rpc::AllocateZeroed(size_t{count} * program.targetSize));
+  const std::size_t bytes = size_t{count} * program.targetSize;
+  auto *converted = static_cast<unsigned char *>(rpc::Allocate(bytes));
   if (converted == nullptr) return KQ_ERROR_NO_MEMORY;
   // The target holds the array from here on, so that a failure part way is
-  // released with it (the items not reached are zero).
+  // released with it: each item is cleared before it is filled, and the
+  // items not reached are zero.
   SetWord(target, count);
   SetPointer(target + program.targetItems, converted);
+  const ConversionProgram &element = ProgramAt(program.element);
   for (uint32_t i = 0; i < count; ++i) {
-    const int status = Run(program.element, items + size_t{i} * program.sourceSize,
-                           converted + size_t{i} * program.targetSize, depth + 1);
-    if (status != 0) return status;
+    const unsigned char *from = items + size_t{i} * program.sourceSize;
+    unsigned char *to = converted + size_t{i} * program.targetSize;
+    std::memset(to, 0, BytesToClear(element, from, program.targetSize, walk));
+    if (const int status = Run(program.element, from, to, walk.Deeper()); status != 0) {
+      unsigned char *rest = to + program.targetSize;
+      std::memset(rest, 0, static_cast<std::size_t>(converted + bytes - rest));
+      return status;
+    }
   }
   return 0;
 }
 
 int RunPointer(const ConversionProgram &program, const unsigned char *source, unsigned char *target,
-               int depth) {
+               Walk walk) {
   const unsigned char *object = Pointer(source);
   if (object == nullptr) return 0;
   void *converted = rpc::AllocateZeroed(program.targetSize);
   if (converted == nullptr) return KQ_ERROR_NO_MEMORY;
   SetPointer(target, converted);
-  return Run(program.element, object, static_cast<unsigned char *>(converted), depth + 1);
+  return Run(program.element, object, static_cast<unsigned char *>(converted), walk.Deeper());
 }
 
-int Run(uint16_t index, const unsigned char *source, unsigned char *target, int depth) {
-  if (depth > kMaxConversionDepth) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+int Run(uint16_t index, const unsigned char *source, unsigned char *target, Walk walk) {
+  if (walk.depth > kMaxConversionDepth) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
   const ConversionProgram &program = ProgramAt(index);
   switch (program.form) {
     case ProgramForm::kStruct: {
       const ConversionOperation *operations = Operations(program);
       for (uint32_t i = 0; i < program.operationCount; ++i)
-        if (const int status = RunOperation(operations[i], source, target, depth); status != 0)
+        if (const int status = RunOperation(operations[i], source, target, walk); status != 0)
           return status;
       return 0;
     }
@@ -188,12 +233,12 @@ int Run(uint16_t index, const unsigned char *source, unsigned char *target, int 
       const ConversionOperation *arm = Arm(program, tag);
       if (arm == nullptr) return KQ_ERROR_BAD_TYPE;
       SetWord(target, tag);
-      return RunOperation(*arm, source, target, depth);
+      return RunOperation(*arm, source, target, walk);
     }
     case ProgramForm::kList:
-      return RunList(program, source, target, depth);
+      return RunList(program, source, target, walk);
     case ProgramForm::kPointer:
-      return RunPointer(program, source, target, depth);
+      return RunPointer(program, source, target, walk);
   }
   return KQ_ERROR_BAD_TYPE;
 }
@@ -279,7 +324,12 @@ void Release(uint16_t index, unsigned char *record, Side side) {
 
 int Convert(uint16_t program, const void *source, void *target) {
   return Run(program, static_cast<const unsigned char *>(source),
-             static_cast<unsigned char *>(target), 0);
+             static_cast<unsigned char *>(target), Walk{0, false});
+}
+
+int ConvertRequest(uint16_t program, const void *source, void *target) {
+  return Run(program, static_cast<const unsigned char *>(source),
+             static_cast<unsigned char *>(target), Walk{0, true});
 }
 
 void ReleaseConverted(uint16_t program, void *target) {

@@ -38,6 +38,12 @@ inline constexpr int kMaxConversionDepth = 400;
 // the source layout does not know, or a hand-written part's status.
 int Convert(uint16_t program, const void *source, void *target);
 
+// Convert for a request record, which is coded, converted again and
+// released, but never handed to a caller: the items of a converted list
+// whose layout is a union are cleared only as far as the arm their tag
+// chooses, the bytes behind it are left as the heap gave them.
+int ConvertRequest(uint16_t program, const void *source, void *target);
+
 // Releases what Convert allocated into `target` (not what it shares with the
 // source) and leaves those members empty; releasing twice does nothing.
 void ReleaseConverted(uint16_t program, void *target);

@@ -94,7 +94,7 @@ void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context
                     ConversionPrograms(nullptr)[*conversion.program].targetSize,
                     {ReleaseRequestCopies, conversion.program}, request);
   if (converted == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
-  if (const int status = Convert(*conversion.program, request, converted); status != 0) {
+  if (const int status = ConvertRequest(*conversion.program, request, converted); status != 0) {
     ReleaseConverted(*conversion.program, converted);
     return SetConversionError(context, status);
   }
@@ -109,7 +109,7 @@ void *RewriteRequest(const StepRow &row, int32_t version, CallContext &context, 
                              ProgramOf(row).targetSize, {ReleaseRewritten, &row}, request);
   if (copy == nullptr) return SetConversionError(context, KQ_ERROR_OUT_OF_MEMORY);
   // Same memory on both sides: the program copies the record as it stands.
-  if (const int status = Convert(row.program, request, copy); status != 0)
+  if (const int status = ConvertRequest(row.program, request, copy); status != 0)
     return SetConversionError(context, status);
   const int status = row.rewrite->apply(copy);
   context.currentStub = row.target;

@@ -205,9 +205,10 @@ constexpr uint32_t kSeeds = 24;
 
 // Every converted row on samples of its source layout: a request converts
 // (or is refused for a tag the older layout cannot carry), encodes in the
-// older layout and releases what the conversion made without touching the
-// caller's record; a reply converts, encodes and decodes alike in the newer
-// layout, and the two records together release everything once.
+// older layout as the same conversion into wholly cleared items does, and
+// releases what the conversion made without touching the caller's record; a
+// reply converts, encodes and decodes alike in the newer layout, and the two
+// records together release everything once.
 TEST(StepTables, EveryConversionRunsOnSampleRecords) {
   test::CurrentSessionScope scope(17);
   std::size_t count = 0;
@@ -225,18 +226,24 @@ TEST(StepTables, EveryConversionRunsOnSampleRecords) {
       from.sample(source.get(), seed);
       const std::vector<uint8_t> before = test::Encoded(from.filter, source.get());
       Record target(to.size);
-      const int status = Convert(row.program, source.get(), target.get());
       if (row.direction == Direction::kArguments) {
+        const int status = ConvertRequest(row.program, source.get(), target.get());
+        Record whole(to.size);
+        EXPECT_EQ(Convert(row.program, source.get(), whole.get()), status) << seed;
         if (status == 0) {
-          EXPECT_FALSE(test::Encoded(to.filter, target.get()).empty()) << seed;
+          const std::vector<uint8_t> bytes = test::Encoded(to.filter, target.get());
+          EXPECT_FALSE(bytes.empty()) << seed;
+          EXPECT_EQ(bytes, test::Encoded(to.filter, whole.get())) << seed;
         } else if (status != KQ_ERROR_BAD_ENUM_LIMIT_KIND) {  // enumerations version 7 lacks
           EXPECT_EQ(status, KQ_ERROR_NOT_SUPPORTED_BY_SERVER) << seed;
         }
         ReleaseConverted(row.program, target.get());
+        ReleaseConverted(row.program, whole.get());
         EXPECT_EQ(test::Encoded(from.filter, source.get()), before) << seed;
         xdr::FreeDecoded(from.filter, source.get());
         continue;
       }
+      const int status = Convert(row.program, source.get(), target.get());
       ASSERT_EQ(status, 0) << seed;
       ReleaseTakenOver(row.program, source.get());
       const std::vector<uint8_t> bytes = test::Encoded(to.filter, target.get());
@@ -290,7 +297,8 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
       const std::size_t made = counting.allocations();
       counting.FailAllocation(failing);
       Record target(to.size);
-      const int status = Convert(program, source.get(), target.get());
+      const int status = c.reply ? Convert(program, source.get(), target.get())
+                                 : ConvertRequest(program, source.get(), target.get());
       const bool reached = counting.allocations() > made + failing;
       if (status == 0 && c.reply) {
         // The reply now holds everything the older one held.
