@@ -50,6 +50,15 @@ class ByteCursor {
   // A decimal field ended by `terminator`, read as the run-time conversion
   // reads it (TextToLong: blanks, a sign, digits, the rest ignored).
   bool ReadNumber(char terminator, int32_t *value) {
+    // Most fields are digits alone: read in the one pass that finds their
+    // end, with the value TextToLong gives them.
+    const char *end = next_;
+    const int64_t magnitude = ReadDigits(&end, end_);
+    if (end != next_ && end != end_ && *end == terminator) {
+      *value = SignedClamped(magnitude, false);
+      next_ = end + 1;
+      return true;
+    }
     std::string_view field;
     if (!TakeUntil(terminator, &field)) return false;
     *value = TextToLong(field);

@@ -62,17 +62,8 @@ int32_t TextToLong(std::string_view text) {
     negative = text[i] == '-';
     ++i;
   }
-  // Accumulate the magnitude in 64 bits and stop growing once it is past the
-  // 32-bit range, so any number of digits is safe.
-  int64_t magnitude = 0;
-  const int64_t limit = int64_t{INT32_MAX} + 1;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (magnitude <= limit) magnitude = magnitude * 10 + (text[i] - '0');
-  }
-  if (negative) {
-    return magnitude >= limit ? INT32_MIN : static_cast<int32_t>(-magnitude);
-  }
-  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+  const char *digits = text.data() + i;
+  return SignedClamped(ReadDigits(&digits, text.data() + text.size()), negative);
 }
 
 int32_t TextToLong(const char *text) {

@@ -41,6 +41,25 @@ bool NextToken(const char **cursor, const char *separators, std::string_view *to
 int32_t TextToLong(const char *text);
 int32_t TextToLong(std::string_view text);
 
+// The digits TextToLong reads: passes `*at` over the decimal digits before
+// `end` and gives the number they spell, held at INT32_MAX + 1 once past it
+// (so that any number of digits is safe and still clamps).
+inline int64_t ReadDigits(const char **at, const char *end) {
+  constexpr int64_t kPastRange = int64_t{INT32_MAX} + 1;
+  int64_t magnitude = 0;
+  const char *next = *at;
+  for (; next != end && *next >= '0' && *next <= '9'; ++next)
+    if (magnitude <= kPastRange) magnitude = magnitude * 10 + (*next - '0');
+  *at = next;
+  return magnitude;
+}
+
+// A magnitude ReadDigits gave, with its sign, clamped to 32 bits.
+inline int32_t SignedClamped(int64_t magnitude, bool negative) {
+  if (negative) return magnitude > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-magnitude);
+  return magnitude > INT32_MAX ? INT32_MAX : static_cast<int32_t>(magnitude);
+}
+
 }  // namespace kq::platform
 
 #endif

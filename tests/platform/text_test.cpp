@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_cursor.h"
+
 namespace kq::platform {
 namespace {
 
@@ -101,6 +103,30 @@ TEST(TextToLong, ReadsLikeThe32BitConversion) {
   }
   EXPECT_EQ(TextToLong(static_cast<const char *>(nullptr)), 0);
   EXPECT_EQ(TextToLong(std::string_view("123", 2)), 12);
+}
+
+// A number field of a peer's text reads as TextToLong reads the field, and
+// the cursor stops behind its terminator; without one it reads nothing.
+TEST(ByteCursor, ReadsANumberFieldAsTextToLongReadsIt) {
+  const char *fields[] = {
+      "42",         "  42", "+7",         "-17abc",      "12 34",
+      "abc",        "",     "-",          "2147483647",  "2147483648",
+      "2147483649", "7x9",  "4294967296", "00000000012", "99999999999999999999"};
+  for (const char *field : fields) {
+    for (const char terminator : {'\\', '\n', '7'}) {
+      const std::string text = std::string(field) + terminator + "9";
+      ByteCursor cursor(text.data(), text.size());
+      int32_t value = -1;
+      const std::size_t end = text.find(terminator);
+      ASSERT_TRUE(cursor.ReadNumber(terminator, &value)) << text;
+      EXPECT_EQ(value, TextToLong(std::string_view(text.data(), end))) << text;
+      EXPECT_EQ(cursor.position(), text.data() + end + 1) << text;
+    }
+    ByteCursor unterminated(field, std::strlen(field));
+    int32_t value = -1;
+    EXPECT_FALSE(unterminated.ReadNumber('\\', &value)) << field;
+    EXPECT_EQ(unterminated.position(), field);
+  }
 }
 
 TEST(TextHelpers, SearchAndSpan) {
