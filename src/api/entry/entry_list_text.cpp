@@ -277,6 +277,16 @@ int ReadValue(TextReader &reader, ByteCursor &cursor, KQValueStruct *value) {
   return DecodeValueBytes(reader, bytes, followed, value);
 }
 
+// An item of a freshly allocated array, all zero before it is filled. A
+// value whose type the text names without its contents keeps the type alone,
+// and its release then reads the union's pointer: every byte of the union
+// must be zero, which a value-initialized record does not promise beyond its
+// first member.
+template <class Item>
+void ClearItem(Item *item) {
+  std::memset(static_cast<void *>(item), 0, sizeof *item);
+}
+
 struct Counts {
   uint32_t items = 0;
   uint32_t matches = 0;
@@ -319,7 +329,7 @@ int DecodeEntry(TextReader &reader, ByteCursor &cursor, const uint32_t *fieldIds
   if (int failed = SplitEntryId(idText, &entry->entryId)) return failed;
   for (uint32_t j = 0; j < fieldCount; ++j) {
     KQFieldValueStruct &item = values->items[j];
-    item = KQFieldValueStruct{};
+    ClearItem(&item);
     item.fieldId = fieldIds[j];
     values->numItems = j + 1;
     int result = 0;
@@ -486,8 +496,8 @@ int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const ch
     if (row.items == nullptr) return kNoMemory;
     for (uint32_t j = 0; j < counts.fields; ++j) {
       KQMultiSchemaFieldFuncValueStruct &item = row.items[j];
+      ClearItem(&item);
       item.fieldFunc = fields.items[j].fieldFunc;
-      item.value = KQValueStruct{};
       row.numItems = j + 1;
       if (int failed = ReadValue(reader, cursor, &item.value)) return failed;
     }
