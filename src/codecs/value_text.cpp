@@ -345,7 +345,7 @@ int EncodeValueBody(const CodecContext &context, const KQValueStruct &value, Tex
 }
 
 int DecodeValue(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
-  *value = KQValueStruct{};
+  std::memset(value, 0, sizeof *value);
   cursor.SkipBlanks();
   uint32_t dataType = 0;
   if (cursor.Peek() < '0' || cursor.Peek() > '9' || !cursor.ReadUnsigned(&dataType))
@@ -356,10 +356,13 @@ int DecodeValue(const CodecContext &context, TextCursor &cursor, KQValueStruct *
 
 int DecodeValueBody(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
   const uint32_t dataType = value->dataType;
-  value->u = {};
+  // A failure releases the value by its type, pointer or not: the whole
+  // union is cleared, which assigning an empty one does not promise past
+  // its first member.
+  std::memset(&value->u, 0, sizeof value->u);
   auto fail = [&](int result) {
     FreeKQValueStruct(value, 0);
-    *value = KQValueStruct{};
+    std::memset(value, 0, sizeof *value);
     return result;
   };
   if (dataType > kLargestDataType) return fail(KQ_ERROR_BAD_DATA_TYPE);
