@@ -255,7 +255,9 @@ class AssignReader {
 };
 
 int AssignReader::Assignment(KQAssignStruct *assignment, uint32_t depth) {
-  *assignment = KQAssignStruct{};
+  // Cleared byte by byte: a value read into it may keep a pointer type
+  // without its contents, and is then released through its union.
+  std::memset(assignment, 0, sizeof *assignment);
   cursor_.SkipBlanks();
   if (cursor_.Peek() < '0' || cursor_.Peek() > '9') {
     Describe(context_, "(missing assign info)");
