@@ -197,6 +197,12 @@ int DecodeCoordinatesBody(TextCursor &cursor, KQValueStruct *value) {
   return 0;
 }
 
+// Whether a currency code ends at a whole character of the client's set.
+bool WholeCode(const KQCurrencyCodeType code, int clientSet) {
+  const std::size_t length = strnlen(code, sizeof(KQCurrencyCodeType));
+  return platform::WholeCharacterPrefix(code, length, length, clientSet) == length;
+}
+
 int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueStruct *value) {
   const char *start = cursor.position();
   const char *bytes = nullptr;
@@ -206,7 +212,16 @@ int DecodeCurrencyBody(const CodecContext &context, TextCursor &cursor, KQValueS
   if (currency == nullptr) return KQ_ERROR_NO_MEMORY;
   value->u.currencyVal = currency;
   // The closing backslash behind the text is the currency text's lookahead.
-  const int result = DecodeCurrencyValue(bytes, length, currency);
+  int result = DecodeCurrencyValue(bytes, length, currency);
+  // A code's length counts bytes, and a functional code keeps that many of
+  // its field: one that ends inside a character would be written back as
+  // a text that is not valid, so it is refused.
+  if (result == 0) {
+    bool whole = WholeCode(currency->currencyCode, context.clientSet);
+    for (uint32_t i = 0; whole && i < currency->funcList.numItems; ++i)
+      whole = WholeCode(currency->funcList.items[i].currencyCode, context.clientSet);
+    if (!whole) result = KQ_ERROR_MALFORMED_TEXT;
+  }
   if (result == KQ_ERROR_MALFORMED_TEXT) {
     cursor.MoveTo(start);
     return Malformed(context, cursor);

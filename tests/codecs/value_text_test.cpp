@@ -293,6 +293,35 @@ TEST(ValueText, CurrencyTextsStandAloneAndInsideAValue) {
   }
 }
 
+// A code's length counts bytes; a functional code whose length ends inside
+// a character of the client's set (the rest of its field passed over) would
+// be written back as a text that is not valid, so the value is refused.
+TEST(ValueText, CurrencyCodesEndAtWholeCharacters) {
+  const CodecContext context{kNoCodecCharSet, platform::kCharSetUtf8, nullptr};
+  struct Case {
+    const char *currency;
+    int result;
+  };
+  const Case cases[] = {
+      {"1\\a\\3\\USD\\0\\1\\1\\b\\2\\\xC3\xA9\\", 0},
+      {"1\\a\\3\\USD\\0\\1\\1\\b\\1\\\xC3\xA9\\", KQ_ERROR_MALFORMED_TEXT},
+      {"1\\a\\1\\\xC3\\0\\1\\1\\b\\1\\X\\", KQ_ERROR_MALFORMED_TEXT},
+  };
+  for (const Case &c : cases) {
+    const std::string text =
+        "12\\" + std::to_string(std::strlen(c.currency)) + "\\" + c.currency + "\\";
+    TextCursor cursor(text.c_str());
+    OwnedValue value;
+    EXPECT_EQ(DecodeValue(context, cursor, &value.value), c.result) << c.currency;
+    if (c.result == 0) {
+      EXPECT_STREQ(value.value.u.currencyVal->funcList.items[0].currencyCode, "\xC3\xA9");
+      EXPECT_EQ(Encoded(value.value), text);
+    } else {
+      EXPECT_EQ(value.value.dataType, KQ_DATA_TYPE_NULL);
+    }
+  }
+}
+
 TEST(ValueText, EncodersStopWhenTheBufferIsFull) {
   KQValueStruct value{KQ_DATA_TYPE_INTEGER, {}};
   value.u.intVal = 12345;
