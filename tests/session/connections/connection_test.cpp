@@ -309,7 +309,7 @@ class AddressList {
 // The caller's password a login keeps is wiped when the record ends, so it
 // does not stay behind in freed memory.
 TEST(LoginRecordMemory, ThePasswordIsWipedWhenTheRecordEnds) {
-  alignas(LoginRecord) unsigned char storage[sizeof(LoginRecord)];
+  alignas(LoginRecord) unsigned char storage[sizeof(LoginRecord)]{};
   auto *login = new (storage) LoginRecord;
   std::strcpy(login->password, "secret pw");
   login->~LoginRecord();
