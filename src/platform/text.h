@@ -42,8 +42,8 @@ int32_t TextToLong(const char *text);
 int32_t TextToLong(std::string_view text);
 
 // The digits TextToLong reads: passes `*at` over the decimal digits before
-// `end` and gives the number they spell, held at INT32_MAX + 1 once past it
-// (so that any number of digits is safe and still clamps).
+// `end` and gives the number they spell, which stops growing once it is past
+// INT32_MAX + 1 (so that any number of digits is safe and still clamps).
 inline int64_t ReadDigits(const char **at, const char *end) {
   constexpr int64_t kPastRange = int64_t{INT32_MAX} + 1;
   int64_t magnitude = 0;
