@@ -8,6 +8,7 @@
 
 #include "codecs/keyword_expansion.h"
 #include "codecs/keyword_words.h"
+#include "codecs/server_text.h"
 #include "kq/release.h"
 #include "platform/message_numbers.h"
 
@@ -84,7 +85,9 @@ std::size_t NumberLength(const char *text) {
 void ReadNumber(const char *text, std::size_t length, Token *token) {
   double number = 0;
   const auto [end, error] = std::from_chars(text, text + length, number);
-  if (error == std::errc::result_out_of_range) number = HUGE_VAL;
+  // Beyond a double's range the run-time library's reading decides: too
+  // large is infinite, too small is zero.
+  if (error == std::errc::result_out_of_range) number = ConvertReal(text);
   (void)end;
   token->kind = TokenKind::kNumber;
   if (number == std::floor(number) && number >= INT32_MIN && number <= INT32_MAX) {

@@ -88,6 +88,9 @@ const Case kCases[] = {
     {"a = 1e3", "a=1000"},
     {"a = 3000000000", "a=3e+09"},
     {"a = 1.5e-1", "a=0.15"},
+    // Beyond the range of a double: too large is infinite, too small zero.
+    {"a = 1e400", "a=inf"},
+    {"a = 1e-400", "a=0"},
     // Values, keywords and NULL.
     {"a = NULL", "a=NULL"},
     {"a = \"$USER$\"", "a=$1"},
