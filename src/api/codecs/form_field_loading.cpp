@@ -215,12 +215,14 @@ int LoadFields(KQControlStruct *control, const char *form, const KQInternalIdLis
   if (ids.numItems == 0) return 0;  // an empty list would ask for every field
   MultipleAnswer answer;
   KQInternalIdList asked = ids;
-  KQGetMultipleFields(control, form, &asked, &answer.exists, nullptr, &answer.names, nullptr,
-                      &answer.dataTypes, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      &answer.limits, &answer.displays, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, status);
+  const int several = KQGetMultipleFields(
+      control, form, &asked, &answer.exists, nullptr, &answer.names, nullptr, &answer.dataTypes,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &answer.limits, &answer.displays,
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, status);
   Forget(status);
-  if (!answer.Complete(ids.numItems)) return FillOneByOne(control, form, ids, view, table, status);
+  // A call that failed is not used, whatever its lists say.
+  if (several >= KQ_MESSAGE_ERROR || !answer.Complete(ids.numItems))
+    return FillOneByOne(control, form, ids, view, table, status);
   if (const int filled = FillFromMultiple(answer, ids, view, table); filled != 0)
     return KQAddStatus(status, KQ_MESSAGE_ERROR, filled, nullptr);
   return 0;

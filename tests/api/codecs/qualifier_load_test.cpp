@@ -128,6 +128,7 @@ class QualifierLoadTest : public AdminTest {
               result.dataTypes = {count, types.data()};
               result.limits = {count, limits.data()};
               result.displays = {count, displays.data()};
+              if (multipleFails_) result.status = {1, &failure_};
             }));
     server_->Serve(kGetField, TypedHandler<FieldIdArgs, GetFieldResult>(
                                   Filter(xdr_FieldIdArgs), Filter(xdr_GetFieldResult),
@@ -258,7 +259,10 @@ class QualifierLoadTest : public AdminTest {
 
   std::vector<TestView> views_;
   std::vector<TestField> fields_;
-  KQInternalId missing_ = 0;  // reported missing by the several-fields call
+  KQInternalId missing_ = 0;    // reported missing by the several-fields call
+  bool multipleFails_ = false;  // the several-fields call answers with an error
+  char refused_[8] = "Refused";
+  KQStatusStruct failure_{KQ_MESSAGE_ERROR, 9999, refused_, nullptr};
   std::vector<KQInternalId> fieldIds_, viewIds_;
   std::deque<std::string> texts_;
   std::vector<std::unique_ptr<void, void (*)(void *)>> owned_;
@@ -307,6 +311,13 @@ TEST_F(QualifierLoadTest, AMissingFieldMakesEveryFieldReadAlone) {
   EXPECT_EQ(Load("Status = \"Assigned\" AND 'Admin Summary' = \"y\"").tree,
             "AND(f7=enum:1,f536870913=\"y\")");
   EXPECT_EQ(Count(kGetField), fields_.size());
+  // A several-fields call that fails is not used, whatever it describes.
+  missing_ = 0;
+  multipleFails_ = true;
+  const Loaded loaded = Load("Status = \"Closed\"");
+  EXPECT_EQ(loaded.tree, "f7=enum:2");
+  EXPECT_TRUE(loaded.statuses.empty());
+  EXPECT_EQ(Count(kGetField), 2 * fields_.size());
 }
 
 TEST_F(QualifierLoadTest, FaultsCarryTheirPosition) {
