@@ -9,7 +9,6 @@
 #include <ctime>
 
 #include "codecs/date_format.h"
-#include "codecs/date_locale.h"
 #include "codecs/keyword_expansion.h"
 #include "kq/admin.h"
 #include "kq/dates.h"
@@ -179,11 +178,14 @@ std::time_t Now() {
   return static_cast<std::time_t>(platform::GetTimeOfDay().seconds);
 }
 
+// The day's name as strftime writes it, in the process's time locale.
 char *WeekdayValue(char *buffer) {
   std::tm local{};
   buffer[0] = '\0';
-  if (InitDateTimeLocale() != 0 || !platform::LocalTime(Now(), &local)) return buffer;
-  return Put(buffer, ProcessDateTimeLocale()->fullWeekdays[local.tm_wday % 7]);
+  if (platform::LocalTime(Now(), &local) &&
+      std::strftime(buffer, kKeywordTextSize, "%A", &local) == 0)
+    buffer[0] = '\0';
+  return buffer;
 }
 
 // The processor families a host may name, with the words the keyword gives.

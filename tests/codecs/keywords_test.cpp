@@ -4,8 +4,10 @@
 
 #include <sys/utsname.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "codecs/keyword_expansion.h"
 #include "codecs/keyword_words.h"
 #include "qualifier_fixture.h"
+#include "support/scoped_environment.h"
 
 namespace kq::test {
 namespace {
@@ -147,6 +150,32 @@ TEST_F(Keywords, HostValuesComeFromTheSystem) {
   EXPECT_EQ(Expand("[$HARDWARE$]", 3).text, "[]");
   EXPECT_NE(Expand("[$WEEKDAY$]", 3).text, "[]");
   EXPECT_NE(Expand("[$DATE$]", 3).text, "[]");
+}
+
+// WEEKDAY is the day's name as strftime writes it under the process's time
+// locale (what setlocale chose), not the library's own date locale.
+TEST_F(Keywords, WeekdayIsTheCLibrarysDayName) {
+#ifdef KQ_TEST_LOCALE_DIR
+  ScopedEnvironment path("LOCPATH", KQ_TEST_LOCALE_DIR);
+  const std::string before = std::setlocale(LC_TIME, nullptr);
+  if (std::setlocale(LC_TIME, "de_DE.UTF-8") == nullptr)
+    GTEST_SKIP() << "the German test locale was not built";
+  const auto today = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[64];
+    std::strftime(name, sizeof name, "%A", &local);
+    return std::string(name);
+  };
+  const std::string first = today();
+  const std::string expanded = Expand("[$WEEKDAY$]", 3).text;
+  const std::string last = today();  // the day may turn in between
+  std::setlocale(LC_TIME, before.c_str());
+  EXPECT_TRUE(expanded == "[" + first + "]" || expanded == "[" + last + "]") << expanded;
+#else
+  GTEST_SKIP() << "no test locale";
+#endif
 }
 
 TEST_F(Keywords, SessionValuesFollowTheSession) {
