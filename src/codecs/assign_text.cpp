@@ -501,8 +501,7 @@ int AssignReader::Process(char **process) {
 }
 
 int AssignReader::Arithmetic(KQArithOpAssignStruct *node, uint32_t depth) {
-  if (!cursor_.ReadUnsigned(&node->operation))
-    return Malformed("(bad assign value -- %s)", "arithmetic");
+  if (!cursor_.ReadUnsigned(&node->operation)) return Malformed("(bad assign value -- %s)");
   if (node->operation == 0 || node->operation > kNegate) return KQ_ERROR_BAD_ARITHMETIC_OPERATION;
   if (node->operation != kNegate)
     if (const int result = Assignment(&node->operandLeft, depth); result != 0) return result;
@@ -532,7 +531,7 @@ int AssignReader::List(KQAssignList *list, uint32_t count, uint32_t depth) {
 int AssignReader::Function(KQFunctionAssignStruct *function, uint32_t depth) {
   uint32_t count = 0;
   if (!cursor_.ReadUnsigned(&function->functionCode) || !cursor_.ReadUnsigned(&count))
-    return Malformed("(bad assign value -- %s)", "function");
+    return Malformed("(bad assign value -- %s)");
   if (function->functionCode == 0 || function->functionCode > kLastFunction)
     return KQ_ERROR_BAD_FUNCTION_CODE;
   return List(&function->parameterList, count, depth);

@@ -241,6 +241,39 @@ TEST(QualifierAssignText, AssignmentTexts) {
   EXPECT_STREQ(trailing.position(), "101\\2\\2\\");
 }
 
+// The descriptions of malformed assignment texts: a fixed word where the
+// field is named, otherwise the text from the fault on.
+TEST(QualifierAssignText, MalformedAssignmentsAreDescribed) {
+  struct Case {
+    const char *text;
+    int result;
+    const char *detail;
+  };
+  const Case cases[] = {
+      {"101\\2", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- value)"},
+      {"101\\2\\7", KQ_ERROR_MALFORMED_TEXT, "(bad assign value)"},
+      {"101\\4\\3", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- char/diary)"},
+      {"101\\4\\5\\ab\\", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- 5\\ab\\)"},
+      {"103\\3", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- process)"},
+      {"104\\6", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- 6)"},
+      {"105\\7", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- 7)"},
+      {"105\\7\\2", KQ_ERROR_MALFORMED_TEXT, "(bad assign value -- 2)"},
+      {"102\\0\\\\1\\F\\1\\3\\0\\1", KQ_ERROR_MALFORMED_TEXT,
+       "(bad assign value -- missing no match -- field)"},
+      {"107\\1\\s\\3\\sql\\0\\1", KQ_ERROR_MALFORMED_TEXT,
+       "(bad assign value -- missing no match - sql)"},
+      {"108\\3\\svc\\x", KQ_ERROR_MALFORMED_TEXT, "(bad num items -- filter api)"},
+  };
+  for (const Case &c : cases) {
+    char detail[kCodecDetailSize] = "";
+    const CodecContext plain{kNoCodecCharSet, platform::kCharSetUtf8, detail};
+    OwnedAssign assignment;
+    TextCursor cursor(c.text);
+    EXPECT_EQ(DecodeAssign(plain, cursor, &assignment.node), c.result) << c.text;
+    EXPECT_STREQ(detail, c.detail) << c.text;
+  }
+}
+
 TEST(QualifierAssignText, DecodingSurvivesEveryAllocationFailure) {
   test::TreeMaker maker(7);
   OwnedQualifier qualifier;
