@@ -10,7 +10,8 @@
  * member again and clears it before reuse:
  *   FreeKQQualifierList, FreeKQReferenceTypeList and
  *   FreeKQContainerOwnerObjListList keep count and array pointer;
- *   FreeKQFieldValueOrArithStruct keeps the operand's tag;
+ *   FreeKQFieldValueOrArithStruct keeps the operand's tag and what it holds
+ *   in place (field id, status history, variable);
  *   FreeKQFilterActionNotifyAdvanced keeps the block's text pointers.
  * FreeKQFilterActionNotifyAdvanced takes the address of the pointer to the
  * block and sets it NULL when it frees the block. The items of the pointer

@@ -213,14 +213,33 @@ TEST(StructureRelease, AnOperandKeepsItsTagAndLosesItsPointers) {
   EXPECT_EQ(query.tag, 53u);
   EXPECT_EQ(query.u.queryValue, nullptr);
 
+  // What an operand holds in place stays: it still names the same field,
+  // status and variable.
+  KQFieldValueOrArithStruct field{};
+  field.tag = 1;
+  field.u.fieldId = 8;
+  FreeKQFieldValueOrArithStruct(&field, 0);
+  EXPECT_EQ(field.tag, 1u);
+  EXPECT_EQ(field.u.fieldId, 8u);
+  KQFieldValueOrArithStruct variable{};
+  variable.tag = 52;
+  variable.u.variable = 3;
+  FreeKQFieldValueOrArithStruct(&variable, 0);
+  EXPECT_EQ(variable.tag, 52u);
+  EXPECT_EQ(variable.u.variable, 3u);
+
   KQRelOpStruct relation{};
   relation.operation = 5;
   relation.left = CharOperand("l");
-  relation.right = CharOperand("r");
+  relation.right.tag = 4;
+  relation.right.u.statHistory = KQStatHistoryValue{2, 1};
   FreeKQRelOpStruct(&relation, 0);
   EXPECT_EQ(relation.operation, 5u);
   EXPECT_EQ(relation.left.tag, 2u);
   EXPECT_EQ(relation.left.u.value.dataType, KQ_DATA_TYPE_NULL);
+  EXPECT_EQ(relation.right.tag, 4u);
+  EXPECT_EQ(relation.right.u.statHistory.enumVal, 2u);
+  EXPECT_EQ(relation.right.u.statHistory.userOrTime, 1u);
 }
 
 TEST(StructureRelease, AnAssignmentFieldShellNamesAPlainField) {
@@ -230,7 +249,13 @@ TEST(StructureRelease, AnAssignmentFieldShellNamesAPlainField) {
   field.dataField.u.currencyField = Zeroed<KQCurrencyPartStruct>();
   FreeKQAssignFieldStruct(&field, 0);
   EXPECT_EQ(field.dataField.tag, 1u);
+  EXPECT_EQ(field.dataField.u.currencyField, nullptr);
   EXPECT_EQ(field.qualifier.operation, 0u);
+  // A plain field stays the same field.
+  field.dataField.u.fieldId = 7;
+  FreeKQAssignFieldStruct(&field, 0);
+  EXPECT_EQ(field.dataField.tag, 1u);
+  EXPECT_EQ(field.dataField.u.fieldId, 7u);
 
   KQAssignSQLStruct sql{};
   std::strcpy(sql.server, "server");
@@ -250,9 +275,13 @@ TEST(StructureRelease, TheReleasesThatKeepCountAndArrayKeepThem) {
   EXPECT_EQ(qualifiers.numItems, 2u);
   EXPECT_EQ(qualifiers.items, array);
 
-  // The qualifier list frees its array whatever the count says.
+  // The qualifier list frees its array whatever the count says (a leak
+  // would show under LeakSanitizer), and so does the push-fields list.
   KQQualifierList countless{0, Zeroed<KQQualifierStruct>(1)};
   FreeKQQualifierList(&countless, 0);
+  KQPushFieldsList pushes{0, Zeroed<KQPushFieldsStruct>(1)};
+  FreeKQPushFieldsList(&pushes, 0);
+  EXPECT_EQ(pushes.items, nullptr);
 
   KQReferenceTypeList types{3, Zeroed<int32_t>(3)};
   int32_t *const typesArray = types.items;

@@ -202,7 +202,7 @@ def release_def(r):
                 out.append('      break;')
             out += ['    default:', '      break;', '  }']
     out += ['  if (freeStruct) {', '    Free(p);', '    return;', '  }']
-    if t.form == 'union':
+    if t.form == 'union' and r not in table.UNION_KEEPS_TAG:
         out.append('  p->%s = 0;' % t.disc)
         if members(t):
             out.append('  std::memset(&p->u, 0, sizeof p->u);')

@@ -5,9 +5,10 @@ Which members a type has, and what they own, comes from the schema alone:
 gen_memory.py releases and copies every member it finds there.
 
 Defaults of a release whose flag is false: a list is left empty (count 0,
-no array); a union gets tag 0 and a zeroed member; a structure keeps every
-member but the pointers it released (now NULL) and the counts of the arrays
-it released (now 0). The shell rules below add to that:
+no array); a union gets tag 0 and a zeroed member (but those of
+UNION_KEEPS_TAG); a structure keeps every member but the pointers it
+released (now NULL) and the counts of the arrays it released (now 0). The
+shell rules below add to that:
   'clear'              the whole record zeroed
   ('zero', member)     a number, fixed name or record zeroed
   ('set', member, v)   a number set
@@ -30,8 +31,6 @@ _CLEARED = [
     'KQMultiSchemaRecursiveFuncQueryStruct', 'KQMultiSchemaFieldValueStruct',
 ]
 SHELL = dict({name: 'clear' for name in _CLEARED}, **{
-    # An operand keeps its tag; its value, list or pointer reads empty.
-    'KQFieldValueOrArithStruct': [('keep', 'tag')],
     'KQQualifierList': [('keep', 'numItems'), ('keep', 'items')],
     'KQAttachStruct': [('zero', 'origSize'), ('zero', 'compSize')],
     # A plain field id, not "no field".
@@ -43,8 +42,15 @@ SHELL = dict({name: 'clear' for name in _CLEARED}, **{
     'KQCOMMethodParmStruct': [('zero', 'parmType')],
 })
 
-# A list that frees its array whenever it has one, whatever its count says.
-FREE_ARRAY_WITHOUT_COUNT = {'KQQualifierList'}
+# Unions that keep their tag and what they hold in place when released with
+# the flag false: an operand stays the operand it was (field id, status
+# history, variable), only what it owned reads empty (a value, a list, a
+# pointer now NULL). The field side of an assignment keeps its field id;
+# its shell rule then makes it name a plain field.
+UNION_KEEPS_TAG = {'KQFieldValueOrArithStruct', 'KQAssignFieldDataStruct'}
+
+# Lists that free their array whenever they have one, whatever the count says.
+FREE_ARRAY_WITHOUT_COUNT = {'KQQualifierList', 'KQPushFieldsList'}
 
 # The exported release functions: FreeKQ<name> releases KQ<name> unless
 # RELEASE_TYPES names another type.
