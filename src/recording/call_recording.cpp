@@ -155,6 +155,17 @@ void PrintOutput(Out &out, const CallRow &call, const RecordedValue &output) {
     PrintSeveralObjects(out, call.name, *static_cast<const SeveralOutputs *>(output.value));
     return;
   }
+  // Alert users are access names, wrapped at the short width; the cache
+  // events' id list has neither a label nor a continuation.
+  if (output.type == TypeTag<KQNameList>() && Named(call, "KQGetListAlertUser")) {
+    PrintAccessNameList(out, output.label != nullptr ? output.label : "", "   ",
+                        static_cast<const KQNameList *>(output.value));
+    return;
+  }
+  if (output.type == TypeTag<KQInternalIdList>() && Named(call, "KQGetCacheEvent")) {
+    PrintInternalIdList(out, "", "", static_cast<const KQInternalIdList *>(output.value));
+    return;
+  }
   // Statistics come in the same list as settings, under names of their own.
   if (output.type == TypeTag<KQServerInfoList>()) {
     const auto *list = static_cast<const KQServerInfoList *>(output.value);

@@ -233,6 +233,30 @@ const SeveralRow kRows[] = {
       C<KQNameList, Name>("   Last Changed:", 8),
       C<KQPropListList, Part<KQPropList, PrintPropList>>("   ", 10),
       C<KQTextStringList, Diary>("   Change Diary:", 9)}},
+    // Entry points have no exists list: every one named is shown whole.
+    {"KQGetMultipleEntryPoints",
+     {C<KQNameList, Name>("Entry Point Name:", 1)},
+     {},
+     {C<KQUnsignedIntList, Number>("Entry Point Type:", 2),
+      C<KQTextStringList, Text>("Entry Point Display Label:", 3),
+      C<KQNameList, Name>("Owner Application Name:", 4),
+      C<KQTextStringList, Text>("Owner Application Display Label:", 5),
+      C<KQPermissionListList, Part<KQPermissionList, PrintPermissionList>>("Permissions", 6),
+      C<KQContainerOwnerObjListList, Part<KQContainerOwnerObjList, PrintContainerOwnerObjList>>("",
+                                                                                                7),
+      C<KQTextStringList, Text>("Description:", 8),
+      C<KQReferenceListList, Part<KQReferenceList, PrintReferenceList>>("", 9),
+      C<KQTextStringList, Text>("Help Text:", 10),
+      C<KQTimestampList, Time>("Last Update Time:", 11),
+      C<KQPropListList, Part<KQPropList, PrintPropList>>("", 12)}},
+    // Candidates have neither names nor an exists list: each is its
+    // mapping, its limits and its data type.
+    {"KQGetMultipleExtFieldCandidates",
+     {},
+     {},
+     {C<KQFieldMappingList, Part<KQFieldMappingStruct, PrintFieldMappingStruct>>("", 1),
+      C<KQFieldLimitList, Part<KQFieldLimitStruct, PrintFieldLimitStruct>>("", 2),
+      C<KQUnsignedIntList, Number>("Datatype: ", 3)}},
 };
 
 #undef KQ_INDENTED_TAIL
@@ -264,7 +288,7 @@ bool PrintSeveralObjects(Out &out, const char *callName, const SeveralOutputs &s
     countOf(row.exists);
     for (const Column &column : row.parts) countOf(column);
     for (uint32_t i = 0; i < objects; ++i) {
-      if (!PrintColumn(out, several, row.heading[0], i) &&
+      if (row.heading[0].print != nullptr && !PrintColumn(out, several, row.heading[0], i) &&
           !PrintColumn(out, several, row.heading[1], i))
         PrintText(out, row.heading[0].label, "???");
       const void *exists = ListOf(several, row.exists);

@@ -1,8 +1,9 @@
 // The results section of the calls that read several objects at once
 // (forms, fields, views, character menus, filters, escalations, active
-// links, containers, images): per requested object, its name or id, whether
-// it exists and, when it does, each of its parts the caller asked for, from
-// the outputs the call hands over (see SeveralOutputs).
+// links, containers, images, entry points, external field candidates): per
+// object, its name or id, whether it exists and, when it does, each of its
+// parts the caller asked for, from the outputs the call hands over (see
+// SeveralOutputs).
 #ifndef KQ_RECORDING_SEVERAL_OBJECTS_H
 #define KQ_RECORDING_SEVERAL_OBJECTS_H
 

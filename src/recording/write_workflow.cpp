@@ -85,7 +85,7 @@ void WriteOpenDialogStruct(Cmd &out, const KQOpenDialogStruct &dialog) {
   WriteBooleanLine(out, dialog.noMatchContinue != 0);
   WriteBooleanLine(out, dialog.suppressEmptyList != 0);
   WriteMessageStruct(out, dialog.msg);
-  WriteSignedLine(out, dialog.pollingInterval);
+  WriteUnsignedLine(out, static_cast<uint32_t>(dialog.pollingInterval));
   WriteTextLine(out, dialog.reportString);
   WriteSortList(out, &dialog.sortOrderList);
 }

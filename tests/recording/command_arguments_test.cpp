@@ -194,5 +194,16 @@ TEST(CommandArguments, SchedulesAsBitNumbers) {
             (Strings{"2", "2", "0", "30", "1", "6", "2", "1", "23", "15"}));
 }
 
+// An open-window action's polling interval is written unsigned, as every
+// other count of the record is.
+TEST(CommandArguments, OpenWindowPollingIntervalUnsigned) {
+  KQActiveLinkActionStruct action{};
+  action.action = KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW;
+  action.u.openDialog.pollingInterval = -1;
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteActiveLinkActionStruct(out, &action); }),
+            (Strings{"10", "", "", "", "F", "0", "0", "0", "", "0", "F", "F", "0", "0", "", "F",
+                     "4294967295", "", "0"}));
+}
+
 }  // namespace
 }  // namespace kq::test

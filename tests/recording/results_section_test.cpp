@@ -94,5 +94,29 @@ TEST(ResultsSection, StructuresByReturnCodeAndFlags) {
   }
 }
 
+// The alert users wrap at the short width of access names; the cache
+// events' ids have no label and their continuation lines no indent.
+TEST(ResultsSection, ListsWrapAsTheirCallsSay) {
+  KQNameType userItems[5] = {};
+  for (int i = 0; i < 5; ++i)
+    std::snprintf(userItems[i], sizeof userItems[i], "AAAAAAAAAAAAAAAAAAA%d", i + 1);
+  KQNameList users{5, userItems};
+  EXPECT_NE(Section("KQGetListAlertUser", 0, 0, Output("User List:", &users))
+                .find("\n User List: (5)  AAAAAAAAAAAAAAAAAAA1, AAAAAAAAAAAAAAAAAAA2,\n"
+                      "   AAAAAAAAAAAAAAAAAAA3, AAAAAAAAAAAAAAAAAAA4, AAAAAAAAAAAAAAAAAAA5\n"),
+            std::string::npos);
+
+  KQInternalId ids[20];
+  for (uint32_t i = 0; i < 20; ++i) ids[i] = 10000 + i;
+  KQInternalIdList events{20, ids};
+  const std::string text = Section("KQGetCacheEvent", 0, 0, Output("", &events));
+  const std::size_t first = text.find("\n  (20)  10000, 10001, ");
+  ASSERT_NE(first, std::string::npos) << text;
+  const std::size_t second = text.find('\n', first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(text[second - 1], ',') << text;
+  EXPECT_EQ(text.compare(second + 1, 6, "10010,"), 0) << text;
+}
+
 }  // namespace
 }  // namespace kq::test

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "recording/print_definitions.h"
 #include "recording/print_workflow.h"
 #include "recording/several_objects.h"
 #include "recording_fixture.h"
@@ -325,6 +326,56 @@ TEST(SeveralObjects, ImagesWithTheirSizeFromTheData) {
             "   CheckSum: 0f3c\n"
             "\nImage Name: banner\n"
             "   Exists?: FALSE\n");
+}
+
+// Entry points have no exists list: each named one is shown, with the parts
+// that came back for it.
+TEST(SeveralObjects, EntryPointsByTheirNames) {
+  KQNameType nameItems[] = {"Start", "Queue"};
+  KQNameList names{2, nameItems};
+  uint32_t typeItems[] = {1, 2};
+  KQUnsignedIntList types{2, typeItems};
+  char begin[] = "Begin";
+  char *labelItems[] = {begin, nullptr};
+  KQTextStringList labels{2, labelItems};
+  KQTimestamp times[] = {100, 200};
+  KQTimestampList timestamps{2, times};
+  RecordedValue all[13] = {};
+  all[1] = Output("", &names);
+  all[2] = Output("", &types);
+  all[3] = Output("", &labels);
+  all[11] = Output("", &timestamps);
+  EXPECT_EQ(Printed("KQGetMultipleEntryPoints", SeveralOutputs{all, 13}),
+            "Entry Point Name: Start\n"
+            "Entry Point Type: 1\n"
+            "Entry Point Display Label: Begin\n"
+            "Last Update Time: 100\n"
+            "Entry Point Name: Queue\n"
+            "Entry Point Type: 2\n"
+            "Entry Point Display Label:\n"
+            "Last Update Time: 200\n");
+}
+
+// External field candidates have no names: each is its mapping, its limits
+// and its data type, with no heading.
+TEST(SeveralObjects, ExternalFieldCandidatesOneAfterTheOther) {
+  KQFieldMappingStruct mappingItems[2] = {};
+  mappingItems[0].fieldType = 1;
+  mappingItems[1].fieldType = 1;
+  KQFieldMappingList mappings{2, mappingItems};
+  uint32_t typeItems[] = {4, 2};
+  KQUnsignedIntList dataTypes{2, typeItems};
+  RecordedValue all[4] = {};
+  all[1] = Output("", &mappings);
+  all[3] = Output("", &dataTypes);
+  std::string mapping;
+  {
+    Out out(&mapping);
+    recording::PrintFieldMappingStruct(out, "", &mappingItems[0]);
+  }
+  ASSERT_FALSE(mapping.empty());
+  EXPECT_EQ(Printed("KQGetMultipleExtFieldCandidates", SeveralOutputs{all, 4}),
+            mapping + "Datatype:  4\n" + mapping + "Datatype:  2\n");
 }
 
 }  // namespace

@@ -282,6 +282,10 @@ KQ_API int KQGetMultipleEntryPoints(
       entryPointNameList, entryPointTypeList, displayLabels, ownerApps, ownerAppLabels, permissions,
       ownerObjects,       descriptions,       references,    helpTexts, timestamps,     properties};
   ClearOutputs(outputs);
+  // What the results section prints entry point by entry point (alive until
+  // the call returns, when the section is written).
+  const auto recorded = RecordedOutputs(names, outputs);
+  const SeveralOutputs several{recorded.data(), recorded.size()};
   return api::RunCall<calls::KQGetMultipleEntryPoints>(control, status, [&](auto &call) {
     if (call.Checks(
             [&] { return checks::CheckControlStruct(call.texts(), status); },
@@ -289,6 +293,7 @@ KQ_API int KQGetMultipleEntryPoints(
             [&] { return checks::CheckListArray(types, status); }))
       return call.result();
     call.Record(changedSince, names, types, name, firstNumber, secondNumber);
+    call.FrameCore::Print(SeveralObjectsOutput(&several));
     return Exchange(
         call,
         [&](GetMultipleEntryPointsArgs &request) {

@@ -1,6 +1,8 @@
 // The candidates a server offers for forms and fields of external data
 // sources (menus of data-dictionary kind list them). Their argument faults
 // are found before the session is: they need no server to be told.
+#include <iterator>
+
 #include "api/call_frame.h"
 #include "checks/control_checks.h"
 #include "kq/menus.h"
@@ -49,6 +51,11 @@ KQ_API int KQGetMultipleExtFieldCandidates(KQControlStruct *control, KQCompoundS
   if (mappings != nullptr) *mappings = KQFieldMappingList{};
   if (limits != nullptr) *limits = KQFieldLimitList{};
   if (dataTypes != nullptr) *dataTypes = KQUnsignedIntList{};
+  // What the results section prints candidate by candidate (alive until the
+  // call returns, when the section is written); no list names them.
+  const RecordedValue recorded[] = {RecordedValue{}, Output("", mappings), Output("", limits),
+                                    Output("", dataTypes)};
+  const SeveralOutputs several{recorded, std::size(recorded)};
   api::Frame<calls::KQGetMultipleExtFieldCandidates> call(control, status);
   if (!call.TakeStatusList()) return call.result();
   if (schema == nullptr) return Refuse(status, KQ_ERROR_NULL_ARGUMENT);
@@ -59,6 +66,7 @@ KQ_API int KQGetMultipleExtFieldCandidates(KQControlStruct *control, KQCompoundS
     if (frame.Checks([&] { return checks::CheckControlStruct(frame.texts(), status); }))
       return frame.result();
     frame.Record(static_cast<const KQCompoundSchema *>(schema));
+    frame.FrameCore::Print(SeveralObjectsOutput(&several));
     GetMultipleExtFieldCandidatesArgs *request = frame.BuildRequest();
     if (request == nullptr) return frame.result();
     request->schema = *schema;
