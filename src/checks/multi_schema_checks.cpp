@@ -267,10 +267,9 @@ int CheckMultiSchemaRecursiveQuery(KQMultiSchemaRecursiveFuncQueryStruct *query,
 int CheckMultiSchemaFieldFuncList(KQMultiSchemaFieldFuncList *list, const TextMeasure &measure,
                                   KQStatusList *status) {
   if (auto done = OpenList(list, true, 0, status)) return *done;
-  for (uint32_t i = 0; i < list->numItems; ++i) {
-    const int result = CheckMultiSchemaFieldFunc(&list->items[i], measure, status);
-    if (Stops(result)) return result;
-  }
+  // A faulty field ends the check with an error, whatever else the list held.
+  for (uint32_t i = 0; i < list->numItems; ++i)
+    if (Stops(CheckMultiSchemaFieldFunc(&list->items[i], measure, status))) return KQ_MESSAGE_ERROR;
   return 0;
 }
 

@@ -31,6 +31,7 @@ int CheckMultiSchemaRecursiveQuery(KQMultiSchemaRecursiveFuncQueryStruct *query,
                                    const TextMeasure &measure, KQStatusList *status);
 // Fields with their function codes (0 to 5, 9996 with the field id); an
 // alias that is no valid name adds its status, then 9983 with the field id.
+// A faulty field ends the check with 2.
 int CheckMultiSchemaFieldFuncList(KQMultiSchemaFieldFuncList *list, const TextMeasure &measure,
                                   KQStatusList *status);
 int CheckMultiSchemaFieldFunc(const KQMultiSchemaFieldFuncStruct *field, const TextMeasure &measure,

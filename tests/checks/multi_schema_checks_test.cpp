@@ -185,6 +185,13 @@ TEST(MultiSchemaChecks, FieldsAndSortOrder) {
       Checked([&](KQStatusList *s) { return CheckMultiSchemaFieldFuncList(&list, kBytes, s); });
   ExpectFaults(longAlias, {KQ_ERROR_BAD_QUERY_FIELD_ALIAS, KQ_ERROR_NAME_TOO_LONG});
   EXPECT_EQ(longAlias.appended[0], "536870913");
+  // A faulty field ends the list's check with 2, whatever the list held before.
+  KQStatusList held{0, nullptr};
+  ASSERT_EQ(KQAddStatus(&held, KQ_MESSAGE_FATAL, KQ_ERROR_OUT_OF_MEMORY, nullptr),
+            KQ_MESSAGE_FATAL);
+  EXPECT_EQ(CheckMultiSchemaFieldFuncList(&list, kBytes, &held), KQ_MESSAGE_ERROR);
+  EXPECT_EQ(held.numItems, 3u);
+  FreeKQStatusList(&held, 0);
 
   KQMultiSchemaSortStruct sorts[2] = {};
   sorts[0].sortOrder = 1;
