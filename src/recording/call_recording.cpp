@@ -120,6 +120,7 @@ const OutputForm kOutputForms[] = {
     {TypeTag<KQGroupInfoList>(), LabelFreePrinter<KQGroupInfoList, PrintGroupInfoList>},
     {TypeTag<KQRoleInfoList>(), LabelFreePrinter<KQRoleInfoList, PrintRoleInfoList>},
     {TypeTag<KQUserInfoList>(), LabelFreePrinter<KQUserInfoList, PrintUserInfoList>},
+    {TypeTag<KQServerInfoList>(), LabelFreePrinter<KQServerInfoList, PrintServerInfoList>},
     {TypeTag<KQObjectChangeTimesList>(),
      LabelFreePrinter<KQObjectChangeTimesList, PrintObjectChangeTimesList>},
     {TypeTag<KQWorkflowConnectStruct>(),
@@ -145,39 +146,44 @@ void PrintRatioSets(Out &out, const KQTextStringList *sets) {
   for (uint32_t i = 0; i < count; ++i) PrintText(out, "   Ratio Set:", sets->items[i]);
 }
 
+// Outputs that one call prints in a form of its own, before the forms by
+// type.
+struct CallOutputForm {
+  const char *call;
+  const void *type;
+  OutputPrinter print;
+};
+
+const CallOutputForm kCallOutputForms[] = {
+    {"KQGetMultipleCurrencyRatioSets", TypeTag<KQTextStringList>(),
+     LabelFreePrinter<KQTextStringList, PrintRatioSets>},
+    // Alert users are access names, wrapped at the short width.
+    {"KQGetListAlertUser", TypeTag<KQNameList>(), WrappedPrinter<KQNameList, PrintAccessNameList>},
+    // The cache events' id list has neither a label nor a continuation.
+    {"KQGetCacheEvent", TypeTag<KQInternalIdList>(),
+     [](Out &out, const char *, const void *value) {
+       PrintInternalIdList(out, "", "", static_cast<const KQInternalIdList *>(value));
+     }},
+    // Statistics come in the same list as settings, under names of their own.
+    {"KQGetServerStatistics", TypeTag<KQServerInfoList>(),
+     LabelFreePrinter<KQServerInfoList, PrintServerStatisticsList>},
+};
+
 void PrintOutput(Out &out, const CallRow &call, const RecordedValue &output) {
   if (output.value == nullptr) return;
-  if (output.type == TypeTag<KQTextStringList>() && Named(call, "KQGetMultipleCurrencyRatioSets")) {
-    PrintRatioSets(out, static_cast<const KQTextStringList *>(output.value));
-    return;
-  }
   if (output.type == TypeTag<SeveralOutputs>()) {
     PrintSeveralObjects(out, call.name, *static_cast<const SeveralOutputs *>(output.value));
     return;
   }
-  // Alert users are access names, wrapped at the short width; the cache
-  // events' id list has neither a label nor a continuation.
-  if (output.type == TypeTag<KQNameList>() && Named(call, "KQGetListAlertUser")) {
-    PrintAccessNameList(out, output.label != nullptr ? output.label : "", "   ",
-                        static_cast<const KQNameList *>(output.value));
-    return;
-  }
-  if (output.type == TypeTag<KQInternalIdList>() && Named(call, "KQGetCacheEvent")) {
-    PrintInternalIdList(out, "", "", static_cast<const KQInternalIdList *>(output.value));
-    return;
-  }
-  // Statistics come in the same list as settings, under names of their own.
-  if (output.type == TypeTag<KQServerInfoList>()) {
-    const auto *list = static_cast<const KQServerInfoList *>(output.value);
-    if (Named(call, "KQGetServerStatistics"))
-      PrintServerStatisticsList(out, list);
-    else
-      PrintServerInfoList(out, list);
-    return;
-  }
+  const char *label = output.label != nullptr ? output.label : "";
+  for (const CallOutputForm &form : kCallOutputForms)
+    if (form.type == output.type && Named(call, form.call)) {
+      form.print(out, label, output.value);
+      return;
+    }
   for (const OutputForm &form : kOutputForms)
     if (form.type == output.type) {
-      form.print(out, output.label != nullptr ? output.label : "", output.value);
+      form.print(out, label, output.value);
       return;
     }
 }
