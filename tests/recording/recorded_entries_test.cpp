@@ -6,6 +6,7 @@
 // that does not decode shows the failure and the decoder's statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -176,6 +177,38 @@ TEST_F(RecordedEntriesTest, MatchesTheGoldenFiles) {
 
   EXPECT_EQ(LinesOf(folder_ / "cmd.log"), LinesOf(GoldenFolder() / "entries.cmd"));
   EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(GoldenFolder() / "entries.res"));
+}
+
+// The statuses of both halves of a change-and-read stand in its section
+// under their own headings, as the caller received them.
+TEST_F(RecordedEntriesTest, SetGetEntryShowsTheStatusesOfBothHalves) {
+  ASSERT_NO_FATAL_FAILURE(Open("pw"));
+  KQEntryIdType missing = "000000000000099";
+  KQEntryIdList entryId{1, &missing};
+  KQFieldValueStruct changed[] = {{kCountField, Number(KQ_DATA_TYPE_INTEGER, 3)}};
+  KQFieldValueList change{1, changed};
+  OwnedValues read;
+  OwnedStatus setStatus, getStatus;
+  EXPECT_EQ(KQSetGetEntry(&control_, kForm, &entryId, &change, 0, 0, nullptr, &read, &setStatus,
+                          &getStatus),
+            2);
+  ASSERT_EQ(setStatus.numItems, 1u);
+  ASSERT_EQ(getStatus.numItems, 1u);
+  Close();
+
+  const Strings lines = LinesOf(folder_ / "res.log");
+  const auto header = std::find(lines.begin(), lines.end(), "   KQSetGetEntry results");
+  ASSERT_NE(header, lines.end());
+  const Strings section(header + 1, std::min(header + 15, lines.end()));
+  const std::string missingError = std::to_string(kNoSuchEntry);
+  EXPECT_EQ(
+      section,
+      (Strings{"Return Code: ERROR", "seStatus", "Status List: 1 items",
+               "Status Struct:", "   Message type: ERROR", "   Message number: " + missingError,
+               std::string("   Message: ") + setStatus.items[0].messageText,
+               "   Appended: 000000000000099", "geStatus", "Status List: 1 items",
+               "Status Struct:", "   Message type: ERROR", "   Message number: " + missingError,
+               std::string("   Message: ") + getStatus.items[0].messageText}));
 }
 
 }  // namespace

@@ -293,6 +293,9 @@ KQ_API int KQSetGetEntry(KQControlStruct *control, const char *form, KQEntryIdLi
     if (std::optional<int> ended = ChangeChecks(call, form, entryId, values)) return *ended;
     if (call.Checks([&] { return checks::CheckIdList(fieldIds, status); })) return call.result();
     call.Record(form, entryId, values, firstOption, secondOption, fieldIds);
+    // The section shows the statuses of each half under its own heading.
+    call.Print("seStatus", static_cast<const KQStatusList *>(setStatus));
+    call.Print("geStatus", static_cast<const KQStatusList *>(getStatus));
     SetGetEntryArgs *request = call.BuildRequest();
     if (request == nullptr) return call.result();
     SessionContext &session = call.session();
