@@ -5,6 +5,7 @@
 // compared line by line with golden files written by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -112,6 +113,25 @@ TEST_F(RecordedDefinitionsTest, MatchesTheGoldenFiles) {
 
   EXPECT_EQ(LinesOf(folder_ / "cmd.log"), LinesOf(GoldenFolder() / "definitions.cmd"));
   EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(GoldenFolder() / "definitions.res"));
+}
+
+// A read of field names by property values is not recorded: it writes no
+// command and no results section (which would carry the name of the call
+// recorded before it).
+TEST_F(RecordedDefinitionsTest, FieldNamesByValuesWriteNoSection) {
+  ASSERT_NO_FATAL_FAILURE(Open("pw"));
+  OwnedStatus status;
+  KQInternalIdList ids{};
+  EXPECT_EQ(KQGetListField(&control_, kForm, 0, 0, nullptr, &ids, &status), 0);
+  FreeKQInternalIdList(&ids, 0);
+  KQNameList names{};
+  EXPECT_EQ(KQGetListNameByValues(&control_, kForm, nullptr, &names, &status), 0);
+  FreeKQNameList(&names, 0);
+  Close();
+
+  const Strings results = LinesOf(folder_ / "res.log");
+  EXPECT_EQ(std::count(results.begin(), results.end(), "   KQGetListField results"), 1);
+  EXPECT_EQ(TextOf(folder_ / "cmd.log").find("NameByValues"), std::string::npos);
 }
 
 }  // namespace

@@ -259,7 +259,7 @@ _DEFINITION_CALLS = (
         _change("KQDeleteMultipleFields", "KQDELETEMULTIPLEFIELDS", "extra_long"),
         _change("KQCreateMultipleFields", "KQCREATEMULTIPLEFIELDS", "extra_long"),
         _change("KQSetMultipleFields", "KQSETMULTIPLEFIELDS", "extra_long"),
-        _read("KQGetListNameByValues", "KQGETLISTNAMEBYVALUES", recorder=None),
+        _read("KQGetListNameByValues", "KQGETLISTNAMEBYVALUES", recorder=None, results=False),
     ]
     + _family("VUI", "VUIs", "normal")
     + _family("CharMenu", "CharMenus", "long")
