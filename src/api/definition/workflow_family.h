@@ -18,9 +18,9 @@
 
 namespace kq::api::definition {
 
-// The longest error-handler name: it must fit a 255-byte name buffer with
-// its terminator when read back.
-inline constexpr std::size_t kLongestErrorHandlerName = 254;
+// The longest error-handler name a create or change accepts, in bytes as
+// given: the request's text member holds up to 255.
+inline constexpr std::size_t kLongestErrorHandlerName = 255;
 // An order runs from 0 to this.
 inline constexpr unsigned int kHighestOrder = 1000;
 // Operation masks hold seven bits.

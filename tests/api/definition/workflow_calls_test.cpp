@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kGetFilter = 21, kSetFilter = 22, kCreateFilter = 23, kGetMultipleFilters = 83;
 constexpr uint32_t kGetEscalation = 48, kSetEscalation = 49, kCreateEscalation = 50;
+constexpr uint32_t kSetActiveLink = 39, kCreateActiveLink = 40;
 
 // A form list of the caller's: type 1 and 255-byte names.
 class Forms {
@@ -225,7 +226,7 @@ TEST_F(WorkflowTest, RefusedChangesSendNothing) {
   unsigned int order1001 = 1001, order5 = 5, mask128 = 128, enable2 = 2;
   KQWorkflowConnectStruct noForms{};  // type 0
   LogActions none(0), tooMany(26), enough(25);
-  const std::string longest(254, 'e'), tooLong(255, 'e');
+  const std::string longest(255, 'e'), tooLong(256, 'e');
   auto set = [&](unsigned int *order, KQWorkflowConnectStruct *forms, unsigned int *mask,
                  unsigned int *enable, const char *errorName, const char *newName) {
     return [=](KQControlStruct *control, KQStatusList *status) {
@@ -276,7 +277,7 @@ TEST_F(WorkflowTest, RefusedChangesSendNothing) {
        set(nullptr, nullptr, nullptr, &enable2, nullptr, nullptr),
        2,
        {KQ_ERROR_BAD_ENABLE_FLAG}},
-      {"an error filter name of 255",
+      {"an error filter name of 256",
        set(nullptr, nullptr, nullptr, nullptr, tooLong.c_str(), nullptr),
        2,
        {KQ_ERROR_ERROR_HANDLER_NAME_TOO_LONG}},
@@ -305,7 +306,7 @@ TEST_F(WorkflowTest, RefusedChangesSendNothing) {
     EXPECT_EQ(Numbers(status), c.numbers) << c.what;
     EXPECT_EQ(CallsOf(kSetFilter) + CallsOf(kCreateFilter), 0u) << c.what;
   }
-  // At the limits: 25 actions and an error filter name of 254 characters.
+  // At the limits: 25 actions and an error filter name of 255 characters.
   OwnedStatus accepted;
   EXPECT_EQ(
       KQCreateFilter(&control_, "Route", 1000, forms_.get(), 127, 0, nullptr, enough.get(), nullptr,
@@ -549,6 +550,71 @@ TEST_F(ActiveLinkDefinitionTest, ARefusedChangeUploadsNothing) {
                ("print" + ReportLine("!1!report.rpt")).c_str());
   FreeKQInternalIdList(&groups, false);
   FreeKQActiveLinkActionList(&ifActions, false);
+}
+
+// An error handler's name may be 255 bytes long in all four calls that name
+// one; 256 bytes are refused (8001, the name appended) and nothing is sent.
+TEST_F(ActiveLinkDefinitionTest, ErrorHandlerNamesOfUpTo255BytesAreAccepted) {
+  std::string text = "print";
+  KQActiveLinkActionStruct macro = Macro(text.data());
+  KQActiveLinkActionList linkActions{1, &macro};
+  KQInternalIdList groups{1, &group_};
+  unsigned int errorOptions = 1;
+  using Call = std::function<int(const std::string &, const char *, KQStatusList *)>;
+  const struct {
+    const char *what;
+    uint32_t procedure;
+    Call call;
+  } calls[] = {
+      {"KQCreateFilter", kCreateFilter,
+       [&](const std::string &name, const char *errorName, KQStatusList *status) {
+         return CreateFilter(name.c_str(), 1, log_.get(), 1, errorName, status);
+       }},
+      {"KQSetFilter", kSetFilter,
+       [&](const std::string &name, const char *errorName, KQStatusList *status) {
+         return KQSetFilter(&control_, name.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            &errorOptions, errorName, nullptr, status);
+       }},
+      {"KQCreateActiveLink", kCreateActiveLink,
+       [&](const std::string &name, const char *errorName, KQStatusList *status) {
+         return KQCreateActiveLink(&control_, name.c_str(), 1, forms_.get(), &groups, 0, nullptr,
+                                   nullptr, 1, nullptr, &linkActions, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, 1, errorName, nullptr, status);
+       }},
+      {"KQSetActiveLink", kSetActiveLink,
+       [&](const std::string &name, const char *errorName, KQStatusList *status) {
+         return KQSetActiveLink(&control_, name.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, &errorOptions, errorName,
+                                nullptr, status);
+       }},
+  };
+  const std::string longest(255, 'h'), tooLong(256, 'h');
+  for (const auto &c : calls) {
+    // The object the change calls change.
+    const std::string name = std::string("Handled by ") + c.what;
+    OwnedStatus made;
+    if (c.procedure == kSetFilter) {
+      ASSERT_EQ(CreateFilter(name.c_str(), 1, log_.get(), 0, "", &made), 0) << Describe(made);
+    } else if (c.procedure == kSetActiveLink) {
+      ASSERT_EQ(Create(name.c_str(), &macro, &made), 0) << Describe(made);
+    }
+    loopback_.ClearCalls();
+    OwnedStatus accepted;
+    EXPECT_EQ(c.call(name, longest.c_str(), &accepted), 0) << c.what << ": " << Describe(accepted);
+    EXPECT_EQ(CallsOf(c.procedure), 1u) << c.what;
+
+    loopback_.ClearCalls();
+    OwnedStatus refused;
+    EXPECT_EQ(c.call(name, tooLong.c_str(), &refused), 2) << c.what;
+    EXPECT_EQ(Numbers(refused), std::vector<int>{KQ_ERROR_ERROR_HANDLER_NAME_TOO_LONG}) << c.what;
+    ASSERT_EQ(refused.numItems, 1u);
+    EXPECT_NE(std::string(refused.items[0].appendedText).find(tooLong.substr(0, 200)),
+              std::string::npos)
+        << c.what;
+    EXPECT_EQ(CallsOf(c.procedure), 0u) << c.what;
+  }
 }
 
 }  // namespace
