@@ -35,6 +35,18 @@ std::size_t DefaultTextLength(const KQValueStruct &value) {
   return 0;
 }
 
+// The rules every default shares: a valid value (111), a text of at most 255
+// characters (180); with `withDisplay`, a display text as well.
+int CheckDefaultContent(KQValueStruct *value, bool withDisplay, KQInternalId fieldId,
+                        const TextMeasure &measure, KQStatusList *status) {
+  if (Stops(CheckValue(value, measure, status)))
+    return FailWithNumber(status, KQ_ERROR_BAD_DEFAULT_VALUE, fieldId);
+  const bool measured = value->dataType == KQ_DATA_TYPE_CHAR || withDisplay;
+  if (measured && DefaultTextLength(*value) > kDefaultTextLimit)
+    return FailWithNumber(status, KQ_ERROR_DEFAULT_TEXT_TOO_LONG, fieldId);
+  return 0;
+}
+
 template <class List>
 uint32_t ItemOr(const List *list, uint32_t index, uint32_t fallback) {
   return list != nullptr && list->items != nullptr && index < list->numItems ? list->items[index]
@@ -213,14 +225,18 @@ int CheckDefaultValue(KQValueStruct *value, uint32_t fieldDataType, KQInternalId
   if (value == nullptr || value->dataType == KQ_DATA_TYPE_NULL) return 0;
   if (TakesNoDefault(fieldDataType))
     return FailWithNumber(status, KQ_ERROR_BAD_DEFAULT_VALUE, fieldId);
-  if (Stops(CheckValue(value, measure, status)))
-    return FailWithNumber(status, KQ_ERROR_BAD_DEFAULT_VALUE, fieldId);
-  if (DefaultTextLength(*value) > kDefaultTextLimit)
-    return FailWithNumber(status, KQ_ERROR_DEFAULT_TEXT_TOO_LONG, fieldId);
+  if (const int result = CheckDefaultContent(value, true, fieldId, measure, status); Stops(result))
+    return result;
   const uint32_t type = value->dataType;
   if (type != fieldDataType && type != KQ_DATA_TYPE_NULL && type != KQ_DATA_TYPE_KEYWORD)
     return FailWithNumber(status, KQ_ERROR_DEFAULT_OF_OTHER_TYPE, fieldId);
   return 0;
+}
+
+int CheckChangedDefaultValue(KQValueStruct *value, KQInternalId fieldId, const TextMeasure &measure,
+                             KQStatusList *status) {
+  if (value == nullptr || value->dataType == KQ_DATA_TYPE_NULL) return 0;
+  return CheckDefaultContent(value, false, fieldId, measure, status);
 }
 
 int CheckDefaultValues(std::uint32_t count, KQValueStruct *const *values,
@@ -230,8 +246,11 @@ int CheckDefaultValues(std::uint32_t count, KQValueStruct *const *values,
   for (uint32_t i = 0; i < count; ++i) {
     KQValueStruct *value = values[i];
     if (value == nullptr) continue;
-    const uint32_t fieldType = ItemOr(dataTypes, i, value->dataType);
-    const int result = CheckDefaultValue(value, fieldType, ItemOr(fieldIds, i, 0), measure, status);
+    const KQInternalId fieldId = ItemOr(fieldIds, i, 0);
+    const int result = dataTypes == nullptr
+                           ? CheckChangedDefaultValue(value, fieldId, measure, status)
+                           : CheckDefaultValue(value, ItemOr(dataTypes, i, value->dataType),
+                                               fieldId, measure, status);
     if (Stops(result)) return result;
   }
   return 0;

@@ -60,12 +60,18 @@ int CheckFieldMappingArray(const KQFieldMappingList *list, bool allowEmpty,
 int CheckFieldMappingPointers(std::uint32_t count, const KQFieldMappingStruct *const *mappings,
                               bool allowEmpty, const TextMeasure &measure, KQStatusList *status);
 
-// A default value for a field of the data type (111, 180, 166 with the field
-// id appended).
+// A default value for a field being created with the data type (111, 180,
+// 166 with the field id appended): none for an attachment, table, column or
+// view field; a text or display text of at most 255 characters.
 int CheckDefaultValue(KQValueStruct *value, uint32_t fieldDataType, KQInternalId fieldId,
                       const TextMeasure &measure, KQStatusList *status);
-// Optional default values of several fields; without a data-type list each
-// value is taken to be of its field's type.
+// A default value given to a field being changed, whose data type the call
+// does not know: a valid value (111) and, when a text, of at most 255
+// characters (180), the field id appended.
+int CheckChangedDefaultValue(KQValueStruct *value, KQInternalId fieldId, const TextMeasure &measure,
+                             KQStatusList *status);
+// Optional default values of several fields, each against its field's data
+// type; without a data-type list (a change) as a changed field's default.
 int CheckDefaultValues(std::uint32_t count, KQValueStruct *const *values,
                        const KQUnsignedIntList *dataTypes, const KQInternalIdList *fieldIds,
                        const TextMeasure &measure, KQStatusList *status);

@@ -237,6 +237,11 @@ TEST(FormFieldChecks, DefaultValues) {
     v.u.charVal = t;
     return v;
   };
+  auto display = [&](char *t) {
+    KQValueStruct v = value(KQ_DATA_TYPE_DISPLAY);
+    v.u.displayVal = t;
+    return v;
+  };
   struct Case {
     const char *label;
     KQValueStruct value;
@@ -257,6 +262,10 @@ TEST(FormFieldChecks, DefaultValues) {
        {KQ_ERROR_DEFAULT_OF_OTHER_TYPE}},
       {"text of 255", text(text255), KQ_DATA_TYPE_CHAR, {}},
       {"text of 256", text(text256), KQ_DATA_TYPE_CHAR, {KQ_ERROR_DEFAULT_TEXT_TOO_LONG}},
+      {"display text of 256",
+       display(text256),
+       KQ_DATA_TYPE_DISPLAY,
+       {KQ_ERROR_DEFAULT_TEXT_TOO_LONG}},
       {"bad value",
        value(45),
        KQ_DATA_TYPE_CHAR,

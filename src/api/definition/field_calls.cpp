@@ -59,10 +59,7 @@ KQ_API int KQSetField(KQControlStruct *control, const char *form, KQInternalId f
             [&] { return option != nullptr ? CheckFieldOption(*option, status) : 0; },
             [&] { return createMode != nullptr ? CheckCreateMode(*createMode, status) : 0; },
             [&] {
-              return defaultValue != nullptr
-                         ? checks::CheckDefaultValue(defaultValue, defaultValue->dataType, fieldId,
-                                                     measure, status)
-                         : 0;
+              return checks::CheckChangedDefaultValue(defaultValue, fieldId, measure, status);
             },
             [&] { return checks::CheckPermissionList(permissions, true, status); },
             [&] { return checks::CheckFieldLimit(limit, measure, status); },

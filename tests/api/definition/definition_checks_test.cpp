@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "api/definition/definition_fixture.h"
 #include "session/status/message_numbers.h"
@@ -254,6 +256,80 @@ TEST_F(DefinitionChecksTest, PermissionsMayBeEmptyOnlyForControlFields) {
         << c.dataType;
     EXPECT_EQ(Numbers(status), c.numbers) << c.dataType;
     EXPECT_NE(id, 0u) << "created despite the warning";
+  }
+}
+
+// A change of a field does not name its data type: a default it gives is
+// checked as a value (111) and, as a text, for its length (180), not
+// against the data type it happens to carry. The same for a change of
+// several fields.
+TEST_F(DefinitionChecksTest, AChangedDefaultIsCheckedAsAValue) {
+  KQAttachStruct logo{};
+  logo.name = const_cast<char *>("logo.png");
+  std::string longText(256, 't'), longDisplay(300, 'd'), view = "view";
+  auto value = [](uint32_t type) {
+    KQValueStruct v{};
+    v.dataType = type;
+    return v;
+  };
+  KQValueStruct attachment = value(KQ_DATA_TYPE_ATTACH);
+  attachment.u.attachVal = &logo;
+  KQValueStruct viewValue = value(KQ_DATA_TYPE_VIEW);
+  viewValue.u.viewVal = view.data();
+  KQValueStruct display = value(KQ_DATA_TYPE_DISPLAY);
+  display.u.displayVal = longDisplay.data();
+  KQValueStruct text = value(KQ_DATA_TYPE_CHAR);
+  text.u.charVal = longText.data();
+  KQAttachStruct unnamed{};
+  KQValueStruct badAttachment = value(KQ_DATA_TYPE_ATTACH);
+  badAttachment.u.attachVal = &unnamed;
+  const struct {
+    const char *what;
+    KQValueStruct value;
+    std::vector<int> numbers;  // none: the change is sent
+  } cases[] = {
+      {"an attachment", attachment, {}},
+      {"a view", viewValue, {}},
+      {"a display text of 300", display, {}},
+      {"a text of 256", text, {KQ_ERROR_DEFAULT_TEXT_TOO_LONG}},
+      {"an attachment without a name",
+       badAttachment,
+       {KQ_ERROR_BAD_DEFAULT_VALUE, KQ_ERROR_NAME_MISSING}},
+  };
+  KQInternalId field = 8;
+  KQInternalIdList fields{1, &field};
+  for (const auto &c : cases) {
+    KQValueStruct given = c.value;
+    KQValueStruct *pointers[] = {&given};
+    KQValuePtrList several{1, pointers};
+    using Change = std::function<int(KQStatusList *)>;
+    const std::pair<uint32_t, Change> changes[] = {
+        {13,
+         [&](KQStatusList *status) {
+           return KQSetField(&control_, kOrders, field, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &given, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                             nullptr, status);
+         }},
+        {152,
+         [&](KQStatusList *status) {
+           KQStatusListList perField{};
+           const int result =
+               KQSetMultipleFields(&control_, kOrders, &fields, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, &several, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, &perField, status);
+           FreeKQStatusListList(&perField, 0);
+           return result;
+         }},
+    };
+    for (const auto &[procedure, change] : changes) {
+      loopback_.ClearCalls();
+      OwnedStatus status;
+      const int result = change(&status);
+      EXPECT_EQ(Numbers(status), c.numbers) << c.what << ", procedure " << procedure;
+      EXPECT_EQ(result, c.numbers.empty() ? 0 : 2) << c.what << ", procedure " << procedure;
+      EXPECT_EQ(CallsOf(procedure), c.numbers.empty() ? 1u : 0u)
+          << c.what << ", procedure " << procedure;
+    }
   }
 }
 
