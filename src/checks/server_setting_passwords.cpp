@@ -165,7 +165,10 @@ int EncryptServerInfoPasswordList(KQValueStruct *value, bool secondSeparator,
     if (end == rest.size()) break;
     append(";");
     rest.remove_prefix(end + 1);
-    if (LeadingBlanks(rest) == rest.size()) break;
+    // The last item goes without the blanks before it, so that the name it
+    // starts with has none; the blanks before an earlier item stay as given.
+    if (rest.find(';') == std::string_view::npos) rest.remove_prefix(LeadingBlanks(rest));
+    if (rest.empty()) break;
   }
   ReplaceText(value, out);
   return 0;

@@ -29,8 +29,9 @@ int EncodeServerInfoPasswords(KQServerInfoList *list, int32_t protocolVersion,
 int EncryptServerInfoPassword(KQValueStruct *value, KQStatusList *status);
 // The same for each password of a list text "name:password;name:password"
 // (with `secondSeparator`, each password follows the second ':' of its
-// item). A part already 120 characters long is kept. A value that is not a
-// text, or holds only blanks, is left as it is.
+// item). A part already 120 characters long is kept. Blanks before the
+// first and before the last item are dropped. A value that is not a text,
+// or holds only blanks, is left as it is.
 int EncryptServerInfoPasswordList(KQValueStruct *value, bool secondSeparator, KQStatusList *status);
 
 }  // namespace kq::checks

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -277,6 +278,50 @@ TEST(ServerSettingPasswords, FromProtocolTenTheEncryptedForm) {
   ExpectFaults(outcome, {KQ_ERROR_CRYPTO_LENGTH});
   EXPECT_EQ(tooLong.setting.value.dataType, KQ_DATA_TYPE_NULL);
   EXPECT_EQ(tooLong.setting.value.u.charVal, nullptr);
+}
+
+// The items of a password list keep their names as given, but for the
+// blanks before the first item and before the last one; each password part
+// becomes its 120-character form. Expected texts mark that form "<pw>".
+TEST(ServerSettingPasswords, ListItemsKeepTheirNames) {
+  const struct {
+    uint32_t tag;
+    const char *given;
+    const char *sent;
+    std::vector<std::string> passwords;
+  } cases[] = {
+      {152, "a:pw1; b:pw2", "a:<pw>;b:<pw>", {"pw1", "pw2"}},
+      {165, "  a:pw1;   b:pw2", "a:<pw>;b:<pw>", {"pw1", "pw2"}},
+      {165, "a:pw1; b:pw2; c:pw3", "a:<pw>; b:<pw>;c:<pw>", {"pw1", "pw2", "pw3"}},
+      {152, "a:pw1; b:pw2;", "a:<pw>; b:<pw>;", {"pw1", "pw2"}},
+      {152, "a:pw1;   ", "a:<pw>;", {"pw1"}},
+      {163, "p:1:x; q:2:y", "p:1:<pw>;q:2:<pw>", {"x", "y"}},
+      {165, "a:; b:", "a:<pw>;b:<pw>", {"", ""}},
+  };
+  for (const auto &c : cases) {
+    HeldSetting setting(c.tag, c.given);
+    ASSERT_EQ(setting.Encode(20), 0) << c.given;
+    std::string text = setting.text();
+    std::vector<std::string> passwords;
+    std::string shape;
+    // Each form follows a ':' and runs to the next ';' or the end.
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t colon = text.find(':', at);
+      const std::size_t end = std::min(text.find(';', at), text.size());
+      const std::size_t formStart =
+          colon < end ? (c.tag == 163 ? text.find(':', colon + 1) : colon) + 1 : end;
+      shape += text.substr(at, formStart - at);
+      if (formStart < end) {
+        EXPECT_EQ(end - formStart, 120u) << c.given;
+        passwords.push_back(Decrypted(text.substr(formStart, end - formStart)));
+        shape += "<pw>";
+      }
+      shape += text.substr(end, end < text.size() ? 1 : 0);
+      at = end + 1;
+    }
+    EXPECT_EQ(shape, c.sent) << c.given;
+    EXPECT_EQ(passwords, c.passwords) << c.given;
+  }
 }
 
 TEST(ServerSettingPasswords, TheFirstFailureEndsTheRun) {
