@@ -299,7 +299,14 @@ KQ_API int KQSetImage(KQControlStruct *control, const char *name, const char *ne
             [&] { return checks::CheckControlRecord(call.session(), control, status, &measure); },
             [&] { return checks::CheckName(name, false, measure, status); },
             [&] { return checks::CheckName(owner, true, measure, status); },
-            [&] { return checks::CheckPropList(properties, true, measure, status); }))
+            [&] { return checks::CheckPropList(properties, true, measure, status); },
+            [&] {
+              // A count without its bytes would travel as no picture and
+              // erase the stored one.
+              return data != nullptr && data->numItems != 0 && data->bytes == nullptr
+                         ? checks::Fail(status, KQ_ERROR_LIST_ARRAY_MISSING)
+                         : 0;
+            }))
       return call.result();
     call.Record(name, newName, static_cast<const KQImageDataStruct *>(data), imageType, description,
                 helpText, owner, changeDiary, static_cast<const KQPropList *>(properties),

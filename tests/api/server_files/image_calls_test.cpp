@@ -150,6 +150,30 @@ TEST_F(ImageTest, ACreateWithoutItsRequiredPartsSendsNothing) {
   EXPECT_TRUE(admin_->Procedures().empty());
 }
 
+// Picture data with a count and no bytes is refused (165) rather than sent
+// as no picture, which would erase the stored one; data with neither is
+// sent as given.
+TEST_F(ImageTest, AChangeWithACountAndNoBytesSendsNothing) {
+  KQImageDataStruct counted{5, nullptr}, none{0, nullptr};
+  OwnedStatus refused;
+  EXPECT_EQ(KQSetImage(&control_, "Logo", nullptr, &counted, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, &refused),
+            2);
+  ASSERT_EQ(refused.numItems, 1u);
+  EXPECT_EQ(refused.items[0].messageNum, KQ_ERROR_LIST_ARRAY_MISSING);
+  EXPECT_TRUE(admin_->Procedures().empty());
+
+  OwnedStatus sent;
+  ASSERT_EQ(KQSetImage(&control_, "Logo", nullptr, &none, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, &sent),
+            0)
+      << Describe(sent);
+  auto set = Last<ImageArgs>(kSetImage, xdr_ImageArgs);
+  ASSERT_TRUE(set && set->ok);
+  EXPECT_EQ(set->record.givenParts, 2u);
+  EXPECT_EQ(set->record.imageData.length, 0u);
+}
+
 TEST_F(ImageTest, TheListOfImagesComesAsNamesAndNeedsAnOutput) {
   char first[] = "Logo", second[] = "Icon";
   KQCountedString counted[] = {{5, first}, {5, second}};
