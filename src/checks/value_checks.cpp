@@ -46,6 +46,12 @@ int CheckValueContent(const KQValueStruct &value, const TextMeasure &measure,
   if (value.dataType == KQ_DATA_TYPE_KEYWORD && value.u.keyNum >= kKeywordCount)
     return Fail(status, KQ_ERROR_BAD_KEYWORD);
   if (value.dataType == KQ_DATA_TYPE_ATTACH && value.u.attachVal != nullptr) {
+    // Content in memory with a size and no bytes would travel as no content
+    // and erase the stored attachment.
+    const KQLocStruct &location = value.u.attachVal->loc;
+    if (location.locType == KQ_LOC_BUFFER && location.u.buf.length != 0 &&
+        location.u.buf.buffer == nullptr)
+      return Fail(status, KQ_ERROR_LIST_ARRAY_MISSING);
     if (const int number = CheckAttachmentName(value.u.attachVal, measure))
       return Fail(status, number);
   }

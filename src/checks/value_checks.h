@@ -19,7 +19,8 @@ bool MissesItsArray(const KQValueStruct &value);
 
 // A value: a known data type (110), a known keyword (197), a byte,
 // coordinate or functional currency list with its array (165), an
-// attachment with a valid name. Whether it passes or not, a value whose data type
+// attachment whose content in memory has its bytes when it has a size (165)
+// and with a valid name. Whether it passes or not, a value whose data type
 // carries a pointer that is null (and a currency value without its value
 // text) becomes a null value: only its data type is changed, so what it
 // pointed to stays the caller's.

@@ -115,6 +115,10 @@ TEST(ValueChecks, TypesKeywordsAttachmentsAndNullPointers) {
   named.name = const_cast<char *>("file.txt");
   unnamed.name = emptyName;
   tooLong.name = longName;
+  KQAttachStruct sizedOnly{};
+  sizedOnly.name = const_cast<char *>("file.txt");
+  sizedOnly.loc.locType = KQ_LOC_BUFFER;
+  sizedOnly.loc.u.buf.length = 5;
   struct Case {
     const char *label;
     KQValueStruct value;
@@ -150,6 +154,10 @@ TEST(ValueChecks, TypesKeywordsAttachmentsAndNullPointers) {
       {"attachment name of 256",
        with(KQ_DATA_TYPE_ATTACH, [&](KQValueStruct &v) { v.u.attachVal = &tooLong; }),
        {KQ_ERROR_FILE_NAME_TOO_LONG},
+       KQ_DATA_TYPE_ATTACH},
+      {"attachment of 5 bytes without them",
+       with(KQ_DATA_TYPE_ATTACH, [&](KQValueStruct &v) { v.u.attachVal = &sizedOnly; }),
+       {KQ_ERROR_LIST_ARRAY_MISSING},
        KQ_DATA_TYPE_ATTACH},
       {"attachment missing", Value(KQ_DATA_TYPE_ATTACH), {}, KQ_DATA_TYPE_NULL},
       {"coordinates missing", Value(KQ_DATA_TYPE_COORDS), {}, KQ_DATA_TYPE_NULL},

@@ -218,6 +218,40 @@ TEST_F(EntryCallsTest, AttachmentsAboveTheServersLimitAreNotSent) {
   EXPECT_EQ(store_->EntryCount(kForm), 1u);
 }
 
+// An attachment in memory with a size and no bytes is refused (165) before
+// anything is sent, rather than sent as no content, which would erase the
+// stored attachment; one with neither is sent as no content.
+TEST_F(EntryCallsTest, AnAttachmentWithASizeAndNoBytesIsRefused) {
+  FileAttachment stored(kFileField, file_);
+  OwnedStatus made;
+  const std::string created = Create({stored.item}, made);
+  EntryId id(created.c_str());
+  for (uint32_t length : {5u, 0u}) {
+    KQAttachStruct attachment{};
+    attachment.name = const_cast<char *>("notes.txt");
+    attachment.loc.locType = KQ_LOC_BUFFER;
+    attachment.loc.u.buf.length = length;
+    KQFieldValueStruct item{};
+    item.fieldId = kFileField;
+    item.value.dataType = KQ_DATA_TYPE_ATTACH;
+    item.value.u.attachVal = &attachment;
+    KQFieldValueList values{1, &item};
+    loopback_.ClearCalls();
+    OwnedStatus status;
+    const int result = KQSetEntry(&control_, kForm, &id.list, &values, 0, 0, &status);
+    if (length != 0) {
+      EXPECT_EQ(result, 2);
+      ASSERT_GE(status.numItems, 1u);
+      EXPECT_EQ(status.items[status.numItems - 1].messageNum, KQ_ERROR_LIST_ARRAY_MISSING)
+          << Describe(status);
+      EXPECT_TRUE(loopback_.Calls().empty());
+    } else {
+      EXPECT_EQ(result, 0) << Describe(status);
+      EXPECT_FALSE(loopback_.Calls().empty());
+    }
+  }
+}
+
 TEST_F(EntryCallsTest, OnlyAnEntryMadeWithoutErrorBecomesTheLastEntryId) {
   OwnedStatus made;
   const std::string id = Create({Integer(kCountField, 1)}, made);
