@@ -6,7 +6,9 @@
 // kinds, so that their argument writers and printers meet real replies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "kq/workflow.h"
 #include "recorded_session_fixture.h"
 #include "server/workflow_store.h"
+#include "support/scoped_environment.h"
 
 namespace kq::test {
 namespace {
@@ -254,6 +257,66 @@ TEST_F(RecordedWorkflowTest, MatchesTheGoldenFiles) {
 
   EXPECT_EQ(LinesOf(folder_ / "cmd.log"), LinesOf(GoldenFolder() / "workflow.cmd"));
   EXPECT_EQ(LinesOf(folder_ / "res.log"), LinesOf(GoldenFolder() / "workflow.res"));
+}
+
+// The section of an active link's create stands after the work on its
+// report files: it shows the warning a missing file added and follows the
+// section of the upload a present file made.
+TEST_F(RecordedWorkflowTest, AnActiveLinksSectionFollowsItsReportFiles) {
+  std::ofstream(folder_ / "present.rpt") << "report bytes";
+  ScopedEnvironment reports("KQREPORT_FOLDER", folder_.c_str());
+  ASSERT_NO_FATAL_FAILURE(Open("pw"));
+  OrdersForm orders;
+  const struct {
+    const char *link;
+    const char *file;
+    int result;
+    Strings section;
+  } cases[] = {
+      {"Missing",
+       "missing.rpt",
+       1,
+       {"Return Code: WARNING", "Status List: 1 items",
+        "Status Struct:", "   Message type: WARNING", "   Message number: 450"}},
+      {"Present", "present.rpt", 0, {"Return Code: OK", "Status List: 0 items"}},
+  };
+  for (const auto &c : cases) {
+    std::string text = std::string(
+                           "print\nReport: \x01"
+                           "21=2\x01"
+                           "22=") +
+                       c.file;
+    KQActiveLinkActionStruct macro{};
+    macro.action = 1;
+    std::strcpy(macro.u.macro.macroName, "Print");
+    macro.u.macro.macroText = text.data();
+    KQActiveLinkActionList actions{1, &macro};
+    KQInternalId group = 1;
+    KQInternalIdList groups{1, &group};
+    OwnedStatus status;
+    EXPECT_EQ(KQCreateActiveLink(&control_, c.link, 1, &orders.connect, &groups, 0, nullptr,
+                                 nullptr, 1, nullptr, &actions, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, 0, nullptr, nullptr, &status),
+              c.result)
+        << c.link;
+  }
+  Close();
+
+  const Strings lines = LinesOf(folder_ / "res.log");
+  const auto upload = std::find(lines.begin(), lines.end(), "   KQSetSupportFile results");
+  auto header = lines.begin();
+  for (const auto &c : cases) {
+    header = std::find(header, lines.end(), "   KQCreateActiveLink results");
+    ASSERT_NE(header, lines.end()) << c.link;
+    const Strings section(
+        header + 1,
+        header + 1 + std::min<std::ptrdiff_t>(c.section.size(), lines.end() - header - 1));
+    EXPECT_EQ(section, c.section) << c.link;
+    ++header;
+  }
+  // The upload's own section comes first.
+  EXPECT_LT(upload, header);
+  EXPECT_NE(upload, lines.end());
 }
 
 }  // namespace

@@ -11,15 +11,17 @@ using namespace kq::api::definition;
 
 namespace {
 
-// The report files once the change has run: kept in step with the server
-// when it took the change, the caller's texts given back in any case. The
-// call's result then follows the first status, with the warnings the files
-// added.
-int FinishReports(ReportFiles &reports, int result, KQControlStruct *control, const char *name,
-                  KQStatusList *status) {
-  if (result >= KQ_MESSAGE_ERROR || reports.references().empty()) return result;
-  reports.Sync(control, name, api::ReportFolder(), status);
-  return FirstStatusType(status);
+// The report files once the server has answered the change: kept in step
+// with the server when it took the change (the caller's texts are given
+// back in any case, by the ReportFiles). The call's result then follows the
+// first status, with the warnings the files added.
+auto FinishReports(ReportFiles &reports, KQControlStruct *control, const char *name,
+                   KQStatusList *status) {
+  return [&reports, control, name, status](int result) {
+    if (result >= KQ_MESSAGE_ERROR || reports.references().empty()) return result;
+    reports.Sync(control, name, api::ReportFolder(), status);
+    return FirstStatusType(status);
+  };
 }
 
 // Rewriting the report references once the control record is built; a
@@ -64,7 +66,8 @@ KQ_API int KQSetActiveLink(KQControlStruct *control, const char *name, const cha
                                  ifActions,   elseActions, helpText,     owner,
                                  changeDiary, properties,  errorOptions, errorName};
   ReportFiles reports;
-  const int result = ChangeOne<calls::KQSetActiveLink, ActiveLinkTraits>(
+  // The support files are addressed by the name the active link had.
+  return ChangeOne<calls::KQSetActiveLink, ActiveLinkTraits>(
       control, status, name, newName, objectText, parts,
       [&](auto &call) {
         call.Record(name, newName, order, forms, groups, executeMask, controlField, focusField,
@@ -76,9 +79,7 @@ KQ_API int KQSetActiveLink(KQControlStruct *control, const char *name, const cha
                    ? RewriteReports(reports, ifActions, elseActions, status)
                    : 0;
       },
-      [](SetActiveLinkArgs &) {});
-  // The support files are addressed by the name the active link had.
-  return FinishReports(reports, result, control, name, status);
+      [](SetActiveLinkArgs &) {}, FinishReports(reports, control, name, status));
 }
 
 KQ_API int KQCreateActiveLink(KQControlStruct *control, const char *name, unsigned int order,
@@ -94,7 +95,7 @@ KQ_API int KQCreateActiveLink(KQControlStruct *control, const char *name, unsign
                                     query,  ifActions,    elseActions, helpText,
                                     owner,  changeDiary,  properties,  errorName};
   ReportFiles reports;
-  const int result = CreateOne<calls::KQCreateActiveLink, ActiveLinkTraits>(
+  return CreateOne<calls::KQCreateActiveLink, ActiveLinkTraits>(
       control, status, name, objectText, parts,
       {.order = &order, .executeMask = &executeMask, .enable = &enable},
       [&](auto &call) {
@@ -114,8 +115,8 @@ KQ_API int KQCreateActiveLink(KQControlStruct *control, const char *name, unsign
         request.executeMask = executeMask;
         request.enable = enable;
         request.errorOptions = errorOptions;
-      });
-  return FinishReports(reports, result, control, name, status);
+      },
+      FinishReports(reports, control, name, status));
 }
 
 KQ_API int KQDeleteActiveLink(KQControlStruct *control, const char *name, unsigned int deleteOption,

@@ -172,16 +172,26 @@ bool WorkflowChecks(Frame<Call> &call, const WorkflowChecked<Traits> &p) {
       });
 }
 
+// What a create or change does once the server has taken it, before its
+// results section: given the result so far, it returns the call's.
+struct KeepResult {
+  int operator()(int result) const { return result; }
+};
+
 // Steps 7 to 13 with a refusal that needs the built control record first:
-// `refuse` returns 0 or ends the call with its result.
-template <class Call, class Refuse, class Fill>
-int ExchangeUnless(Frame<Call> &call, Refuse &&refuse, Fill &&fill) {
+// `refuse` returns 0 or ends the call with its result. `finish` runs after
+// a reply, with the reply and the call lock released (it may make calls of
+// its own), so that the results section tells its outcome too.
+template <class Call, class Refuse, class Fill, class Finish>
+int ExchangeUnless(Frame<Call> &call, Refuse &&refuse, Fill &&fill, Finish &&finish) {
   auto *request = call.BuildRequest();
   if (request == nullptr) return call.result();
   if (const int refused = refuse(); refused != 0) return refused;
   fill(*request);
   if (call.Send() == nullptr) return call.result();
-  return call.MergeStatus();
+  const int merged = call.MergeStatus();
+  call.exchange().Release();
+  return finish(merged);
 }
 
 // The parts a create or change checks, taken from its generated parts
@@ -213,11 +223,12 @@ WorkflowChecked<Traits> CheckedOf(const Parts &p) {
 // 0 names nothing), the parts checked, recorded by `record`, and sent with
 // the given-part mask. `refuse` may end the call once the control record is
 // built. An enable flag not given travels as 1; `fill` puts in what else
-// the family sends.
-template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill>
+// the family sends; `finish` what it does once the server took the change.
+template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill,
+          class Finish = KeepResult>
 int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, const char *newName,
               const char *objectText, const Parts &parts, Record &&record, Refuse &&refuse,
-              Fill &&fill) {
+              Fill &&fill, Finish &&finish = {}) {
   return RunCall<Call>(control, status, [&](Frame<Call> &call) {
     if (call.Checks(
             [&] { return checks::CheckControlAndNames(call.texts(), name, newName, status); }))
@@ -237,28 +248,33 @@ int ChangeOne(KQControlStruct *control, KQStatusList *status, const char *name, 
       const int packed = forms.Pack(parts.forms, status);
       return packed != 0 ? packed : refuse();
     };
-    return ExchangeUnless(call, packThenRefuse, [&](auto &request) {
-      request.name = const_cast<char *>(name);
-      request.givenParts = FillParts(request, parts);
-      request.forms = forms.wire();
-      if (renames) {
-        request.newName = const_cast<char *>(newName);
-        request.givenParts |= Traits::kRename;
-      }
-      if (parts.enable == nullptr) request.enable = 1;
-      request.objectText = const_cast<char *>(objectText);
-      fill(request);
-    });
+    return ExchangeUnless(
+        call, packThenRefuse,
+        [&](auto &request) {
+          request.name = const_cast<char *>(name);
+          request.givenParts = FillParts(request, parts);
+          request.forms = forms.wire();
+          if (renames) {
+            request.newName = const_cast<char *>(newName);
+            request.givenParts |= Traits::kRename;
+          }
+          if (parts.enable == nullptr) request.enable = 1;
+          request.objectText = const_cast<char *>(objectText);
+          fill(request);
+        },
+        finish);
   });
 }
 
 // A create of one workflow object: `checked` holds what the family takes by
 // value or requires beyond its parts; `refuse` may end the call once the
-// control record is built; `fill` puts in the numbers taken by value.
-template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill>
+// control record is built; `fill` puts in the numbers taken by value;
+// `finish` what it does once the server took the create.
+template <class Call, class Traits, class Parts, class Record, class Refuse, class Fill,
+          class Finish = KeepResult>
 int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
               const char *objectText, const Parts &parts, WorkflowChecked<Traits> checked,
-              Record &&record, Refuse &&refuse, Fill &&fill) {
+              Record &&record, Refuse &&refuse, Fill &&fill, Finish &&finish = {}) {
   const WorkflowChecked<Traits> fromParts = CheckedOf<Traits>(parts);
   checked.forms = fromParts.forms;
   checked.query = fromParts.query;
@@ -283,13 +299,16 @@ int CreateOne(KQControlStruct *control, KQStatusList *status, const char *name,
       const int packed = forms.Pack(parts.forms, status);
       return packed != 0 ? packed : refuse();
     };
-    return ExchangeUnless(call, packThenRefuse, [&](auto &request) {
-      request.name = const_cast<char *>(name);
-      FillParts(request, parts);
-      request.forms = forms.wire();
-      request.objectText = const_cast<char *>(objectText);
-      fill(request);
-    });
+    return ExchangeUnless(
+        call, packThenRefuse,
+        [&](auto &request) {
+          request.name = const_cast<char *>(name);
+          FillParts(request, parts);
+          request.forms = forms.wire();
+          request.objectText = const_cast<char *>(objectText);
+          fill(request);
+        },
+        finish);
   });
 }
 
