@@ -5,31 +5,39 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <vector>
 
-#include "platform/xdr_runtime.h"
-#include "server/server_messages.h"
-#include "wire/wire_filters.h"
-#include "wire/wire_records.h"
+#include "server/version_records.h"
 
 namespace kq::test {
 
 namespace {
 
-constexpr uint32_t kFirstCurrentLayoutVersion = 12;
 constexpr uint32_t kFirstUserFieldId = 536870912;
 constexpr uint32_t kRequestIdField = 1;
 constexpr int32_t kFirstTransferId = 5000;
-constexpr uint32_t kExportHeaderBytes = 8;
 // The display properties a view carries: its label, and the mark of the
 // form's default view.
 constexpr uint32_t kLabelProperty = 20;
 constexpr uint32_t kDefaultViewProperty = 161;
+
+// A field's limits as the store keeps them, whatever the layout they came
+// in: those of integer, real, character and enumerated fields.
+struct LimitDetail {
+  uint32_t dataType = 0;  // 0: none
+  KQIntegerLimitsStruct integer{};
+  KQRealLimitsStruct real{};
+  uint32_t maxLength = 0, menuStyle = 0, matchOperation = 0, fullTextOptions = 0;
+  uint32_t lengthUnits = 0, storageOption = 0;
+  std::string charMenu, pattern;
+  uint32_t listStyle = KQ_ENUM_STYLE_REGULAR;
+  std::vector<std::string> values;  // an enumerated field's value names
+  std::vector<uint32_t> numbers;    // their numbers in a custom list
+};
 
 struct FieldDetail {
   std::string name;
@@ -38,7 +46,8 @@ struct FieldDetail {
   uint32_t bitOption = 0;
   std::string help;
   std::string owner;
-  std::vector<std::string> values;  // an enumerated field's values
+  LimitDetail limit;
+  std::vector<KQPermissionStruct> permissions;
 };
 
 struct ViewDetail {
@@ -58,63 +67,107 @@ struct FormDetail {
   std::map<uint32_t, ViewDetail> views;
 };
 
-// What a reply points into: texts, arrays and statuses that live until the
-// reply is encoded.
-class Reply {
- public:
-  char *Text(const std::string &text) { return texts_.emplace_back(text).data(); }
-  template <class T>
-  T *Array(size_t count) {
-    blocks_.emplace_back(std::max<size_t>(count, 1) * sizeof(T), '\0');
-    return reinterpret_cast<T *>(blocks_.back().data());
+// A field's limits read from the limit layout of a request's version.
+template <class Limit>
+LimitDetail ReadLimit(const Limit &limit) {
+  LimitDetail detail;
+  detail.dataType = limit.dataType;
+  switch (limit.dataType) {
+    case KQ_DATA_TYPE_INTEGER:
+      detail.integer = limit.u.intLimits;
+      break;
+    case KQ_DATA_TYPE_REAL:
+      detail.real = limit.u.realLimits;
+      break;
+    case KQ_DATA_TYPE_CHAR: {
+      const auto &text = limit.u.charLimits;
+      detail.maxLength = text.maxLength;
+      detail.menuStyle = text.menuStyle;
+      detail.matchOperation = text.qbeMatchOperation;
+      detail.charMenu = TextOf(text.charMenu);
+      detail.pattern = TextOf(text.pattern);
+      detail.fullTextOptions = text.fullTextOptions;
+      if constexpr (requires { text.storageOption; }) {
+        detail.lengthUnits = text.lengthUnits;
+        detail.storageOption = text.storageOption;
+      }
+      break;
+    }
+    case KQ_DATA_TYPE_ENUM: {
+      const auto &values = limit.u.enumLimits;
+      if constexpr (requires { values.listStyle; }) {
+        detail.listStyle = values.listStyle;
+        if (values.listStyle == KQ_ENUM_STYLE_REGULAR)
+          detail.values = NamesOf(values.u.regularList);
+        const auto &custom = values.u.customList;
+        for (uint32_t i = 0; values.listStyle == KQ_ENUM_STYLE_CUSTOM && i < custom.numItems; ++i) {
+          detail.values.push_back(TextOf(custom.items[i].itemName));
+          detail.numbers.push_back(custom.items[i].itemNumber);
+        }
+      } else {
+        detail.values = NamesOf(values);  // version 7: the names alone
+      }
+      break;
+    }
+    default:
+      detail.dataType = 0;  // kept by no other kind
+      break;
   }
-  template <class List>
-  List ListOf(size_t count) {
-    List list{};
-    list.numItems = static_cast<uint32_t>(count);
-    list.items = Array<std::remove_pointer_t<decltype(list.items)>>(count);
-    return list;
-  }
-  // A field's limits: an enumerated field's values, else none.
-  KQFieldLimitStruct Limit(const FieldDetail &field) {
-    KQFieldLimitStruct limit{};
-    if (field.values.empty()) return limit;
-    limit.dataType = KQ_DATA_TYPE_ENUM;
-    limit.u.enumLimits.listStyle = KQ_ENUM_STYLE_REGULAR;
-    KQNameList &names = limit.u.enumLimits.u.regularList;
-    names = ListOf<KQNameList>(field.values.size());
-    for (size_t i = 0; i < field.values.size(); ++i)
-      std::snprintf(names.items[i], sizeof names.items[i], "%s", field.values[i].c_str());
-    return limit;
-  }
-  KQCountedString Counted(const std::string &text) {
-    return KQCountedString{static_cast<uint32_t>(text.size() + 1), Text(text)};
-  }
-  // An error with the server's text; `appended` names what failed.
-  void Error(int32_t number, const std::string &appended) {
-    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number,
-                                       const_cast<char *>(ServerMessageText(number)),
-                                       appended.empty() ? nullptr : Text(appended)});
-  }
-  bool failed() const { return !statuses_.empty(); }
-  KQStatusList Statuses() {
-    return KQStatusList{static_cast<uint32_t>(statuses_.size()), statuses_.data()};
-  }
-
- private:
-  std::deque<std::string> texts_;
-  std::deque<std::string> blocks_;
-  std::vector<KQStatusStruct> statuses_;
-};
-
-void CopyFixed(char *to, size_t size, const std::string &from) {
-  const size_t length = std::min(from.size(), size - 1);
-  std::memcpy(to, from.data(), length);
-  to[length] = '\0';
+  return detail;
 }
 
-std::string TextOf(const char *text) {
-  return text != nullptr ? text : "";
+// A field's limits in the limit layout of the reply's version.
+template <class Limit>
+void PutLimit(ReplyParts &reply, Limit &limit, const LimitDetail &detail) {
+  limit = Limit{};
+  limit.dataType = detail.dataType;
+  switch (detail.dataType) {
+    case KQ_DATA_TYPE_INTEGER:
+      limit.u.intLimits = detail.integer;
+      break;
+    case KQ_DATA_TYPE_REAL:
+      limit.u.realLimits = detail.real;
+      break;
+    case KQ_DATA_TYPE_CHAR: {
+      auto &text = limit.u.charLimits;
+      text.maxLength = detail.maxLength;
+      text.menuStyle = detail.menuStyle;
+      text.qbeMatchOperation = detail.matchOperation;
+      Put(reply, text.charMenu, detail.charMenu);
+      Put(reply, text.pattern, detail.pattern);
+      text.fullTextOptions = detail.fullTextOptions;
+      if constexpr (requires { text.storageOption; }) {
+        text.lengthUnits = detail.lengthUnits;
+        text.storageOption = detail.storageOption;
+      }
+      break;
+    }
+    case KQ_DATA_TYPE_ENUM: {
+      auto &values = limit.u.enumLimits;
+      if constexpr (requires { values.listStyle; }) {
+        values.listStyle = detail.listStyle;
+        if (detail.listStyle == KQ_ENUM_STYLE_CUSTOM) {
+          auto &custom = values.u.customList;
+          custom = reply.ListOf<std::remove_reference_t<decltype(custom)>>(detail.values.size());
+          for (size_t i = 0; i < detail.values.size(); ++i) {
+            Put(reply, custom.items[i].itemName, detail.values[i]);
+            custom.items[i].itemNumber = detail.numbers[i];
+          }
+        } else {
+          PutNames(reply, values.u.regularList, detail.values);
+        }
+      } else {
+        PutNames(reply, values, detail.values);  // version 7: the names alone
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::vector<KQPermissionStruct> PermissionsOf(const KQPermissionList &list) {
+  return std::vector<KQPermissionStruct>(list.items, list.items + list.numItems);
 }
 
 std::string Compress(const std::string &text) {
@@ -170,18 +223,8 @@ struct DefinitionStore::State {
   size_t exportChunks = 0;
   size_t importChunks = 0;
 
-  RPCControlStruct ReplyControl(const RPCControlStruct &request) const {
-    RPCControlStruct control{};
-    control.sessionId = request.sessionId;
-    control.operationTime = request.operationTime;
-    control.chunkSize = request.chunkSize;
-    control.transferId = request.transferId;
-    return control;
-  }
-
   // The details of a form the entry store keeps (made on first use).
-  FormDetail *Find(const char *name, Reply &reply) {
-    const std::string form = TextOf(name);
+  FormDetail *Find(const std::string &form, ReplyParts &reply) {
     if (!entries.HasForm(form)) {
       reply.Error(kNoSuchForm, form);
       return nullptr;
@@ -233,11 +276,12 @@ struct DefinitionStore::State {
     details[form].fields.erase(id);
   }
 
-  std::string ExportText(const KQStructItemList &items) {
+  template <class Items>
+  std::string ExportText(const Items &items) {
     std::ostringstream text;
     text << "# definitions of the loopback server\n";
     for (uint32_t i = 0; i < items.numItems; ++i) {
-      const std::string form = items.items[i].name;
+      const std::string form = TextOf(items.items[i].name);
       if (!entries.HasForm(form)) continue;
       const FormDetail &detail = details[form];
       text << "form " << form << "\n";
@@ -305,544 +349,484 @@ namespace {
 using State = DefinitionStore::State;
 using Results = std::vector<uint8_t>;
 
-enum Procedure : uint32_t {
-  kGetSchema = 7,
-  kSetSchema = 8,
-  kCreateSchema = 9,
-  kDeleteSchema = 10,
-  kGetListSchema = 11,
-  kGetField = 12,
-  kSetField = 13,
-  kCreateField = 14,
-  kGetListField = 15,
-  kExport = 34,
-  kImport = 35,
-  kDeleteField = 43,
-  kDeleteMultipleFields = 56,
-  kGetListNameByValues = 60,
-  kGetVui = 62,
-  kSetVui = 63,
-  kCreateVui = 64,
-  kDeleteVui = 65,
-  kGetListVui = 66,
-  kGetMultipleFields = 79,
-  kGetMultipleSchemas = 86,
-  kGetMultipleVuis = 88,
-  kGetListSchemaWithAlias = 101,
-  kUnImport = 124,
-  kCreateMultipleFields = 151,
-  kSetMultipleFields = 152,
-};
-
-template <class F>
-xdrproc_t Filter(F filter) {
-  return reinterpret_cast<xdrproc_t>(filter);
-}
-
-// Decodes a request, lets `answer` fill the reply under the store's lock and
-// encodes the reply with its statuses.
-template <class Args, class Result, class Answer>
-accept_stat Serve(State &state, const ReceivedCall &call, Results &results, xdrproc_t argsFilter,
-                  xdrproc_t resultFilter, Answer answer) {
-  Args args{};
-  accept_stat outcome = GARBAGE_ARGS;
-  if (DecodeRecord(call.arguments, argsFilter, &args)) {
-    Result result{};
-    result.control = state.ReplyControl(args.control);
-    Reply reply;
-    {
-      std::lock_guard<std::mutex> hold(state.mutex);
-      answer(args, result, reply);
-    }
-    result.status = reply.Statuses();
-    outcome = EncodeRecord(resultFilter, &result, results) ? SUCCESS : SYSTEM_ERR;
-  }
-  xdr::FreeDecoded(argsFilter, &args);
-  return outcome;
-}
-
-// A reply's owned text and its length (with the NUL).
-void PutText(Reply &reply, const std::string &text, char *&member, uint32_t &length) {
-  member = reply.Text(text);
-  length = static_cast<uint32_t>(text.size() + 1);
+// One procedure of the store: Answer fills the reply record of any version
+// from the request record of the same version.
+template <class Call>
+accept_stat Serve(State &state, const ReceivedCall &call, Results &results) {
+  return ServeInVersion(
+      typename Call::Records{}, call, results, state.mutex,
+      [&](auto &args, auto &result,
+          ReplyParts &reply) -> decltype(Call::Answer(state, args, result, reply)) {
+        Call::Answer(state, args, result, reply);
+      });
 }
 
 // ------------------------------------------------------------------ forms
 
-accept_stat GetSchema(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<ObjectNameArgs, GetSchemaResult>(
-      state, call, results, Filter(xdr_ObjectNameArgs), Filter(xdr_GetSchemaResult),
-      [&](ObjectNameArgs &args, GetSchemaResult &result, Reply &reply) {
-        state.masks[kGetSchema] = args.number;
-        FormDetail *form = state.Find(args.name, reply);
-        if (form == nullptr) return;
-        if (args.number & KQ_SCHEMA_GET_COMPOUND) result.schema.schemaType = form->kind;
-        if (args.number & KQ_SCHEMA_GET_HELP)
-          PutText(reply, form->help, result.helpText, result.helpTextLength);
-        if (args.number & KQ_SCHEMA_GET_OWNER) CopyFixed(result.owner, 255, form->owner);
-        CopyFixed(result.defaultView, 255, form->defaultView);
-        result.lastUpdate = 1;
-      });
-}
+struct GetSchema {
+  using Records = KQ_RECORDS_OF(KQGETSCHEMA);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    state.masks[KQGETSCHEMA] = args.number;
+    FormDetail *form = state.Find(TextOf(args.name), reply);
+    if (form == nullptr) return;
+    if (args.number & KQ_SCHEMA_GET_COMPOUND) result.schema.schemaType = form->kind;
+    if (args.number & KQ_SCHEMA_GET_HELP)
+      PutCounted(reply, form->help, result.helpText, result.helpTextLength);
+    if (args.number & KQ_SCHEMA_GET_OWNER) Put(reply, result.owner, form->owner);
+    if constexpr (requires { result.defaultView; })
+      Put(reply, result.defaultView, form->defaultView);
+    result.lastUpdate = 1;
+  }
+};
 
-accept_stat SetSchema(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<SetSchemaArgs, StatusResult>(
-      state, call, results, Filter(xdr_SetSchemaArgs), Filter(xdr_StatusResult),
-      [&](SetSchemaArgs &args, StatusResult &, Reply &reply) {
-        state.masks[kSetSchema] = args.givenMask;
-        FormDetail *form = state.Find(args.name, reply);
-        if (form == nullptr) return;
-        if (args.givenMask & KQ_SCHEMA_SET_HELP) form->help = TextOf(args.helpText);
-        if (args.givenMask & KQ_SCHEMA_SET_OWNER) form->owner = TextOf(args.owner);
-        if (args.givenMask & KQ_SCHEMA_SET_DEFAULT_VIEW)
-          form->defaultView = TextOf(args.defaultView);
-        if (args.givenMask & KQ_SCHEMA_SET_COMPOUND) form->kind = args.schema.schemaType;
-        if (args.givenMask & KQ_SCHEMA_SET_NAME) {
-          const std::string from = args.name, to = TextOf(args.newName);
-          if (!state.entries.RenameForm(from, to)) return reply.Error(kDefinitionExists, to);
-          auto node = state.details.extract(from);
-          node.key() = to;
-          state.details.insert(std::move(node));
-        }
-      });
-}
+struct SetSchema {
+  using Records = KQ_RECORDS_OF(KQSETSCHEMA);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    state.masks[KQSETSCHEMA] = args.givenMask;
+    const std::string name = TextOf(args.name);
+    FormDetail *form = state.Find(name, reply);
+    if (form == nullptr) return;
+    if (args.givenMask & KQ_SCHEMA_SET_HELP) form->help = TextOf(args.helpText);
+    if (args.givenMask & KQ_SCHEMA_SET_OWNER) form->owner = TextOf(args.owner);
+    if constexpr (requires { args.defaultView; })
+      if (args.givenMask & KQ_SCHEMA_SET_DEFAULT_VIEW) form->defaultView = TextOf(args.defaultView);
+    if (args.givenMask & KQ_SCHEMA_SET_COMPOUND) form->kind = args.schema.schemaType;
+    if (args.givenMask & KQ_SCHEMA_SET_NAME) {
+      const std::string to = TextOf(args.newName);
+      if (!state.entries.RenameForm(name, to)) return reply.Error(kDefinitionExists, to);
+      auto node = state.details.extract(name);
+      node.key() = to;
+      state.details.insert(std::move(node));
+    }
+  }
+};
 
-accept_stat CreateSchema(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<CreateSchemaArgs, StatusResult>(
-      state, call, results, Filter(xdr_CreateSchemaArgs), Filter(xdr_StatusResult),
-      [&](CreateSchemaArgs &args, StatusResult &, Reply &reply) {
-        const std::string name = TextOf(args.name);
-        if (state.entries.HasForm(name)) return reply.Error(kDefinitionExists, name);
-        state.CreateForm(name, args.schema.schemaType);
-        FormDetail &form = state.details[name];
-        form.help = TextOf(args.helpText);
-        form.owner = TextOf(args.owner);
-        form.defaultView = TextOf(args.defaultView);
-      });
-}
+struct CreateSchema {
+  using Records = KQ_RECORDS_OF(KQCREATESCHEMA);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    const std::string name = TextOf(args.name);
+    if (state.entries.HasForm(name)) return reply.Error(kDefinitionExists, name);
+    state.CreateForm(name, args.schema.schemaType);
+    FormDetail &form = state.details[name];
+    form.help = TextOf(args.helpText);
+    form.owner = TextOf(args.owner);
+    if constexpr (requires { args.defaultView; }) form.defaultView = TextOf(args.defaultView);
+  }
+};
 
-accept_stat DeleteSchema(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<DeleteObjectArgs, StatusResult>(
-      state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult),
-      [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
-        if (!state.entries.RemoveForm(TextOf(args.name)))
-          return reply.Error(kNoSuchForm, TextOf(args.name));
-        state.details.erase(TextOf(args.name));
-      });
-}
+struct DeleteSchema {
+  using Records = KQ_RECORDS_OF(KQDELETESCHEMA);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    const std::string name = TextOf(args.name);
+    if (!state.entries.RemoveForm(name)) return reply.Error(kNoSuchForm, name);
+    state.details.erase(name);
+  }
+};
 
-accept_stat GetListSchema(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListSchemaArgs, ObjectNameListResult>(
-      state, call, results, Filter(xdr_GetListSchemaArgs), Filter(xdr_ObjectNameListResult),
-      [&](GetListSchemaArgs &, ObjectNameListResult &result, Reply &reply) {
-        const std::vector<std::string> names = state.entries.FormNames();
-        result.names = reply.ListOf<KQCountedStringList>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) result.names.items[i] = reply.Counted(names[i]);
-      });
-}
+struct GetListSchema {
+  using Records = KQ_RECORDS_OF(KQGETLISTSCHEMA);
+  static void Answer(State &state, const auto &, auto &result, ReplyParts &reply) {
+    PutNames(reply, result.names, state.entries.FormNames());
+  }
+};
 
-accept_stat GetListSchemaWithAlias(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListSchemaWithAliasArgs, GetListSchemaWithAliasResult>(
-      state, call, results, Filter(xdr_GetListSchemaWithAliasArgs),
-      Filter(xdr_GetListSchemaWithAliasResult),
-      [&](GetListSchemaWithAliasArgs &, GetListSchemaWithAliasResult &result, Reply &reply) {
-        const std::vector<std::string> names = state.entries.FormNames();
-        result.formNames = reply.ListOf<KQCountedStringList>(names.size());
-        result.aliasNames = reply.ListOf<KQCountedStringList>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-          result.formNames.items[i] = reply.Counted(names[i]);
-          result.aliasNames.items[i] = reply.Counted(names[i] + " alias");
-        }
-      });
-}
+struct GetListSchemaWithAlias {
+  using Records = KQ_RECORDS_OF(KQGETLISTSCHEMAWITHALIAS);
+  static void Answer(State &state, const auto &, auto &result, ReplyParts &reply) {
+    const std::vector<std::string> names = state.entries.FormNames();
+    std::vector<std::string> aliases;
+    for (const std::string &name : names) aliases.push_back(name + " alias");
+    PutNames(reply, result.formNames, names);
+    PutNames(reply, result.aliasNames, aliases);
+  }
+};
 
-accept_stat GetMultipleSchemas(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetMultipleSchemasArgs, GetMultipleSchemasResult>(
-      state, call, results, Filter(xdr_GetMultipleSchemasArgs),
-      Filter(xdr_GetMultipleSchemasResult),
-      [&](GetMultipleSchemasArgs &args, GetMultipleSchemasResult &result, Reply &reply) {
-        state.masks[kGetMultipleSchemas] = args.wantedMask;
-        std::vector<std::string> names;
-        for (uint32_t i = 0; i < args.names.numItems; ++i) names.push_back(args.names.items[i]);
-        if (names.empty()) names = state.entries.FormNames();
-        const uint32_t mask = args.wantedMask;
-        result.exists = reply.ListOf<KQBooleanList>(names.size());
-        if (mask & KQ_SCHEMA_MULTIPLE_NAMES) result.names = reply.ListOf<KQNameList>(names.size());
-        if (mask & KQ_SCHEMA_MULTIPLE_HELP)
-          result.helpTexts = reply.ListOf<KQCountedStringList>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-          const bool exists = state.entries.HasForm(names[i]);
-          result.exists.items[i] = exists ? 1 : 0;
-          if (mask & KQ_SCHEMA_MULTIPLE_NAMES) CopyFixed(result.names.items[i], 255, names[i]);
-          // A form without help has no text at all.
-          if ((mask & KQ_SCHEMA_MULTIPLE_HELP) && exists && !state.details[names[i]].help.empty())
-            result.helpTexts.items[i] = reply.Counted(state.details[names[i]].help);
-        }
-      });
-}
+struct GetMultipleSchemas {
+  using Records = KQ_RECORDS_OF(KQGETMULTIPLESCHEMAS);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    state.masks[KQGETMULTIPLESCHEMAS] = args.wantedMask;
+    std::vector<std::string> names = NamesOf(args.names);
+    if (names.empty()) names = state.entries.FormNames();
+    const uint32_t mask = args.wantedMask;
+    result.exists = reply.ListOf<decltype(result.exists)>(names.size());
+    if (mask & KQ_SCHEMA_MULTIPLE_NAMES) PutNames(reply, result.names, names);
+    if (mask & KQ_SCHEMA_MULTIPLE_HELP)
+      result.helpTexts = reply.ListOf<decltype(result.helpTexts)>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool exists = state.entries.HasForm(names[i]);
+      result.exists.items[i] = exists ? 1 : 0;
+      // A form without help has no text at all.
+      if ((mask & KQ_SCHEMA_MULTIPLE_HELP) && exists && !state.details[names[i]].help.empty())
+        result.helpTexts.items[i] = reply.Counted(state.details[names[i]].help);
+    }
+  }
+};
 
 // ------------------------------------------------------------------ fields
 
-accept_stat GetField(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<FieldIdArgs, GetFieldResult>(
-      state, call, results, Filter(xdr_FieldIdArgs), Filter(xdr_GetFieldResult),
-      [&](FieldIdArgs &args, GetFieldResult &result, Reply &reply) {
-        state.masks[kGetField] = args.number;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        if (!state.HasField(args.formName, args.id))
-          return reply.Error(kNoSuchField, std::to_string(args.id));
-        const FieldDetail &field = form->fields[args.id];
-        CopyFixed(result.fieldName, 255, field.name);
-        result.dataType = state.DataType(args.formName, args.id);
-        result.option = field.option;
-        result.createMode = field.createMode;
-        result.bitOption = field.bitOption;
-        if (args.number & KQ_FIELD_GET_HELP)
-          PutText(reply, field.help, result.helpText, result.helpTextLength);
-        if (args.number & KQ_FIELD_GET_OWNER) CopyFixed(result.owner, 255, field.owner);
-        if (args.number & KQ_FIELD_GET_LIMITS) result.limit = reply.Limit(field);
-        result.lastUpdate = 2;
-      });
-}
+struct GetField {
+  using Records = KQ_RECORDS_OF(KQGETFIELD);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    state.masks[KQGETFIELD] = args.number;
+    const std::string name = TextOf(args.formName);
+    FormDetail *form = state.Find(name, reply);
+    if (form == nullptr) return;
+    if (!state.HasField(name, args.id)) return reply.Error(kNoSuchField, std::to_string(args.id));
+    const FieldDetail &field = form->fields[args.id];
+    Put(reply, result.fieldName, field.name);
+    result.dataType = state.DataType(name, args.id);
+    result.option = field.option;
+    result.createMode = field.createMode;
+    if constexpr (requires { result.bitOption; }) result.bitOption = field.bitOption;
+    if (args.number & KQ_FIELD_GET_HELP)
+      PutCounted(reply, field.help, result.helpText, result.helpTextLength);
+    if (args.number & KQ_FIELD_GET_OWNER) Put(reply, result.owner, field.owner);
+    if (args.number & KQ_FIELD_GET_LIMITS) PutLimit(reply, result.limit, field.limit);
+    if (args.number & KQ_FIELD_GET_PERMISSIONS) {
+      result.permissions = reply.ListOf<KQPermissionList>(field.permissions.size());
+      std::copy(field.permissions.begin(), field.permissions.end(), result.permissions.items);
+    }
+    result.lastUpdate = 2;
+  }
+};
 
-accept_stat SetField(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<SetFieldArgs, StatusResult>(
-      state, call, results, Filter(xdr_SetFieldArgs), Filter(xdr_StatusResult),
-      [&](SetFieldArgs &args, StatusResult &, Reply &reply) {
-        state.masks[kSetField] = args.givenMask;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        if (!state.HasField(args.formName, args.id))
-          return reply.Error(kNoSuchField, std::to_string(args.id));
-        FieldDetail &field = form->fields[args.id];
-        const uint32_t mask = args.givenMask;
-        if (mask & KQ_FIELD_SET_NAME) field.name = TextOf(args.newName);
-        if (mask & KQ_FIELD_SET_OPTION) field.option = args.option;
-        if (mask & KQ_FIELD_SET_CREATE_MODE) field.createMode = args.createMode;
-        if (mask & KQ_FIELD_SET_BIT_OPTION) field.bitOption = args.bitOption;
-        if (mask & KQ_FIELD_SET_HELP) field.help = TextOf(args.helpText);
-        if (mask & KQ_FIELD_SET_OWNER) field.owner = TextOf(args.owner);
-      });
-}
+struct SetField {
+  using Records = KQ_RECORDS_OF(KQSETFIELD);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    state.masks[KQSETFIELD] = args.givenMask;
+    const std::string name = TextOf(args.formName);
+    FormDetail *form = state.Find(name, reply);
+    if (form == nullptr) return;
+    if (!state.HasField(name, args.id)) return reply.Error(kNoSuchField, std::to_string(args.id));
+    FieldDetail &field = form->fields[args.id];
+    const uint32_t mask = args.givenMask;
+    if (mask & KQ_FIELD_SET_NAME) field.name = TextOf(args.newName);
+    if (mask & KQ_FIELD_SET_OPTION) field.option = args.option;
+    if (mask & KQ_FIELD_SET_CREATE_MODE) field.createMode = args.createMode;
+    if constexpr (requires { args.bitOption; })
+      if (mask & KQ_FIELD_SET_BIT_OPTION) field.bitOption = args.bitOption;
+    if (mask & KQ_FIELD_SET_HELP) field.help = TextOf(args.helpText);
+    if (mask & KQ_FIELD_SET_OWNER) field.owner = TextOf(args.owner);
+    if (mask & KQ_FIELD_SET_LIMITS) field.limit = ReadLimit(args.limit);
+    if (mask & KQ_FIELD_SET_PERMISSIONS) field.permissions = PermissionsOf(args.permissions);
+  }
+};
 
-accept_stat CreateField(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<CreateFieldArgs, IdResult>(
-      state, call, results, Filter(xdr_CreateFieldArgs), Filter(xdr_IdResult),
-      [&](CreateFieldArgs &args, IdResult &result, Reply &reply) {
-        if (state.Find(args.formName, reply) == nullptr) return;
-        FieldDetail field{TextOf(args.fieldName),
-                          args.option,
-                          args.createMode,
-                          args.bitOption,
-                          TextOf(args.helpText),
-                          TextOf(args.owner),
-                          {}};
-        result.id = state.AddField(args.formName, args.id, args.dataType, field);
-        if (result.id == 0) reply.Error(kDefinitionExists, std::to_string(args.id));
-      });
-}
+struct CreateField {
+  using Records = KQ_RECORDS_OF(KQCREATEFIELD);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    if (state.Find(name, reply) == nullptr) return;
+    FieldDetail field;
+    field.name = TextOf(args.fieldName);
+    field.option = args.option;
+    field.createMode = args.createMode;
+    if constexpr (requires { args.bitOption; }) field.bitOption = args.bitOption;
+    field.help = TextOf(args.helpText);
+    field.owner = TextOf(args.owner);
+    field.limit = ReadLimit(args.limit);
+    field.permissions = PermissionsOf(args.permissions);
+    result.id = state.AddField(name, args.id, args.dataType, field);
+    if (result.id == 0) reply.Error(kDefinitionExists, std::to_string(args.id));
+  }
+};
 
-accept_stat DeleteField(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<FieldIdArgs, StatusResult>(
-      state, call, results, Filter(xdr_FieldIdArgs), Filter(xdr_StatusResult),
-      [&](FieldIdArgs &args, StatusResult &, Reply &reply) {
-        if (state.Find(args.formName, reply) == nullptr) return;
-        if (!state.HasField(args.formName, args.id))
-          return reply.Error(kNoSuchField, std::to_string(args.id));
-        state.RemoveField(args.formName, args.id);
-      });
-}
+struct DeleteField {
+  using Records = KQ_RECORDS_OF(KQDELETEFIELD);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    if (state.Find(name, reply) == nullptr) return;
+    if (!state.HasField(name, args.id)) return reply.Error(kNoSuchField, std::to_string(args.id));
+    state.RemoveField(name, args.id);
+  }
+};
 
-accept_stat DeleteMultipleFields(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<DeleteMultipleFieldsArgs, StatusResult>(
-      state, call, results, Filter(xdr_DeleteMultipleFieldsArgs), Filter(xdr_StatusResult),
-      [&](DeleteMultipleFieldsArgs &args, StatusResult &, Reply &reply) {
-        if (state.Find(args.formName, reply) == nullptr) return;
-        for (uint32_t i = 0; i < args.ids.numItems; ++i)
-          state.RemoveField(args.formName, args.ids.items[i]);
-      });
-}
+struct DeleteMultipleFields {
+  using Records = KQ_RECORDS_OF(KQDELETEMULTIPLEFIELDS);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    if (state.Find(name, reply) == nullptr) return;
+    for (uint32_t i = 0; i < args.ids.numItems; ++i) state.RemoveField(name, args.ids.items[i]);
+  }
+};
 
-accept_stat GetListField(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListFieldArgs, IdListResult>(
-      state, call, results, Filter(xdr_GetListFieldArgs), Filter(xdr_IdListResult),
-      [&](GetListFieldArgs &args, IdListResult &result, Reply &reply) {
-        if (state.Find(args.formName, reply) == nullptr) return;
-        const std::vector<FormField> fields = state.entries.Fields(args.formName);
-        result.ids = reply.ListOf<KQInternalIdList>(fields.size());
-        for (size_t i = 0; i < fields.size(); ++i) result.ids.items[i] = fields[i].id;
-      });
-}
+struct GetListField {
+  using Records = KQ_RECORDS_OF(KQGETLISTFIELD);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    if (state.Find(name, reply) == nullptr) return;
+    const std::vector<FormField> fields = state.entries.Fields(name);
+    result.ids = reply.ListOf<KQInternalIdList>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) result.ids.items[i] = fields[i].id;
+  }
+};
 
 // The names of a form's fields (the property values are not looked at).
-accept_stat GetListNameByValues(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListNameByValuesArgs, NameStringListResult>(
-      state, call, results, Filter(xdr_GetListNameByValuesArgs), Filter(xdr_NameStringListResult),
-      [&](GetListNameByValuesArgs &args, NameStringListResult &result, Reply &reply) {
-        FormDetail *form = state.Find(args.name, reply);
-        if (form == nullptr) return;
-        result.names = reply.ListOf<KQNameList>(form->fields.size());
-        size_t i = 0;
-        for (const auto &[id, field] : form->fields)
-          CopyFixed(result.names.items[i++], 255, field.name);
-      });
-}
+struct GetListNameByValues {
+  using Records = KQ_RECORDS_OF(KQGETLISTNAMEBYVALUES);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    FormDetail *form = state.Find(TextOf(args.name), reply);
+    if (form == nullptr) return;
+    std::vector<std::string> names;
+    for (const auto &[id, field] : form->fields) names.push_back(field.name);
+    PutNames(reply, result.names, names);
+  }
+};
 
-accept_stat GetMultipleFields(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<IdListArgs, GetMultipleFieldsResult>(
-      state, call, results, Filter(xdr_IdListArgs), Filter(xdr_GetMultipleFieldsResult),
-      [&](IdListArgs &args, GetMultipleFieldsResult &result, Reply &reply) {
-        state.masks[kGetMultipleFields] = args.wantedMask;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        std::vector<uint32_t> ids(args.ids.items, args.ids.items + args.ids.numItems);
-        if (ids.empty())
-          for (const FormField &field : state.entries.Fields(args.formName))
-            ids.push_back(field.id);
-        const uint32_t mask = args.wantedMask;
-        const size_t count = ids.size();
-        result.exists = reply.ListOf<KQBooleanList>(count);
-        if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds = reply.ListOf<KQInternalIdList>(count);
-        if (mask & KQ_FIELD_MULTIPLE_NAMES) result.names = reply.ListOf<KQNameList>(count);
-        if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
-          result.dataTypes = reply.ListOf<KQUnsignedIntList>(count);
-        if (mask & KQ_FIELD_MULTIPLE_HELP)
-          result.helpTexts = reply.ListOf<KQCountedStringList>(count);
-        if (mask & KQ_FIELD_MULTIPLE_LIMITS) result.limits = reply.ListOf<KQFieldLimitList>(count);
-        // No view places its fields: every display list is empty.
-        if (mask & KQ_FIELD_MULTIPLE_DISPLAY)
-          result.displays = reply.ListOf<KQDisplayInstanceListList>(count);
-        for (size_t i = 0; i < count; ++i) {
-          const bool exists = state.HasField(args.formName, ids[i]);
-          result.exists.items[i] = exists ? 1 : 0;
-          if (!exists) continue;
-          const FieldDetail &field = form->fields[ids[i]];
-          if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds.items[i] = ids[i];
-          if (mask & KQ_FIELD_MULTIPLE_NAMES) CopyFixed(result.names.items[i], 255, field.name);
-          if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
-            result.dataTypes.items[i] = state.DataType(args.formName, ids[i]);
-          if ((mask & KQ_FIELD_MULTIPLE_HELP) && !field.help.empty())
-            result.helpTexts.items[i] = reply.Counted(field.help);
-          if (mask & KQ_FIELD_MULTIPLE_LIMITS) result.limits.items[i] = reply.Limit(field);
-        }
-      });
-}
+struct GetMultipleFields {
+  using Records = KQ_RECORDS_OF(KQGETMULTIPLEFIELDS);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    state.masks[KQGETMULTIPLEFIELDS] = args.wantedMask;
+    const std::string name = TextOf(args.formName);
+    FormDetail *form = state.Find(name, reply);
+    if (form == nullptr) return;
+    std::vector<uint32_t> ids(args.ids.items, args.ids.items + args.ids.numItems);
+    if (ids.empty())
+      for (const FormField &field : state.entries.Fields(name)) ids.push_back(field.id);
+    const uint32_t mask = args.wantedMask;
+    const size_t count = ids.size();
+    result.exists = reply.ListOf<decltype(result.exists)>(count);
+    if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds = reply.ListOf<KQInternalIdList>(count);
+    if (mask & KQ_FIELD_MULTIPLE_NAMES) result.names = reply.ListOf<decltype(result.names)>(count);
+    if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
+      result.dataTypes = reply.ListOf<KQUnsignedIntList>(count);
+    if (mask & KQ_FIELD_MULTIPLE_HELP) result.helpTexts = reply.ListOf<KQCountedStringList>(count);
+    if (mask & KQ_FIELD_MULTIPLE_LIMITS)
+      result.limits = reply.ListOf<decltype(result.limits)>(count);
+    // No view places its fields: every display list is empty.
+    if (mask & KQ_FIELD_MULTIPLE_DISPLAY)
+      result.displays = reply.ListOf<decltype(result.displays)>(count);
+    for (size_t i = 0; i < count; ++i) {
+      const bool exists = state.HasField(name, ids[i]);
+      result.exists.items[i] = exists ? 1 : 0;
+      if (!exists) continue;
+      const FieldDetail &field = form->fields[ids[i]];
+      if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds.items[i] = ids[i];
+      if (mask & KQ_FIELD_MULTIPLE_NAMES) Put(reply, result.names.items[i], field.name);
+      if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
+        result.dataTypes.items[i] = state.DataType(name, ids[i]);
+      if ((mask & KQ_FIELD_MULTIPLE_HELP) && !field.help.empty())
+        result.helpTexts.items[i] = reply.Counted(field.help);
+      if (mask & KQ_FIELD_MULTIPLE_LIMITS) PutLimit(reply, result.limits.items[i], field.limit);
+    }
+  }
+};
 
-accept_stat CreateMultipleFields(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<CreateMultipleFieldsArgs, IdListResult>(
-      state, call, results, Filter(xdr_CreateMultipleFieldsArgs), Filter(xdr_IdListResult),
-      [&](CreateMultipleFieldsArgs &args, IdListResult &result, Reply &reply) {
-        if (state.Find(args.formName, reply) == nullptr) return;
-        const uint32_t count = args.fieldIds.numItems;
-        result.ids = reply.ListOf<KQInternalIdList>(count);
-        for (uint32_t i = 0; i < count; ++i) {
-          auto item = [&](const auto &list, auto fallback) {
-            return i < list.numItems ? list.items[i] : fallback;
-          };
-          FieldDetail field;
-          field.name = i < args.names.numItems ? args.names.items[i] : "";
-          field.option = item(args.fieldOptions, 1u);
-          field.createMode = item(args.createModes, 1u);
-          if (i < args.helpTexts.numItems) field.help = TextOf(args.helpTexts.items[i].text);
-          result.ids.items[i] = state.AddField(args.formName, args.fieldIds.items[i],
-                                               item(args.dataTypes, 4u), field);
-          if (result.ids.items[i] == 0)
-            reply.Error(kDefinitionExists, std::to_string(args.fieldIds.items[i]));
-        }
-      });
-}
+struct CreateMultipleFields {
+  using Records = KQ_RECORDS_OF(KQCREATEMULTIPLEFIELDS);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    if (state.Find(name, reply) == nullptr) return;
+    const uint32_t count = args.fieldIds.numItems;
+    result.ids = reply.ListOf<KQInternalIdList>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      auto item = [&](const auto &list, auto fallback) {
+        return i < list.numItems ? list.items[i] : fallback;
+      };
+      FieldDetail field;
+      field.name = i < args.names.numItems ? TextOf(args.names.items[i]) : "";
+      field.option = item(args.fieldOptions, 1u);
+      field.createMode = item(args.createModes, 1u);
+      if (i < args.helpTexts.numItems) field.help = TextOf(args.helpTexts.items[i]);
+      result.ids.items[i] =
+          state.AddField(name, args.fieldIds.items[i], item(args.dataTypes, 4u), field);
+      if (result.ids.items[i] == 0)
+        reply.Error(kDefinitionExists, std::to_string(args.fieldIds.items[i]));
+    }
+  }
+};
 
-accept_stat SetMultipleFields(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<SetMultipleFieldsArgs, SetMultipleFieldsResult>(
-      state, call, results, Filter(xdr_SetMultipleFieldsArgs), Filter(xdr_SetMultipleFieldsResult),
-      [&](SetMultipleFieldsArgs &args, SetMultipleFieldsResult &result, Reply &reply) {
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        const uint32_t count = args.fieldIds.numItems;
-        result.fieldStatus = reply.ListOf<KQStatusListList>(count);
-        for (uint32_t i = 0; i < count && i < args.givenParts.numItems; ++i) {
-          const uint32_t id = args.fieldIds.items[i];
-          if (!state.HasField(args.formName, id)) {
-            auto *status = reply.Array<KQStatusStruct>(1);
-            *status = KQStatusStruct{KQ_MESSAGE_ERROR, kNoSuchField,
-                                     const_cast<char *>(ServerMessageText(kNoSuchField)),
-                                     reply.Text(std::to_string(id))};
-            result.fieldStatus.items[i] = KQStatusList{1, status};
-            continue;
-          }
-          FieldDetail &field = form->fields[id];
-          const uint32_t mask = args.givenParts.items[i];
-          if (mask & KQ_FIELD_SET_NAME) field.name = args.names.items[i];
-          if (mask & KQ_FIELD_SET_HELP) field.help = TextOf(args.helpTexts.items[i].text);
-          if (mask & KQ_FIELD_SET_OPTION) field.option = args.fieldOptions.items[i];
-        }
-      });
-}
+struct SetMultipleFields {
+  using Records = KQ_RECORDS_OF(KQSETMULTIPLEFIELDS);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    const std::string name = TextOf(args.formName);
+    FormDetail *form = state.Find(name, reply);
+    if (form == nullptr) return;
+    const uint32_t count = args.fieldIds.numItems;
+    result.fieldStatus = reply.ListOf<KQStatusListList>(count);
+    for (uint32_t i = 0; i < count && i < args.givenParts.numItems; ++i) {
+      const uint32_t id = args.fieldIds.items[i];
+      if (!state.HasField(name, id)) {
+        auto *status = reply.Array<KQStatusStruct>(1);
+        *status = KQStatusStruct{KQ_MESSAGE_ERROR, kNoSuchField,
+                                 const_cast<char *>(ServerMessageText(kNoSuchField)),
+                                 reply.Text(std::to_string(id))};
+        result.fieldStatus.items[i] = KQStatusList{1, status};
+        continue;
+      }
+      FieldDetail &field = form->fields[id];
+      const uint32_t mask = args.givenParts.items[i];
+      if (mask & KQ_FIELD_SET_NAME) field.name = TextOf(args.names.items[i]);
+      if (mask & KQ_FIELD_SET_HELP) field.help = TextOf(args.helpTexts.items[i]);
+      if (mask & KQ_FIELD_SET_OPTION) field.option = args.fieldOptions.items[i];
+    }
+  }
+};
 
 // ------------------------------------------------------------------ views
 
-accept_stat GetVui(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<FieldIdArgs, GetVUIResult>(
-      state, call, results, Filter(xdr_FieldIdArgs), Filter(xdr_GetVUIResult),
-      [&](FieldIdArgs &args, GetVUIResult &result, Reply &reply) {
-        state.masks[kGetVui] = args.number;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        auto found = form->views.find(args.id);
-        if (found == form->views.end()) return reply.Error(kNoSuchView, std::to_string(args.id));
-        const ViewDetail &view = found->second;
-        CopyFixed(result.name, 255, view.name);
-        CopyFixed(result.locale, 65, view.locale);
-        result.vuiType = view.type;
-        if (args.number & KQ_VUI_GET_HELP_TEXT)
-          PutText(reply, view.help, result.helpText, result.helpTextLength);
-        if (args.number & KQ_VUI_GET_OWNER) CopyFixed(result.owner, 255, view.owner);
-        if (args.number & KQ_VUI_GET_DISPLAY_PROPS) {
-          const bool isDefault = view.name == form->defaultView;
-          KQPropList &props = result.displayProperties;
-          props = reply.ListOf<KQPropList>(isDefault ? 2 : 1);
-          props.items[0].fieldId = kLabelProperty;
-          props.items[0].value.dataType = KQ_DATA_TYPE_CHAR;
-          props.items[0].value.u.charVal = reply.Text(view.name);
-          if (isDefault) {
-            props.items[1].fieldId = kDefaultViewProperty;
-            props.items[1].value.dataType = KQ_DATA_TYPE_ENUM;
-            props.items[1].value.u.enumVal = 1;
-          }
-        }
-        result.changed = 3;
-      });
-}
+struct GetVui {
+  using Records = KQ_RECORDS_OF(KQGETVUI);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    state.masks[KQGETVUI] = args.number;
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form == nullptr) return;
+    auto found = form->views.find(args.id);
+    if (found == form->views.end()) return reply.Error(kNoSuchView, std::to_string(args.id));
+    const ViewDetail &view = found->second;
+    Put(reply, result.name, view.name);
+    if constexpr (requires { result.locale; }) Put(reply, result.locale, view.locale);
+    if constexpr (requires { result.vuiType; }) result.vuiType = view.type;
+    if (args.number & KQ_VUI_GET_HELP_TEXT)
+      PutCounted(reply, view.help, result.helpText, result.helpTextLength);
+    if (args.number & KQ_VUI_GET_OWNER) Put(reply, result.owner, view.owner);
+    if (args.number & KQ_VUI_GET_DISPLAY_PROPS) {
+      const bool isDefault = view.name == form->defaultView;
+      KQPropList &props = result.displayProperties;
+      props = reply.ListOf<KQPropList>(isDefault ? 2 : 1);
+      props.items[0].fieldId = kLabelProperty;
+      props.items[0].value.dataType = KQ_DATA_TYPE_CHAR;
+      props.items[0].value.u.charVal = reply.Text(view.name);
+      if (isDefault) {
+        props.items[1].fieldId = kDefaultViewProperty;
+        props.items[1].value.dataType = KQ_DATA_TYPE_ENUM;
+        props.items[1].value.u.enumVal = 1;
+      }
+    }
+    result.changed = 3;
+  }
+};
 
-accept_stat SetVui(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<SetVUIArgs, StatusResult>(
-      state, call, results, Filter(xdr_SetVUIArgs), Filter(xdr_StatusResult),
-      [&](SetVUIArgs &args, StatusResult &, Reply &reply) {
-        state.masks[kSetVui] = args.givenMask;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        auto found = form->views.find(args.id);
-        if (found == form->views.end()) return reply.Error(kNoSuchView, std::to_string(args.id));
-        ViewDetail &view = found->second;
-        const uint32_t mask = args.givenMask;
-        if (mask & KQ_VUI_SET_NAME) view.name = TextOf(args.newName);
-        if (mask & KQ_VUI_SET_LOCALE) view.locale = TextOf(args.locale);
-        if (mask & KQ_VUI_SET_TYPE) view.type = args.vuiType;
-        if (mask & KQ_VUI_SET_HELP_TEXT) view.help = TextOf(args.helpText);
-        if (mask & KQ_VUI_SET_OWNER) view.owner = TextOf(args.owner);
-      });
-}
+struct SetVui {
+  using Records = KQ_RECORDS_OF(KQSETVUI);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    state.masks[KQSETVUI] = args.givenMask;
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form == nullptr) return;
+    auto found = form->views.find(args.id);
+    if (found == form->views.end()) return reply.Error(kNoSuchView, std::to_string(args.id));
+    ViewDetail &view = found->second;
+    const uint32_t mask = args.givenMask;
+    if (mask & KQ_VUI_SET_NAME) view.name = TextOf(args.newName);
+    if constexpr (requires { args.locale; })
+      if (mask & KQ_VUI_SET_LOCALE) view.locale = TextOf(args.locale);
+    if constexpr (requires { args.vuiType; })
+      if (mask & KQ_VUI_SET_TYPE) view.type = args.vuiType;
+    if (mask & KQ_VUI_SET_HELP_TEXT) view.help = TextOf(args.helpText);
+    if (mask & KQ_VUI_SET_OWNER) view.owner = TextOf(args.owner);
+  }
+};
 
-accept_stat CreateVui(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<CreateVUIArgs, IdResult>(
-      state, call, results, Filter(xdr_CreateVUIArgs), Filter(xdr_IdResult),
-      [&](CreateVUIArgs &args, IdResult &result, Reply &reply) {
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        uint32_t id = args.id;
-        if (id == 0) id = form->views.empty() ? 1 : form->views.rbegin()->first + 1;
-        if (form->views.count(id) != 0) return reply.Error(kDefinitionExists, std::to_string(id));
-        form->views[id] = ViewDetail{TextOf(args.name), TextOf(args.locale), args.vuiType,
-                                     TextOf(args.helpText), TextOf(args.owner)};
-        result.id = id;
-      });
-}
+struct CreateVui {
+  using Records = KQ_RECORDS_OF(KQCREATEVUI);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form == nullptr) return;
+    uint32_t id = args.id;
+    if (id == 0) id = form->views.empty() ? 1 : form->views.rbegin()->first + 1;
+    if (form->views.count(id) != 0) return reply.Error(kDefinitionExists, std::to_string(id));
+    ViewDetail view{TextOf(args.name), "", 0, TextOf(args.helpText), TextOf(args.owner)};
+    if constexpr (requires { args.locale; }) view.locale = TextOf(args.locale);
+    if constexpr (requires { args.vuiType; }) view.type = args.vuiType;
+    form->views[id] = view;
+    result.id = id;
+  }
+};
 
-accept_stat DeleteVui(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<DeleteVUIArgs, StatusResult>(
-      state, call, results, Filter(xdr_DeleteVUIArgs), Filter(xdr_StatusResult),
-      [&](DeleteVUIArgs &args, StatusResult &, Reply &reply) {
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form != nullptr && form->views.erase(args.id) == 0)
-          reply.Error(kNoSuchView, std::to_string(args.id));
-      });
-}
+struct DeleteVui {
+  using Records = KQ_RECORDS_OF(KQDELETEVUI);
+  static void Answer(State &state, const auto &args, auto &, ReplyParts &reply) {
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form != nullptr && form->views.erase(args.id) == 0)
+      reply.Error(kNoSuchView, std::to_string(args.id));
+  }
+};
 
-accept_stat GetListVui(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListVUIArgs, IdListResult>(
-      state, call, results, Filter(xdr_GetListVUIArgs), Filter(xdr_IdListResult),
-      [&](GetListVUIArgs &args, IdListResult &result, Reply &reply) {
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        result.ids = reply.ListOf<KQInternalIdList>(form->views.size());
-        size_t i = 0;
-        for (const auto &[id, view] : form->views) result.ids.items[i++] = id;
-      });
-}
+struct GetListVui {
+  using Records = KQ_RECORDS_OF(KQGETLISTVUI);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form == nullptr) return;
+    result.ids = reply.ListOf<KQInternalIdList>(form->views.size());
+    size_t i = 0;
+    for (const auto &[id, view] : form->views) result.ids.items[i++] = id;
+  }
+};
 
-accept_stat GetMultipleVuis(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<IdListArgs, GetMultipleVUIsResult>(
-      state, call, results, Filter(xdr_IdListArgs), Filter(xdr_GetMultipleVUIsResult),
-      [&](IdListArgs &args, GetMultipleVUIsResult &result, Reply &reply) {
-        state.masks[kGetMultipleVuis] = args.wantedMask;
-        FormDetail *form = state.Find(args.formName, reply);
-        if (form == nullptr) return;
-        std::vector<uint32_t> ids(args.ids.items, args.ids.items + args.ids.numItems);
-        if (ids.empty())
-          for (const auto &[id, view] : form->views) ids.push_back(id);
-        const uint32_t mask = args.wantedMask;
-        const size_t count = ids.size();
-        result.exists = reply.ListOf<KQBooleanList>(count);
-        if (mask & KQ_VUI_MULTI_NAMES) result.names = reply.ListOf<KQNameList>(count);
-        if (mask & KQ_VUI_MULTI_LOCALES) result.locales = reply.ListOf<KQServerNameList>(count);
-        if (mask & KQ_VUI_MULTI_HELP_TEXTS)
-          result.helpTexts = reply.ListOf<KQCountedStringList>(count);
-        for (size_t i = 0; i < count; ++i) {
-          auto found = form->views.find(ids[i]);
-          result.exists.items[i] = found != form->views.end() ? 1 : 0;
-          if (found == form->views.end()) continue;
-          const ViewDetail &view = found->second;
-          if (mask & KQ_VUI_MULTI_NAMES) CopyFixed(result.names.items[i], 255, view.name);
-          if (mask & KQ_VUI_MULTI_LOCALES) CopyFixed(result.locales.items[i], 65, view.locale);
-          if ((mask & KQ_VUI_MULTI_HELP_TEXTS) && !view.help.empty())
-            result.helpTexts.items[i] = reply.Counted(view.help);
-        }
-      });
-}
+// Views asked for by id (versions 8 and 9, which ask by name, are not
+// served).
+struct GetMultipleVuis {
+  using Records = KQ_RECORDS_OF(KQGETMULTIPLEVUIS);
+  static void Answer(State &state, const auto &args, auto &result,
+                     ReplyParts &reply) requires requires {
+    args.ids;
+  }
+  {
+    state.masks[KQGETMULTIPLEVUIS] = args.wantedMask;
+    FormDetail *form = state.Find(TextOf(args.formName), reply);
+    if (form == nullptr) return;
+    std::vector<uint32_t> ids(args.ids.items, args.ids.items + args.ids.numItems);
+    if (ids.empty())
+      for (const auto &[id, view] : form->views) ids.push_back(id);
+    const uint32_t mask = args.wantedMask;
+    const size_t count = ids.size();
+    result.exists = reply.ListOf<decltype(result.exists)>(count);
+    if (mask & KQ_VUI_MULTI_NAMES) result.names = reply.ListOf<decltype(result.names)>(count);
+    if (mask & KQ_VUI_MULTI_LOCALES) result.locales = reply.ListOf<decltype(result.locales)>(count);
+    if (mask & KQ_VUI_MULTI_HELP_TEXTS) result.helpTexts = reply.ListOf<KQCountedStringList>(count);
+    for (size_t i = 0; i < count; ++i) {
+      auto found = form->views.find(ids[i]);
+      result.exists.items[i] = found != form->views.end() ? 1 : 0;
+      if (found == form->views.end()) continue;
+      const ViewDetail &view = found->second;
+      if (mask & KQ_VUI_MULTI_NAMES) Put(reply, result.names.items[i], view.name);
+      if (mask & KQ_VUI_MULTI_LOCALES) Put(reply, result.locales.items[i], view.locale);
+      if ((mask & KQ_VUI_MULTI_HELP_TEXTS) && !view.help.empty())
+        result.helpTexts.items[i] = reply.Counted(view.help);
+    }
+  }
+};
 
 // ------------------------------------------------------------------ export and import
 
-accept_stat Export(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<ExportArgs, BufferResult>(
-      state, call, results, Filter(xdr_ExportArgs), Filter(xdr_BufferResult),
-      [&](ExportArgs &args, BufferResult &result, Reply &reply) {
-        int32_t transfer = args.control.transferId;
-        if (transfer == 0) {
-          const std::string text = state.ExportText(args.items);
-          const DefinitionStoreOptions &options = state.options;
-          const std::string payload = options.exportCompressed ? Compress(text) : text;
-          std::string data;
-          PutWord(data, options.exportCompressed ? 1u : 0u);
-          PutWord(data, static_cast<uint32_t>(static_cast<int64_t>(payload.size()) +
-                                              options.exportLengthSkew));
-          data += payload;
-          transfer = state.nextTransfer++;
-          state.exports[transfer] = {data, 0};
-        }
-        auto found = state.exports.find(transfer);
-        if (found == state.exports.end())
-          return reply.Error(kNoSuchTransfer, std::to_string(transfer));
-        auto &[data, offset] = found->second;
-        const uint32_t size = state.options.exportChunkSize != 0 ? state.options.exportChunkSize
-                              : args.control.chunkSize != 0      ? args.control.chunkSize
-                                                                 : 0xFFFFFFFFu;
-        const size_t length = std::min<size_t>(size, data.size() - offset);
-        result.data = reply.Array<char>(length);
-        std::memcpy(result.data, data.data() + offset, length);
-        result.dataLength = static_cast<uint32_t>(length);
-        offset += length;
-        result.control.transferId = transfer;
-        result.control.lastChunk = offset == data.size() ? 1 : 0;
-        if (result.control.lastChunk) state.exports.erase(found);
-        ++state.exportChunks;
-      });
-}
+struct Export {
+  using Records = KQ_RECORDS_OF(KQEXPORT);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    int32_t transfer = args.control.transferId;
+    if (transfer == 0) {
+      const std::string text = state.ExportText(args.items);
+      const DefinitionStoreOptions &options = state.options;
+      const std::string payload = options.exportCompressed ? Compress(text) : text;
+      std::string data;
+      PutWord(data, options.exportCompressed ? 1u : 0u);
+      PutWord(data, static_cast<uint32_t>(static_cast<int64_t>(payload.size()) +
+                                          options.exportLengthSkew));
+      data += payload;
+      transfer = state.nextTransfer++;
+      state.exports[transfer] = {data, 0};
+    }
+    auto found = state.exports.find(transfer);
+    if (found == state.exports.end()) return reply.Error(kNoSuchTransfer, std::to_string(transfer));
+    auto &[data, offset] = found->second;
+    const uint32_t size = state.options.exportChunkSize != 0 ? state.options.exportChunkSize
+                          : args.control.chunkSize != 0      ? args.control.chunkSize
+                                                             : 0xFFFFFFFFu;
+    const size_t length = std::min<size_t>(size, data.size() - offset);
+    result.data = reply.Array<char>(length);
+    std::memcpy(result.data, data.data() + offset, length);
+    result.dataLength = static_cast<uint32_t>(length);
+    offset += length;
+    result.control.transferId = transfer;
+    result.control.lastChunk = offset == data.size() ? 1 : 0;
+    if (result.control.lastChunk) state.exports.erase(found);
+    ++state.exportChunks;
+  }
+};
 
 // The chunks of an import or unimport are gathered under one transfer id;
 // the last chunk hands the data to `finish`.
-template <class Args, class Finish>
-void TakeImportChunk(State &state, Args &args, StatusResult &result, Finish finish) {
+template <class Finish>
+void TakeImportChunk(State &state, const auto &args, auto &result, Finish finish) {
   ++state.importChunks;
   int32_t transfer = args.control.transferId;
   if (transfer == 0) transfer = state.nextTransfer++;
@@ -855,29 +839,28 @@ void TakeImportChunk(State &state, Args &args, StatusResult &result, Finish fini
   finish(whole);
 }
 
-accept_stat Import(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<ImportArgs, StatusResult>(
-      state, call, results, Filter(xdr_ImportArgs), Filter(xdr_StatusResult),
-      [&](ImportArgs &args, StatusResult &result, Reply &reply) {
-        TakeImportChunk(state, args, result, [&](const std::string &data) {
-          if (!state.Import(PlainText(data))) reply.Error(kBadImportText, "");
-        });
-      });
-}
+struct Import {
+  using Records = KQ_RECORDS_OF(KQIMPORT);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
+    TakeImportChunk(state, args, result, [&](const std::string &data) {
+      if (!state.Import(PlainText(data))) reply.Error(kBadImportText, "");
+    });
+  }
+};
 
 // Removes the forms the items name.
-accept_stat UnImport(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<ImportCommonArgs, StatusResult>(
-      state, call, results, Filter(xdr_ImportCommonArgs), Filter(xdr_StatusResult),
-      [&](ImportCommonArgs &args, StatusResult &result, Reply &) {
-        TakeImportChunk(state, args, result, [&](const std::string &) {
-          for (uint32_t i = 0; i < args.items.numItems; ++i) {
-            state.entries.RemoveForm(args.items.items[i].name);
-            state.details.erase(args.items.items[i].name);
-          }
-        });
-      });
-}
+struct UnImport {
+  using Records = KQ_RECORDS_OF(KQUNIMPORT);
+  static void Answer(State &state, const auto &args, auto &result, ReplyParts &) {
+    TakeImportChunk(state, args, result, [&](const std::string &) {
+      for (uint32_t i = 0; i < args.items.numItems; ++i) {
+        const std::string name = TextOf(args.items.items[i].name);
+        state.entries.RemoveForm(name);
+        state.details.erase(name);
+      }
+    });
+  }
+};
 
 using Handler = accept_stat (*)(State &, const ReceivedCall &, Results &);
 
@@ -886,33 +869,38 @@ struct Served {
   Handler handler;
 };
 
+template <class Call>
+constexpr Served Row() {
+  return Served{Call::Records::procedure, Serve<Call>};
+}
+
 const Served kServed[] = {
-    {kGetSchema, GetSchema},
-    {kSetSchema, SetSchema},
-    {kCreateSchema, CreateSchema},
-    {kDeleteSchema, DeleteSchema},
-    {kGetListSchema, GetListSchema},
-    {kGetField, GetField},
-    {kSetField, SetField},
-    {kCreateField, CreateField},
-    {kGetListField, GetListField},
-    {kExport, Export},
-    {kImport, Import},
-    {kDeleteField, DeleteField},
-    {kDeleteMultipleFields, DeleteMultipleFields},
-    {kGetListNameByValues, GetListNameByValues},
-    {kGetVui, GetVui},
-    {kSetVui, SetVui},
-    {kCreateVui, CreateVui},
-    {kDeleteVui, DeleteVui},
-    {kGetListVui, GetListVui},
-    {kGetMultipleFields, GetMultipleFields},
-    {kGetMultipleSchemas, GetMultipleSchemas},
-    {kGetMultipleVuis, GetMultipleVuis},
-    {kGetListSchemaWithAlias, GetListSchemaWithAlias},
-    {kUnImport, UnImport},
-    {kCreateMultipleFields, CreateMultipleFields},
-    {kSetMultipleFields, SetMultipleFields},
+    Row<GetSchema>(),
+    Row<SetSchema>(),
+    Row<CreateSchema>(),
+    Row<DeleteSchema>(),
+    Row<GetListSchema>(),
+    Row<GetField>(),
+    Row<SetField>(),
+    Row<CreateField>(),
+    Row<GetListField>(),
+    Row<Export>(),
+    Row<Import>(),
+    Row<DeleteField>(),
+    Row<DeleteMultipleFields>(),
+    Row<GetListNameByValues>(),
+    Row<GetVui>(),
+    Row<SetVui>(),
+    Row<CreateVui>(),
+    Row<DeleteVui>(),
+    Row<GetListVui>(),
+    Row<GetMultipleFields>(),
+    Row<GetMultipleSchemas>(),
+    Row<GetMultipleVuis>(),
+    Row<GetListSchemaWithAlias>(),
+    Row<UnImport>(),
+    Row<CreateMultipleFields>(),
+    Row<SetMultipleFields>(),
 };
 
 }  // namespace
@@ -925,10 +913,7 @@ DefinitionStore::DefinitionStore(FirstContactServer &server, EntryStore &entries
   for (const Served &served : kServed) {
     server.Serve(served.procedure, [weak, served](const ReceivedCall &call, Results &results) {
       auto state = weak.lock();
-      if (!state) return SYSTEM_ERR;
-      // Older layouts are not served: the client's version steps meet them.
-      if (call.version < kFirstCurrentLayoutVersion) return PROC_UNAVAIL;
-      return served.handler(*state, call, results);
+      return state ? served.handler(*state, call, results) : SYSTEM_ERR;
     });
   }
 }
@@ -942,7 +927,10 @@ void DefinitionStore::DefineForm(const std::string &form, const std::vector<Name
   for (const NamedField &field : fields) {
     stored.push_back(FormField{field.id, field.dataType});
     detail.fields[field.id].name = field.name;
-    detail.fields[field.id].values = field.values;
+    if (!field.values.empty()) {
+      detail.fields[field.id].limit.dataType = KQ_DATA_TYPE_ENUM;
+      detail.fields[field.id].limit.values = field.values;
+    }
   }
   for (size_t i = 0; i < views.size(); ++i)
     detail.views[static_cast<uint32_t>(i + 1)].name = views[i];

@@ -1,7 +1,8 @@
 // The loopback server as a store of definitions, for tests and benchmarks:
 // forms with their fields and views, served through the form, field and
-// view procedures of protocol versions 12 to 20, and exported and imported
-// as a text in chunks. The forms are those of the entry store it is given,
+// view procedures in the records of every protocol version 7 to 20
+// (server/version_records.h), and exported and imported as a text in
+// chunks. The forms are those of the entry store it is given,
 // so a form created by a definition call takes entries, and a form the entry
 // store defines is listed and read here.
 //
@@ -10,8 +11,10 @@
 // reads with empty details. Reads send only the parts the request's mask
 // asks for. Replies carry the request's session id.
 //
-// Fields carry their limits: an enumerated field named values (numbered from
-// 0), any other field none. Views carry their label (property 20, the view's
+// Fields carry their limits: those a definition call gave an integer, real,
+// character or enumerated field (others are not kept), and the named values
+// (numbered from 0) of an enumerated field DefineForm made; and the
+// permissions a definition call gave them. Views carry their label (property 20, the view's
 // name) and, for the form's default view, the default mark (property 161).
 //
 // The export text is this store's own: one line per item ("form <name>",

@@ -2,59 +2,71 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
-#include "platform/xdr_runtime.h"
-#include "server/server_messages.h"
+#include "server/version_records.h"
 #include "wire/wire_filters.h"
-#include "wire/wire_records.h"
 
 namespace kq::test {
 
 namespace {
 
-constexpr uint32_t kFirstCurrentLayoutVersion = 12;
 constexpr int32_t kWorkflowObjectExists = 8;
 
-// A decoded request kept whole while the objects it gave parts to live:
-// the stored objects point into it.
-struct Kept {
-  Kept(xdrproc_t filter, void *record, void (*drop)(void *))
-      : filter(filter), record(record), drop(drop) {}
-  ~Kept() {
-    xdr::FreeDecoded(filter, record);
-    drop(record);
+// A member of a kept request whose layout depends on the version it came
+// in (forms, condition, actions, a menu's definition): it goes back only
+// into a reply member of the same layout.
+class Held {
+ public:
+  template <class T>
+  void Take(const T &member) {
+    value_ = &member;
+    type_ = &typeid(T);
   }
-  Kept(const Kept &) = delete;
-  Kept &operator=(const Kept &) = delete;
-  xdrproc_t filter;
-  void *record;
-  void (*drop)(void *);
+  template <class T>
+  const T *As() const {
+    return value_ != nullptr && *type_ == typeid(T) ? static_cast<const T *>(value_) : nullptr;
+  }
+  template <class T>
+  void GiveTo(T &member) const {
+    if (const T *value = As<T>()) member = *value;
+  }
+
+ private:
+  const void *value_ = nullptr;
+  const std::type_info *type_ = nullptr;
 };
 
 // One filter, escalation or active link. Its lists, qualifier and form list
 // point into kept requests.
-template <class Actions>
 struct WorkflowObject {
   uint32_t order = 0;
   uint32_t operationMask = 0;
   uint32_t enable = 1;
   uint32_t errorOptions = 0;
   KQEscalationTmStruct time{};
-  WorkflowConnectWire forms{};  // as it came: counted names
-  KQQualifierStruct query{};
-  Actions ifActions{};
-  Actions elseActions{};
+  Held forms;  // as it came: counted (or, in version 7, fixed) names
+  Held query;
+  Held ifActions;
+  Held elseActions;
   KQFieldValueList properties{};
   KQInternalIdList groups{};
   uint32_t executeMask = 0;
   KQInternalId controlField = 0;
   KQInternalId focusField = 0;
   std::string help, owner, diary, errorName;
+};
+
+// A character menu; its definition and properties point into kept requests.
+struct Menu {
+  uint32_t refreshCode = 0;
+  Held menu;
+  KQFieldValueList properties{};
+  std::string help, owner, diary;
 };
 
 // A container; its lists point into kept requests.
@@ -68,79 +80,44 @@ struct Container {
   std::string label, description, help, owner, diary;
 };
 
-using FilterObject = WorkflowObject<KQFilterActionList>;
-using ActiveLinkObject = WorkflowObject<KQActiveLinkActionList>;
-
-std::string TextOf(const char *text) {
-  return text != nullptr ? text : "";
-}
-
-void CopyFixed(char *to, size_t size, const std::string &from) {
-  const size_t length = std::min(from.size(), size - 1);
-  std::memcpy(to, from.data(), length);
-  to[length] = '\0';
-}
-
-// Texts and arrays a reply points into, alive until it is encoded.
-class Reply {
- public:
-  char *Text(const std::string &text) { return texts_.emplace_back(text).data(); }
-  template <class List>
-  List ListOf(size_t count) {
-    using Item = std::remove_pointer_t<decltype(List{}.items)>;
-    blocks_.emplace_back(std::max<size_t>(count, 1) * sizeof(Item), '\0');
-    List list{};
-    list.numItems = static_cast<uint32_t>(count);
-    list.items = reinterpret_cast<Item *>(blocks_.back().data());
-    return list;
-  }
-  KQCountedString Counted(const std::string &text) {
-    return KQCountedString{static_cast<uint32_t>(text.size() + 1), Text(text)};
-  }
-  // An error with the server's text; `appended` names what failed.
-  void Error(int32_t number, const std::string &appended) {
-    statuses_.push_back(KQStatusStruct{KQ_MESSAGE_ERROR, number,
-                                       const_cast<char *>(ServerMessageText(number)),
-                                       appended.empty() ? nullptr : Text(appended)});
-  }
-  KQStatusList Statuses() {
-    return KQStatusList{static_cast<uint32_t>(statuses_.size()), statuses_.data()};
-  }
-
- private:
-  std::deque<std::string> texts_;
-  std::deque<std::string> blocks_;
-  std::vector<KQStatusStruct> statuses_;
-};
-
 template <class F>
 xdrproc_t Filter(F filter) {
   return reinterpret_cast<xdrproc_t>(filter);
+}
+
+// Moves a stored object to another name (replacing one stored there).
+template <class Objects>
+void Rename(Objects &objects, typename Objects::iterator found, const std::string &name) {
+  auto moved = std::move(found->second);
+  objects.erase(found);
+  objects[name] = std::move(moved);
+}
+
+// The names of a form list of either layout; none when it names no forms.
+std::vector<std::string> FormListNames(const Held &forms) {
+  if (const auto *wire = forms.As<WorkflowConnectWire>())
+    if (wire->type == 1 && wire->u.schemaList != nullptr) return NamesOf(*wire->u.schemaList);
+  if (const auto *wire = forms.As<WorkflowConnectWireV7>())
+    if (wire->type == 1 && wire->u.schemaList != nullptr) return NamesOf(*wire->u.schemaList);
+  return {};
 }
 
 }  // namespace
 
 struct WorkflowStore::State {
   mutable std::mutex mutex;
-  std::map<std::string, FilterObject> filters, escalations;
-  std::map<std::string, ActiveLinkObject> activeLinks;
+  std::map<std::string, WorkflowObject> filters, escalations, activeLinks;
+  std::map<std::string, Menu> menus;
   std::map<std::string, Container> containers;
   std::map<std::string, std::string> applicationStates;
   std::map<uint32_t, uint32_t> masks;
   // The enable word of the last change of each family as it was sent.
   std::map<uint32_t, uint32_t> sentEnable;
-  std::vector<std::unique_ptr<Kept>> kept;
+  std::vector<std::unique_ptr<DecodedRecord>> kept;
   // Support files by object name and file id, and the log of what was done
   // to them ("set <name> <id>", "delete <name> <id>").
   std::map<std::pair<std::string, uint32_t>, std::string> files;
   std::vector<std::string> fileLog;
-
-  RPCControlStruct ReplyControl(const RPCControlStruct &request) const {
-    RPCControlStruct control{};
-    control.sessionId = request.sessionId;
-    control.operationTime = request.operationTime;
-    return control;
-  }
 };
 
 namespace {
@@ -148,18 +125,20 @@ namespace {
 using State = WorkflowStore::State;
 using Results = std::vector<uint8_t>;
 
-// Decodes a request (kept when `keep` says so), lets `answer` fill the
-// reply under the store's lock and encodes it with its statuses.
+// Decodes a request in the newest records (kept when `keep` says so), lets
+// `answer` fill the reply under the store's lock and encodes it with its
+// statuses. The procedures served this way are served only at the versions
+// whose records are the newest ones.
 template <class Args, class Result, class Answer>
 accept_stat Serve(State &state, const ReceivedCall &call, Results &results, xdrproc_t argsFilter,
                   xdrproc_t resultFilter, bool keep, Answer answer) {
-  auto holder = std::make_unique<Kept>(argsFilter, new Args{},
-                                       [](void *record) { delete static_cast<Args *>(record); });
-  auto *args = static_cast<Args *>(holder->record);
+  std::unique_ptr<DecodedRecord> holder = DecodedRecord::Make<Args>(argsFilter);
+  auto *args = static_cast<Args *>(holder->get());
   if (!DecodeRecord(call.arguments, argsFilter, args)) return GARBAGE_ARGS;
   Result result{};
-  result.control = state.ReplyControl(args->control);
-  Reply reply;
+  result.control.sessionId = args->control.sessionId;
+  result.control.operationTime = args->control.operationTime;
+  ReplyParts reply;
   std::lock_guard<std::mutex> hold(state.mutex);
   answer(*args, result, reply);
   result.status = reply.Statuses();
@@ -168,19 +147,24 @@ accept_stat Serve(State &state, const ReceivedCall &call, Results &results, xdrp
   return outcome;
 }
 
-// What differs between the families: their procedures, records and bits.
+// Serves a request in the records of its version; with kKeep the decoded
+// request is kept (the store's objects point into it).
+template <class Records, bool kKeep = false, class Answer>
+accept_stat ServeVersioned(State &state, const ReceivedCall &call, Results &results,
+                           Answer &&answer) {
+  return ServeInVersion(Records{}, call, results, state.mutex, answer,
+                        kKeep ? &state.kept : nullptr);
+}
+
+// What differs between the families: their procedures and bits.
 struct FilterRows {
   static auto &Objects(State &state) { return state.filters; }
-  static constexpr uint32_t kGet = 21, kSet = 22, kCreate = 23, kDelete = 24, kList = 25,
-                            kMultiple = 83;
-  using GetResult = GetFilterResult;
-  using SetArgs = SetFilterArgs;
-  using CreateArgs = CreateFilterArgs;
-  using MultipleResult = GetMultipleFiltersResult;
-  static constexpr auto kGetFilter = xdr_GetFilterResult;
-  static constexpr auto kSetFilter = xdr_SetFilterArgs;
-  static constexpr auto kCreateFilter = xdr_CreateFilterArgs;
-  static constexpr auto kMultipleFilter = xdr_GetMultipleFiltersResult;
+  using Get = KQ_RECORDS_OF(KQGETFILTER);
+  using Set = KQ_RECORDS_OF(KQSETFILTER);
+  using Create = KQ_RECORDS_OF(KQCREATEFILTER);
+  using Delete = KQ_RECORDS_OF(KQDELETEFILTER);
+  using List = KQ_RECORDS_OF(KQGETLISTFILTER);
+  using Multiple = KQ_RECORDS_OF(KQGETMULTIPLEFILTERS);
   static constexpr uint32_t kSetName = KQ_FILTER_SET_NAME, kSetForms = KQ_FILTER_SET_FORMS,
                             kSetEnable = KQ_FILTER_SET_ENABLE, kSetQuery = KQ_FILTER_SET_QUERY,
                             kSetIf = KQ_FILTER_SET_IF_ACTIONS,
@@ -198,38 +182,33 @@ struct FilterRows {
                             kMultipleIf = KQ_FILTER_MULTIPLE_IF_ACTIONS,
                             kMultipleHelp = KQ_FILTER_MULTIPLE_HELP;
 
-  static void Take(auto &object, const SetFilterArgs &args, uint32_t mask) {
+  // A change takes the parts of its mask; a create (mask ~0) takes all.
+  static void Take(WorkflowObject &object, const auto &args, uint32_t mask) {
     if (mask & KQ_FILTER_SET_ORDER) object.order = args.order;
     if (mask & KQ_FILTER_SET_OPERATIONS) object.operationMask = args.operationMask;
-    if (mask & KQ_FILTER_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
-    if (mask & KQ_FILTER_SET_ERROR_NAME) object.errorName = TextOf(args.errorFilter);
+    if constexpr (requires { args.errorFilter; }) {
+      if (mask & KQ_FILTER_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
+      if (mask & KQ_FILTER_SET_ERROR_NAME) object.errorName = TextOf(args.errorFilter);
+    }
   }
-  static void Take(auto &object, const CreateFilterArgs &args) {
-    object.order = args.order;
-    object.operationMask = args.operationMask;
-    object.errorOptions = args.errorOptions;
-    object.errorName = TextOf(args.errorFilter);
-  }
-  static void Give(const auto &object, GetFilterResult &result, uint32_t mask) {
+  static void Give(const WorkflowObject &object, auto &result, uint32_t mask, ReplyParts &reply) {
     result.order = object.order;
     result.operationMask = object.operationMask;
-    if (mask & KQ_FILTER_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
-    if (mask & KQ_FILTER_GET_ERROR_NAME) CopyFixed(result.errorFilter, 255, object.errorName);
+    if constexpr (requires { result.errorFilter; }) {
+      if (mask & KQ_FILTER_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
+      if (mask & KQ_FILTER_GET_ERROR_NAME) Put(reply, result.errorFilter, object.errorName);
+    }
   }
 };
 
 struct EscalationRows {
   static auto &Objects(State &state) { return state.escalations; }
-  static constexpr uint32_t kGet = 48, kSet = 49, kCreate = 50, kDelete = 51, kList = 52,
-                            kMultiple = 84;
-  using GetResult = GetEscalationResult;
-  using SetArgs = SetEscalationArgs;
-  using CreateArgs = CreateEscalationArgs;
-  using MultipleResult = GetMultipleEscalationsResult;
-  static constexpr auto kGetFilter = xdr_GetEscalationResult;
-  static constexpr auto kSetFilter = xdr_SetEscalationArgs;
-  static constexpr auto kCreateFilter = xdr_CreateEscalationArgs;
-  static constexpr auto kMultipleFilter = xdr_GetMultipleEscalationsResult;
+  using Get = KQ_RECORDS_OF(KQGETESCALATION);
+  using Set = KQ_RECORDS_OF(KQSETESCALATION);
+  using Create = KQ_RECORDS_OF(KQCREATEESCALATION);
+  using Delete = KQ_RECORDS_OF(KQDELETEESCALATION);
+  using List = KQ_RECORDS_OF(KQGETLISTESCALATION);
+  using Multiple = KQ_RECORDS_OF(KQGETMULTIPLEESCALATIONS);
   static constexpr uint32_t kSetName = KQ_ESCALATION_SET_NAME, kSetForms = KQ_ESCALATION_SET_FORMS,
                             kSetEnable = KQ_ESCALATION_SET_ENABLE,
                             kSetQuery = KQ_ESCALATION_SET_QUERY,
@@ -250,27 +229,22 @@ struct EscalationRows {
                             kMultipleIf = KQ_ESCALATION_MULTIPLE_IF_ACTIONS,
                             kMultipleHelp = KQ_ESCALATION_MULTIPLE_HELP;
 
-  static void Take(auto &object, const SetEscalationArgs &args, uint32_t mask) {
+  static void Take(WorkflowObject &object, const auto &args, uint32_t mask) {
     if (mask & KQ_ESCALATION_SET_TIME) object.time = args.time;
   }
-  static void Take(auto &object, const CreateEscalationArgs &args) { object.time = args.time; }
-  static void Give(const auto &object, GetEscalationResult &result, uint32_t) {
+  static void Give(const WorkflowObject &object, auto &result, uint32_t, ReplyParts &) {
     result.time = object.time;
   }
 };
 
 struct ActiveLinkRows {
   static auto &Objects(State &state) { return state.activeLinks; }
-  static constexpr uint32_t kGet = 38, kSet = 39, kCreate = 40, kDelete = 41, kList = 42,
-                            kMultiple = 82;
-  using GetResult = GetActiveLinkResult;
-  using SetArgs = SetActiveLinkArgs;
-  using CreateArgs = CreateActiveLinkArgs;
-  using MultipleResult = GetMultipleActiveLinksResult;
-  static constexpr auto kGetFilter = xdr_GetActiveLinkResult;
-  static constexpr auto kSetFilter = xdr_SetActiveLinkArgs;
-  static constexpr auto kCreateFilter = xdr_CreateActiveLinkArgs;
-  static constexpr auto kMultipleFilter = xdr_GetMultipleActiveLinksResult;
+  using Get = KQ_RECORDS_OF(KQGETACTIVELINK);
+  using Set = KQ_RECORDS_OF(KQSETACTIVELINK);
+  using Create = KQ_RECORDS_OF(KQCREATEACTIVELINK);
+  using Delete = KQ_RECORDS_OF(KQDELETEACTIVELINK);
+  using List = KQ_RECORDS_OF(KQGETLISTACTIVELINK);
+  using Multiple = KQ_RECORDS_OF(KQGETMULTIPLEACTIVELINKS);
   static constexpr uint32_t kSetName = KQ_ACTIVE_LINK_SET_NAME,
                             kSetForms = KQ_ACTIVE_LINK_SET_FORMS,
                             kSetEnable = KQ_ACTIVE_LINK_SET_ENABLE,
@@ -294,42 +268,37 @@ struct ActiveLinkRows {
                             kMultipleIf = KQ_ACTIVE_LINK_MULTIPLE_IF_ACTIONS,
                             kMultipleHelp = KQ_ACTIVE_LINK_MULTIPLE_HELP;
 
-  static void Take(ActiveLinkObject &object, const SetActiveLinkArgs &args, uint32_t mask) {
+  static void Take(WorkflowObject &object, const auto &args, uint32_t mask) {
     if (mask & KQ_ACTIVE_LINK_SET_ORDER) object.order = args.order;
     if (mask & KQ_ACTIVE_LINK_SET_GROUPS) object.groups = args.groups;
     if (mask & KQ_ACTIVE_LINK_SET_EXECUTE_MASK) object.executeMask = args.executeMask;
     if (mask & KQ_ACTIVE_LINK_SET_CONTROL_FIELD) object.controlField = args.controlField;
     if (mask & KQ_ACTIVE_LINK_SET_FOCUS_FIELD) object.focusField = args.focusField;
-    if (mask & KQ_ACTIVE_LINK_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
-    if (mask & KQ_ACTIVE_LINK_SET_ERROR_NAME) object.errorName = TextOf(args.errorHandler);
+    if constexpr (requires { args.errorHandler; }) {
+      if (mask & KQ_ACTIVE_LINK_SET_ERROR_OPTIONS) object.errorOptions = args.errorOptions;
+      if (mask & KQ_ACTIVE_LINK_SET_ERROR_NAME) object.errorName = TextOf(args.errorHandler);
+    }
   }
-  static void Take(ActiveLinkObject &object, const CreateActiveLinkArgs &args) {
-    object.order = args.order;
-    object.groups = args.groups;
-    object.executeMask = args.executeMask;
-    object.controlField = args.controlField;
-    object.focusField = args.focusField;
-    object.errorOptions = args.errorOptions;
-    object.errorName = TextOf(args.errorHandler);
-  }
-  static void Give(const ActiveLinkObject &object, GetActiveLinkResult &result, uint32_t mask) {
+  static void Give(const WorkflowObject &object, auto &result, uint32_t mask, ReplyParts &reply) {
     result.order = object.order;
     result.executeMask = object.executeMask;
     result.controlField = object.controlField;
     result.focusField = object.focusField;
     if (mask & KQ_ACTIVE_LINK_GET_GROUPS) result.groups = object.groups;
-    if (mask & KQ_ACTIVE_LINK_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
-    if (mask & KQ_ACTIVE_LINK_GET_ERROR_NAME) CopyFixed(result.errorHandler, 255, object.errorName);
+    if constexpr (requires { result.errorHandler; }) {
+      if (mask & KQ_ACTIVE_LINK_GET_ERROR_OPTIONS) result.errorOptions = object.errorOptions;
+      if (mask & KQ_ACTIVE_LINK_GET_ERROR_NAME) Put(reply, result.errorHandler, object.errorName);
+    }
   }
 };
 
-template <class Rows, class Args>
-void TakeCommon(auto &object, const Args &args, uint32_t mask) {
-  if (mask & Rows::kSetForms) object.forms = args.forms;
+template <class Rows>
+void TakeCommon(WorkflowObject &object, const auto &args, uint32_t mask) {
+  if (mask & Rows::kSetForms) object.forms.Take(args.forms);
   if (mask & Rows::kSetEnable) object.enable = args.enable;
-  if (mask & Rows::kSetQuery) object.query = args.query;
-  if (mask & Rows::kSetIf) object.ifActions = args.ifActions;
-  if (mask & Rows::kSetElse) object.elseActions = args.elseActions;
+  if (mask & Rows::kSetQuery) object.query.Take(args.query);
+  if (mask & Rows::kSetIf) object.ifActions.Take(args.ifActions);
+  if (mask & Rows::kSetElse) object.elseActions.Take(args.elseActions);
   if (mask & Rows::kSetHelp) object.help = TextOf(args.helpText);
   if (mask & Rows::kSetOwner) object.owner = TextOf(args.owner);
   if (mask & Rows::kSetDiary) object.diary = TextOf(args.changeDiary);
@@ -338,101 +307,86 @@ void TakeCommon(auto &object, const Args &args, uint32_t mask) {
 
 template <class Rows>
 accept_stat Get(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<ObjectNameArgs, typename Rows::GetResult>(
-      state, call, results, Filter(xdr_ObjectNameArgs), Filter(Rows::kGetFilter), false,
-      [&](ObjectNameArgs &args, auto &result, Reply &reply) {
+  using Records = typename Rows::Get;
+  return ServeVersioned<Records>(
+      state, call, results, [&](const auto &args, auto &result, ReplyParts &reply) {
         const uint32_t mask = args.number;
-        state.masks[Rows::kGet] = mask;
+        state.masks[Records::procedure] = mask;
         auto &objects = Rows::Objects(state);
         auto found = objects.find(TextOf(args.name));
         if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
-        const auto &object = found->second;
-        result.forms = object.forms;
+        const WorkflowObject &object = found->second;
+        object.forms.GiveTo(result.forms);
         result.enable = object.enable;
-        if (mask & Rows::kGetQuery) result.query = object.query;
-        if (mask & Rows::kGetIf) result.ifActions = object.ifActions;
-        if (mask & Rows::kGetElse) result.elseActions = object.elseActions;
-        if (mask & Rows::kGetHelp) {
-          result.helpText = reply.Text(object.help);
-          result.helpTextLength = static_cast<uint32_t>(object.help.size() + 1);
-        }
-        if (mask & Rows::kGetDiary) {
-          result.changeDiary = reply.Text(object.diary);
-          result.changeDiaryLength = static_cast<uint32_t>(object.diary.size() + 1);
-        }
+        if (mask & Rows::kGetQuery) object.query.GiveTo(result.query);
+        if (mask & Rows::kGetIf) object.ifActions.GiveTo(result.ifActions);
+        if (mask & Rows::kGetElse) object.elseActions.GiveTo(result.elseActions);
+        if (mask & Rows::kGetHelp)
+          PutCounted(reply, object.help, result.helpText, result.helpTextLength);
+        if (mask & Rows::kGetDiary)
+          PutCounted(reply, object.diary, result.changeDiary, result.changeDiaryLength);
         if (mask & Rows::kGetProperties) result.properties = object.properties;
-        if (mask & Rows::kGetOwner) CopyFixed(result.owner, 255, object.owner);
+        if (mask & Rows::kGetOwner) Put(reply, result.owner, object.owner);
         result.changed = 7;
-        Rows::Give(object, result, mask);
+        Rows::Give(object, result, mask, reply);
       });
 }
 
 template <class Rows>
 accept_stat Set(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<typename Rows::SetArgs, StatusResult>(
-      state, call, results, Filter(Rows::kSetFilter), Filter(xdr_StatusResult), true,
-      [&](auto &args, StatusResult &, Reply &reply) {
+  using Records = typename Rows::Set;
+  return ServeVersioned<Records, true>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
         const uint32_t mask = args.givenParts;
-        state.masks[Rows::kSet] = mask;
-        state.sentEnable[Rows::kSet] = args.enable;
+        state.masks[Records::procedure] = mask;
+        state.sentEnable[Records::procedure] = args.enable;
         auto &objects = Rows::Objects(state);
         auto found = objects.find(TextOf(args.name));
         if (found == objects.end()) return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
-        auto &object = found->second;
+        WorkflowObject &object = found->second;
         TakeCommon<Rows>(object, args, mask);
         Rows::Take(object, args, mask);
-        if (mask & Rows::kSetName) {
-          auto moved = object;
-          objects.erase(found);
-          objects[TextOf(args.newName)] = moved;
-        }
+        if (mask & Rows::kSetName) Rename(objects, found, TextOf(args.newName));
       });
 }
 
 template <class Rows>
 accept_stat Create(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<typename Rows::CreateArgs, StatusResult>(
-      state, call, results, Filter(Rows::kCreateFilter), Filter(xdr_StatusResult), true,
-      [&](auto &args, StatusResult &, Reply &reply) {
+  return ServeVersioned<typename Rows::Create, true>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
         auto &objects = Rows::Objects(state);
         const std::string name = TextOf(args.name);
         if (objects.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
-        auto &object = objects[name];
+        WorkflowObject &object = objects[name];
         TakeCommon<Rows>(object, args, ~0u);
-        Rows::Take(object, args);
+        Rows::Take(object, args, ~0u);
       });
 }
 
 template <class Rows>
 accept_stat Delete(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<DeleteObjectArgs, StatusResult>(
-      state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult), false,
-      [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
+  return ServeVersioned<typename Rows::Delete>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
         if (Rows::Objects(state).erase(TextOf(args.name)) == 0)
           reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
       });
 }
 
 // Whether a stored object names a form.
-bool NamesForm(const auto &object, const std::string &form) {
+bool NamesForm(const WorkflowObject &object, const std::string &form) {
   if (form.empty()) return true;
-  if (object.forms.type != 1 || object.forms.u.schemaList == nullptr) return false;
-  const KQCountedStringList &names = *object.forms.u.schemaList;
-  for (uint32_t i = 0; i < names.numItems; ++i)
-    if (TextOf(names.items[i].text) == form) return true;
-  return false;
+  const std::vector<std::string> names = FormListNames(object.forms);
+  return std::find(names.begin(), names.end(), form) != names.end();
 }
 
 template <class Rows>
 accept_stat List(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetListWorkflowArgs, ObjectNameListResult>(
-      state, call, results, Filter(xdr_GetListWorkflowArgs), Filter(xdr_ObjectNameListResult),
-      false, [&](GetListWorkflowArgs &args, ObjectNameListResult &result, Reply &reply) {
+  return ServeVersioned<typename Rows::List>(
+      state, call, results, [&](const auto &args, auto &result, ReplyParts &reply) {
         std::vector<std::string> names;
         for (const auto &[name, object] : Rows::Objects(state))
           if (NamesForm(object, TextOf(args.formName))) names.push_back(name);
-        result.names = reply.ListOf<KQCountedStringList>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) result.names.items[i] = reply.Counted(names[i]);
+        PutNames(reply, result.names, names);
       });
 }
 
@@ -440,21 +394,19 @@ accept_stat List(State &state, const ReceivedCall &call, Results &results) {
 // enable flags, if actions and help texts (as many as the tests read).
 template <class Rows>
 accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
-  return Serve<GetMultipleObjectsArgs, typename Rows::MultipleResult>(
-      state, call, results, Filter(xdr_GetMultipleObjectsArgs), Filter(Rows::kMultipleFilter),
-      false, [&](GetMultipleObjectsArgs &args, auto &result, Reply &reply) {
+  using Records = typename Rows::Multiple;
+  return ServeVersioned<Records>(
+      state, call, results, [&](const auto &args, auto &result, ReplyParts &reply) {
         const uint32_t mask = args.wantedMask;
-        state.masks[Rows::kMultiple] = mask;
+        state.masks[Records::procedure] = mask;
         auto &objects = Rows::Objects(state);
-        std::vector<std::string> names;
-        for (uint32_t i = 0; i < args.names.numItems; ++i) names.push_back(args.names.items[i]);
+        std::vector<std::string> names = NamesOf(args.names);
         if (names.empty())
           for (const auto &entry : objects) names.push_back(entry.first);
         const size_t count = names.size();
-        result.exists = reply.ListOf<KQBooleanList>(count);
-        if (mask & Rows::kMultipleNames) result.names = reply.ListOf<KQNameList>(count);
-        if (mask & Rows::kMultipleForms)
-          result.forms = reply.ListOf<WorkflowConnectWireList>(count);
+        result.exists = reply.ListOf<decltype(result.exists)>(count);
+        if (mask & Rows::kMultipleNames) result.names = reply.ListOf<decltype(result.names)>(count);
+        if (mask & Rows::kMultipleForms) result.forms = reply.ListOf<decltype(result.forms)>(count);
         if (mask & Rows::kMultipleEnables) result.enables = reply.ListOf<KQUnsignedIntList>(count);
         if (mask & Rows::kMultipleIf)
           result.ifActions = reply.ListOf<decltype(result.ifActions)>(count);
@@ -463,14 +415,85 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
           auto found = objects.find(names[i]);
           const bool exists = found != objects.end();
           result.exists.items[i] = exists ? 1 : 0;
-          if (mask & Rows::kMultipleNames) CopyFixed(result.names.items[i], 255, names[i]);
+          if (mask & Rows::kMultipleNames) Put(reply, result.names.items[i], names[i]);
           if (!exists) continue;
-          const auto &object = found->second;
-          if (mask & Rows::kMultipleForms) result.forms.items[i] = object.forms;
+          const WorkflowObject &object = found->second;
+          if (mask & Rows::kMultipleForms) object.forms.GiveTo(result.forms.items[i]);
           if (mask & Rows::kMultipleEnables) result.enables.items[i] = object.enable;
-          if (mask & Rows::kMultipleIf) result.ifActions.items[i] = object.ifActions;
+          if (mask & Rows::kMultipleIf) object.ifActions.GiveTo(result.ifActions.items[i]);
           if (mask & Rows::kMultipleHelp) result.helpTexts.items[i] = reply.Counted(object.help);
         }
+      });
+}
+
+// ------------------------------------------------------------ character menus
+
+accept_stat GetMenu(State &state, const ReceivedCall &call, Results &results) {
+  return ServeVersioned<KQ_RECORDS_OF(KQGETCHARMENU)>(
+      state, call, results, [&](const auto &args, auto &result, ReplyParts &reply) {
+        const uint32_t mask = args.number;
+        state.masks[KQGETCHARMENU] = mask;
+        auto found = state.menus.find(TextOf(args.name));
+        if (found == state.menus.end())
+          return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        const Menu &menu = found->second;
+        result.refreshCode = menu.refreshCode;
+        if (mask & KQ_CHARMENU_GET_MENU) menu.menu.GiveTo(result.menu);
+        if (mask & KQ_CHARMENU_GET_HELP)
+          PutCounted(reply, menu.help, result.helpText, result.helpTextLength);
+        if (mask & KQ_CHARMENU_GET_DIARY)
+          PutCounted(reply, menu.diary, result.changeDiary, result.changeDiaryLength);
+        if (mask & KQ_CHARMENU_GET_PROPERTIES) result.properties = menu.properties;
+        if (mask & KQ_CHARMENU_GET_OWNER) Put(reply, result.owner, menu.owner);
+        result.changed = 11;
+      });
+}
+
+void TakeMenu(Menu &menu, const auto &args, uint32_t mask) {
+  if (mask & KQ_CHARMENU_SET_REFRESH) menu.refreshCode = args.refreshCode;
+  if (mask & KQ_CHARMENU_SET_MENU) menu.menu.Take(args.menu);
+  if (mask & KQ_CHARMENU_SET_HELP) menu.help = TextOf(args.helpText);
+  if (mask & KQ_CHARMENU_SET_OWNER) menu.owner = TextOf(args.owner);
+  if (mask & KQ_CHARMENU_SET_DIARY) menu.diary = TextOf(args.changeDiary);
+  if (mask & KQ_CHARMENU_SET_PROPERTIES) menu.properties = args.properties;
+}
+
+accept_stat SetMenu(State &state, const ReceivedCall &call, Results &results) {
+  return ServeVersioned<KQ_RECORDS_OF(KQSETCHARMENU), true>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
+        state.masks[KQSETCHARMENU] = args.givenMask;
+        auto found = state.menus.find(TextOf(args.name));
+        if (found == state.menus.end())
+          return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+        TakeMenu(found->second, args, args.givenMask);
+        if (args.givenMask & KQ_CHARMENU_SET_NAME) Rename(state.menus, found, TextOf(args.newName));
+      });
+}
+
+accept_stat CreateMenu(State &state, const ReceivedCall &call, Results &results) {
+  return ServeVersioned<KQ_RECORDS_OF(KQCREATECHARMENU), true>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
+        const std::string name = TextOf(args.name);
+        if (state.menus.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
+        TakeMenu(state.menus[name], args, ~0u);
+      });
+}
+
+accept_stat DeleteMenu(State &state, const ReceivedCall &call, Results &results) {
+  return ServeVersioned<KQ_RECORDS_OF(KQDELETECHARMENU)>(
+      state, call, results, [&](const auto &args, auto &, ReplyParts &reply) {
+        if (state.menus.erase(TextOf(args.name)) == 0)
+          reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
+      });
+}
+
+// Every menu's name (the request's name lists are not looked at).
+accept_stat ListMenus(State &state, const ReceivedCall &call, Results &results) {
+  return ServeVersioned<KQ_RECORDS_OF(KQGETLISTCHARMENU)>(
+      state, call, results, [&](const auto &, auto &result, ReplyParts &reply) {
+        std::vector<std::string> names;
+        for (const auto &entry : state.menus) names.push_back(entry.first);
+        PutNames(reply, result.names, names);
       });
 }
 
@@ -479,7 +502,7 @@ accept_stat Multiple(State &state, const ReceivedCall &call, Results &results) {
 accept_stat SetSupportFile(State &state, const ReceivedCall &call, Results &results) {
   return Serve<SupportFileArgs, StatusResult>(
       state, call, results, Filter(xdr_SupportFileArgs), Filter(xdr_StatusResult), false,
-      [&](SupportFileArgs &args, StatusResult &result, Reply &) {
+      [&](SupportFileArgs &args, StatusResult &result, ReplyParts &) {
         std::string &file = state.files[{TextOf(args.formName), args.fileId}];
         if (args.control.transferId == 0) {
           file.clear();
@@ -494,7 +517,7 @@ accept_stat SetSupportFile(State &state, const ReceivedCall &call, Results &resu
 accept_stat GetSupportFile(State &state, const ReceivedCall &call, Results &results) {
   return Serve<GetSupportFileArgs, GetSupportFileResult>(
       state, call, results, Filter(xdr_GetSupportFileArgs), Filter(xdr_GetSupportFileResult), false,
-      [&](GetSupportFileArgs &args, GetSupportFileResult &result, Reply &reply) {
+      [&](GetSupportFileArgs &args, GetSupportFileResult &result, ReplyParts &reply) {
         auto found = state.files.find({TextOf(args.formName), args.fileId});
         if (found == state.files.end())
           return reply.Error(kNoSuchWorkflowObject, std::to_string(args.fileId));
@@ -509,7 +532,7 @@ accept_stat GetSupportFile(State &state, const ReceivedCall &call, Results &resu
 accept_stat DeleteSupportFile(State &state, const ReceivedCall &call, Results &results) {
   return Serve<DeleteSupportFileArgs, StatusResult>(
       state, call, results, Filter(xdr_DeleteSupportFileArgs), Filter(xdr_StatusResult), false,
-      [&](DeleteSupportFileArgs &args, StatusResult &, Reply &) {
+      [&](DeleteSupportFileArgs &args, StatusResult &, ReplyParts &) {
         state.files.erase({TextOf(args.formName), args.fileId});
         state.fileLog.push_back("delete " + TextOf(args.formName) + " " +
                                 std::to_string(args.fileId));
@@ -536,7 +559,7 @@ void TakeContainer(Container &container, const Args &args, uint32_t mask) {
 accept_stat GetContainer(State &state, const ReceivedCall &call, Results &results) {
   return Serve<GetContainerArgs, GetContainerResult>(
       state, call, results, Filter(xdr_GetContainerArgs), Filter(xdr_GetContainerResult), false,
-      [&](GetContainerArgs &args, GetContainerResult &result, Reply &reply) {
+      [&](GetContainerArgs &args, GetContainerResult &result, ReplyParts &reply) {
         const uint32_t mask = args.wantedParts;
         state.masks[74] = mask;
         auto found = state.containers.find(TextOf(args.name));
@@ -553,7 +576,7 @@ accept_stat GetContainer(State &state, const ReceivedCall &call, Results &result
         }
         if (mask & KQ_CONTAINER_GET_TYPE) result.type = container.type;
         if (mask & KQ_CONTAINER_GET_REFERENCES) result.references = container.references;
-        if (mask & KQ_CONTAINER_GET_OWNER) CopyFixed(result.owner, 255, container.owner);
+        if (mask & KQ_CONTAINER_GET_OWNER) PutFixed(result.owner, container.owner);
         result.changed = 9;
       });
 }
@@ -561,24 +584,21 @@ accept_stat GetContainer(State &state, const ReceivedCall &call, Results &result
 accept_stat SetContainer(State &state, const ReceivedCall &call, Results &results) {
   return Serve<SetContainerArgs, StatusResult>(
       state, call, results, Filter(xdr_SetContainerArgs), Filter(xdr_StatusResult), true,
-      [&](SetContainerArgs &args, StatusResult &, Reply &reply) {
+      [&](SetContainerArgs &args, StatusResult &, ReplyParts &reply) {
         state.masks[75] = args.givenParts;
         auto found = state.containers.find(TextOf(args.name));
         if (found == state.containers.end())
           return reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
         TakeContainer(found->second, args, args.givenParts);
-        if (args.givenParts & KQ_CONTAINER_SET_NAME) {
-          Container moved = found->second;
-          state.containers.erase(found);
-          state.containers[TextOf(args.newName)] = moved;
-        }
+        if (args.givenParts & KQ_CONTAINER_SET_NAME)
+          Rename(state.containers, found, TextOf(args.newName));
       });
 }
 
 accept_stat CreateContainer(State &state, const ReceivedCall &call, Results &results) {
   return Serve<CreateContainerArgs, StatusResult>(
       state, call, results, Filter(xdr_CreateContainerArgs), Filter(xdr_StatusResult), true,
-      [&](CreateContainerArgs &args, StatusResult &, Reply &reply) {
+      [&](CreateContainerArgs &args, StatusResult &, ReplyParts &reply) {
         const std::string name = TextOf(args.name);
         if (state.containers.count(name) != 0) return reply.Error(kWorkflowObjectExists, name);
         TakeContainer(state.containers[name], args, ~0u);
@@ -588,7 +608,7 @@ accept_stat CreateContainer(State &state, const ReceivedCall &call, Results &res
 accept_stat DeleteContainer(State &state, const ReceivedCall &call, Results &results) {
   return Serve<DeleteObjectArgs, StatusResult>(
       state, call, results, Filter(xdr_DeleteObjectArgs), Filter(xdr_StatusResult), false,
-      [&](DeleteObjectArgs &args, StatusResult &, Reply &reply) {
+      [&](DeleteObjectArgs &args, StatusResult &, ReplyParts &reply) {
         if (state.containers.erase(TextOf(args.name)) == 0)
           reply.Error(kNoSuchWorkflowObject, TextOf(args.name));
       });
@@ -597,11 +617,11 @@ accept_stat DeleteContainer(State &state, const ReceivedCall &call, Results &res
 accept_stat GetListContainer(State &state, const ReceivedCall &call, Results &results) {
   return Serve<GetListContainerArgs, GetListContainerResult>(
       state, call, results, Filter(xdr_GetListContainerArgs), Filter(xdr_GetListContainerResult),
-      false, [&](GetListContainerArgs &, GetListContainerResult &result, Reply &reply) {
+      false, [&](GetListContainerArgs &, GetListContainerResult &result, ReplyParts &reply) {
         result.containers = reply.ListOf<KQContainerInfoList>(state.containers.size());
         size_t i = 0;
         for (const auto &[name, container] : state.containers) {
-          CopyFixed(result.containers.items[i].name, 255, name);
+          PutFixed(result.containers.items[i].name, name);
           result.containers.items[i].type = container.type;
           result.containers.items[i++].owners = container.ownerObjects;
         }
@@ -612,7 +632,7 @@ accept_stat GetMultipleContainers(State &state, const ReceivedCall &call, Result
   return Serve<GetMultipleContainersArgs, GetMultipleContainersResult>(
       state, call, results, Filter(xdr_GetMultipleContainersArgs),
       Filter(xdr_GetMultipleContainersResult), false,
-      [&](GetMultipleContainersArgs &args, GetMultipleContainersResult &result, Reply &reply) {
+      [&](GetMultipleContainersArgs &args, GetMultipleContainersResult &result, ReplyParts &reply) {
         const uint32_t mask = args.wantedParts;
         state.masks[85] = mask;
         std::vector<std::string> names;
@@ -629,7 +649,7 @@ accept_stat GetMultipleContainers(State &state, const ReceivedCall &call, Result
         for (size_t i = 0; i < count; ++i) {
           auto found = state.containers.find(names[i]);
           result.exists.items[i] = found != state.containers.end() ? 1 : 0;
-          if (mask & KQ_CONTAINER_MULTIPLE_NAMES) CopyFixed(result.names.items[i], 255, names[i]);
+          if (mask & KQ_CONTAINER_MULTIPLE_NAMES) PutFixed(result.names.items[i], names[i]);
           if (found == state.containers.end()) continue;
           if (mask & KQ_CONTAINER_MULTIPLE_LABELS)
             result.labels.items[i] = reply.Counted(found->second.label);
@@ -643,25 +663,25 @@ accept_stat GetMultipleContainers(State &state, const ReceivedCall &call, Result
 accept_stat ListStates(State &state, const ReceivedCall &call, Results &results) {
   return Serve<ControlArgs, NameListResult>(
       state, call, results, Filter(xdr_ControlArgs), Filter(xdr_NameListResult), false,
-      [&](ControlArgs &, NameListResult &result, Reply &reply) {
+      [&](ControlArgs &, NameListResult &result, ReplyParts &reply) {
         result.names = reply.ListOf<KQNameListV8>(2);
-        CopyFixed(result.names.items[0], 255, "Active");
-        CopyFixed(result.names.items[1], 255, "Retired");
+        PutFixed(result.names.items[0], "Active");
+        PutFixed(result.names.items[1], "Retired");
       });
 }
 
 accept_stat GetState(State &state, const ReceivedCall &call, Results &results) {
   return Serve<FixedNameArgs, GetApplicationStateResult>(
       state, call, results, Filter(xdr_FixedNameArgs), Filter(xdr_GetApplicationStateResult), false,
-      [&](FixedNameArgs &args, GetApplicationStateResult &result, Reply &) {
-        CopyFixed(result.state, 255, state.applicationStates[args.name]);
+      [&](FixedNameArgs &args, GetApplicationStateResult &result, ReplyParts &) {
+        PutFixed(result.state, state.applicationStates[args.name]);
       });
 }
 
 accept_stat SetState(State &state, const ReceivedCall &call, Results &results) {
   return Serve<SetApplicationStateArgs, StatusResult>(
       state, call, results, Filter(xdr_SetApplicationStateArgs), Filter(xdr_StatusResult), false,
-      [&](SetApplicationStateArgs &args, StatusResult &, Reply &) {
+      [&](SetApplicationStateArgs &args, StatusResult &, ReplyParts &) {
         state.applicationStates[args.name] = args.state;
       });
 }
@@ -670,7 +690,7 @@ accept_stat SetState(State &state, const ReceivedCall &call, Results &results) {
 accept_stat CreateOverlay(State &state, const ReceivedCall &call, Results &results) {
   return Serve<CreateOverlayArgs, OverlayResult>(
       state, call, results, Filter(xdr_CreateOverlayArgs), Filter(xdr_OverlayResult), false,
-      [&](CreateOverlayArgs &args, OverlayResult &result, Reply &reply) {
+      [&](CreateOverlayArgs &args, OverlayResult &result, ReplyParts &reply) {
         result.name = reply.Text(TextOf(args.object.name) + "__o");
         result.id = args.object.objectType;
       });
@@ -680,7 +700,7 @@ accept_stat CreateOverlay(State &state, const ReceivedCall &call, Results &resul
 accept_stat ValidateFormCache(State &state, const ReceivedCall &call, Results &results) {
   return Serve<ValidateFormCacheArgs, ValidateFormCacheResult>(
       state, call, results, Filter(xdr_ValidateFormCacheArgs), Filter(xdr_ValidateFormCacheResult),
-      false, [&](ValidateFormCacheArgs &args, ValidateFormCacheResult &result, Reply &reply) {
+      false, [&](ValidateFormCacheArgs &args, ValidateFormCacheResult &result, ReplyParts &reply) {
         result.formChanged = args.firstCacheTime + 1;
         result.activeLinkCount = static_cast<int32_t>(args.secondCacheTime);
         result.changedActiveLinkCount = static_cast<int32_t>(args.thirdCacheTime);
@@ -696,7 +716,7 @@ accept_stat ValidateFormCache(State &state, const ReceivedCall &call, Results &r
 accept_stat GetCacheEvent(State &state, const ReceivedCall &call, Results &results) {
   return Serve<GetCacheEventArgs, GetCacheEventResult>(
       state, call, results, Filter(xdr_GetCacheEventArgs), Filter(xdr_GetCacheEventResult), false,
-      [&](GetCacheEventArgs &args, GetCacheEventResult &result, Reply &) {
+      [&](GetCacheEventArgs &args, GetCacheEventResult &result, ReplyParts &) {
         result.eventIds = args.eventIds;
         result.number = args.eventIds.numItems;
       });
@@ -707,7 +727,8 @@ accept_stat GetMultipleEntryPoints(State &state, const ReceivedCall &call, Resul
   return Serve<GetMultipleEntryPointsArgs, GetMultipleEntryPointsResult>(
       state, call, results, Filter(xdr_GetMultipleEntryPointsArgs),
       Filter(xdr_GetMultipleEntryPointsResult), false,
-      [&](GetMultipleEntryPointsArgs &args, GetMultipleEntryPointsResult &result, Reply &reply) {
+      [&](GetMultipleEntryPointsArgs &args, GetMultipleEntryPointsResult &result,
+          ReplyParts &reply) {
         state.masks[125] = args.wanted;
         const size_t count = state.containers.size();
         result.names = reply.ListOf<KQNameList>(count);
@@ -716,7 +737,7 @@ accept_stat GetMultipleEntryPoints(State &state, const ReceivedCall &call, Resul
           result.displayLabels = reply.ListOf<KQCountedStringList>(count);
         size_t i = 0;
         for (const auto &[name, container] : state.containers) {
-          CopyFixed(result.names.items[i], 255, name);
+          PutFixed(result.names.items[i], name);
           result.types.items[i] = container.type;
           if (args.wanted & KQ_ENTRY_POINT_WANT_DISPLAY_LABEL)
             result.displayLabels.items[i] = reply.Counted(container.label);
@@ -725,43 +746,59 @@ accept_stat GetMultipleEntryPoints(State &state, const ReceivedCall &call, Resul
       });
 }
 
-using Handler = accept_stat (*)(State &, const ReceivedCall &, Results &);
+using StoreHandler = accept_stat (*)(State &, const ReceivedCall &, Results &);
 
 template <class Rows>
-std::vector<std::pair<uint32_t, Handler>> Procedures() {
-  return {{Rows::kGet, Get<Rows>},       {Rows::kSet, Set<Rows>},
-          {Rows::kCreate, Create<Rows>}, {Rows::kDelete, Delete<Rows>},
-          {Rows::kList, List<Rows>},     {Rows::kMultiple, Multiple<Rows>}};
+std::vector<std::pair<uint32_t, StoreHandler>> Procedures() {
+  return {{Rows::Get::procedure, Get<Rows>},       {Rows::Set::procedure, Set<Rows>},
+          {Rows::Create::procedure, Create<Rows>}, {Rows::Delete::procedure, Delete<Rows>},
+          {Rows::List::procedure, List<Rows>},     {Rows::Multiple::procedure, Multiple<Rows>}};
 }
 
 }  // namespace
 
 WorkflowStore::WorkflowStore(FirstContactServer &server) : state_(std::make_shared<State>()) {
   std::weak_ptr<State> weak = state_;
-  auto served = Procedures<FilterRows>();
-  for (const auto &row : Procedures<EscalationRows>()) served.push_back(row);
-  for (const auto &row : Procedures<ActiveLinkRows>()) served.push_back(row);
-  served.push_back({68, GetSupportFile});
-  served.push_back({74, GetContainer});
-  served.push_back({75, SetContainer});
-  served.push_back({76, CreateContainer});
-  served.push_back({77, DeleteContainer});
-  served.push_back({78, GetListContainer});
-  served.push_back({85, GetMultipleContainers});
-  served.push_back({127, ListStates});
-  served.push_back({128, GetState});
-  served.push_back({129, SetState});
-  served.push_back({197, CreateOverlay});
-  served.push_back({94, ValidateFormCache});
-  served.push_back({182, GetCacheEvent});
-  served.push_back({125, GetMultipleEntryPoints});
-  served.push_back({69, SetSupportFile});
-  served.push_back({71, DeleteSupportFile});
-  for (const auto &[procedure, handler] : served) {
+  // Served in the records of every version.
+  auto versioned = Procedures<FilterRows>();
+  for (const auto &row : Procedures<EscalationRows>()) versioned.push_back(row);
+  for (const auto &row : Procedures<ActiveLinkRows>()) versioned.push_back(row);
+  versioned.push_back({KQGETCHARMENU, GetMenu});
+  versioned.push_back({KQSETCHARMENU, SetMenu});
+  versioned.push_back({KQCREATECHARMENU, CreateMenu});
+  versioned.push_back({KQDELETECHARMENU, DeleteMenu});
+  versioned.push_back({KQGETLISTCHARMENU, ListMenus});
+  for (const auto &[procedure, handler] : versioned) {
     server.Serve(procedure, [weak, handler = handler](const ReceivedCall &call, Results &results) {
       auto state = weak.lock();
+      return state ? handler(*state, call, results) : SYSTEM_ERR;
+    });
+  }
+  // Served only where the records are the newest ones.
+  const std::pair<uint32_t, StoreHandler> newest[] = {
+      {KQGETSUPPORTFILE, GetSupportFile},
+      {KQGETCONTAINER, GetContainer},
+      {KQSETCONTAINER, SetContainer},
+      {KQCREATECONTAINER, CreateContainer},
+      {KQDELETECONTAINER, DeleteContainer},
+      {KQGETLISTCONTAINER, GetListContainer},
+      {KQGETMULTIPLECONTAINERS, GetMultipleContainers},
+      {KQGETLISTAPPLICATIONSTATE, ListStates},
+      {KQGETAPPLICATIONSTATE, GetState},
+      {KQSETAPPLICATIONSTATE, SetState},
+      {KQCREATEOVERLAY, CreateOverlay},
+      {KQVALIDATEFORMCACHE, ValidateFormCache},
+      {KQGETCACHEEVENT, GetCacheEvent},
+      {KQGETMULTIPLEENTRYPOINTS, GetMultipleEntryPoints},
+      {KQSETSUPPORTFILE, SetSupportFile},
+      {KQDELETESUPPORTFILE, DeleteSupportFile},
+  };
+  for (const auto &[procedure, handler] : newest) {
+    server.Serve(procedure, [weak, procedure = procedure, handler = handler](
+                                const ReceivedCall &call, Results &results) {
+      auto state = weak.lock();
       if (!state) return SYSTEM_ERR;
-      if (call.version < kFirstCurrentLayoutVersion) return PROC_UNAVAIL;
+      if (!SameRecordsAsNewest(procedure, call.version)) return PROC_UNAVAIL;
       return handler(*state, call, results);
     });
   }
@@ -794,12 +831,14 @@ std::vector<std::string> WorkflowStore::ActiveLinkTexts(const std::string &name)
   std::vector<std::string> texts;
   auto found = state_->activeLinks.find(name);
   if (found == state_->activeLinks.end()) return texts;
-  for (const KQActiveLinkActionList *list : {&found->second.ifActions, &found->second.elseActions})
-    for (uint32_t i = 0; i < list->numItems; ++i) {
+  for (const Held *held : {&found->second.ifActions, &found->second.elseActions}) {
+    const auto *list = held->As<KQActiveLinkActionList>();
+    for (uint32_t i = 0; list != nullptr && i < list->numItems; ++i) {
       const KQActiveLinkActionStruct &action = list->items[i];
       if (action.action == 1) texts.push_back(TextOf(action.u.macro.macroText));
       if (action.action == 10) texts.push_back(TextOf(action.u.openDialog.reportString));
     }
+  }
   return texts;
 }
 
@@ -824,13 +863,14 @@ std::optional<uint32_t> WorkflowStore::Enable(const std::string &name) const {
 std::optional<std::vector<std::pair<uint32_t, std::string>>> WorkflowStore::FormNames(
     const std::string &name) const {
   std::lock_guard<std::mutex> hold(state_->mutex);
-  const WorkflowConnectWire *forms = nullptr;
+  const Held *held = nullptr;
   if (auto found = state_->filters.find(name); found != state_->filters.end())
-    forms = &found->second.forms;
+    held = &found->second.forms;
   if (auto found = state_->escalations.find(name); found != state_->escalations.end())
-    forms = &found->second.forms;
+    held = &found->second.forms;
   if (auto found = state_->activeLinks.find(name); found != state_->activeLinks.end())
-    forms = &found->second.forms;
+    held = &found->second.forms;
+  const auto *forms = held != nullptr ? held->As<WorkflowConnectWire>() : nullptr;
   if (forms == nullptr || forms->type != 1 || forms->u.schemaList == nullptr) return std::nullopt;
   std::vector<std::pair<uint32_t, std::string>> names;
   const KQCountedStringList &list = *forms->u.schemaList;

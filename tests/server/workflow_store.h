@@ -1,10 +1,15 @@
 // The loopback server as a store of workflow definitions (filters,
-// escalations and active links) and containers, for tests: created, changed, read (only the parts a
-// request's mask asks for), listed, read several at once and deleted
-// through the procedures of protocol versions 12 to 20, with the support
-// files of active links (uploaded, downloaded and deleted). A change takes only
-// the parts its given-parts mask names. Replies carry the request's session
-// id.
+// escalations and active links), character menus and containers, for
+// tests: created, changed, read (only the parts a request's mask asks for),
+// listed, read several at once and deleted, with the support files of
+// active links (uploaded, downloaded and deleted). A change takes only the
+// parts its given-parts mask names. Replies carry the request's session id.
+//
+// Filters, escalations, active links and menus are served in the records of
+// every protocol version 7 to 20 (server/version_records.h); a definition's
+// forms, condition, actions or menu go back only in the layout of the
+// version they came in. Containers, support files and the one-exchange
+// definitions are served at the versions whose records are the newest ones.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@ file(GLOB KQ_STUB_GENERATOR_INPUTS CONFIGURE_DEPENDS
 set(KQ_STUB_OUTPUTS
   ${KQ_GENERATED_DIR}/client_stubs.cpp
   ${KQ_GENERATED_DIR}/stubs/client_stubs.h
-  ${KQ_GENERATED_DIR}/stubs/waiting_stubs.txt)
+  ${KQ_GENERATED_DIR}/stubs/waiting_stubs.txt
+  ${KQ_GENERATED_DIR}/stubs/stub_records.h)
 add_custom_command(
   OUTPUT ${KQ_STUB_OUTPUTS}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/stubs/gen_stubs.py ${KQ_GENERATED_DIR}
@@ -16,4 +17,5 @@ add_custom_command(
   VERBATIM)
 list(APPEND KQ_GENERATED_SOURCES
   ${KQ_GENERATED_DIR}/client_stubs.cpp
-  ${KQ_GENERATED_DIR}/stubs/client_stubs.h)
+  ${KQ_GENERATED_DIR}/stubs/client_stubs.h
+  ${KQ_GENERATED_DIR}/stubs/stub_records.h)
