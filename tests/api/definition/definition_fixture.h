@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,7 +30,7 @@ class DefinitionTest : public FirstContactTest {
  protected:
   void SetUp() override {
     FirstContactTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(Start(play_));
+    ASSERT_NO_FATAL_FAILURE(Start(play_, HighestVersion()));
     entries_ = std::make_unique<EntryStore>(*server_);
     definitions_ = std::make_unique<DefinitionStore>(*server_, *entries_);
     entries_->DefineForm(kOrders, {{1, KQ_DATA_TYPE_CHAR}, {8, KQ_DATA_TYPE_CHAR}});
@@ -43,6 +44,9 @@ class DefinitionTest : public FirstContactTest {
     std::filesystem::remove_all(directory_);
     FirstContactTest::TearDown();
   }
+
+  // The protocol version of the server the test plays.
+  virtual uint32_t HighestVersion() const { return kHighestVersion; }
 
   // The requests of the procedures given, oldest first, each as the JSON
   // object the independent reader prints (keys sorted).
@@ -87,6 +91,44 @@ class DefinitionTest : public FirstContactTest {
 class DefinitionWireTest : public DefinitionTest {
  protected:
   DefinitionWireTest() { play_.policy = 2; }
+};
+
+// A form list of the caller's: type 1 and 255-byte names.
+class Forms {
+ public:
+  explicit Forms(const std::vector<std::string> &names)
+      : names_(std::make_unique<KQNameType[]>(names.size())) {
+    for (size_t i = 0; i < names.size(); ++i)
+      std::strncpy(names_[i], names[i].c_str(), sizeof(KQNameType) - 1);
+    list_ = KQNameList{static_cast<uint32_t>(names.size()), names_.get()};
+    connect_.type = 1;
+    connect_.u.schemaList = &list_;
+  }
+  KQWorkflowConnectStruct *get() { return &connect_; }
+
+ private:
+  std::unique_ptr<KQNameType[]> names_;
+  KQNameList list_{};
+  KQWorkflowConnectStruct connect_{};
+};
+
+// Log actions (type 3) writing to the files named.
+class LogActions {
+ public:
+  explicit LogActions(size_t count, const char *file = "route.log") : file_(file) {
+    actions_.resize(count);
+    for (KQFilterActionStruct &action : actions_) {
+      action.action = 3;
+      action.u.logFile = file_.data();
+    }
+    list_ = KQFilterActionList{static_cast<uint32_t>(count), actions_.data()};
+  }
+  KQFilterActionList *get() { return &list_; }
+
+ private:
+  std::string file_;
+  std::vector<KQFilterActionStruct> actions_;
+  KQFilterActionList list_{};
 };
 
 // The message numbers of a status list, in order.

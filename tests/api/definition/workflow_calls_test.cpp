@@ -26,44 +26,6 @@ constexpr uint32_t kGetFilter = 21, kSetFilter = 22, kCreateFilter = 23, kGetMul
 constexpr uint32_t kGetEscalation = 48, kSetEscalation = 49, kCreateEscalation = 50;
 constexpr uint32_t kSetActiveLink = 39, kCreateActiveLink = 40;
 
-// A form list of the caller's: type 1 and 255-byte names.
-class Forms {
- public:
-  explicit Forms(const std::vector<std::string> &names)
-      : names_(std::make_unique<KQNameType[]>(names.size())) {
-    for (size_t i = 0; i < names.size(); ++i)
-      std::strncpy(names_[i], names[i].c_str(), sizeof(KQNameType) - 1);
-    list_ = KQNameList{static_cast<uint32_t>(names.size()), names_.get()};
-    connect_.type = 1;
-    connect_.u.schemaList = &list_;
-  }
-  KQWorkflowConnectStruct *get() { return &connect_; }
-
- private:
-  std::unique_ptr<KQNameType[]> names_;
-  KQNameList list_{};
-  KQWorkflowConnectStruct connect_{};
-};
-
-// Log actions (type 3) writing to the files named.
-class LogActions {
- public:
-  explicit LogActions(size_t count, const char *file = "route.log") : file_(file) {
-    actions_.resize(count);
-    for (KQFilterActionStruct &action : actions_) {
-      action.action = 3;
-      action.u.logFile = file_.data();
-    }
-    list_ = KQFilterActionList{static_cast<uint32_t>(count), actions_.data()};
-  }
-  KQFilterActionList *get() { return &list_; }
-
- private:
-  std::string file_;
-  std::vector<KQFilterActionStruct> actions_;
-  KQFilterActionList list_{};
-};
-
 class WorkflowTest : public DefinitionTest {
  protected:
   void SetUp() override {
