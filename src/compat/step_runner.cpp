@@ -59,8 +59,9 @@ void *RunArgumentStep(int32_t version, CallContext &context, void *request) {
 
 void *ApplyArgumentRow(const StepRow &row, int32_t version, CallContext &context, void *request) {
   // The record in hand is the older step's scratch record, whose client
-  // string is a copy of its own: it is rewritten in place, once, since a
-  // rerun meets the call under the older stub, which this step passes.
+  // string is a copy of its own: it is rewritten in place. Every attempt of
+  // a call converts the caller's record afresh, so no record meets this
+  // step twice.
   if (row.unwrapsClientString && row.action != RowAction::kRefuse)
     UnwrapClientString(*static_cast<RPCControlStructV7 *>(request));
   switch (row.action) {

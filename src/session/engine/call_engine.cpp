@@ -134,9 +134,11 @@ enum class Outcome { kDone, kFailed, kRepeat };
 
 }  // namespace
 
-// One server call under the session's call lock: its attempts, each from a
-// stub and a request (the caller's, or after a version step-down the ones
-// converted for the older server), with the state they share.
+// One server call under the session's call lock: its attempts, each from the
+// caller's own stub and request, with the state they share. No attempt starts
+// from what an earlier one converted: a conversion may rewrite the record it
+// converts from (the client string loses its wrapping in place), and a
+// second pass over a converted record would rewrite it again.
 class EngineCall {
  public:
   EngineCall(const ServerCall &call, SessionContext &session, const ServerInfoView &serverInfo)
@@ -147,8 +149,6 @@ class EngineCall {
         deadline_(rpc::Deadline::After(static_cast<uint32_t>(std::max(call.timeout, 0)))) {}
 
   bool Run() {
-    next_.stub = call_.stub;
-    next_.request = call_.request;
     next_.queue = call_.queue;
     // The call's time-out bounds the whole call: connecting, every attempt
     // and a server that answers slowly.
@@ -172,10 +172,8 @@ class EngineCall {
   }
 
  private:
-  // Where an attempt starts from.
+  // How an attempt starts: on which queue, and after what.
   struct Start {
-    ClientStub stub = nullptr;
-    void *request = nullptr;
     Queue queue = Queue::kAdmin;
     AttemptMarks marks;
   };
@@ -193,8 +191,8 @@ class EngineCall {
     if (login != nullptr) login->mainVersion = version;
   }
 
-  // The next attempt starts from the same stub and request on the connection
-  // this one used.
+  // The next attempt starts from the caller's stub and request on the
+  // connection this one used.
   Outcome Repeat(const Start &start, int index, AttemptMarks marks) {
     next_ = start;
     next_.queue = QueueOfConnection(index);
@@ -214,16 +212,14 @@ class EngineCall {
   Outcome Attempt(const Start &start);
   Outcome CreationFailed(const Start &start, ServerRecord &server, int index, uint32_t program);
   // What an attempt that got no reply leaves for the steps that may follow
-  // it: where it started, the connection it used, the request as converted
-  // for the server and what happened while it ran.
+  // it: how it started, the connection it used, the stub it called and what
+  // happened while it ran.
   struct FailedAttempt {
     const Start &start;
     ServerRecord &server;
     int index;
     ClientUse &use;
     CLIENT *client;
-    const CallContext &context;
-    void *current;
     const StubInfo *info;
     const CallAttemptState &state;
   };
@@ -285,8 +281,8 @@ Outcome EngineCall::Attempt(const Start &start) {
     return Outcome::kFailed;
   }
 
-  CallContext context{start.stub, &session_};
-  void *current = start.request;
+  CallContext context{call_.stub, &session_};
+  void *current = call_.request;
   const int32_t version = server->mainVersion;
   context.lastStep = version;
   session_.compatLeftOut[0] = '\0';
@@ -325,8 +321,7 @@ Outcome EngineCall::Attempt(const Start &start) {
     reply = context.currentStub(current, client);
   }
   if (call_.reply != nullptr) *call_.reply = reply;
-  if (reply == nullptr)
-    return CallFailed({start, *server, index, use, client, context, current, info, attempt});
+  if (reply == nullptr) return CallFailed({start, *server, index, use, client, info, attempt});
   return Finish(context, current, reply, version, info) ? Outcome::kDone : Outcome::kFailed;
 }
 
@@ -438,7 +433,8 @@ Outcome EngineCall::RenewKey(const FailedAttempt &failed) {
   failed.use.End();
   // The renewal builds control records of its own, which may replace the
   // text the request's password points at.
-  password_.emplace(FindStubInfo(start.stub), start.request);
+  password_.emplace(call_.stubInfo != nullptr ? call_.stubInfo : FindStubInfo(call_.stub),
+                    call_.request);
   if (seams_.establishSessionKey(call_.control, CallLogin(failed.index), CallLockHeld(),
                                  call_.status) > KQ_MESSAGE_WARNING)
     return Outcome::kFailed;
@@ -475,8 +471,8 @@ Outcome EngineCall::SwitchEncryption(const FailedAttempt &failed, bool tooWeak) 
 }
 
 // The server does not know the program or version: the next attempt tries
-// the version below, from the request as converted so far; at the oldest
-// version the call ends.
+// the version below, converting the caller's request for it afresh; at the
+// oldest version the call ends.
 Outcome EngineCall::StepDownAfterRefusal(const FailedAttempt &failed, clnt_stat status) {
   ServerRecord &server = failed.server;
   if (server.mainVersion <= kOldestProtocolVersion) {
@@ -498,12 +494,9 @@ Outcome EngineCall::StepDownAfterRefusal(const FailedAttempt &failed, clnt_stat 
     AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED);
     return Outcome::kFailed;
   }
-  Start converted = failed.start;
-  converted.stub = failed.context.currentStub;
-  converted.request = failed.current;
   AttemptMarks lower = failed.start.marks;
   lower.retry = false;
-  return Repeat(converted, failed.index, lower);
+  return Repeat(failed.start, failed.index, lower);
 }
 
 // Any other failure: the call is repeated once on a new connection, unless

@@ -283,6 +283,57 @@ TEST_F(VersionNineTest, RequestStepsDownAndReplyStepsUp) {
   refuseAtStep = loseReplyAtStep = 0;
 }
 
+// A server of version 9 behind a session that last spoke version 10 to it:
+// the call is refused at 10, steps down, and its reply at 9 is lost. The
+// repeat starts from the caller's own request, so the client string reaches
+// the server as the first attempt at 9 sent it, however often its wrapping
+// is taken off.
+class StepDownThenRepeatTest : public EngineTest {
+  ServerOptions ServerOptionsFor() override {
+    ServerOptions options;
+    options.highest_version = 9;
+    return options;
+  }
+};
+
+TEST_F(StepDownThenRepeatTest, TheRepeatCarriesTheAuthenticationTextUnchanged) {
+  for (const std::string authentication : {"CORP:unit", "7:x"}) {
+    SCOPED_TRACE(authentication);
+    Server()->mainVersion = 10;
+    Server()->mainClient.Close();
+    Rescript(server_,
+             {{FaultKind::VersionMismatch, KQCANCEL, 1}, {FaultKind::DropConnection, KQCANCEL, 1}});
+    std::string wrapped =
+        std::to_string(authentication.size()) + ":" + authentication + ":127.0.0.1";
+    std::vector<unsigned char> bytes(wrapped.begin(), wrapped.end());
+    bytes.push_back('\0');
+    ControlArgs request{};
+    request.control.clientString.numItems = static_cast<unsigned>(bytes.size());
+    request.control.clientString.bytes = bytes.data();
+    OwnedStatus status;
+    const ServerCall call = MakeCall(kqcancel_20, &request, status);
+    {
+      CallLockHold hold;
+      ASSERT_TRUE(CallServer(call, hold));
+      xdr::FreeDecoded((xdrproc_t)xdr_StatusResultV7, reply_);
+    }
+    EXPECT_EQ(status.numItems, 0u);
+    EXPECT_EQ(Versions(), (std::vector<uint32_t>{10, 9, 9}));
+    // The caller's record is as it gave it.
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end() - 1), wrapped);
+    std::vector<unsigned char> expected(bytes.size(), 0);
+    std::copy(authentication.begin(), authentication.end(), expected.begin());
+    for (const ReceivedCall &received : server_.Calls()) {
+      if (received.version != 9) continue;
+      ControlArgsV7 sent{};
+      ASSERT_TRUE(DecodeRecord(received.arguments, (xdrproc_t)xdr_ControlArgsV7, &sent));
+      const KQByteList &client = sent.control.clientString;
+      EXPECT_EQ(std::vector<unsigned char>(client.bytes, client.bytes + client.numItems), expected);
+      xdr::FreeDecoded((xdrproc_t)xdr_ControlArgsV7, &sent);
+    }
+  }
+}
+
 TEST_F(AdapterEngineTest, EveryVersionRefusedGivesOne90AndVersion20Again) {
   // Adapters for every step, so that the request goes out at every version
   // (the built ones refuse to send the cancel call's version-11 control
