@@ -91,7 +91,7 @@ void *FrameCore::Send(void *request, RPCControlStruct *requestControl) {
     result_ = KQ_MESSAGE_ERROR;
     return nullptr;
   }
-  exchange().CopyReplyIds();
+  if (row_.replyIds == ReplyIds::kTake) exchange().CopyReplyIds();
   return reply;
 }
 

@@ -44,7 +44,10 @@
 //                      failed.
 //   Send()             steps 9 to 11: queued in an open bulk entry
 //                      transaction when the row allows it (null, result()
-//                      the result so far), else sent; the reply, or null.
+//                      the result so far), else sent, the reply's session
+//                      id and operation time copied into the control
+//                      record when the row takes them (ReplyIds); the
+//                      reply, or null.
 //   MergeStatus()      step 13: the server's statuses merged into the
 //                      caller's list and the session id kept; the result.
 //

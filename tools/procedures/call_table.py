@@ -33,6 +33,12 @@ Fields of a row (see `Row`):
                   none
   results         whether the call writes a results section when recording
   properties      whether the request carries the request properties
+  reply_ids       what becomes of the session id and operation time of the
+                  reply's control record: TAKE_IDS, copied into the caller's
+                  control record from every reply; KEEP_IDS, never (the
+                  caller's record keeps its own); IDS_UNLESS_REDIRECTED, the
+                  call copies them itself unless the reply sends it to
+                  another server
 
 Plain data only; `gen_call_table` turns it into the table the call frame
 reads.
@@ -42,12 +48,14 @@ from collections import namedtuple
 
 ADMIN, FAST, LIST = "admin", "fast", "list"
 QUEUES = (ADMIN, FAST, LIST)
+TAKE_IDS, KEEP_IDS, IDS_UNLESS_REDIRECTED = "take", "keep", "unless_redirected"
+REPLY_IDS = (TAKE_IDS, KEEP_IDS, IDS_UNLESS_REDIRECTED)
 TIMEOUTS = ("normal", "long", "extra_long", "export")
 
 Row = namedtuple(
     "Row",
     "name procedure caller queue timeout message recorder bulk control_queue"
-    " save_queue results properties")
+    " save_queue results properties reply_ids")
 
 _SAME = object()  # the call's own queue
 _NAMED = object()  # the recorder named after the call
@@ -55,12 +63,12 @@ _NAMED = object()  # the recorder named after the call
 
 def _call(name, procedure, queue, timeout, message, recorder=_NAMED, bulk=0,
           control_queue=_SAME, save_queue=_SAME, results=True, properties=True,
-          caller=None):
+          caller=None, reply_ids=TAKE_IDS):
     if recorder is _NAMED:
         recorder = "Log" + name[2:]
     return Row(name, procedure, caller or name, queue, timeout, message, recorder,
                bulk, queue if control_queue is _SAME else control_queue,
-               queue if save_queue is _SAME else save_queue, results, properties)
+               queue if save_queue is _SAME else save_queue, results, properties, reply_ids)
 
 
 def _read(name, procedure, **rows):
@@ -77,7 +85,7 @@ def _local(name, queue=None, recorder=None, results=None):
     """A call that sends no procedure of its own; with a queue it builds the
     control record for it (connecting and logging in) without sending it."""
     return Row(name, None, name, queue, None, None, recorder, 0, queue, None,
-               recorder is not None if results is None else results, False)
+               recorder is not None if results is None else results, False, TAKE_IDS)
 
 
 def _family(noun, plural, change_timeout, multiple=None):
@@ -138,9 +146,9 @@ _ENTRY_CALLS = [
     _call("KQGetListSQL", "KQGETLISTSQL", LIST, "long", 93, save_queue=FAST),
     _call("KQExecuteProcess", "KQEXECUTEPROCESS", LIST, "normal", 92, save_queue=FAST),
     _call("KQGetListSQLForActiveLink", "KQGETLISTSQLFORACTIVELINK", LIST, "long", 93,
-          save_queue=FAST),
+          save_queue=FAST, reply_ids=IDS_UNLESS_REDIRECTED),
     _call("KQExecuteProcessForActiveLink", "KQEXECUTEPROCESSFORACTIVELINK", LIST, "normal", 92,
-          save_queue=FAST),
+          save_queue=FAST, reply_ids=IDS_UNLESS_REDIRECTED),
     # XML entry calls: the session id goes to the administration queue's login.
     _read("KQXMLCreateEntry", "KQXMLCREATEENTRY", bulk=5, save_queue=ADMIN),
     _read("KQXMLSetEntry", "KQXMLSETENTRY", bulk=6, save_queue=ADMIN),
@@ -325,11 +333,14 @@ _DEFINITION_CALLS = (
         # Character-menu expansion: the menu itself is expanded on the
         # client; its file, query and data-dictionary menus ask the server.
         _local("KQExpandCharMenu", queue=FAST, recorder="LogExpandCharMenu"),
-        _read("KQExpandSSMenu", "KQEXPANDSSMENU"),
+        # The server's expansions of server-side and data-dictionary menus
+        # leave the caller's session id and operation time as they were.
+        _read("KQExpandSSMenu", "KQEXPANDSSMENU", reply_ids=KEEP_IDS),
         _read("GetServerMenuFile", "KQGETMENUFILE", recorder=None, results=False),
         _call("ExpandQueryMenu", "KQEXPANDCHARMENU", LIST, "long", 93, recorder=None,
               results=False, save_queue=FAST),
-        _read("ExpandDataDictionaryMenu", "KQEXPANDDDMENU", recorder=None, results=False),
+        _read("ExpandDataDictionaryMenu", "KQEXPANDDDMENU", recorder=None, results=False,
+              reply_ids=KEEP_IDS),
     ]
 )
 

@@ -236,6 +236,8 @@ def check_calls(problems):
                 problems.append("%s: queue %r" % (where, queue))
         if row.save_queue not in call_table.QUEUES + (None,):
             problems.append("%s: session id queue %r" % (where, row.save_queue))
+        if row.reply_ids not in call_table.REPLY_IDS:
+            problems.append("%s: reply ids %r" % (where, row.reply_ids))
         expected = BULK_RECORD_TYPES.get(row.procedure, 0) if row.name.startswith("KQ") else 0
         if row.name == "KQCreateAlertEvent":
             expected = 0  # alert events are never queued

@@ -32,6 +32,8 @@ from procedure_table import PROCEDURES  # noqa: E402
 
 QUEUES = {call_table.ADMIN: "Queue::kAdmin", call_table.FAST: "Queue::kFast",
           call_table.LIST: "Queue::kList", None: "Queue::kFast"}
+REPLY_IDS = {call_table.TAKE_IDS: "ReplyIds::kTake", call_table.KEEP_IDS: "ReplyIds::kKeep",
+             call_table.IDS_UNLESS_REDIRECTED: "ReplyIds::kUnlessRedirected"}
 TIMEOUTS = {None: "TimeoutKind::kNone", "normal": "TimeoutKind::kNormal",
             "long": "TimeoutKind::kLong", "extra_long": "TimeoutKind::kExtraLong",
             "export": "TimeoutKind::kExport"}
@@ -131,13 +133,13 @@ def generate(records):
         if procedure is not None:
             stub = stub_series.stub_name(procedure, procedure.entry_version)
         lines.append(
-            "    {%s, %d, %s, %s, %s, %s, %s, %s, %d, %s, %d, %s, %s}," % (
+            "    {%s, %d, %s, %s, %s, %s, %s, %s, %d, %s, %d, %s, %s, %s}," % (
                 c_text(row.name), procedure.number if procedure else 0, stub,
                 QUEUES[row.queue], QUEUES[row.control_queue],
                 "true" if row.save_queue else "false", QUEUES[row.save_queue],
                 timeout(row), row.message or 0, recorder_pointer(row), row.bulk,
                 "true" if row.results else "false",
-                "true" if row.properties else "false"))
+                "true" if row.properties else "false", REPLY_IDS[row.reply_ids]))
         body = ["struct %s {" % row.name,
                 "  static constexpr const CallRow &kRow = kRows[%d];" % index]
         if procedure is not None:

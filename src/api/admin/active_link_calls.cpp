@@ -3,6 +3,8 @@
 // on the server it names: the library then sends the text itself, with its
 // password part brought into the form that server reads, but only to a
 // server the caller allowed (see session/connections/allowed_servers.h).
+// A 9100 answer leaves the caller's session id and operation time as they
+// were.
 #include <string>
 
 #include "api/admin/redirect_text.h"
@@ -147,6 +149,8 @@ KQ_API int KQGetListSQLForActiveLink(KQControlStruct *control, const char *activ
                             [&](KQControlStruct *target, const char *command) {
                               return KQGetListSQL(target, command, maxRows, rows, matches, status);
                             });
+    // Only an answer that is no redirect speaks for the caller's session.
+    call.exchange().CopyReplyIds();
     call.Print("", static_cast<const KQValueListList *>(rows));
     if (matches != nullptr)
       call.Print("Number of Matches:", static_cast<const unsigned *>(matches));
@@ -200,6 +204,8 @@ KQ_API int KQExecuteProcessForActiveLink(KQControlStruct *control, const char *a
       return FollowRedirect(call, reply->output, [&](KQControlStruct *target, const char *command) {
         return KQExecuteProcess(target, command, returnStatus, output, status);
       });
+    // Only an answer that is no redirect speaks for the caller's session.
+    call.exchange().CopyReplyIds();
     if (returnStatus != nullptr) {
       *returnStatus = reply->returnStatus;
       call.Print("Return Status:", static_cast<const int *>(returnStatus));

@@ -27,6 +27,16 @@ enum class TimeoutKind : uint8_t {
   kFixed,   // a number of seconds of its own
 };
 
+// What becomes of the session id and operation time of a reply's control
+// record.
+enum class ReplyIds : uint8_t {
+  kTake,  // copied into the caller's control record from every reply
+  kKeep,  // never: the caller's record keeps its own
+  // The call copies them itself, unless the reply sends it to another
+  // server.
+  kUnlessRedirected,
+};
+
 struct CallTimeout {
   TimeoutKind kind;
   int32_t seconds;  // kFixed only
@@ -47,6 +57,7 @@ struct CallRow {
   uint8_t bulkRecordType;  // 1 to 7: queued in an open bulk transaction
   bool writesResults;      // a results section when recording
   bool sendsProperties;    // the request carries the request properties
+  ReplyIds replyIds;
 };
 
 // The time-out of a call of the row in the session, in seconds.

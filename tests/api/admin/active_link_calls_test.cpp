@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "api/admin/admin_fixture.h"
 #include "crypto/crypto_settings.h"
@@ -65,7 +66,8 @@ class ActiveLinkTest : public AdminTest {
   }
 
   // The holder answers 9100 with `text` (as the first value of its first
-  // row for SQL, as the output for a process).
+  // row for SQL, as the output for a process), in a reply that carries
+  // replyIds_ as its session id and operation time when they are set.
   void Redirect(const std::string &text) {
     redirect_ = text;
     admin_->SetStatuses(kSQLForActiveLink, {{2, 9100, ""}});
@@ -76,13 +78,20 @@ class ActiveLinkTest : public AdminTest {
           holderValue_ = TextValue(redirect_.c_str());
           holderRow_ = KQValueList{1, &holderValue_};
           reply.rows = KQValueListList{1, &holderRow_};
+          GiveIds(reply.control);
         });
     admin_->Answer<ExecuteProcessForActiveLinkArgs, ExecuteProcessForActiveLinkResult>(
         kProcessForActiveLink,
         [this](const ExecuteProcessForActiveLinkArgs &, ExecuteProcessForActiveLinkResult &reply) {
           reply.output = const_cast<char *>(redirect_.c_str());
           reply.outputLength = static_cast<uint32_t>(redirect_.size() + 1);
+          GiveIds(reply.control);
         });
+  }
+  void GiveIds(RPCControlStruct &control) const {
+    if (replyIds_.first == 0) return;
+    control.sessionId = replyIds_.first;
+    control.operationTime = replyIds_.second;
   }
 
   // The target reached at its port given to KQSetServerPort, which allows
@@ -114,6 +123,7 @@ class ActiveLinkTest : public AdminTest {
   KQValueStruct targetValue_{};
   KQValueList targetRow_{};
   std::string redirect_;
+  std::pair<int32_t, KQTimestamp> replyIds_{0, 0};
   KQValueStruct holderValue_{};
   KQValueList holderRow_{};
 };
@@ -182,6 +192,58 @@ TEST_F(ActiveLinkTest, ARedirectToAnAllowedServerRunsTheTextThere) {
     if (call.procedure == 36) {
       EXPECT_TRUE(call.user == "x") << call.user;
     }
+}
+
+// A redirect, followed or not, leaves the caller's session id as it was and
+// takes no operation time from the holder's reply; an answer that is no
+// redirect brings the holder's.
+TEST_F(ActiveLinkTest, OnlyAnAnswerThatIsNoRedirectTakesTheHoldersSessionId) {
+  AllowTarget();
+  struct Case {
+    const char *name;
+    const char *redirect;  // null: no redirect
+    bool process;
+    bool takes;  // the reply's ids
+  };
+  const std::string followed = std::string("9\\") + kTarget + " SELECT 1";
+  const Case cases[] = {
+      {"SQL, redirected", followed.c_str(), false, false},
+      {"process, redirected", followed.c_str(), true, false},
+      {"SQL, redirect not followed", "9\\nowhere.example x", false, false},
+      {"SQL, answered", nullptr, false, true},
+      {"process, answered", nullptr, true, true},
+  };
+  replyIds_ = {31337, 99};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Redirect(c.redirect != nullptr ? c.redirect : "");
+    if (c.redirect == nullptr) {
+      admin_->SetStatuses(kSQLForActiveLink, {});
+      admin_->SetStatuses(kProcessForActiveLink, {});
+    }
+    auto call = [&](OwnedStatus &status) {
+      if (c.process) {
+        char *output = nullptr;
+        const int result = KQExecuteProcessForActiveLink(
+            &control_, "Link", 1, 0, 0, 0, nullptr, nullptr, nullptr, &output, nullptr, &status);
+        KQFree(output);
+        return result;
+      }
+      KQValueListList rows{};
+      const int result = ListSQL(rows, nullptr, status);
+      FreeKQValueListList(&rows, 0);
+      return result;
+    };
+    OwnedStatus first;
+    call(first);  // the first contact with either server is behind us
+    control_.sessionId = 5151;
+    control_.operationTime = 77;
+    OwnedStatus status;
+    call(status);
+    EXPECT_EQ(control_.sessionId, c.takes ? 31337u : 5151u) << Describe(status);
+    // The operation time is the build's of the request, unless taken.
+    EXPECT_EQ(control_.operationTime == 99u, c.takes);
+  }
 }
 
 TEST_F(ActiveLinkTest, ARedirectToAServerNotAllowedSendsNothingAnywhere) {

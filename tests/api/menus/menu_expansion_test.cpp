@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,81 @@ TEST_F(MenuExpansionTest, ADataDictionaryMenuIsBuiltByTheServer) {
   ASSERT_EQ(Expand(dictionary.menu, out, status), 0) << Describe(status);
   EXPECT_EQ(MenuShape(out.menu), "Form A=A");
   EXPECT_EQ(dictionaryType_, KQ_CHAR_MENU_DATA_DICTIONARY);
+}
+
+// The server's expansions of server-side and data-dictionary menus take
+// neither the session id nor the operation time of their replies; a query
+// menu's expansion takes both.
+TEST_F(MenuExpansionTest, OnlyAQueryMenusExpansionTakesTheReplysSessionId) {
+  auto ids = [](RPCControlStruct &control) {
+    control.sessionId = 31337;
+    control.operationTime = 99;
+  };
+  admin_->Answer<ExpandSSMenuArgs, CharMenuRecord>(
+      kServerSideMenu, [&](const ExpandSSMenuArgs &, CharMenuRecord &reply) {
+        ids(reply.control);
+        reply.menu.menuType = KQ_CHAR_MENU_LIST;
+      });
+  admin_->Answer<CharMenuRecord, CharMenuRecord>(
+      kDataDictionaryMenu, [&](const CharMenuRecord &, CharMenuRecord &reply) {
+        ids(reply.control);
+        reply.menu.menuType = KQ_CHAR_MENU_LIST;
+      });
+  admin_->Answer<ExpandCharMenuArgs, ExpandCharMenuResult>(
+      kQueryMenu,
+      [&](const ExpandCharMenuArgs &, ExpandCharMenuResult &reply) { ids(reply.control); });
+  Menu serverSide, dictionary, query;
+  serverSide.menu.menuType = KQ_CHAR_MENU_SS;
+  std::strcpy(serverSide.menu.u.menuSS.menuName, "Sizes");
+  dictionary.menu.menuType = KQ_CHAR_MENU_DATA_DICTIONARY;
+  std::strcpy(dictionary.menu.u.menuDD.server, "@");
+  dictionary.menu.u.menuDD.nameType = 1;
+  dictionary.menu.u.menuDD.valueFormat = 1;
+  dictionary.menu.u.menuDD.menuData.structType = 1;
+  query.menu = QueryMenu("@");
+  struct Case {
+    const char *name;
+    std::function<int(KQStatusList &)> call;
+    bool takes;  // the reply's ids
+  };
+  const Case cases[] = {
+      {"server-side menu, by KQExpandSSMenu",
+       [&](KQStatusList &status) {
+         Menu out;
+         return KQExpandSSMenu(&control_, &serverSide.menu.u.menuSS, &out.menu, &status);
+       },
+       false},
+      {"server-side menu, expanded",
+       [&](KQStatusList &status) {
+         Menu out;
+         return KQExpandCharMenu(&control_, &serverSide.menu, 0, &out.menu, nullptr, &status);
+       },
+       false},
+      {"data-dictionary menu",
+       [&](KQStatusList &status) {
+         Menu out;
+         return KQExpandCharMenu(&control_, &dictionary.menu, 0, &out.menu, nullptr, &status);
+       },
+       false},
+      {"query menu",
+       [&](KQStatusList &status) {
+         Menu out;
+         return KQExpandCharMenu(&control_, &query.menu, 0, &out.menu, nullptr, &status);
+       },
+       true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OwnedStatus first;
+    ASSERT_EQ(c.call(first), 0) << Describe(first);  // the first contact is behind us
+    control_.sessionId = 5151;
+    control_.operationTime = 77;
+    OwnedStatus status;
+    ASSERT_EQ(c.call(status), 0) << Describe(status);
+    EXPECT_EQ(control_.sessionId, c.takes ? 31337u : 5151u);
+    // The operation time is the build's of the request, unless taken.
+    EXPECT_EQ(control_.operationTime == 99u, c.takes);
+  }
 }
 
 TEST_F(MenuExpansionTest, AServerFileArrivesInChunksUntilAnEmptyOne) {
