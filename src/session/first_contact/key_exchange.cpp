@@ -354,15 +354,18 @@ int NegotiateSessionKey(SessionContext &session, KQControlStruct *control, Login
 
 int EstablishSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
                         CallLockState lock, KQStatusList *status) {
-  FreeKQStatusList(status, 0);
   if (login == nullptr || login->encrypt == 0) return 0;
-  int result = NegotiateSessionKey(session, control, login, lock, status);
-  if (result != 0 && status->numItems != 0 &&
-      (status->items[0].messageNum == KQ_ERROR_SESSION_KEY_FAILED ||
-       status->items[0].messageNum == KQ_ERROR_SESSION_KEY_REJECTED)) {
-    FreeKQStatusList(status, 0);
-    result = NegotiateSessionKey(session, control, login, lock, status);
+  // The first contact runs inside a call whose list may hold the caller's
+  // own entries: the exchange judges and drops only its own.
+  OwnedStatusList own;
+  int result = NegotiateSessionKey(session, control, login, lock, &own.list);
+  if (result != 0 && own.list.numItems != 0 &&
+      (own.list.items[0].messageNum == KQ_ERROR_SESSION_KEY_FAILED ||
+       own.list.items[0].messageNum == KQ_ERROR_SESSION_KEY_REJECTED)) {
+    FreeKQStatusList(&own.list, 0);
+    result = NegotiateSessionKey(session, control, login, lock, &own.list);
   }
+  MergeStatusLists(status, &own.list, status);
   return result;
 }
 
@@ -374,10 +377,7 @@ int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLock
   SessionContext *session = GetSessionContext(control, status);
   if (session == nullptr) return KQ_MESSAGE_FATAL;
   PreservedControlTexts preserved;
-  OwnedStatusList own;
-  const int result = EstablishSessionKey(*session, control, login, held, &own.list);
-  MergeStatusLists(status, &own.list, status);
-  return result;
+  return EstablishSessionKey(*session, control, login, held, status);
 }
 
 }  // namespace kq

@@ -53,7 +53,8 @@ int RenewSessionKey(KQControlStruct *control, LoginRecord *login, const CallLock
 // Runs the exchange for the login of the session (its encryption flag 0:
 // nothing to do), once more when the server refuses the first one (9002,
 // 9003). Returns 0, 1 (warnings: the login goes on in the clear), 2 or more
-// on failure. The status list (never null) is emptied first.
+// on failure. The exchange reports into a list of its own, whose statuses
+// are merged into `status` (never null): what the caller's list held stays.
 int EstablishSessionKey(SessionContext &session, KQControlStruct *control, LoginRecord *login,
                         CallLockState lock, KQStatusList *status);
 // One exchange.

@@ -309,6 +309,34 @@ TEST_F(TransactionTest, ClientManagedTransactionCallsKeepTheCallersStatuses) {
   KQFree(handle);
 }
 
+// The first call of a login exchanges a session key (and on the session's
+// first call reads the server's information) before its request: the
+// caller's entries stay in the list through it, and lead the result.
+TEST_F(TransactionTest, AFirstContactKeepsTheCallersStatuses) {
+  char *handle = nullptr;
+  const struct {
+    const char *what;
+    const char *user;  // a user of its own: a login of its own
+    std::function<int(KQStatusList *)> call;
+  } rows[] = {
+      {"begin, the session's first call", nullptr,
+       [&](KQStatusList *s) { return KQBeginClientManagedTransaction(&control_, &handle, s); }},
+      {"end, a new user's first call", "second",
+       [&](KQStatusList *s) { return KQEndClientManagedTransaction(&control_, 1, s); }},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    if (row.user != nullptr) std::strcpy(control_.user, row.user);
+    OwnedStatus status;
+    KQAddStatus(&status, KQ_MESSAGE_WARNING, KQ_ERROR_NO_MEMORY, "kept");
+    EXPECT_EQ(row.call(&status), KQ_MESSAGE_WARNING) << Describe(status);
+    ASSERT_GE(status.numItems, 1u);
+    EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_NO_MEMORY);
+    EXPECT_STREQ(status.items[0].appendedText, "kept");
+  }
+  KQFree(handle);
+}
+
 class OldServerTransactionTest : public TransactionTest {
  protected:
   OldServerTransactionTest() { highestVersion_ = 17; }
