@@ -57,7 +57,7 @@ void ChunkLoop::MergeChunkStatus(ChunkMarks &marks) {
 
 ChunkLoop::Step ChunkLoop::Next(RPCControlStruct &request, const ChunkMarks &marks,
                                 const ChunkTaken &taken) {
-  if (marks.last || taken.end) return Step::kDone;
+  if (marks.last || taken.end || marks.statusType >= KQ_MESSAGE_ERROR) return Step::kDone;
   idleChunks_ = taken.progress ? 0 : idleChunks_ + 1;
   if (idleChunks_ > kMaxIdleChunks) {
     KQAddStatus(frame_.status(), KQ_MESSAGE_ERROR, KQ_ERROR_RPC_CALL_FAILED, kEndlessText);

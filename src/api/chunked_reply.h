@@ -3,9 +3,11 @@
 // run as a loop: the first request carries the chunk size and transfer id 0;
 // each reply's transfer id and session id go into the next request; each
 // reply's statuses are merged into the caller's list; a reply with the
-// last-chunk mark ends the loop. What a chunk holds is the call's: it takes
-// the content out of each reply (the stub's reply record is reused by the
-// next exchange) and gathers it.
+// last-chunk mark ends the loop, and so does a reply whose statuses hold an
+// error, marked or not: asking again would only bring the same refusal, once
+// more in the caller's list for every request. What a chunk holds is the
+// call's: it takes the content out of each reply (the stub's reply record is
+// reused by the next exchange) and gathers it.
 //
 // The loops of the list queue also end when the session's stop mark is set
 // (KQCloseNetworkConnections from another thread, which also drops the
@@ -71,9 +73,10 @@ class ChunkLoop {
   // are taken out of the reply) and sets marks.statusType.
   void MergeChunkStatus(ChunkMarks &marks);
   enum class Step : uint8_t { kMore, kDone, kEndless };
-  // After the call took the chunk: kDone after the last chunk; kEndless
-  // (91 added) when the server has sent too many chunks that bring nothing;
-  // else kMore, the reply's marks gone into the next request.
+  // After the call took the chunk: kDone after the last chunk or a chunk
+  // whose statuses hold an error; kEndless (91 added) when the server has
+  // sent too many chunks that bring nothing; else kMore, the reply's marks
+  // gone into the next request.
   Step Next(RPCControlStruct &request, const ChunkMarks &marks, const ChunkTaken &taken);
   // When the loop ends, whatever the way: the list-queue client is closed.
   void Finish();

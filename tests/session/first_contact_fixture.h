@@ -102,6 +102,14 @@ class FirstContactTest : public PrivateEnvironment {
     return numbers;
   }
 
+  // The requests of a procedure the server received, encrypted or not.
+  size_t RequestsOf(uint32_t procedure) {
+    size_t count = 0;
+    for (const ReceivedCall &call : loopback_.Calls())
+      if ((call.procedure & ~kEncryptedCall) == procedure) ++count;
+    return count;
+  }
+
   std::vector<SeenCall> SeenOf(uint32_t procedure) {
     std::vector<SeenCall> calls;
     for (const SeenCall &call : server_->Seen())

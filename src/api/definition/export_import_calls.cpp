@@ -244,7 +244,8 @@ class ImportData {
 
 // Sends the data in pieces, each request carrying the transfer id of the
 // previous reply and the last one the last-chunk mark; the statuses of every
-// reply are merged. The call's result.
+// reply are merged, and one that holds an error ends the sending: the
+// server refused the transfer. The call's result.
 template <class Call>
 int SendPieces(api::Frame<Call> &call, typename Call::Request &request, const ImportData &data,
                bool wholeCharacters, int charSet) {
@@ -268,7 +269,7 @@ int SendPieces(api::Frame<Call> &call, typename Call::Request &request, const Im
     ChunkMarks marks = api::MarksOf(*reply);
     loop.MergeChunkStatus(marks);
     position += sending;
-    if (last) return call.MergeStatus();
+    if (last || marks.statusType >= KQ_MESSAGE_ERROR) return call.MergeStatus();
     control.transferId = marks.transferId;
     control.sessionId = marks.sessionId;
   }

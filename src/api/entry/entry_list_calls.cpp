@@ -301,7 +301,8 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
         secondOption,       optionByte,         matches != nullptr ? 1u : 0u,
         OrEmpty(groupBy),   OrEmpty(having)};
 
-    // Every chunk's statuses are merged; an error does not end the loop.
+    // Every chunk's statuses are merged; an error ends the loop, and then
+    // nothing is decoded.
     GatheredBytes gathered;
     const int result = api::ExchangeChunks(call, ChunkQueue::kList,
                                            [&](BufferResult &reply, ChunkMarks &) -> ChunkTaken {

@@ -143,8 +143,9 @@ KQ_API int KQSetSupportFile(KQControlStruct *control, unsigned int fileType, con
       if (reply == nullptr) return call.result();
       request->control.transferId = reply->control.transferId;
       request->control.sessionId = reply->control.sessionId;
+      // A refusal ends the upload: the rest would be refused as well.
       const int merged = call.MergeStatus();
-      if (remaining == 0) return merged;
+      if (remaining == 0 || merged >= KQ_MESSAGE_ERROR) return merged;
     }
     return call.result();
   });
