@@ -54,9 +54,10 @@ bool Encode(xdrproc_t filter, void *record, std::uint8_t *room, std::uint32_t ro
 // size and encrypted.
 CryptoStatus EncodeSized(CryptoContext *context, const CryptoKeyRecord *key, xdrproc_t filter,
                          void *record, std::uint8_t **out, std::uint32_t *outLength) {
+  // The first try failed or ran out of room, so a size of 0 is a filter
+  // that failed, not a record that codes to nothing.
   const std::uint32_t size = xdr::EncodedSize(filter, record);
-  if (size == 0) return RecordCodesToNothing();
-  if (size <= kFirstTryBytes) return RecordDoesNotEncode();  // it failed with room enough
+  if (size == 0 || size <= kFirstTryBytes) return RecordDoesNotEncode();
   auto *bytes = static_cast<std::uint8_t *>(std::calloc(size, 1));
   if (bytes == nullptr) return kNoMemory;
   Plaintext plaintext(bytes, size);
@@ -97,14 +98,18 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
                                   xdrproc_t filter, std::uint8_t *data, std::uint32_t length,
-                                  void *record) {
+                                  void *record, bool *decrypted) {
   if (CryptoTraced(kTraceEntry)) CryptoTrace(kTraceEntry, "DecodeEncryptedReply\n");
+  bool unused = false;
+  if (decrypted == nullptr) decrypted = &unused;
+  *decrypted = false;
   std::uint32_t size = 0;
   CryptoStatus status = kCryptoOk;
   if (ProviderDecryptDataInPlace(context, key, data, length, &size, &status)) {
     // The plaintext is in the reply's own bytes: no second buffer of the
     // reply's size per call.
     if (status != kCryptoOk) return status;
+    *decrypted = true;
     status = DecodePlaintext(filter, record, data, size);
     OPENSSL_cleanse(data, length);
     return status;
@@ -116,6 +121,7 @@ CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord 
     return status;
   }
   Plaintext plaintext(bytes, size);
+  *decrypted = true;
   return DecodePlaintext(filter, record, bytes, size);
 }
 

@@ -29,12 +29,13 @@ CryptoStatus EncodeEncryptedRequest(CryptoContext *context, const CryptoKeyRecor
 // Decrypts the bytes and decodes the result record from them. Returns 0, the
 // provider's status, or 9004 when the plaintext does not decode: whatever
 // the filter decoded is then released, so a failed reply never leaves half a
-// record behind. The built-in cipher deciphers the bytes in place and wipes
-// what it deciphered before returning, whatever the outcome; a provider
-// library's cipher leaves them as they were.
+// record behind. *decrypted, when given, tells the two failures apart: true
+// once the bytes decrypted. The built-in cipher deciphers the bytes in place
+// and wipes what it deciphered before returning, whatever the outcome; a
+// provider library's cipher leaves them as they were.
 CryptoStatus DecodeEncryptedReply(CryptoContext *context, const CryptoKeyRecord *key,
                                   xdrproc_t filter, std::uint8_t *data, std::uint32_t length,
-                                  void *record);
+                                  void *record, bool *decrypted = nullptr);
 
 }  // namespace kq::crypto
 

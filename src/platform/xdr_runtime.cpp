@@ -17,6 +17,8 @@ namespace {
 static_assert(sizeof(int) == 4 && sizeof(u_int) == 4, "XDR int must be 32 bits");
 
 thread_local uint32_t coding_depth = 0;
+// What the first filter that refused the encoding under way said of it.
+thread_local EncodeFault encode_fault = EncodeFault::kNone;
 
 // libtirpc picks one of two operation tables for a memory stream, by the
 // alignment of its buffer; probing both tells a memory stream from others.
@@ -244,7 +246,10 @@ bool_t String(XDR *stream, char **text, uint32_t bound) {
     case XDR_ENCODE: {
       const char *source = *text == nullptr ? "" : *text;
       const size_t length = std::strlen(source);
-      if (length > bound) return FALSE;
+      if (length > bound) {
+        NoteEncodeFault(stream, EncodeFault::kTooLong);
+        return FALSE;
+      }
       return WriteCountedBytes(stream, source, static_cast<uint32_t>(length));
     }
     case XDR_DECODE:
@@ -261,7 +266,10 @@ bool_t Bytes(XDR *stream, char **bytes, uint32_t *length, uint32_t bound) {
   switch (stream->x_op) {
     case XDR_ENCODE: {
       const uint32_t count = *bytes == nullptr ? 0 : *length;
-      if (count > bound) return FALSE;
+      if (count > bound) {
+        NoteEncodeFault(stream, EncodeFault::kTooLong);
+        return FALSE;
+      }
       return WriteCountedBytes(stream, *bytes, count);
     }
     case XDR_DECODE: {
@@ -327,6 +335,7 @@ bool_t Array(XDR *stream, void **array, uint32_t *count, uint32_t bound, uint32_
   switch (stream->x_op) {
     case XDR_ENCODE: {
       u_int n = *count;
+      if (n > bound) NoteEncodeFault(stream, EncodeFault::kTooLong);
       if (n > bound || (elements == nullptr && n > 0) || !xdr_u_int(stream, &n)) return FALSE;
       if (n == 0) return TRUE;
       if (IsByteArray(element_size, element))
@@ -401,7 +410,10 @@ bool_t Pointer(XDR *stream, void **object, uint32_t object_size, xdrproc_t filte
 
 DepthGuard::DepthGuard(const XDR *stream)
     : entered_(stream->x_op == XDR_FREE || coding_depth < limits::kMaxCodingDepth) {
-  if (entered_) ++coding_depth;
+  if (entered_)
+    ++coding_depth;
+  else
+    NoteEncodeFault(stream, EncodeFault::kTooDeep);
 }
 
 DepthGuard::~DepthGuard() {
@@ -446,6 +458,23 @@ uint32_t EncodedSize(xdrproc_t filter, void *object) {
   if (filter == nullptr) return 0;
   const unsigned long size = xdr_sizeof(filter, object);
   return size > UINT32_MAX ? 0 : static_cast<uint32_t>(size);
+}
+
+void NoteEncodeFault(const XDR *stream, EncodeFault fault) {
+  if (stream->x_op == XDR_ENCODE && encode_fault == EncodeFault::kNone) encode_fault = fault;
+}
+
+bool_t UnknownTag(XDR *stream) {
+  NoteEncodeFault(stream, EncodeFault::kUnknownKind);
+  return FALSE;
+}
+
+uint32_t EncodedSize(xdrproc_t filter, void *object, EncodeFault *fault) {
+  encode_fault = EncodeFault::kNone;
+  const uint32_t size = EncodedSize(filter, object);
+  *fault = size == 0 ? encode_fault : EncodeFault::kNone;
+  encode_fault = EncodeFault::kNone;
+  return size;
 }
 
 void FreeDecoded(xdrproc_t filter, void *object) {

@@ -156,6 +156,24 @@ int64_t RemainingBytes(const XDR *stream);
 // be encoded.
 uint32_t EncodedSize(xdrproc_t filter, void *object);
 
+// Why an encoding failed, as far as the filter that refused could tell.
+enum class EncodeFault : uint8_t {
+  kNone,            // no filter said why
+  kTooDeep,         // nested deeper than kMaxCodingDepth
+  kTooLong,         // a text, block or list longer than its wire form allows
+  kUnknownKind,     // a tagged member whose tag its wire form has no case for
+  kNotConvertible,  // a text that does not convert to the server's character set
+  kNoMemory,        // no memory for a conversion
+};
+// Notes why the encoding that `stream` runs fails; the first note of an
+// encoding stands. Other operations note nothing.
+void NoteEncodeFault(const XDR *stream, EncodeFault fault);
+// The end of a union filter whose tag has no case: notes it while encoding
+// and fails.
+bool_t UnknownTag(XDR *stream);
+// EncodedSize, with what the refusing filter noted in *fault when it is 0.
+uint32_t EncodedSize(xdrproc_t filter, void *object, EncodeFault *fault);
+
 // Runs the filter's free operation on the object: releases what decoding
 // allocated in it, leaving the object itself.
 void FreeDecoded(xdrproc_t filter, void *object);

@@ -97,6 +97,14 @@ bool ToClient(const Mode &mode, const char *text, std::size_t length, char *out,
                                     mode.view->clientCharSet);
 }
 
+// Refuses to encode a text, saying why: no buffer for its conversion, or it
+// does not convert (into the room it has).
+bool_t RefuseText(XDR *xdrs, bool buffered) {
+  kq::xdr::NoteEncodeFault(
+      xdrs, buffered ? kq::xdr::EncodeFault::kNotConvertible : kq::xdr::EncodeFault::kNoMemory);
+  return FALSE;
+}
+
 bool_t CharVector(XDR *xdrs, char *array, uint32_t n) {
   return xdr_vector(xdrs, array, n, 1, reinterpret_cast<xdrproc_t>(xdr_char));
 }
@@ -154,7 +162,7 @@ bool_t xdr_ConvertedOpaque(XDR *xdrs, char *array, uint32_t n) {
     HeapText buffer = ZeroedText(size);
     std::size_t converted = 0;
     if (!buffer || !ToServer(mode, array, length, buffer.get(), size, &converted)) {
-      return FALSE;
+      return RefuseText(xdrs, buffer != nullptr);
     }
     return xdr_opaque(xdrs, buffer.get(), n);
   }
@@ -206,7 +214,7 @@ bool_t xdr_ConvertedString(XDR *xdrs, char **text, uint32_t bound) {
     HeapText buffer = ZeroedText(size);
     std::size_t converted = 0;
     if (!buffer || !ToServer(mode, *text, length, buffer.get(), size, &converted)) {
-      return FALSE;
+      return RefuseText(xdrs, buffer != nullptr);
     }
     char *sent = buffer.get();
     return kq::xdr::String(xdrs, &sent, bound);
@@ -248,7 +256,7 @@ bool_t xdr_ConvertedBytes(XDR *xdrs, char **text, uint32_t *length, uint32_t bou
     HeapText buffer = ZeroedText(size);
     std::size_t converted = 0;
     if (!buffer || !ToServer(mode, *text, textLength, buffer.get(), size, &converted)) {
-      return FALSE;
+      return RefuseText(xdrs, buffer != nullptr);
     }
     // The terminating NUL travels with the text.
     char *sent = buffer.get();
@@ -295,7 +303,7 @@ bool_t xdr_ConvertedCharVector(XDR *xdrs, char *array, uint32_t n) {
     std::size_t converted = 0;
     if (!buffer || !ToServer(mode, array, length, buffer.get(), size, &converted) ||
         converted >= n) {
-      return FALSE;
+      return RefuseText(xdrs, buffer != nullptr);
     }
     return CharVector(xdrs, buffer.get(), n);
   }
@@ -332,6 +340,7 @@ bool_t xdr_ConvertedBoundedString(XDR *xdrs, char *buffer, uint32_t size, char *
   if (xdrs->x_op == XDR_ENCODE) {
     const std::size_t length = strnlen(buffer, size);
     if (length >= size) {
+      kq::xdr::NoteEncodeFault(xdrs, kq::xdr::EncodeFault::kTooLong);
       return FALSE;
     }
     char *sent = buffer;
@@ -339,7 +348,7 @@ bool_t xdr_ConvertedBoundedString(XDR *xdrs, char *buffer, uint32_t size, char *
       std::size_t converted = 0;
       if (scratchSize < ConversionBufferSize(length) ||
           !ToServer(mode, buffer, length, scratch, scratchSize, &converted)) {
-        return FALSE;
+        return RefuseText(xdrs, true);
       }
       sent = scratch;
     }

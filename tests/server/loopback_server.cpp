@@ -530,6 +530,12 @@ bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
       case FaultKind::ForeignReplyFirst:
         if (!WriteAll(fd, WithRecordMark(AcceptedReply(call.xid + 1, SUCCESS)))) return false;
         break;
+      case FaultKind::FlippedBit: {
+        std::vector<uint8_t> reply = NormalReply(call, served);
+        const size_t header = AcceptedReply(call.xid, SUCCESS).size();
+        if (reply.size() > header) reply[header + (reply.size() - header) / 2] ^= 1;
+        return WriteRecord(fd, reply);
+      }
     }
   }
   return WriteRecord(fd, NormalReply(call, served));

@@ -65,6 +65,8 @@ enum class FaultKind {
   EndlessResults,      // a success header with `payload` as the start of the
                        // results, then bytes without end in a record that
                        // never ends, as EndlessReply sends them
+  FlippedBit,          // the normal reply with the low bit of the middle byte
+                       // of its results flipped (changed on the way)
 };
 
 inline constexpr uint32_t kAnyProcedure = 0xFFFFFFFFu;

@@ -347,7 +347,7 @@ def union_body(t):
             continue
         labels = ' '.join('case %du:' % c for c in codes)
         out.append('    %s return %s;' % (labels, coder(m) if m else 'TRUE'))
-    out += ['    default: return FALSE;', '  }']
+    out += ['    default: return kq::xdr::UnknownTag(xdrs);', '  }']
     return out
 
 

@@ -47,6 +47,44 @@ void AddError(KQStatusList *status, int message, const std::string *text = nullp
   AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
 }
 
+// Why a request was not sent, as the filter that refused it told.
+std::string NotEncodedText(xdr::EncodeFault fault) {
+  const char *why = "it cannot be encoded";
+  switch (fault) {
+    case xdr::EncodeFault::kTooDeep:
+      why = "it is nested too deeply";
+      break;
+    case xdr::EncodeFault::kTooLong:
+      why = "a text or list in it is longer than its wire form allows";
+      break;
+    case xdr::EncodeFault::kUnknownKind:
+      why = "it holds a value of a kind its wire form cannot carry";
+      break;
+    case xdr::EncodeFault::kNotConvertible:
+      why = "a text in it does not convert to the server's character set";
+      break;
+    case xdr::EncodeFault::kNoMemory:
+    case xdr::EncodeFault::kNone:
+      break;
+  }
+  return std::string("request not sent: ") + why;
+}
+
+// The appended text of a call that got no usable reply: what the library
+// met itself, else the runtime's error text, which never says "Success".
+std::string FailureText(const CallAttemptState &attempt, CLIENT *client, clnt_stat status) {
+  switch (attempt.fault) {
+    case LocalFault::kReplyNotDecrypted:
+      return "reply failed its integrity check";
+    case LocalFault::kReplyNotDecoded:
+      return "reply does not decode";
+    default:
+      break;
+  }
+  if (status == RPC_SUCCESS) return "call ended without a reply";
+  return RuntimeText(rpc::CallErrorText(client));
+}
+
 // The appended text of a reply that went past its budget.
 std::string ReplyTooLargeText(const rpc::ReplyBudget &budget) {
   char text[160];
@@ -375,8 +413,9 @@ Outcome EngineCall::CallFailed(const FailedAttempt &failed) {
   if (error.status == RPC_AUTHERROR &&
       (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK))
     return SwitchEncryption(failed, error.reason == AUTH_TOOWEAK);
-  if (failed.start.marks.retry) {
-    const std::string text = RuntimeText(rpc::CallErrorText(failed.client));
+  if (failed.start.marks.retry || error.status == RPC_CANTENCODEARGS) {
+    // A request that did not encode would not encode the next time either.
+    const std::string text = FailureText(failed.state, failed.client, error.status);
     failed.use.Discard();
     AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
     return Outcome::kFailed;
@@ -399,6 +438,26 @@ std::optional<Outcome> EngineCall::EndedInAttempt(const FailedAttempt &failed) {
   if (attempt.requestTooLarge) {
     AddError(call_.status, KQ_ERROR_REQUEST_SIZE);
     return Outcome::kFailed;
+  }
+  // What the library could not do itself comes out the same on a repeat:
+  // nothing was sent, and nothing is sent again.
+  switch (attempt.fault) {
+    case LocalFault::kRequestNotEncoded:
+      if (attempt.encodeFault == xdr::EncodeFault::kNoMemory) {
+        AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
+      } else {
+        const std::string text = NotEncodedText(attempt.encodeFault);
+        AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
+      }
+      return Outcome::kFailed;
+    case LocalFault::kRequestNotEncrypted:
+      AddError(call_.status, attempt.cryptoStatus);
+      return Outcome::kFailed;
+    case LocalFault::kNoReplyRecord:
+      AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
+      return Outcome::kFailed;
+    default:
+      break;
   }
   if (attempt.replyBudget.over()) {
     // Asking again would bring the same reply: the call ends here, and the

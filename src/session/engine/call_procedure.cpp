@@ -41,8 +41,12 @@ int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSea
     return kCallRefused;
   }
   EncryptedBytes request{};
-  if (seams.encodeEncryptedRequest(session, login, argumentFilter, arguments, request) != 0) {
+  if (const int status =
+          seams.encodeEncryptedRequest(session, login, argumentFilter, arguments, request);
+      status != 0) {
     std::free(request.bytes);
+    attempt.fault = LocalFault::kRequestNotEncrypted;
+    attempt.cryptoStatus = status;
     return kCallRefused;
   }
   EncryptedBytes reply{};
@@ -61,7 +65,10 @@ int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSea
   }
   const int decoded = seams.decodeEncryptedReply(session, login, resultFilter, result, reply);
   std::free(reply.bytes);
-  return decoded == 0 ? kCallDone : kCallFailed;
+  if (decoded == 0) return kCallDone;
+  attempt.fault =
+      decoded == kReplyUndecodable ? LocalFault::kReplyNotDecoded : LocalFault::kReplyNotDecrypted;
+  return kCallFailed;
 }
 
 int CallPlain(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
@@ -90,6 +97,11 @@ KQControlStruct *CallingControl() {
   return currentAttempt != nullptr ? currentAttempt->control : nullptr;
 }
 
+void NoteAttemptFault(LocalFault fault) {
+  if (currentAttempt != nullptr && currentAttempt->fault == LocalFault::kNone)
+    currentAttempt->fault = fault;
+}
+
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result) {
   CallAttemptState *attempt = currentAttempt;
@@ -98,8 +110,12 @@ int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, 
     if (CurrentSession() == nullptr) return kCallRefused;
     return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
   }
-  if (attempt->requestSizeLimit > 0 && xdr::EncodedSize(argumentFilter, arguments) >
-                                           static_cast<uint32_t>(attempt->requestSizeLimit)) {
+  const uint32_t size = xdr::EncodedSize(argumentFilter, arguments, &attempt->encodeFault);
+  if (size == 0) {
+    attempt->fault = LocalFault::kRequestNotEncoded;
+    return kCallRefused;
+  }
+  if (attempt->requestSizeLimit > 0 && size > static_cast<uint32_t>(attempt->requestSizeLimit)) {
     attempt->requestTooLarge = true;
     return kCallRefused;
   }

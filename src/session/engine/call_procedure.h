@@ -11,6 +11,7 @@
 
 #include "kq/session.h"
 #include "platform/reply_budget.h"
+#include "platform/xdr_runtime.h"
 #include "stubs/stub_seams.h"
 
 namespace kq {
@@ -19,6 +20,17 @@ struct SessionContext;
 struct ServerRecord;
 struct ServerInfoRecord;
 struct LoginRecord;
+
+// What went wrong on the library's side of an attempt, where the RPC
+// runtime has no error to tell (its last error reads success).
+enum class LocalFault : uint8_t {
+  kNone,
+  kRequestNotEncoded,    // nothing sent: the request does not encode
+  kRequestNotEncrypted,  // nothing sent: encrypting it failed
+  kReplyNotDecrypted,    // the encrypted reply failed its integrity check
+  kReplyNotDecoded,      // the encrypted reply decrypted to no record of its kind
+  kNoReplyRecord,        // no memory for the stub's reply record
+};
 
 // What the call engine's running attempt tells the stubs' RPC call (the
 // stubs know only the handle), and what that call reports back.
@@ -41,6 +53,12 @@ struct CallAttemptState {
   // The session requires encryption and the call would have gone in the
   // clear.
   bool clearRefused = false;
+  // What the library itself could not do; why the request did not encode
+  // (kRequestNotEncoded), or the encryption library's number
+  // (kRequestNotEncrypted).
+  LocalFault fault = LocalFault::kNone;
+  xdr::EncodeFault encodeFault = xdr::EncodeFault::kNone;
+  int32_t cryptoStatus = 0;
 };
 
 // Makes the attempt (and its reply budget) the calling thread's current one
@@ -63,11 +81,16 @@ SessionContext *CallingSession();
 // The control record of the calling thread's current attempt; null outside
 // the call engine.
 KQControlStruct *CallingControl();
+// Notes what the library could not do in the calling thread's current
+// attempt (none: nothing to note).
+void NoteAttemptFault(LocalFault fault);
 
 // Calls procedure on the handle with the filters and records, for the
 // calling thread's current attempt (without one: plainly, in the thread's
 // current session). Returns kCallDone, kCallFailed or kCallRefused. Never
-// releases what a failed call left in the result.
+// releases what a failed call left in the result. A request that does not
+// encode is refused before anything is sent: a stream that failed half-way
+// would have sent the part encoded so far.
 int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
                   xdrproc_t resultFilter, void *result);
 

@@ -54,9 +54,11 @@ int EncodeEncryptedRequestForLogin(SessionContext &session, LoginRecord &login, 
 int DecodeEncryptedReplyForLogin(SessionContext &session, LoginRecord &login, xdrproc_t filter,
                                  void *result, EncryptedBytes &reply) {
   const ScopedKeyView view(login.serverKey);
-  return static_cast<int>(crypto::DecodeEncryptedReply(
+  bool decrypted = false;
+  const int status = static_cast<int>(crypto::DecodeEncryptedReply(
       ContextOf(session), &view.record, filter, reinterpret_cast<std::uint8_t *>(reply.bytes),
-      reply.length, result));
+      reply.length, result, &decrypted));
+  return status != 0 && decrypted ? kReplyUndecodable : status;
 }
 
 }  // namespace kq

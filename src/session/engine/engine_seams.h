@@ -51,6 +51,10 @@ struct CallContext {
   const StubInfo *lookedUpInfo = nullptr;
 };
 
+// What decodeEncryptedReply returns for a reply that decrypted but does not
+// decode.
+inline constexpr int kReplyUndecodable = -1;
+
 // An encrypted request: bytes owned by the C heap, released by the caller.
 struct EncryptedBytes {
   char *bytes;
@@ -90,7 +94,10 @@ struct EngineSeams {
                             int32_t exchangeNumber, EncryptedBytes &reply, timeval timeout);
   // Decrypts the reply bytes with the login's server key and decodes them
   // into the result with its filter. The bytes stay the caller's, but may be
-  // deciphered in place (and are then wiped). Returns 0 or a non-zero number.
+  // deciphered in place (and are then wiped). Returns 0, kReplyUndecodable
+  // when the bytes decrypted to no record of the result's kind, or another
+  // number (the encryption library's) when they did not decrypt: the reply
+  // failed its integrity check.
   int (*decodeEncryptedReply)(SessionContext &session, LoginRecord &login, xdrproc_t filter,
                               void *result, EncryptedBytes &reply);
 

@@ -29,7 +29,9 @@ void *GetResultSlot(SessionContext &sessionRecord, int32_t size, int32_t slot, u
 
 void *CallingResultSlot(int32_t size, int32_t slot, uint32_t count) {
   SessionContext *session = CallingSession();
-  return session != nullptr ? GetResultSlot(*session, size, slot, count) : nullptr;
+  void *record = session != nullptr ? GetResultSlot(*session, size, slot, count) : nullptr;
+  if (record == nullptr) NoteAttemptFault(LocalFault::kNoReplyRecord);
+  return record;
 }
 
 void ReleaseResultSlots(SessionContext &session) {
