@@ -9,14 +9,29 @@
 namespace kq::platform {
 namespace {
 
+int64_t Microseconds(int64_t seconds, int64_t microseconds) {
+  return seconds * 1000000 + microseconds;
+}
+
+int64_t RealTimeMicroseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Microseconds(now.tv_sec, now.tv_nsec / 1000);
+}
+
+// The time of day lies between two readings of the real-time clock. time()
+// reads a coarse clock that may lag it by up to a tick, so against time()
+// only the second may differ by one.
 TEST(Clock, TimeOfDayIsTheWallClock) {
-  std::time_t before = std::time(nullptr);
-  TimeOfDay now = GetTimeOfDay();
-  std::time_t after = std::time(nullptr);
-  EXPECT_GE(now.seconds, before);
-  EXPECT_LE(now.seconds, after);
+  const int64_t before = RealTimeMicroseconds();
+  const TimeOfDay now = GetTimeOfDay();
+  const int64_t after = RealTimeMicroseconds();
   EXPECT_GE(now.microseconds, 0);
   EXPECT_LT(now.microseconds, 1000000);
+  EXPECT_GE(Microseconds(now.seconds, now.microseconds), before);
+  EXPECT_LE(Microseconds(now.seconds, now.microseconds), after);
+  const std::time_t coarse = std::time(nullptr);
+  EXPECT_LE(std::llabs(now.seconds - static_cast<int64_t>(coarse)), 1);
 }
 
 TEST(Clock, LocalTimeFollowsTheTimeZone) {
@@ -64,6 +79,8 @@ void CountSleep(unsigned seconds) {
 }
 
 TEST(Clock, SleepCanBeReplaced) {
+  sleptFor = 0;  // counted afresh in every run of the test
+  sleeps = 0;
   EXPECT_EQ(SetSleepHook(&CountSleep), nullptr);
   SleepSeconds(2);
   SleepSeconds(1);
