@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
+#include <iterator>
 
 #include "kq/session.h"
 #include "platform/charset.h"
@@ -24,8 +24,12 @@ constexpr int kPivotYearsAhead = 29;
 // building it twice.
 std::atomic<const DateTimeLocale *> processBlock{nullptr};
 
-const char *VariableNameText(const platform::EnvironmentName &name) {
-  const char *replacement = SessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
+// The name of a picture variable: the catalogue's replacement, copied into
+// `copy` (kMessageTextSize bytes) since the block keeps all three, else the
+// built-in name.
+const char *VariableNameText(const platform::EnvironmentName &name, char *copy) {
+  const char *replacement =
+      CopySessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber, copy);
   return replacement != nullptr ? replacement : name.builtIn;
 }
 
@@ -65,10 +69,12 @@ int BuildDateTimeLocale(const char *name, DateTimeLocale *block) {
     texts[count++] = platform::GetLocaleItem(locale, item);
   texts[count++] = platform::GetLocaleItem(locale, platform::kAmWord);
   texts[count++] = platform::GetLocaleItem(locale, platform::kPmWord);
-  for (const platform::EnvironmentName &variable :
-       {platform::kDateTimePictureVariable, platform::kDatePictureVariable,
-        platform::kTimePictureVariable})
-    texts[count++] = VariableNameText(variable);
+  const platform::EnvironmentName variables[] = {platform::kDateTimePictureVariable,
+                                                 platform::kDatePictureVariable,
+                                                 platform::kTimePictureVariable};
+  char variableNames[std::size(variables)][kMessageTextSize];
+  for (std::size_t index = 0; index < std::size(variables); ++index)
+    texts[count++] = VariableNameText(variables[index], variableNames[index]);
 
   std::size_t total = 0;
   for (const char *text : texts) total += std::strlen(text) + 1;

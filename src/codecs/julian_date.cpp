@@ -187,17 +187,19 @@ KQBoolean ValidateDate(const KQDateStruct *date) {
 }
 
 int GetJulianDateName(int part, unsigned int julianDay, char *name) {
+  char catalogName[kMessageTextSize];
   const char *text = nullptr;
   switch (part) {
     case KQ_DATEPART_MONTH: {
       const int month = JulianDayToDate(julianDay).month;
-      text = SessionCatalogText(kNameSet, kMonthNameBase + static_cast<unsigned>(month));
+      text = CopySessionCatalogText(kNameSet, kMonthNameBase + static_cast<unsigned>(month),
+                                    catalogName);
       if (text == nullptr) text = kEnglishMonths[month - 1];
       break;
     }
     case KQ_DATEPART_WDAY: {
       const unsigned fromMonday = static_cast<unsigned>((GetWeekday(julianDay) + 5) % 7);
-      text = SessionCatalogText(kNameSet, kWeekdayNameBase + fromMonday);
+      text = CopySessionCatalogText(kNameSet, kWeekdayNameBase + fromMonday, catalogName);
       if (text == nullptr) text = kEnglishWeekdays[fromMonday];
       break;
     }

@@ -33,11 +33,11 @@ constexpr WordRow kWordRows[static_cast<int>(Word::kCount)] = {
 constexpr std::size_t kTextCount = kKeywordCount + static_cast<std::size_t>(Word::kCount);
 
 // The catalogue's text (through the calling thread's session, as every
-// catalogue text is read) or the built-in spelling, copied: the catalogue's
-// buffer is reused by the next lookup.
+// catalogue text is read) or the built-in spelling, copied.
 void ReadText(unsigned number, const char *spelling, char *copy) {
-  const char *text = SessionCatalogText(kWordSet, number);
-  std::strncpy(copy, text != nullptr ? text : spelling, kKeywordTextSize - 1);
+  static_assert(kKeywordTextSize >= kMessageTextSize);
+  if (CopySessionCatalogText(kWordSet, number, copy) != nullptr) return;
+  std::strncpy(copy, spelling, kKeywordTextSize - 1);
   copy[kKeywordTextSize - 1] = '\0';
 }
 

@@ -50,11 +50,10 @@ int ServiceActionToMessage(const void *, void *target) {
   // One text serves every service action of the call; the record is cleared
   // and written again for each.
   auto *text = static_cast<char *>(ScratchRecord(*session, kServiceTextKey, kCatalogTextSize, {}));
-  if (text != nullptr) {
-    const char *catalog = SessionCatalogText(1, KQ_WARN_CAPABILITY_NOT_SUPPORTED);
-    const char *chosen = catalog != nullptr ? catalog : kCapabilityNotSupportedText;
-    std::strncpy(text, chosen, kCatalogTextSize - 1);
-  }
+  static_assert(kCatalogTextSize >= kMessageTextSize);
+  if (text != nullptr &&
+      CopySessionCatalogText(1, KQ_WARN_CAPABILITY_NOT_SUPPORTED, text) == nullptr)
+    std::strncpy(text, kCapabilityNotSupportedText, kCatalogTextSize - 1);
   auto *action = static_cast<KQActiveLinkActionStructV10 *>(target);
   std::memset(action, 0, sizeof *action);
   action->action = kMessageAction;

@@ -33,9 +33,9 @@ constexpr platform::Setting kRequireEncryption{"RequireEncryption", "KQREQUIRE_E
 // one, else under its built-in name; NULL when unset.
 const char *SettingValue(const platform::EnvironmentName &name) {
   char variable[kMessageTextSize];
-  const char *replacement = SessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber);
-  std::snprintf(variable, sizeof variable, "%s",
-                replacement != nullptr ? replacement : name.builtIn);
+  if (CopySessionCatalogText(platform::kEnvironmentNameSet, name.catalogNumber, variable) ==
+      nullptr)
+    std::snprintf(variable, sizeof variable, "%s", name.builtIn);
   return std::getenv(variable);
 }
 

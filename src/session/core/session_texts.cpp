@@ -17,6 +17,13 @@ char *SessionCatalogText(unsigned int set, unsigned int number) {
   return CopyCatalogText(set, number, session->catalogText);
 }
 
+char *CopySessionCatalogText(unsigned int set, unsigned int number, char *buffer) {
+  buffer[0] = '\0';
+  SessionUse use(nullptr, nullptr);  // catalogue names count only inside a session
+  if (use.get() == nullptr) return nullptr;
+  return CopyCatalogText(set, number, buffer);
+}
+
 const char *SessionSystemErrorText(const char *path) {
   int errorNumber = errno;  // before anything below can change it
   SessionUse use(nullptr, nullptr);

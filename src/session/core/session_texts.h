@@ -5,11 +5,22 @@
 #ifndef KQ_SESSION_CORE_SESSION_TEXTS_H
 #define KQ_SESSION_CORE_SESSION_TEXTS_H
 
+#include "session/status/message_catalog.h"
+
 namespace kq {
 
 // Text `number` of set `set` of the message catalogue; null when there is no
-// session, no catalogue or no such text (KQGetCatalogText).
+// session, no catalogue or no such text (KQGetCatalogText). The text is in
+// the session's one catalogue buffer, which the next lookup of any thread of
+// the session overwrites: the library's own code reads its texts with
+// CopySessionCatalogText instead.
 char *SessionCatalogText(unsigned int set, unsigned int number);
+
+// The same text copied into the caller's `buffer` (kMessageTextSize bytes,
+// cut to 255 characters), where it stays for as long as the caller keeps
+// it. Returns buffer, or null (buffer empty) when the thread has no session,
+// or there is no catalogue or no such text.
+char *CopySessionCatalogText(unsigned int set, unsigned int number, char *buffer);
 
 // The text of the thread's errno followed by " : path"; path itself without
 // a session (KQGetSystemErrorText).
