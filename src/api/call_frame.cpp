@@ -22,7 +22,7 @@ bool FrameCore::RequireStatusList() {
 }
 
 bool FrameCore::FindSession() {
-  use_.emplace(control_, status_);
+  use_.emplace(SessionUse::CallerRecord{control_}, status_);
   session_ = use_->get();
   if (session_ == nullptr) {
     result_ = KQ_MESSAGE_FATAL;

@@ -132,7 +132,7 @@ KQ_API int KQGetListServer(KQControlStruct *control, KQServerNameList *servers,
 KQ_API int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind,
                                    RPCControlStruct *out, KQBoolean, KQStatusList *status) {
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
-  SessionUse use(control, status);  // keeps the session for the whole build
+  SessionUse use(SessionUse::CallerRecord{control}, status);  // kept for the whole build
   if (use.get() == nullptr) return KQ_MESSAGE_ERROR;
   return LoadRPCControlStruct(*use.get(), control, QueueOfNumber(queue),
                               kind == 2 ? ProgramKind::kSecond : ProgramKind::kMain, out,

@@ -36,11 +36,11 @@ char *Put(char *buffer, const char *text) {
   return buffer;
 }
 
-// The session keyword values read: the control record's, else the calling
-// thread's current one.
+// The session keyword values read: the control record's. Without a record
+// there is none (the caller named no session), as for a record whose session
+// is gone.
 SessionContext *KeywordSession(KQControlStruct *control) {
-  if (control != nullptr) return GetSessionContext(control, nullptr);
-  return CurrentSession();
+  return control != nullptr ? GetSessionContext(control, nullptr) : nullptr;
 }
 
 // The remembered control record of the session, copied for a server call

@@ -10,7 +10,7 @@
 namespace kq::xml {
 
 ParserHandleUse::ParserHandleUse(KQControlStruct *control, KQStatusList *status)
-    : session_(control, status) {
+    : session_(SessionUse::CallerRecord{control}, status) {
   SessionContext *session = session_.get();
   if (session == nullptr) {
     result_ = KQ_MESSAGE_FATAL;

@@ -85,7 +85,10 @@ KQ_API int KQCancel(KQControlStruct *control, KQStatusList *status) {
   // being cancelled holds) once the cancel's own session has started.
   api::Frame<calls::KQCancel> caller(control, status);
   if (!caller.TakeStatusList()) return caller.result();
-  if (control == nullptr) return checks::CheckControlStruct(control, status);
+  if (control == nullptr) {
+    caller.FindSession();  // a NULL record names no session: 161, 3
+    return caller.result();
+  }
   CancelSession own(*control, status);
   if (!caller.FindSession()) return caller.result();
   if (own.started() != 0) return own.started();

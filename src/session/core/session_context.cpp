@@ -198,6 +198,17 @@ SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status
 }
 
 SessionUse::SessionUse(KQControlStruct *control, KQStatusList *status) {
+  Enter(control, status);
+}
+
+SessionUse::SessionUse(CallerRecord record, KQStatusList *status) {
+  if (record.control != nullptr)
+    Enter(record.control, status);
+  else if (status != nullptr)
+    AddStatus(status, KQ_MESSAGE_ERROR, KQ_ERROR_INVALID_SESSION, nullptr);
+}
+
+void SessionUse::Enter(KQControlStruct *control, KQStatusList *status) {
   auto *candidate =
       control != nullptr ? static_cast<SessionContext *>(control->session) : CurrentSession();
   bool granted = false;

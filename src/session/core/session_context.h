@@ -228,6 +228,14 @@ SessionContext *GetSessionContext(KQControlStruct *control, KQStatusList *status
 class SessionUse {
  public:
   SessionUse(KQControlStruct *control, KQStatusList *status);
+  // The caller's control record of an exported call: the same, except that
+  // a NULL record names no session (get() NULL, 161 added when a status
+  // list is given). The thread's current session serves the code below the
+  // exported calls, never a caller who gave no record.
+  struct CallerRecord {
+    KQControlStruct *control;
+  };
+  SessionUse(CallerRecord record, KQStatusList *status);
   ~SessionUse();
   SessionUse(const SessionUse &) = delete;
   SessionUse &operator=(const SessionUse &) = delete;
@@ -242,6 +250,8 @@ class SessionUse {
   };
 
  private:
+  void Enter(KQControlStruct *control, KQStatusList *status);
+
   SessionContext *session_ = nullptr;
   Link link_;
 };
