@@ -163,6 +163,7 @@ bool WriteRecord(int fd, const std::vector<uint8_t> &message) {
 
 struct Connection {
   int fd;
+  uint32_t number = 0;  // counted from 1 in the order the server accepted them
   std::thread worker;
   bool finished = false;
 };
@@ -187,6 +188,7 @@ struct LoopbackServer::State {
   std::deque<Fault> faults;
   std::vector<ReceivedCall> calls;
   std::list<Connection> connections;  // stable addresses for the workers
+  uint32_t connections_accepted = 0;
 
   bool Listen();
   bool RegisterWithRpcbind();
@@ -194,7 +196,7 @@ struct LoopbackServer::State {
   void WithdrawFromRpcbind();
   void AcceptLoop();
   void Serve(Connection *connection);
-  bool Answer(int fd, const std::vector<uint8_t> &record);
+  bool Answer(const Connection &connection, const std::vector<uint8_t> &record);
   std::vector<uint8_t> NormalReply(const ReceivedCall &call, bool &served);
   bool TakeFault(uint32_t procedure, Fault &fault);
   bool WaitUnlessStopping(uint32_t milliseconds);
@@ -380,6 +382,7 @@ void LoopbackServer::State::AcceptLoop() {
       }
       Connection &connection = connections.emplace_back();
       connection.fd = fd;
+      connection.number = ++connections_accepted;
       connection.worker = std::thread(&State::Serve, this, &connection);
     }
   }
@@ -388,7 +391,7 @@ void LoopbackServer::State::AcceptLoop() {
 void LoopbackServer::State::Serve(Connection *connection) {
   std::vector<uint8_t> record;
   while (ReadRecord(connection->fd, record)) {
-    if (!Answer(connection->fd, record)) break;
+    if (!Answer(*connection, record)) break;
   }
   std::lock_guard<std::mutex> lock(mutex);
   // Stop shuts the socket down; it is closed here, once, by its own thread.
@@ -456,8 +459,11 @@ std::vector<uint8_t> LoopbackServer::State::NormalReply(const ReceivedCall &call
 }
 
 // Answers one call record. False when the connection is to be closed.
-bool LoopbackServer::State::Answer(int fd, const std::vector<uint8_t> &record) {
+bool LoopbackServer::State::Answer(const Connection &connection,
+                                   const std::vector<uint8_t> &record) {
+  const int fd = connection.fd;
   ReceivedCall call;
+  call.connection = connection.number;
   uint32_t rpc_version = 0;
   if (!ParseCall(record, call, rpc_version)) return false;
   {

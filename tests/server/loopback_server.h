@@ -29,6 +29,7 @@ struct ReceivedCall {
   uint32_t version = 0;
   uint32_t procedure = 0;
   uint32_t credential_flavor = 0;
+  uint32_t connection = 0;         // the connection it came on, numbered from 1
   std::vector<uint8_t> arguments;  // the XDR bytes after the call header
   std::vector<uint8_t> record;     // the whole call message, record marks removed
 };

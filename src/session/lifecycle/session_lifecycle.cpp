@@ -188,11 +188,15 @@ int TerminateSession(const CallRow &call, KQControlStruct *control, KQStatusList
   }
 
   // No record a call may read goes while the call runs: the calls of other
-  // threads are ended and waited for first.
-  InterruptCalls(*session);
-  end.WaitForOtherCalls();
-  std::atomic_ref<bool>(session->connectionsClosed).store(false);
-  std::atomic_ref<bool>(session->chunkedTransferStopped).store(false);
+  // threads are ended and waited for first. No call enters the session once
+  // its end has begun, so when none of another thread is inside now, none
+  // comes, and the connections stay for the end-session calls.
+  if (SessionCallsInProgress(*session) > 1) {
+    InterruptCalls(*session);
+    end.WaitForOtherCalls();
+    std::atomic_ref<bool>(session->connectionsClosed).store(false);
+    std::atomic_ref<bool>(session->chunkedTransferStopped).store(false);
+  }
 
   platform::AcquireLock(&session->callLock);
   platform::AcquireLock(&session->connectionLock);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "first_contact_fixture.h"
 
@@ -35,6 +36,31 @@ TEST_F(FirstContactTest, TerminationEndsOneServerSessionPerLogin) {
   const std::vector<uint32_t> procedures = WireProcedures();
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 47u | kEncryptedCall), 2);
   EXPECT_EQ(std::count(procedures.begin(), procedures.end(), 47u), 0);
+}
+
+// With no call of another thread running, the end of a session keeps the
+// connection it has: a session that made a few calls ends its server
+// sessions over that one connection and program, and each is ended.
+TEST_F(FirstContactTest, TerminationEndsTheServerSessionsOverTheConnectionInUse) {
+  Start(ServerPlay{});
+  for (int call = 0; call < 3; ++call) {
+    OwnedStatus status;
+    std::vector<std::string> values;
+    ASSERT_EQ(GetInfo({4}, values, status), 0) << Describe(status);
+  }
+  OwnedStatus endStatus;
+  EXPECT_EQ(KQTermination(&control_, &endStatus), 0);
+  EXPECT_EQ(server_->EndedSessions().size(), 2u);
+  const std::vector<ReceivedCall> calls = loopback_.Calls();
+  ASSERT_FALSE(calls.empty());
+  std::set<uint32_t> connections, programs;
+  for (const ReceivedCall &call : calls) {
+    connections.insert(call.connection);
+    programs.insert(call.program);
+  }
+  EXPECT_EQ(connections.size(), 1u) << Describe(endStatus);
+  EXPECT_EQ(programs.size(), 1u);
+  EXPECT_EQ(calls.back().procedure & ~kEncryptedCall, 47u);
 }
 
 // With session ids kept by the caller, termination ends only the session
