@@ -142,11 +142,11 @@ KQ_API int KQGetListEntryBlocks(KQControlStruct *control, const char *form,
 
 /* Local (no server): the entries of block `blockNumber` of a list that
  * KQGetListEntryBlocks returned, into *entries (release with
- * FreeKQEntryListFieldValueList), their texts in the character sets of the
- * calling thread's current session (161 when it has none). 442 without a
- * block list, 441 for a block number not below its count; a block that
- * does not unpack whole gives 160 (not inflatable) or 402, and no
- * entries. */
+ * FreeKQEntryListFieldValueList), on any thread: their texts converted as
+ * the calling thread's current session converts them, or as the server sent
+ * them on a thread with no current session. 442 without a block list, 441
+ * for a block number not below its count; a block that does not unpack
+ * whole gives 160 (not inflatable) or 402, and no entries. */
 KQ_API int KQGetEntryBlock(const KQEntryBlockList *blocks, unsigned int blockNumber,
                            KQEntryListFieldValueList *entries, KQStatusList *status);
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/charset.h"
+
 namespace kq::wire {
 namespace {
 
@@ -17,6 +19,9 @@ struct KeptAnswer {
   WireSessionView *view = nullptr;
 };
 thread_local KeptAnswer keptAnswer;
+
+// The view of a SessionlessCoding on the thread, when one is in force.
+thread_local WireSessionView *sessionlessView = nullptr;
 
 }  // namespace
 
@@ -35,7 +40,19 @@ ConversionSuspension &ThreadConversionSuspension() {
   return suspension;
 }
 
+SessionlessCoding::SessionlessCoding()
+    : view_{platform::kCharSetUtf8, platform::kCharSetUtf8, nullptr} {
+  if (CurrentWireSession() != nullptr) return;
+  sessionlessView = &view_;
+  installed_ = true;
+}
+
+SessionlessCoding::~SessionlessCoding() {
+  if (installed_) sessionlessView = nullptr;
+}
+
 WireSessionView *CurrentWireSession() {
+  if (sessionlessView != nullptr) return sessionlessView;
   const uint64_t installation = g_installations.load(std::memory_order_acquire);
   KeptAnswer &kept = keptAnswer;
   if (kept.installation == installation) return kept.view;

@@ -43,6 +43,24 @@ WireSessionView *CurrentWireSession();
 // asks the lookup again.
 void ForgetThreadWireSession();
 
+// Local decoding of bytes a server sent earlier (an entry block), on a thread
+// that may have no session. While it lives on a thread whose
+// CurrentWireSession is null, CurrentWireSession answers a view of its own:
+// texts pass as they are (both sets UTF-8) and the server counts as version
+// 20. On a thread with a session it changes nothing. It stays on the thread
+// that made it.
+class SessionlessCoding {
+ public:
+  SessionlessCoding();
+  ~SessionlessCoding();
+  SessionlessCoding(const SessionlessCoding &) = delete;
+  SessionlessCoding &operator=(const SessionlessCoding &) = delete;
+
+ private:
+  WireSessionView view_;
+  bool installed_ = false;
+};
+
 // The calling thread's conversion-suspension counts.
 struct ConversionSuspension {
   // While not zero, fixed character arrays, strings and bounded strings are

@@ -164,9 +164,10 @@ KQ_API int KQGetEntryBlock(const KQEntryBlockList *blocks, unsigned int blockNum
   if (entries == nullptr) return Fail(status, KQ_ERROR_OUTPUT_MISSING);
   if (blockNumber >= blocks->numItems)
     return Fail(status, KQ_ERROR_BAD_ENTRY_BLOCK_NUMBER, kEntryBlockListText);
-  // Its texts are read in the character sets of the thread's current
-  // session, the one that fetched the blocks.
-  if (wire::CurrentWireSession() == nullptr) return Fail(status, KQ_ERROR_INVALID_SESSION);
+  // Only the arguments count: its texts are converted as the thread's
+  // current session converts, and stay as the server sent them on a thread
+  // without one (a worker's, or after the session ended).
+  const wire::SessionlessCoding sessionless;
   const KQEntryBlockStruct &block = blocks->items[blockNumber];
   const int decoded = entry::DecodeEntryBlock(block.blockPtr, block.blockSize, entries);
   if (decoded == 0) return 0;

@@ -7,10 +7,13 @@
 
 #include <zlib.h>
 
+#include <thread>
+
 #include "api/entry/entry_fixture.h"
 #include "api/entry/entry_value_chunks.h"
 #include "platform/message_numbers.h"
 #include "support/python_runner.h"
+#include "wire/wire_session_view.h"
 
 namespace kq::test {
 namespace {
@@ -265,6 +268,44 @@ TEST_F(EntryReadTest, BlocksOfTheServerUnpackOneAtATime) {
   EXPECT_EQ(seen, ids);
 }
 
+// Unpacking touches only the blocks: a worker thread with no session, and
+// this thread once the session has ended, read what the session fetched.
+TEST_F(EntryReadTest, BlocksUnpackOnAnyThread) {
+  const std::vector<std::string> ids = AddEntries(3);
+  KQEntryListFieldStruct fields[] = {{kShortDescription, 10, " "}};
+  KQEntryListFieldList fieldList{1, fields};
+  OwnedBlocks blocks;
+  OwnedStatus status;
+  ASSERT_EQ(KQGetListEntryBlocks(&control_, kForm, nullptr, &fieldList, nullptr, 0, 0, 2, 0,
+                                 &blocks, nullptr, nullptr, &status),
+            0)
+      << Describe(status);
+  auto unpack = [&] {
+    std::vector<std::string> seen;
+    for (unsigned b = 0; b < blocks.numItems; ++b) {
+      OwnedFieldEntries entries;
+      OwnedStatus blockStatus;
+      EXPECT_EQ(KQGetEntryBlock(&blocks, b, &entries, &blockStatus), 0) << Describe(blockStatus);
+      for (uint32_t i = 0; i < entries.numItems; ++i)
+        seen.push_back(entries.items[i].entryId.items[0]);
+    }
+    return seen;
+  };
+  std::vector<std::string> onWorker;
+  std::thread([&] { onWorker = unpack(); }).join();
+  EXPECT_EQ(onWorker, ids);
+  // The session ends, and with the played server goes the view of their own
+  // it gives threads without a session.
+  CloseSession(control_);
+  ASSERT_EQ(control_.session, nullptr);
+  store_.reset();
+  server_.reset();
+  ASSERT_EQ(wire::CurrentWireSession(), nullptr);
+  EXPECT_EQ(unpack(), ids);
+  std::thread([&] { onWorker = unpack(); }).join();
+  EXPECT_EQ(onWorker, ids);
+}
+
 // A block a server could send, coded by Python's xdrlib and zlib, and the
 // same block cut, grown and made hostile.
 TEST_F(EntryReadTest, PythonBlocksAndHostileBlocks) {
@@ -377,11 +418,12 @@ TEST(EntryBlock, ArgumentFaults) {
   }
   OwnedFieldEntries entries;
   EXPECT_EQ(KQGetEntryBlock(&list, 0, &entries, nullptr), 4);
-  // No session current on this thread: no character sets to read texts in.
+  // No session current on this thread: the block is read all the same, and
+  // a byte is no compressed block.
   OwnedStatus status;
   EXPECT_EQ(KQGetEntryBlock(&list, 0, &entries, &status), 2);
   ASSERT_EQ(status.numItems, 1u);
-  EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_INVALID_SESSION);
+  EXPECT_EQ(status.items[0].messageNum, KQ_ERROR_INFLATION_FAILED);
 }
 
 TEST_F(EntryReadTest, StatisticsGroupedByAField) {
