@@ -26,8 +26,6 @@
 namespace kq {
 namespace {
 
-// Appended texts are cut to what a status entry holds.
-constexpr std::size_t kAppendedTextLength = 255;
 // The procedure of the security-information call, whose version-8 stub is
 // never stepped down to version 7.
 constexpr uint32_t kSecurityInfoProcedure = 97;
@@ -41,10 +39,9 @@ std::string RuntimeText(const std::string &text) {
   return text.size() > 2 ? text.substr(2) : std::string();
 }
 
+// AddStatus cuts the text (at a whole character).
 void AddError(KQStatusList *status, int message, const std::string *text = nullptr) {
-  std::string cut;
-  if (text != nullptr) cut = text->substr(0, kAppendedTextLength);
-  AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
+  AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? text->c_str() : nullptr);
 }
 
 // Why a request was not sent, as the filter that refused it told.
