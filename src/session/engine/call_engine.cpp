@@ -84,15 +84,11 @@ std::string FailureText(const CallAttemptState &attempt, CLIENT *client, clnt_st
 
 // The appended text of a reply that went past its budget.
 std::string ReplyTooLargeText(const rpc::ReplyBudget &budget) {
+  if (budget.excess() != rpc::ReplyBudget::Excess::kReplyBytes)
+    return budget.MemoryExcessText("reply");
   char text[160];
-  if (budget.excess() == rpc::ReplyBudget::Excess::kReplyBytes)
-    std::snprintf(text, sizeof text, "reply too large: more than %llu bytes (ReplyLimit)",
-                  static_cast<unsigned long long>(budget.reply_limit()));
-  else
-    std::snprintf(text, sizeof text,
-                  "reply too large: decoding %llu bytes would take more than %llu bytes of memory",
-                  static_cast<unsigned long long>(budget.received()),
-                  static_cast<unsigned long long>(budget.memory_allowed()));
+  std::snprintf(text, sizeof text, "reply too large: more than %llu bytes (ReplyLimit)",
+                static_cast<unsigned long long>(budget.reply_limit()));
   return text;
 }
 
