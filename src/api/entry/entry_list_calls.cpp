@@ -322,6 +322,7 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
       return int{KQ_MESSAGE_ERROR};
     }
     if (matches != nullptr) *matches = found;
+    KeepLastCount(call, matches, found, rows->numItems);
     return call.MergeStatus();
   });
 }
