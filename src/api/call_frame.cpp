@@ -28,6 +28,9 @@ bool FrameCore::FindSession() {
     result_ = KQ_MESSAGE_FATAL;
     return false;
   }
+  // The texts of the statuses the call adds are cut in its client's set,
+  // also before the control-record builder settles the session's.
+  if (control_ != nullptr) statusCharSet_.emplace(checks::ClientCharSetOf(*control_));
   return true;
 }
 

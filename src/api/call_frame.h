@@ -74,6 +74,7 @@
 #include "session/core/session_context.h"
 #include "session/engine/call_engine.h"
 #include "session/engine/server_exchange.h"
+#include "wire/status_text.h"
 
 namespace kq::api {
 
@@ -137,6 +138,7 @@ class FrameCore {
   KQStatusList *status_;
   CallLockState lock_;
   std::optional<SessionUse> use_;
+  std::optional<wire::StatusCharSetScope> statusCharSet_;
   SessionContext *session_ = nullptr;
   std::optional<ServerExchange> exchange_;
   std::optional<checks::CallTexts> texts_;

@@ -34,16 +34,18 @@ TextMeasure MeasureForCall(SessionContext &session, const KQControlStruct &contr
   return MeasureForCall(control, ReadServerInfoView(session, TerminatedCopy(control.server).text));
 }
 
+int ClientCharSetOf(const KQControlStruct &control) {
+  if (control.charSet[0] != '\0')
+    return platform::CharSetCode(TerminatedCopy(control.charSet).text);
+  // As the control-record builder will settle it.
+  char name[sizeof control.charSet];
+  platform::CharSetNameFromLocale(TerminatedCopy(control.locale).text, name, sizeof name);
+  return platform::CharSetCode(name);
+}
+
 TextMeasure MeasureForCall(const KQControlStruct &control, const ServerInfoView &server) {
   TextMeasure measure;
-  if (control.charSet[0] != '\0') {
-    measure.clientSet = platform::CharSetCode(TerminatedCopy(control.charSet).text);
-  } else {
-    // As the control-record builder will settle it.
-    char name[sizeof control.charSet];
-    platform::CharSetNameFromLocale(TerminatedCopy(control.locale).text, name, sizeof name);
-    measure.clientSet = platform::CharSetCode(name);
-  }
+  measure.clientSet = ClientCharSetOf(control);
   measure.serverSet = server.charSet;
   if (measure.clientSet == platform::kCharSetUtf8 && measure.serverSet != platform::kCharSetUtf8)
     measure.serverSet = MapServerCharSet(measure.serverSet);

@@ -21,6 +21,11 @@ inline constexpr std::size_t kShortNameLimit = 64;
 inline constexpr std::size_t kPasswordLimit = 30;
 inline constexpr std::size_t kAuthenticationLimit = 2047;
 
+// The client's character set of a call with this control record: the set it
+// names, else the one its locale implies (as the control-record builder
+// settles it); negative for a name the library does not know.
+int ClientCharSetOf(const KQControlStruct &control);
+
 // The sets the texts of a call with this control record travel between:
 // the control record's character set (or the one its locale implies) and
 // the set the session settled for the record's server. Reads the session's

@@ -1,6 +1,7 @@
 // The reading of alert messages: the envelope and the fields of the text.
 #include "codecs/alert_message.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "codecs/server_text.h"
 #include "kq/codecs.h"
 #include "platform/compression.h"
+#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
 
 namespace kq::codecs {
@@ -79,13 +81,26 @@ int UnwrapAlertMessage(const char *message, std::size_t length, AlertText *out) 
   if (declared != length) return KQ_ERROR_BAD_ALERT_MESSAGE;
   out->text = message + kEnvelopeBytes;
   out->length = length - kEnvelopeBytes;
+  // Decoding under a budget, the body may take what the budget has left.
+  rpc::ReplyBudget *budget = rpc::ChargingBudget();
+  const uint64_t left = budget != nullptr ? budget->memory_left() : 0;
+  const std::size_t cap =
+      budget != nullptr ? static_cast<std::size_t>(std::max<uint64_t>(left, 1)) : 0;
   char *body = nullptr;
   std::size_t inflatedLength = 0;
-  if (platform::InflateBuffer(out->text, out->length, 0, &body, &inflatedLength) ==
-      platform::CompressionResult::Ok) {
+  const platform::CompressionResult inflated =
+      platform::InflateBuffer(out->text, out->length, cap, &body, &inflatedLength);
+  if (inflated == platform::CompressionResult::Ok) {
     out->inflated.reset(body);
+    if (!rpc::ChargeDecodeAllocation(inflatedLength + 1)) return KQ_ERROR_OUT_OF_MEMORY;
     out->text = body;
     out->length = inflatedLength;
+  } else if (inflated == platform::CompressionResult::TooLarge && budget != nullptr &&
+             platform::InflateBound(cap) < platform::InflateBound(0)) {
+    // The budget, not the inflation limit, stopped it: the body would have
+    // taken more than is left.
+    rpc::ChargeDecodeAllocation(platform::InflateBound(cap) + 1);
+    return KQ_ERROR_OUT_OF_MEMORY;
   }
   return 0;
 }

@@ -32,7 +32,9 @@ struct AlertText {
 // The text of a message of `length` bytes (at least 8): the message itself,
 // or the body behind its envelope, inflated (a body that does not inflate
 // is read as it stands). 0, or 3317 for an envelope whose length word
-// differs from `length`.
+// differs from `length`. While a decoding budget charges the thread
+// (rpc::ChargingBudget), the inflated body is charged to it and may take no
+// more than it has left: 154 when the body would.
 int UnwrapAlertMessage(const char *message, std::size_t length, AlertText *out);
 
 // Reads the fields into the outputs that are not null; a text output

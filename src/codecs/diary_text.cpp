@@ -25,21 +25,28 @@ struct EntryBounds {
   const char *end;       // the 0x03
 };
 
+// The first `mark` in [from, textEnd), or null. The text's end is known, so
+// no search reads past the entry it looks in.
+const char *Find(const char *from, const char *textEnd, char mark) {
+  return static_cast<const char *>(
+      std::memchr(from, mark, static_cast<std::size_t>(textEnd - from)));
+}
+
 // The marks of the entry at `entry`; false when one is missing.
-bool FindEntry(const char *entry, EntryBounds *bounds) {
-  bounds->userMark = std::strchr(entry, kFieldMark);
+bool FindEntry(const char *entry, const char *textEnd, EntryBounds *bounds) {
+  bounds->userMark = Find(entry, textEnd, kFieldMark);
   if (bounds->userMark == nullptr) return false;
-  bounds->textMark = std::strchr(bounds->userMark + 1, kFieldMark);
+  bounds->textMark = Find(bounds->userMark + 1, textEnd, kFieldMark);
   if (bounds->textMark == nullptr) return false;
-  bounds->end = std::strchr(bounds->textMark + 1, kRecordEnd);
+  bounds->end = Find(bounds->textMark + 1, textEnd, kRecordEnd);
   return bounds->end != nullptr;
 }
 
-bool CountEntries(const char *text, uint32_t *count) {
+bool CountEntries(const char *text, const char *textEnd, uint32_t *count) {
   *count = 0;
   EntryBounds bounds{};
-  for (const char *entry = text; *entry != '\0'; entry = bounds.end + 1, ++*count)
-    if (!FindEntry(entry, &bounds)) return false;
+  for (const char *entry = text; entry != textEnd; entry = bounds.end + 1, ++*count)
+    if (!FindEntry(entry, textEnd, &bounds)) return false;
   return true;
 }
 
@@ -63,8 +70,9 @@ char *EncodeDiaryText(const KQDiaryList &list) {
 
 int DecodeDiaryText(const char *text, KQDiaryList *list) {
   *list = KQDiaryList{};
+  const char *textEnd = text + std::strlen(text);
   uint32_t count = 0;
-  if (!CountEntries(text, &count)) return KQ_ERROR_BAD_DIARY_TEXT;
+  if (!CountEntries(text, textEnd, &count)) return KQ_ERROR_BAD_DIARY_TEXT;
   if (count == 0) return 0;
   list->items = static_cast<KQDiaryStruct *>(rpc::AllocateZeroed(count * sizeof(KQDiaryStruct)));
   if (list->items == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
@@ -72,7 +80,7 @@ int DecodeDiaryText(const char *text, KQDiaryList *list) {
   const char *entry = text;
   for (KQDiaryStruct &item : std::span(list->items, count)) {
     EntryBounds bounds{};
-    FindEntry(entry, &bounds);
+    FindEntry(entry, textEnd, &bounds);
     item.timeVal = ConvertUnsigned(entry);
     // The whole user name is kept, as far as the name holds it.
     CopyRecordUser(item.user, bounds.userMark + 1, bounds.textMark);

@@ -20,12 +20,19 @@ namespace {
 // the end of the item.
 constexpr std::size_t kItemRoom = 271;
 
+// The 0x03 that ends the item at `item`, or null. The text's end is known,
+// so no search reads past the item it looks for.
+const char *ItemEnd(const char *item, const char *textEnd) {
+  return static_cast<const char *>(
+      std::memchr(item, kRecordEnd, static_cast<std::size_t>(textEnd - item)));
+}
+
 // Checks every item (an empty one, or one with its 0x04 before its 0x03)
 // and counts them; false for a text the items do not make up.
-bool CountItems(const char *text, uint32_t *count) {
+bool CountItems(const char *text, const char *textEnd, uint32_t *count) {
   *count = 0;
-  for (const char *item = text; *item != '\0'; ++*count) {
-    const char *end = std::strchr(item, kRecordEnd);
+  for (const char *item = text; item != textEnd; ++*count) {
+    const char *end = ItemEnd(item, textEnd);
     if (end == nullptr) return false;
     if (end != item &&
         std::memchr(item, kFieldMark, static_cast<std::size_t>(end - item)) == nullptr)
@@ -57,15 +64,16 @@ char *EncodeStatusHistoryText(const KQStatusHistoryList &list) {
 
 int DecodeStatusHistoryText(const char *text, KQStatusHistoryList *list) {
   *list = KQStatusHistoryList{};
+  const char *textEnd = text + std::strlen(text);
   uint32_t count = 0;
-  if (!CountItems(text, &count)) return KQ_ERROR_BAD_STATUS_HISTORY_TEXT;
+  if (!CountItems(text, textEnd, &count)) return KQ_ERROR_BAD_STATUS_HISTORY_TEXT;
   if (count == 0) return 0;
   auto *items = static_cast<KQStatusHistoryStruct *>(
       rpc::AllocateZeroed(count * sizeof(KQStatusHistoryStruct)));
   if (items == nullptr) return KQ_ERROR_OUT_OF_MEMORY;
   const char *item = text;
   for (KQStatusHistoryStruct &entry : std::span(items, count)) {
-    const char *end = std::strchr(item, kRecordEnd);
+    const char *end = ItemEnd(item, textEnd);
     const char *mark = static_cast<const char *>(
         std::memchr(item, kFieldMark, static_cast<std::size_t>(end - item)));
     if (mark != nullptr) {

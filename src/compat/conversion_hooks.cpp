@@ -20,8 +20,10 @@
 #include "session/core/session_context.h"
 #include "session/core/session_texts.h"
 #include "wire/protocol_version.h"
+#include "wire/status_text.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
+#include "wire/wire_session_view.h"
 
 namespace kq::compat {
 namespace {
@@ -143,6 +145,16 @@ int MarkGroupsByServerVersion(void *target) {
   const uint32_t word =
       GetServerRPCVersion() >= kFirstVersionWithFullGroupWord ? 0xFFFFFFFFu : 0xFFFFFFFEu;
   for (uint32_t i = 0; i < reply->groups.numItems; ++i) reply->groups.items[i].word6 = word;
+  return 0;
+}
+
+int CutStatusTexts(void *target) {
+  auto *status = static_cast<KQStatusStruct *>(target);
+  // Steps run while the call codes, its session current.
+  const wire::WireSessionView *view = wire::CurrentWireSession();
+  const int clientSet = view != nullptr ? view->clientCharSet : wire::ClientStatusCharSet();
+  wire::CutStatusText(status->messageText, clientSet);
+  wire::CutStatusText(status->appendedText, clientSet);
   return 0;
 }
 

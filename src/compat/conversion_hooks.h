@@ -49,6 +49,11 @@ int ControlRecord10To12(const void *source, void *target);
 // lowest for an older one.
 int MarkGroupsByServerVersion(void *target);
 
+// A status of version 14's three-member form becomes a status as callers
+// get it: its message text, which that form bounds only at 256 characters
+// before conversion, is cut at a character of the client's set.
+int CutStatusTexts(void *target);
+
 // Checks of requests going to version 9: 0 when the server can take the
 // record, else the status that refuses the call. Version 9 knows no export
 // control (8830 unless its option is 0).

@@ -326,6 +326,22 @@ std::optional<std::size_t> ConvertWithin(const CharSetRow &from, const CharSetRo
 
 }  // namespace
 
+std::size_t CutAtCharacter(const char *text, std::size_t length, std::size_t limit, int code) {
+  if (length <= limit) return length;
+  const CharSetRow *row = RowOfCode(code);
+  if (text == nullptr || row == nullptr) return limit;
+  std::size_t kept = 0;
+  while (kept < limit) {
+    kept += DecodableLength(*row, text + kept, limit - kept).value_or(limit - kept);
+    if (kept >= limit) break;
+    // A whole character stands here, so it is the one the limit cuts.
+    if (CharacterLength(*row, text + kept, length - kept) != 0) break;
+    // A byte that begins no character of the set stands for itself.
+    ++kept;
+  }
+  return kept;
+}
+
 bool ConvertedLength(const char *text, std::size_t length, int fromCode, int toCode,
                      std::size_t *converted) {
   *converted = 0;

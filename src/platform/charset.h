@@ -48,6 +48,14 @@ bool IsValidText(const char *text, std::size_t length, int code);
 // sequence, are left out. A code not in the table counts single bytes.
 std::size_t WholeCharacterPrefix(const char *text, std::size_t length, std::size_t limit, int code);
 
+// Length of the longest prefix of `text` (of `length` bytes) that holds at
+// most `limit` bytes and does not end inside a character of set `code`. A
+// text of `limit` bytes or fewer is kept whole. Unlike WholeCharacterPrefix
+// it goes on past bytes that begin no character of the set, each counting
+// as a character of its own, so text that is not valid in the set is still
+// cut at the limit; a code not in the table counts single bytes.
+std::size_t CutAtCharacter(const char *text, std::size_t length, std::size_t limit, int code);
+
 // The byte length `length` bytes of `text` take once converted from set
 // `fromCode` into `toCode`, without a buffer for the result; a character the
 // target set lacks counts as one byte (the substitute a converting peer

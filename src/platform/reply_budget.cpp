@@ -1,5 +1,7 @@
 #include "platform/reply_budget.h"
 
+#include <cstdio>
+
 namespace kq::rpc {
 namespace {
 
@@ -18,6 +20,20 @@ uint64_t ReplyBudget::memory_allowed() const {
   const uint64_t most = (UINT64_MAX - limits::kReplyMemoryAllowance) / limits::kReplyMemoryPerByte;
   const uint64_t bytes = received_ < most ? received_ : most;
   return bytes * limits::kReplyMemoryPerByte + limits::kReplyMemoryAllowance;
+}
+
+uint64_t ReplyBudget::memory_left() const {
+  const uint64_t allowed = memory_allowed();
+  return over() || charged_ >= allowed ? 0 : allowed - charged_;
+}
+
+std::string ReplyBudget::MemoryExcessText(const char *what) const {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%s too large: decoding %llu bytes would take more than %llu bytes of memory", what,
+                static_cast<unsigned long long>(received_),
+                static_cast<unsigned long long>(memory_allowed()));
+  return text;
 }
 
 bool ReplyBudget::Charge(uint64_t bytes) {
@@ -53,6 +69,14 @@ DecodeCharging::~DecodeCharging() {
 
 bool ChargeDecodeAllocation(size_t bytes) {
   return charging_budget == nullptr || charging_budget->Charge(bytes);
+}
+
+ReplyBudget *ChargingBudget() {
+  return charging_budget;
+}
+
+TextDecodeBudget::TextDecodeBudget(uint64_t textBytes) : budget_(UINT64_MAX), charging_(budget_) {
+  budget_.Receive(textBytes);
 }
 
 }  // namespace kq::rpc

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/decode_limits.h"
 
@@ -44,6 +45,12 @@ class ReplyBudget {
   uint64_t reply_limit() const { return reply_limit_; }
   // What decoding may allocate with the bytes received so far.
   uint64_t memory_allowed() const;
+  // What it may still allocate (0 once over).
+  uint64_t memory_left() const;
+  // "<what> too large: decoding N bytes would take more than M bytes of
+  // memory", the appended text of a decode that went past the memory
+  // allowed.
+  std::string MemoryExcessText(const char *what) const;
 
  private:
   uint64_t reply_limit_;
@@ -87,6 +94,28 @@ class DecodeCharging {
 // Charges an allocation to the budget charging on the calling thread; true
 // when none is charging. For the runtime's allocation functions.
 bool ChargeDecodeAllocation(size_t bytes);
+
+// The budget charging on the calling thread, or null.
+ReplyBudget *ChargingBudget();
+
+// The budget of a local decoder of server text (a text the caller hands the
+// library, as servers wrote it): what decoding a reply of the text's size
+// may allocate, 64 bytes a byte and the fixed allowance, charged with every
+// runtime allocation on the calling thread while it lives. The text's size
+// is no limit of its own.
+class TextDecodeBudget {
+ public:
+  explicit TextDecodeBudget(uint64_t textBytes);
+  TextDecodeBudget(const TextDecodeBudget &) = delete;
+  TextDecodeBudget &operator=(const TextDecodeBudget &) = delete;
+
+  const ReplyBudget &budget() const { return budget_; }
+  bool over() const { return budget_.over(); }
+
+ private:
+  ReplyBudget budget_;
+  DecodeCharging charging_;
+};
 
 }  // namespace kq::rpc
 

@@ -19,6 +19,7 @@
 #include "compat/conversion_program.h"
 #include "compat_fixture.h"
 #include "crypto/password_scrambler.h"
+#include "platform/charset.h"
 #include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "session/core/session_context.h"
@@ -106,8 +107,14 @@ TEST_F(StepEdges, MenuExpansionRepliesCountNoMatches) {
 }
 
 // Version 18 gave the client-managed transaction the reply of the XML entry
-// calls; a version-17 reply is converted, not read in the newer layout.
+// calls; a version-17 reply is converted, not read in the newer layout. Its
+// statuses become statuses as callers get them: a message text that the
+// older form bounds at 256 bytes before conversion ends at a character
+// within 255 bytes.
 TEST_F(StepEdges, TransactionReplyOfVersion17BecomesTheNewerLayout) {
+  scope_.session().wire.clientCharSet = platform::kCharSetUtf8;
+  std::string accents = "a";
+  for (int i = 0; i < 128; ++i) accents += "\xC3\xA9";
   Record reply(sizeof(BeginClientManagedTransactionResultV14));
   auto *older = reply.as<BeginClientManagedTransactionResultV14>();
   older->transactionId = static_cast<char *>(rpc::AllocateZeroed(4));
@@ -116,6 +123,8 @@ TEST_F(StepEdges, TransactionReplyOfVersion17BecomesTheNewerLayout) {
   older->status.numItems = 2;
   older->status.items =
       static_cast<KQFilterStatusStruct *>(rpc::AllocateZeroed(2 * sizeof(KQFilterStatusStruct)));
+  older->status.items[0].messageText = static_cast<char *>(rpc::AllocateZeroed(accents.size() + 1));
+  std::strcpy(older->status.items[0].messageText, accents.c_str());
   older->status.items[1] = KQFilterStatusStruct{2, 8001, nullptr};
   const Chain up = Up(kqbeginclientmanagedtransaction_17, reply.get(), 17);
   ASSERT_EQ(up.stub, kqbeginclientmanagedtransaction_20);
@@ -126,6 +135,7 @@ TEST_F(StepEdges, TransactionReplyOfVersion17BecomesTheNewerLayout) {
   EXPECT_EQ(newer->status.items[1].messageType, 2u);
   EXPECT_EQ(newer->status.items[1].messageNum, 8001);
   EXPECT_EQ(newer->status.items[1].appendedText, nullptr);
+  EXPECT_EQ(newer->status.items[0].messageText, accents.substr(0, 255));
   Release(up);
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t peak = 0;
   size_t textBytes = 0;
   kq::fuzz::EntryListInput(data, size, &peak, &textBytes);
-  if (peak > kq::fuzz::EntryListBudget(textBytes) + kq::fuzz::AllocationBudget(size)) {
+  if (peak > kq::fuzz::EntryListInputBudget(data, size, textBytes)) {
     std::fprintf(stderr, "decoding %zu bytes of text held %zu bytes at once\n", textBytes, peak);
     std::abort();
   }

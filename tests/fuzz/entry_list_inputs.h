@@ -120,6 +120,15 @@ inline size_t EntryListBudget(size_t textBytes) {
   return 4096 + kEntryListBytesPerTextByte * textBytes;
 }
 
+// What decoding one input may hold: the budget of its text, the allowance
+// of every decoder input and, for a multi-form text, the rows of no fields,
+// which take no bytes of text and are held to the reply's fixed allowance.
+inline size_t EntryListInputBudget(const uint8_t *data, size_t size, size_t textBytes) {
+  const bool multiForm = size > 0 && (data[0] & 3) == kMultiFormText;
+  return EntryListBudget(textBytes) + AllocationBudget(size) +
+         (multiForm ? limits::kReplyMemoryAllowance : 0);
+}
+
 // Inputs to start from: a text of each kind with values of every type, and
 // two structured chunks that cut one entry.
 inline std::vector<std::vector<uint8_t>> EntryListSeeds() {

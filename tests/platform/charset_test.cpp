@@ -154,6 +154,34 @@ TEST(CharSet, WholeCharacterPrefixes) {
   EXPECT_EQ(WholeCharacterPrefix(nullptr, 4, 4, kCharSetUtf8), 0u);
 }
 
+TEST(CharSet, CutsAtACharacter) {
+  struct Case {
+    std::string text;
+    const char *set;
+    size_t limit;
+    size_t kept;
+  } cases[] = {
+      {"abc", "UTF-8", 3, 3},                    // within the limit: whole
+      {"a\xC3\xA9\xE2\x82\xAC", "UTF-8", 3, 3},  // "aé€": before the euro sign
+      {"a\xC3\xA9\xE2\x82\xAC", "UTF-8", 5, 3},  // not inside it
+      {"a\x82\xA0"
+       "b",
+       "SJIS", 2, 1},                                 // "aあb"
+      {"a\xFF\xFE\xC3\xA9", "UTF-8", 4, 3},           // invalid bytes stand for themselves
+      {std::string(10, '\x81'), "UTF-8", 7, 7},       // so does text valid in no part
+      {"\xE2\x82\xAC\xE2\x82", "UTF-8", 4, 4},        // a broken one is bytes too
+      {"abcdef", "no such set", 4, 4},                // bytes
+      {std::string(4, '\0') + "abc", "UTF-8", 5, 5},  // measured, not terminated
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(CutAtCharacter(c.text.data(), c.text.size(), c.limit, CharSetCode(c.set)), c.kept)
+        << ::testing::PrintToString(c.text) << " in " << c.set << ", limit " << c.limit;
+  // 300 two-byte characters: 127 of them fit in 255 bytes.
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xC3\xA9";
+  EXPECT_EQ(CutAtCharacter(accents.data(), accents.size(), 255, kCharSetUtf8), 254u);
+}
+
 TEST(CharSet, LengthsOfConvertedTexts) {
   const int sjis = CharSetCode("SHIFT_JIS");
   size_t length = 0;

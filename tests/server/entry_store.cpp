@@ -708,16 +708,20 @@ accept_stat GetListEntryWithMultiSchemaFields(State &state, const ReceivedCall &
         Form *form = state.FindForm(source.queryFrom.u.formName, statuses);
         if (form == nullptr) return nullptr;
         const KQMultiSchemaFieldFuncList &fields = args.fields;
-        std::string text = std::to_string(form->entries.size()) + "\n" +
-                           std::to_string(form->entries.size()) + "\n" +
-                           std::to_string(fields.numItems) + "\n";
+        const uint32_t limit = state.options.multiFormRowLimit;
+        const std::size_t rows =
+            limit != 0 ? std::min<std::size_t>(limit, form->entries.size()) : form->entries.size();
+        std::string text = std::to_string(rows) + "\n" + std::to_string(form->entries.size()) +
+                           "\n" + std::to_string(fields.numItems) + "\n";
         for (uint32_t j = 0; j < fields.numItems; ++j) {
           text += std::to_string(fields.items[j].fieldId) + "\\";
           if (functionCodes) text += std::to_string(fields.items[j].funcId) + "\\";
           text += fields.items[j].queryFromAlias;
           text += '\n';
         }
+        std::size_t row = 0;
         for (const auto &[id, entry] : form->entries) {
+          if (row++ == rows) break;
           for (uint32_t j = 0; j < fields.numItems; ++j) {
             const uint32_t field = fields.items[j].fieldId;
             StoredValue value;

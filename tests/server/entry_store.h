@@ -42,6 +42,9 @@ struct EntryStoreOptions {
   // A download's header announces this many bytes more (or fewer) than it
   // sends: a hostile server.
   int32_t downloadLengthSkew = 0;
+  // Multi-form lists return at most this many rows (0: every one); their
+  // number of matches counts them all.
+  uint32_t multiFormRowLimit = 0;
 };
 
 struct FormField {

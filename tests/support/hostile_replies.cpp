@@ -38,6 +38,29 @@ Fault EndlessTextFault(bool encrypted) {
   return fault;
 }
 
+std::vector<uint8_t> OneStatusList(const std::string &message, const std::string &appended) {
+  std::vector<uint8_t> list;
+  PutWord(list, 1);
+  PutWord(list, KQ_MESSAGE_ERROR);
+  PutWord(list, 9999);
+  for (const std::string *text : {&message, &appended}) {
+    PutWord(list, static_cast<uint32_t>(text->size()));
+    list.insert(list.end(), text->begin(), text->end());
+    list.resize((list.size() + 3) / 4 * 4, 0);
+  }
+  return list;
+}
+
+std::vector<uint8_t> StatusResults(const std::string &message, const std::string &appended) {
+  std::vector<uint8_t> results;
+  RPCControlStruct control{};
+  control.lastChunk = 1;
+  EncodeRecord(reinterpret_cast<xdrproc_t>(xdr_RPCControlStruct), &control, results);
+  const std::vector<uint8_t> list = OneStatusList(message, appended);
+  results.insert(results.end(), list.begin(), list.end());
+  return results;
+}
+
 std::vector<uint8_t> EntryBlockResults(const std::vector<uint8_t> &block) {
   GetListEntryBlocksResult result{};
   result.control.lastChunk = 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "server/loopback_server.h"
@@ -22,6 +23,15 @@ std::vector<uint8_t> RegularFormsResults(uint32_t elements);
 // clear the user name of the reply's control record, encrypted the
 // envelope's bytes.
 Fault EndlessTextFault(bool encrypted);
+
+// A status list of one error status, number 9999, whose message and
+// appended texts are these bytes as they stand, whatever the wire's bounds
+// (an empty appended text is sent as one of length 0).
+std::vector<uint8_t> OneStatusList(const std::string &message, const std::string &appended);
+
+// The results of a call whose result record is a control record and a
+// status list (StatusResult), the list being OneStatusList's.
+std::vector<uint8_t> StatusResults(const std::string &message, const std::string &appended);
 
 // The results of KQGetListEntryBlocks with one block of these bytes.
 std::vector<uint8_t> EntryBlockResults(const std::vector<uint8_t> &block);

@@ -275,7 +275,8 @@ PAIRS = {
     ("ExpandCharMenuResultV15", "ExpandCharMenuResult"): pair(gained=("matchCount",)),
     ("BeginClientManagedTransactionResultV14", "XMLEntryResult"):
         pair(rename={"output": "transactionId"}),
-    ("KQFilterStatusStruct", "KQStatusStruct"): pair(gained=("appendedText",)),
+    ("KQFilterStatusStruct", "KQStatusStruct"):
+        pair(gained=("appendedText",), fixup="CutStatusTexts"),
     # ---- 17/16
     ("GetListSchemaArgs", "GetListSchemaArgsV12"): pair(lost=("extra",)),
     ("GetListFieldArgs", "GetListFieldArgsV12"): pair(lost=("extra", "properties")),

@@ -1,5 +1,7 @@
 """Basic, value, control-record and status types, and the small records
 built directly on the text primitives. Members are listed in wire order."""
+from dataclasses import replace
+
 from wire_model import (alias, bytes_, carray, codes, counted, cvec, f64, fixed, hand, i32, list_of,
                         ptr, ref, string, struct, text, typedef, u32, union, variant)
 
@@ -149,8 +151,12 @@ TYPES += [
         ref('reserved13', 'KQTimestamp'), u32('reserved14'), u32('reserved15'),
         u32('optionWord'), u32('chunkSize'), i32('transferId'), ref('lastChunk', 'KQBoolean')]),
 
-    struct('KQStatusStruct', [u32('messageType'), i32('messageNum'), string('messageText'),
-                              string('appendedText', 256)], external=True),
+    # The wire bounds the texts of a status; what a caller gets of them is
+    # cut further (wire/status_text.h).
+    struct('KQStatusStruct', [u32('messageType'), i32('messageNum'),
+                              replace(string('messageText', 4096), hand='kq::wire::StatusText'),
+                              replace(string('appendedText', 256), hand='kq::wire::StatusText')],
+           external=True),
     list_of('KQStatusList', 'KQStatusStruct', external=True),
     list_of('KQStatusListList', 'KQStatusList'),
     struct('KQFilterStatusStruct', [u32('messageType'), i32('messageNum'),

@@ -23,7 +23,8 @@ class Member:
     bound: int = NO_BOUND      # bound of strings and byte texts
     count: str = ''            # C member holding the count/length (counted kinds)
     hand: str = ''             # hand-written coder for kind 'hand'; for
-                               # 'counted', a coder in place of the usual one
+                               # 'counted' and 'string', a coder in place of
+                               # the usual one
     ctype: str = ''            # C declaration of a 'hand' member
 
 

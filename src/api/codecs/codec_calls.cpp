@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "api/call_frame.h"
+#include "api/text_budget.h"
 #include "checks/assignment_checks.h"
 #include "checks/control_checks.h"
 #include "checks/qualifier_checks.h"
@@ -69,6 +70,9 @@ class ServerTextCoding {
   int Failed(KQStatusList *status, int error) const {
     return KQAddStatus(status, KQ_MESSAGE_ERROR, error, session_.codec.detail);
   }
+  int Failed(KQStatusList *status, int error, const api::TextBudget &budget) const {
+    return budget.Failed(status, error, session_.codec.detail);
+  }
 
  private:
   checks::TextMeasure measure_;
@@ -93,8 +97,9 @@ struct QualifierTree {
   static int Decode(const ServerTextCoding &coding, const char *text, Tree *tree,
                     KQStatusList *status) {
     TextCursor cursor(text);
+    const api::TextBudget budget(std::strlen(text));
     if (const int error = codecs::DecodeQualifier(coding.context(), cursor, tree); error != 0)
-      return coding.Failed(status, error);
+      return coding.Failed(status, error, budget);
     const char *last = cursor.position() - 1;
     if (std::strcmp(last, "\\") == 0) return 0;
     char offset[16];
@@ -118,11 +123,12 @@ struct AssignTree {
   static int Decode(const ServerTextCoding &coding, const char *text, Tree *tree,
                     KQStatusList *status) {
     TextCursor cursor(text);
+    const api::TextBudget budget(std::strlen(text));
     const int error = codecs::DecodeAssign(coding.context(), cursor, tree);
     if (error == 0) return 0;
     FreeKQAssignStruct(tree, 0);
     Clear(tree);
-    return coding.Failed(status, error);
+    return coding.Failed(status, error, budget);
   }
 };
 
@@ -205,8 +211,9 @@ int DecodeList(KQControlStruct *control, const char *text, List *list, const cha
     if (text == nullptr || text[0] == '\0') return 0;
     call.Record(text);
     call.Print(label, static_cast<const List *>(list));
+    const api::TextBudget budget(std::strlen(text));
     const int error = Decode(text, list);
-    return error == 0 ? 0 : KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
+    return error == 0 ? 0 : budget.Failed(status, error);
   });
 }
 
@@ -304,6 +311,7 @@ KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char *message,
     if (text != nullptr) *text = nullptr;
 
   const int result = RunCodec<calls::KQDecodeAlertMessage>(control, status, [&](auto &call) {
+    const api::TextBudget budget(message != nullptr ? messageLength : 0);
     codecs::AlertText body;
     int error = codecs::UnwrapAlertMessage(message, messageLength, &body);
     if (error == 0) {
@@ -319,7 +327,7 @@ KQ_API int KQDecodeAlertMessage(KQControlStruct *control, const char *message,
       call.Print("Object Id:", objectId);
       error = codecs::ReadAlertFields(body.text, body.length, numbers, texts);
     }
-    return error == 0 ? 0 : KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
+    return error == 0 ? 0 : budget.Failed(status, error);
   });
   // A message that does not read hands back no text.
   if (result >= KQ_MESSAGE_ERROR)
@@ -339,8 +347,9 @@ KQ_API int KQGetCurrencyRatio(KQControlStruct *control, const char *ratioSet,
     if (value == nullptr) return MissingResult(status);
     call.Record(ratioSet, sourceCode, targetCode);
     call.Print("", static_cast<const KQValueStruct *>(value));
+    const api::TextBudget budget(ratioSet != nullptr ? std::strlen(ratioSet) : 0);
     const int error = codecs::CurrencyRatio(ratioSet, sourceCode, targetCode, value);
-    return error == 0 ? 0 : KQAddStatus(status, KQ_MESSAGE_ERROR, error, nullptr);
+    return error == 0 ? 0 : budget.Failed(status, error);
   });
 }
 
@@ -367,6 +376,9 @@ KQ_API int KQEncodeValueToText(const KQValueStruct *value, int *position, int li
 }
 
 KQ_API int KQDecodeValueFromText(char **cursor, KQValueStruct *value) {
+  // Past the budget of its text the value fails as without memory (300).
+  const rpc::TextDecodeBudget budget(cursor != nullptr && *cursor != nullptr ? std::strlen(*cursor)
+                                                                             : 0);
   return codecs::DecodeValueFromText(cursor, value);
 }
 

@@ -8,6 +8,7 @@
 #include "api/chunked_reply.h"
 #include "api/entry/entry_list_chunks.h"
 #include "api/entry/entry_list_text.h"
+#include "api/text_budget.h"
 #include "api/version_gate.h"
 #include "checks/control_checks.h"
 #include "checks/form_field_checks.h"
@@ -92,8 +93,9 @@ int DecodeGathered(api::FrameCore &call, const GatheredBytes &gathered, Decoder 
     return KQAddStatus(call.status(), KQ_MESSAGE_ERROR, KQ_ERROR_INFLATION_FAILED, nullptr);
   int result = 0;
   if (length != 0) {
+    const api::TextBudget budget(length);
     const int error = decode(TextContext(call), text, length, out, matches);
-    if (error != 0) result = KQAddStatus(call.status(), KQ_MESSAGE_ERROR, error, nullptr);
+    if (error != 0) result = budget.Failed(call.status(), error);
   }
   std::free(text);
   return result;
@@ -320,6 +322,7 @@ KQ_API int KQGetListEntryWithMultiSchemaFields(
       return int{KQ_MESSAGE_ERROR};
     }
     if (matches != nullptr) *matches = found;
+    KeepLastCount(call, matches, found, rows->numItems);
     return call.MergeStatus();
   });
 }

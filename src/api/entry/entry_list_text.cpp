@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "kq/crypto.h"
 #include "kq/heap.h"
 #include "platform/byte_cursor.h"
 #include "platform/charset.h"
 #include "platform/message_numbers.h"
+#include "platform/reply_budget.h"
 #include "platform/rpc_runtime.h"
 #include "platform/text.h"
 #include "platform/xdr_runtime.h"
@@ -478,8 +480,13 @@ int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const ch
   }
   const uint64_t left = cursor.remaining();
   const uint64_t items = counts.items;
-  if (items > left || items * counts.fields * kMinValueBytes > left) return kMalformed;
+  if (items * counts.fields * kMinValueBytes > left) return kMalformed;
   if (items == 0) return 0;
+  // Rows of no fields take no bytes of the text: how many a text may make
+  // is held to what decoding a reply of its size may allocate, by the
+  // budget charging on the thread or else by one of the decoder's own.
+  std::optional<rpc::TextDecodeBudget> ownBudget;
+  if (rpc::ChargingBudget() == nullptr) ownBudget.emplace(length);
 
   KQMultiSchemaFieldFuncValueListList built{
       counts.items, rpc::AllocateZeroedArray<KQMultiSchemaFieldFuncValueList>(items)};

@@ -7,8 +7,8 @@
 // "\", its byte length L, "\", exactly L bytes and one byte more that the
 // reader passes over. Every count and length is checked against the bytes
 // that are left: a text that does not hold what it announces gives
-// KQ_ERROR_MALFORMED_TEXT, and no count makes the decoder allocate much more
-// than the text's own size.
+// KQ_ERROR_MALFORMED_TEXT, and no count makes the decoder allocate more than
+// decoding a reply of the text's size may.
 //
 // Ownership: the lists the decoders fill become the caller's (released with
 // the lists' release functions); on failure they are left empty and nothing
@@ -38,7 +38,10 @@ int DecodeEntryListText(const EntryListTextContext &context, const char *text, s
                         KQEntryListFieldValueList *entries, uint32_t *matches);
 
 // The rows of a multi-form query; the function code of a field line is
-// there only from protocol version 17 on. Returns as DecodeEntryListText.
+// there only from protocol version 17 on. Rows of no fields take no bytes:
+// the text may announce as many as decoding a reply of its size may
+// allocate (64 bytes a byte and the fixed allowance), more give 154. Returns
+// as DecodeEntryListText.
 int DecodeMultiSchemaEntryListText(const EntryListTextContext &context, const char *text,
                                    std::size_t length, KQMultiSchemaFieldFuncValueListList *rows,
                                    uint32_t *matches);

@@ -26,8 +26,6 @@
 namespace kq {
 namespace {
 
-// Appended texts are cut to what a status entry holds.
-constexpr std::size_t kAppendedTextLength = 255;
 // The procedure of the security-information call, whose version-8 stub is
 // never stepped down to version 7.
 constexpr uint32_t kSecurityInfoProcedure = 97;
@@ -41,10 +39,9 @@ std::string RuntimeText(const std::string &text) {
   return text.size() > 2 ? text.substr(2) : std::string();
 }
 
+// AddStatus cuts the text (at a whole character).
 void AddError(KQStatusList *status, int message, const std::string *text = nullptr) {
-  std::string cut;
-  if (text != nullptr) cut = text->substr(0, kAppendedTextLength);
-  AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? cut.c_str() : nullptr);
+  AddStatus(status, KQ_MESSAGE_ERROR, message, text != nullptr ? text->c_str() : nullptr);
 }
 
 // Why a request was not sent, as the filter that refused it told.
@@ -87,15 +84,11 @@ std::string FailureText(const CallAttemptState &attempt, CLIENT *client, clnt_st
 
 // The appended text of a reply that went past its budget.
 std::string ReplyTooLargeText(const rpc::ReplyBudget &budget) {
+  if (budget.excess() != rpc::ReplyBudget::Excess::kReplyBytes)
+    return budget.MemoryExcessText("reply");
   char text[160];
-  if (budget.excess() == rpc::ReplyBudget::Excess::kReplyBytes)
-    std::snprintf(text, sizeof text, "reply too large: more than %llu bytes (ReplyLimit)",
-                  static_cast<unsigned long long>(budget.reply_limit()));
-  else
-    std::snprintf(text, sizeof text,
-                  "reply too large: decoding %llu bytes would take more than %llu bytes of memory",
-                  static_cast<unsigned long long>(budget.received()),
-                  static_cast<unsigned long long>(budget.memory_allowed()));
+  std::snprintf(text, sizeof text, "reply too large: more than %llu bytes (ReplyLimit)",
+                static_cast<unsigned long long>(budget.reply_limit()));
   return text;
 }
 

@@ -10,14 +10,14 @@
 #include "memory/grow_array.h"
 #include "platform/message_numbers.h"
 #include "session/status/message_catalog.h"
+#include "wire/status_text.h"
 
 namespace {
 
-constexpr std::size_t kStatusTextLimit = 255;
-
-// A heap copy of text cut to the status text limit, or NULL without memory.
+// A heap copy of text cut as a status text of the client's character set,
+// or NULL without memory.
 char *CopyStatusText(const char *text) {
-  std::size_t length = strnlen(text, kStatusTextLimit);
+  const std::size_t length = kq::wire::StatusTextLength(text, kq::wire::ClientStatusCharSet());
   char *copy = static_cast<char *>(std::malloc(length + 1));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text, length);

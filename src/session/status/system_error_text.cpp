@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/charset.h"
+#include "wire/status_text.h"
+
 namespace kq {
 namespace {
 
@@ -38,7 +41,14 @@ const char *FormatSystemErrorText(int errorNumber, const char *path, char *buffe
   GetErrnoText(errorNumber, errorText, sizeof errorText);
   const char *shownPath = path != nullptr ? path : "";
   const char *separator = errorText[0] != '\0' && shownPath[0] != '\0' ? " : " : "";
-  std::snprintf(buffer, size, "%s%s%s", errorText, separator, shownPath);
+  if (buffer == nullptr || size == 0) return buffer;
+  // The text becomes a status's appended text: a path that does not fit is
+  // cut at a character of the client's set, never inside one.
+  const std::size_t lead = std::strlen(errorText) + std::strlen(separator);
+  const std::size_t room = lead < size - 1 ? size - 1 - lead : 0;
+  const std::size_t kept = platform::CutAtCharacter(shownPath, std::strlen(shownPath), room,
+                                                    wire::ClientStatusCharSet());
+  std::snprintf(buffer, size, "%s%s%.*s", errorText, separator, static_cast<int>(kept), shownPath);
   return buffer;
 }
 

@@ -12,7 +12,8 @@ namespace kq {
 int GetErrnoText(int errorNumber, char *buffer, std::size_t size);
 
 // "text : path" (only the one given when the other is empty) into buffer,
-// cut to size - 1 bytes. Returns buffer.
+// cut to size - 1 bytes, the path at a whole character of the client's
+// character set (wire::ClientStatusCharSet). Returns buffer.
 const char *FormatSystemErrorText(int errorNumber, const char *path, char *buffer,
                                   std::size_t size);
 

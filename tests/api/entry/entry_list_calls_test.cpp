@@ -183,6 +183,62 @@ TEST_F(EntryListTest, MultiFormRowsCarryTheirFieldDescriptions) {
   EXPECT_STREQ(last.items[1].value.u.charVal, "entry 4");
 }
 
+// A multi-form list sets the last count as every list does: the number of
+// matches when asked for, else the rows returned. A list of no fields gives
+// a row, empty, for each entry.
+TEST_F(EntryListTest, MultiFormListsSetTheLastCount) {
+  AddEntries(5);
+  KQMultiSchemaFuncQueryFromStruct source{};
+  source.queryFrom.type = 0;
+  std::strcpy(source.queryFrom.u.formName, kForm);
+  std::strcpy(source.queryFromAlias, "O");
+  KQMultiSchemaFuncQueryFromList sources{1, &source};
+  KQMultiSchemaFieldFuncStruct fieldItems[] = {{"O", kCountField, 0}};
+  KQMultiSchemaFieldFuncList oneField{1, fieldItems};
+  KQMultiSchemaFieldFuncList noFields{0, nullptr};
+  auto lastCount = [&] {
+    char work[256] = "";
+    unsigned int dataType = 0;
+    char *allocated = nullptr;
+    int cell = 0;
+    std::string text = KQExpandKeywords(&control_, work, "n=$LASTCOUNT$", &dataType, nullptr,
+                                        nullptr, KQ_EXPAND_KEYWORD_VALUES, &allocated, &cell);
+    KQFree(allocated);
+    return text;
+  };
+  const struct {
+    const char *what;
+    KQMultiSchemaFieldFuncList *fields;
+    bool askMatches;
+    uint32_t rowLimit;  // the server's most rows (0: all)
+    const char *expected;
+  } cases[] = {
+      {"matches asked for", &oneField, true, 3, "n=5"},
+      {"rows returned", &oneField, false, 3, "n=3"},
+      {"no fields", &noFields, true, 0, "n=5"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    session_->lastCount = 99;
+    EntryStoreOptions options;
+    options.multiFormRowLimit = c.rowLimit;
+    store_->SetOptions(options);
+    OwnedRows rows;
+    unsigned matches = 0;
+    OwnedStatus status;
+    ASSERT_EQ(KQGetListEntryWithMultiSchemaFields(&control_, &sources, c.fields, nullptr, nullptr,
+                                                  0, 0, 0, nullptr, nullptr, &rows,
+                                                  c.askMatches ? &matches : nullptr, &status),
+              0)
+        << Describe(status);
+    EXPECT_EQ(lastCount(), c.expected);
+    if (c.fields == &noFields) {
+      ASSERT_EQ(rows.numItems, 5u);
+      for (uint32_t i = 0; i < rows.numItems; ++i) EXPECT_EQ(rows.items[i].numItems, 0u);
+    }
+  }
+}
+
 // KQCloseNetworkConnections from another thread, while the server answers
 // each chunk slowly: the list ends with 2 and hands back nothing, and the
 // next list works.

@@ -18,7 +18,7 @@ void Replay(const std::vector<uint8_t> &input, const std::string &what) {
   size_t peak = 0;
   size_t textBytes = 0;
   EntryListInput(input.data(), input.size(), &peak, &textBytes);
-  EXPECT_LE(peak, EntryListBudget(textBytes) + AllocationBudget(input.size())) << what;
+  EXPECT_LE(peak, EntryListInputBudget(input.data(), input.size(), textBytes)) << what;
 }
 
 TEST(EntryListFuzzRegression, SeedsDecode) {

@@ -354,6 +354,37 @@ TEST(EntryListText, MultiFormTextsThatDoNotFitAreRefused) {
   EXPECT_EQ(refused.result, KQ_ERROR_MALFORMED_TEXT);
 }
 
+// Rows of a query that names no fields take no bytes of the text: each is
+// an empty row. How many a text may announce is held to what decoding a
+// reply of its size may allocate.
+TEST(EntryListText, MultiFormRowsWithoutFieldsAreEmptyRows) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int result;
+    uint32_t rows;
+  } cases[] = {
+      {"three rows", "3\n7\n0\n", 0, 3},
+      {"no rows", "0\n7\n0\n", 0, 0},
+      {"as many as the budget holds", "1000000\n7\n0\n", 0, 1000000},
+      {"more than it holds", "4000000000\n7\n0\n", KQ_ERROR_OUT_OF_MEMORY, 0},
+  };
+  for (const Case &c : cases) {
+    DecodedRows decoded;
+    decoded.result = DecodeMultiSchemaEntryListText(Plain(), c.text.data(), c.text.size(),
+                                                    &decoded.rows, &decoded.matches);
+    EXPECT_EQ(decoded.result, c.result) << c.what;
+    ASSERT_EQ(decoded.rows.numItems, c.rows) << c.what;
+    for (uint32_t i = 0; i < c.rows; ++i) {
+      ASSERT_EQ(decoded.rows.items[i].numItems, 0u) << c.what;
+      ASSERT_EQ(decoded.rows.items[i].items, nullptr) << c.what;
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(decoded.matches, 7u) << c.what;
+    }
+  }
+}
+
 TEST(EntryListText, SplitAndCompareEntryIds) {
   KQEntryIdList a{0, nullptr};
   KQEntryIdList b{0, nullptr};

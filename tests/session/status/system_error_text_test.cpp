@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "session_fixture.h"
+#include "wire/status_text.h"
 
 namespace kq::test {
 namespace {
@@ -91,6 +93,16 @@ TEST_F(SystemErrorTextTest, JoinsTheErrorTextAndThePath) {
   for (const Case &c : cases) {
     errno = c.error;
     EXPECT_EQ(std::string(KQGetSystemErrorText(c.path)), c.text) << c.error;
+  }
+  // The text becomes an appended text: a long path of a client that works in
+  // UTF-8 ends at a character, not inside one.
+  std::string accents;
+  for (int i = 0; i < 150; ++i) accents += "\xC3\xA9";
+  {
+    wire::StatusCharSetScope utf8(platform::kCharSetUtf8);
+    errno = ENOENT;
+    EXPECT_EQ(std::string(KQGetSystemErrorText(accents.c_str())),
+              "No such file or directory : " + accents.substr(0, 226));
   }
   KQTermination(&control, &status);
 }
