@@ -68,8 +68,8 @@ int main(void) {
     KQNameList names = {0, NULL};
     failed = report("KQGetMultipleFields",
                     KQGetMultipleFields(&control, FORM, NULL, &exists, &ids, &names, NULL, NULL,
-                                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                                        NULL, NULL, NULL, NULL, NULL, &status),
+                                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+                                        NULL, NULL, NULL, NULL, &status),
                     &status);
     description = field_named(&ids, &names, "Description");
     quantity = field_named(&ids, &names, "Quantity");
@@ -145,6 +145,7 @@ int main(void) {
     change.value.dataType = KQ_DATA_TYPE_INTEGER;
     change.value.u.intVal = 15;
     KQFieldValueList values = {1, &change};
+    /* The two option words go to the server as given: none here. */
     failed =
         report("KQSetEntry", KQSetEntry(&control, FORM, &entryId, &values, 0, 0, &status), &status);
     if (!failed) printf("changed the quantity to 15\n");
@@ -170,6 +171,7 @@ int main(void) {
     KQEntryListFieldList fields = {2, columns};
     KQEntryListFieldValueList entries = {0, NULL};
     unsigned int matches = 0;
+    /* From the first match (0), every match (0), no option byte. */
     if (!failed)
       failed = report("KQGetListEntryWithFields",
                       KQGetListEntryWithFields(&control, FORM, &qualifier, &fields, NULL, 0, 0, 0,
@@ -202,6 +204,7 @@ int main(void) {
   }
 
   if (id[0] != '\0') {
+    /* No delete option (0). */
     int deleted =
         report("KQDeleteEntry", KQDeleteEntry(&control, FORM, &entryId, 0, &status), &status);
     if (!deleted) printf("deleted entry %s\n", id);

@@ -4,6 +4,9 @@
  * find_package(kqapi CONFIG) and the target kqapi::kqapi; pkg-config: kqapi).
  * The headers under kq/ declare the calls, a file per family, each call with
  * what is its own; the blocks below state what holds for a whole family.
+ * What the calls demand of the structures a caller fills stands beside their
+ * members (kq/wire_types.h; the control record in kq/session.h), with the
+ * message number of the error otherwise; kq/codes.h names their codes.
  *
  * Memory, for every call: what a call hands to the caller lives on the
  * library's heap (KQMalloc, KQFree) and belongs to the caller from then on.

@@ -4,7 +4,8 @@
 # there), checks that an installed library reads its status texts from its
 # catalogue in any locale, then builds the installed example out of tree
 # against the installed package, once through CMake and once through
-# pkg-config, and runs both against the loopback server. Reuses
+# pkg-config, and runs both against the loopback server, and the README's C
+# sample, built through pkg-config and run as the README says. Reuses
 # build/release (tools/example.sh's build) and builds only the library and
 # the server there.
 # KQ_JOBS sets the number of parallel build jobs (default: all processors).
@@ -56,6 +57,20 @@ PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --exists kqapi || fail "pkg-config 
 cc -std=c11 -o "$work/example-pkgconfig" "$examples/example.c" \
   $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kqapi)
 
+# The README's C sample as a program of its own, asking the loopback server.
+{
+  sed -n '/^## Using the library from C/,/^```$/p' README.md | sed '1,/^```c$/d;$d' |
+    sed 's/"server\.example"/"127.0.0.1"/' |
+    awk '/^#include/ {print; next}
+         !opened {print "#include <stdio.h>\n#include <string.h>\nint main(void) {"; opened = 1}
+         {print}
+         END {print "return 0;\n}"}'
+} >"$work/readme_sample.c"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/readme-sample" "$work/readme_sample.c" \
+  $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs kqapi) ||
+  fail "the README's C sample does not build through pkg-config"
+
 # The status texts of an installed library are sentences in every locale,
 # with nothing set that points at the catalogue.
 # shellcheck disable=SC2046
@@ -77,5 +92,16 @@ KQTCPPORT=$LOOPBACK_PORT "$work/cmake/example" || fail "the example built throug
 echo "== built through pkg-config"
 KQTCPPORT=$LOOPBACK_PORT LD_LIBRARY_PATH=$libdir "$work/example-pkgconfig" ||
   fail "the example built through pkg-config failed"
+# A program linked through pkg-config finds the library only through
+# LD_LIBRARY_PATH (or a run path of its own), as the README says.
+echo "== the README's C sample"
+if ! ldconfig -p 2>/dev/null | grep -q 'libkqapi\.so'; then
+  "$work/readme-sample" >/dev/null 2>&1 &&
+    fail "the README's sample ran without the installed folder on LD_LIBRARY_PATH"
+fi
+version_text=$(KQTCPPORT=$LOOPBACK_PORT LD_LIBRARY_PATH=$libdir "$work/readme-sample") ||
+  fail "the README's C sample failed"
+[ -n "$version_text" ] || fail "the README's C sample printed no server version"
+echo "server version: $version_text"
 stop_loopback
 echo "check-install: installed library, catalogue, headers, CMake package and pkg-config file work"

@@ -152,12 +152,17 @@ KQ_API int KQGetFullTextInfo(KQControlStruct *control, KQFullTextInfoRequestList
                              KQFullTextInfoList *result, KQStatusList *status);
 KQ_API int KQSetFullTextInfo(KQControlStruct *control, KQFullTextInfoList *settings,
                              KQStatusList *status);
-/* Changes server settings. The list is changed in place: every password
+/* Changes server settings, each a tag KQ_SERVER_INFO_... (1 to 358: 123)
+ * with a null value or one of the setting's data type (219); a setting the
+ * server only reports is refused (217 or 123). Every faulty setting is
+ * reported, with its tag. The list is changed in place: every password
  * setting is replaced by the protected form the server reads (the old text
  * released); a password that cannot be protected becomes a null value and
  * ends the call before anything is sent. */
 KQ_API int KQSetServerInfo(KQControlStruct *control, KQServerInfoList *settings,
                            KQStatusList *status);
+/* The server's statistics for the items asked: tags KQ_SERVER_STATISTIC_...
+ * of kq/codes.h, numbers 1 to 76 (256), at least one (122). */
 KQ_API int KQGetServerStatistics(KQControlStruct *control, KQServerInfoRequestList *items,
                                  KQServerInfoList *result, KQStatusList *status);
 /* Rows of an SQL text (at most maxRows); *matches, when given, the number of

@@ -1,7 +1,9 @@
 /* Basic name types and status lists shared by every call.
  *
  * A status list receives the messages of a call, most severe first. Its texts
- * belong to the list and are released with FreeKQStatusList. */
+ * belong to the list: FreeKQStatusList (kq/release.h) releases both texts of
+ * every entry and the array, and with its flag true the list itself, else
+ * leaves it empty (0, NULL). */
 #ifndef KQ_CORE_TYPES_H
 #define KQ_CORE_TYPES_H
 
@@ -43,10 +45,6 @@ typedef struct KQStatusList {
   unsigned int numItems;
   KQStatusStruct *items; /* NULL when numItems is 0 */
 } KQStatusList;
-
-/* Releases both texts of every entry and the array; with releaseList true
- * also frees the list itself, else leaves it empty (0, NULL). */
-KQ_API void FreeKQStatusList(KQStatusList *list, KQBoolean releaseList);
 
 KQ_END_DECLS
 

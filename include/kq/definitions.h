@@ -68,7 +68,10 @@ KQ_API int KQCreateSchema(KQControlStruct *control, const char *name, KQCompound
 KQ_API int KQDeleteSchema(KQControlStruct *control, const char *name, unsigned int deleteOption,
                           const char *objectText, KQStatusList *status);
 
-/* The names of the forms changed since a time (0: all) of a form type. */
+/* The names of the forms changed since a time (0: all) of a form type:
+ * the server's number for the kinds of form listed, sent as given, with
+ * KQ_SCHEMA_LIST_HIDDEN added for hidden forms too. The name (NULL: none) is
+ * sent whatever the type; the recording keeps it for types 4 and 5 only. */
 KQ_API int KQGetListSchema(KQControlStruct *control, KQTimestamp changedSince,
                            unsigned int formType, const char *name, KQInternalIdList *fieldIds,
                            KQPropList *properties, KQNameList *names, KQStatusList *status);
@@ -127,7 +130,9 @@ KQ_API int KQCreateField(KQControlStruct *control, const char *form, KQInternalI
 KQ_API int KQDeleteField(KQControlStruct *control, const char *form, KQInternalId fieldId,
                          unsigned int deleteOption, KQStatusList *status);
 
-/* The ids of a form's fields of the types the mask selects. */
+/* The ids of a form's fields of the kinds the mask selects: bits the server
+ * defines, sent as given (KQLoadKQQualifierStruct reads a form's fields with
+ * the mask 1). */
 KQ_API int KQGetListField(KQControlStruct *control, const char *form, unsigned int fieldTypes,
                           KQTimestamp changedSince, KQPropList *properties,
                           KQInternalIdList *fieldIds, KQStatusList *status);

@@ -77,13 +77,20 @@ KQ_API int KQSetGetEntry(KQControlStruct *control, const char *form, KQEntryIdLi
 
 /* The ids and short descriptions of the entries a qualifier selects (NULL:
  * every entry), sorted by the sort list; *matches, when given, receives the
- * number of matching entries. The option words and byte travel as given. */
+ * number of matching entries. The option words and byte travel to the server
+ * as given; servers read firstOption as the position, among the matches in
+ * their order, of the first entry to return (0: the first) and secondOption
+ * as the most entries to return (0: every one), and count in *matches every
+ * match whatever the two say.
+ * The fields list, when given, shapes each entry's short description (its
+ * items: see KQEntryListFieldStruct). */
 KQ_API int KQGetListEntry(KQControlStruct *control, const char *form, KQQualifierStruct *qualifier,
                           KQEntryListFieldList *fields, KQSortList *sort, unsigned int firstOption,
                           unsigned int secondOption, KQBoolean optionByte, KQEntryListList *entries,
                           unsigned int *matches, KQStatusList *status);
 
-/* The same with the values of the fields the list names. */
+/* The same with the values of the fields the list names (the same rules for
+ * the list and the option words). */
 KQ_API int KQGetListEntryWithFields(KQControlStruct *control, const char *form,
                                     KQQualifierStruct *qualifier, KQEntryListFieldList *fields,
                                     KQSortList *sort, unsigned int firstOption,
@@ -99,7 +106,8 @@ KQ_API int KQGetOneEntryWithFields(KQControlStruct *control, const char *form,
                                    KQStatusList *status);
 
 /* Rows of a query over several forms; grouping and a having condition need
- * a server of protocol 17 on. */
+ * a server of protocol 17 on. The option words and byte travel as given, as
+ * in KQGetListEntry. */
 KQ_API int KQGetListEntryWithMultiSchemaFields(
     KQControlStruct *control, KQMultiSchemaFuncQueryFromList *queryFrom,
     KQMultiSchemaFieldFuncList *fields, KQMultiSchemaQualifierStruct *qualifier,
@@ -131,7 +139,7 @@ KQ_API int KQGetMultipleEntries(KQControlStruct *control, const char *form,
  * 105 without it) that KQGetEntryBlock unpacks one at a time; *entryCount
  * and *matches, when given, receive the counts the server reports. Release
  * the blocks with FreeKQEntryBlockList. The option words and byte travel as
- * given. */
+ * given: firstOption and secondOption as in KQGetListEntry. */
 KQ_API int KQGetListEntryBlocks(KQControlStruct *control, const char *form,
                                 KQQualifierStruct *qualifier, KQEntryListFieldList *fields,
                                 KQSortList *sort, unsigned int firstOption,

@@ -10,8 +10,10 @@
 KQ_BEGIN_DECLS
 
 /* The server's information for the items asked (the control record's
- * server). The caller owns *result and releases it with
- * FreeKQServerInfoList. Returns the message type of the first status. */
+ * server): tags KQ_SERVER_INFO_... of kq/codes.h, at least one (122), none
+ * 0 (123) nor KQ_SERVER_INFO_DB_PASSWORD (218); other numbers are sent as
+ * given. The caller owns *result and releases it with FreeKQServerInfoList.
+ * Returns the message type of the first status. */
 KQ_API int KQGetServerInfo(KQControlStruct *control, const KQServerInfoRequestList *items,
                            KQServerInfoList *result, KQStatusList *status);
 

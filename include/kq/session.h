@@ -12,21 +12,27 @@ KQ_BEGIN_DECLS
 /* The caller's control record: the first argument of every call that reaches
  * a server. The caller owns it; KQInitialization attaches a session to it and
  * KQTermination detaches it. The layout is fixed: companion code depends on
- * it. */
+ * it. What a call demands of it before it sends anything, with the message
+ * number of the error otherwise, stands beside each member; lengths are bytes
+ * in the server's character set. */
 typedef struct KQControlStruct {
   unsigned int sessionId;     /* server session id, copied from every reply */
   unsigned int operationTime; /* seconds, copied from every reply */
-  char user[255];             /* at most 254 characters */
-  char password[31];          /* at most 30 characters */
+  /* not empty unless the session has a user-name source (149); at most 254
+   * (103 "User") */
+  char user[255];
+  char password[31]; /* at most 30 (103 "Password") */
   char locale[65];
-  char charSet[16];     /* the client's character-set name */
+  /* the client's character-set name: empty, or a set the library knows
+   * (8853) */
+  char charSet[16];
   char localeText3[65]; /* passed through to the server */
   char localeText4[33];
   char localeText5[33];
   char localeText6[22];
   void *session;         /* set by KQInitialization; do not touch */
-  char authString[2048]; /* at most 2047 characters */
-  char server[65];       /* at most 64 characters */
+  char authString[2048]; /* at most 2047 (103 "Authentication String") */
+  char server[65];       /* not empty (150) */
 } KQControlStruct;
 
 #if defined(__x86_64__) && defined(__linux__)

@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+#include "kq/codes.h"
+
 namespace kq::checks {
 
 namespace {
@@ -133,7 +135,7 @@ constexpr KindTable kKinds = MakeKindTable();
 static_assert(kKinds.overlaps == 0, "a server-setting tag is classified twice");
 static_assert(kKinds.outside == 0, "a server-setting range leaves tags 1 to 358");
 
-constexpr uint32_t kNotGivenOut = 10;  // the server's database password
+constexpr uint32_t kNotGivenOut = KQ_SERVER_INFO_DB_PASSWORD;
 constexpr uint32_t kLastStatistic = 76;
 constexpr uint32_t kLastFullTextSetting = 9;
 

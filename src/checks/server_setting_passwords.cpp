@@ -13,6 +13,7 @@
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
 #include "crypto/secret_memory.h"
+#include "kq/codes.h"
 
 namespace kq::checks {
 
@@ -26,16 +27,16 @@ enum class PasswordSetting { kNone, kSingle, kList, kListAfterSecond };
 
 PasswordSetting PasswordSettingOf(uint32_t tag) {
   switch (tag) {
-    case 151:  // distributed-server user password
-    case 153:  // application-service password
-    case 154:  // mid-tier password
-    case 161:  // plug-in password
-    case 164:  // remote-workflow password
+    case KQ_SERVER_INFO_DSO_USER_PASSWORD:
+    case KQ_SERVER_INFO_APPLICATION_SERVICE_PASSWORD:
+    case KQ_SERVER_INFO_VOSTRIN_PASSWORD:  // the mid-tier's
+    case KQ_SERVER_INFO_PLUGIN_PASSWORD:
+    case KQ_SERVER_INFO_REMOTE_WORKFLOW_PASSWORD:
       return PasswordSetting::kSingle;
-    case 152:  // distributed-server target passwords
-    case 165:  // remote-workflow target passwords
+    case KQ_SERVER_INFO_DSO_TARGET_PASSWORD:
+    case KQ_SERVER_INFO_REMOTE_WORKFLOW_TARGET_PASSWORD:
       return PasswordSetting::kList;
-    case 163:  // plug-in target passwords: "name:port:password"
+    case KQ_SERVER_INFO_PLUGIN_TARGET_PASSWORD:  // "name:port:password"
       return PasswordSetting::kListAfterSecond;
     default:
       return PasswordSetting::kNone;

@@ -11,6 +11,7 @@
 #include "codecs/date_format.h"
 #include "codecs/keyword_expansion.h"
 #include "kq/admin.h"
+#include "kq/codes.h"
 #include "kq/dates.h"
 #include "kq/release.h"
 #include "kq/server_info.h"
@@ -27,9 +28,9 @@ constexpr char kLibraryVersion[] = "8.1.00.002 201308272305Hotfix";
 constexpr int kTimeTextLimit = 31;  // 30 characters and the NUL
 
 // Server information items the keywords read.
-constexpr uint32_t kServerInfoDatabaseType = 1;
-constexpr uint32_t kServerInfoDatabaseVersion = 27;
-constexpr uint32_t kServerInfoServerTime = 116;
+constexpr uint32_t kServerInfoDatabaseType = KQ_SERVER_INFO_DB_TYPE;
+constexpr uint32_t kServerInfoDatabaseVersion = KQ_SERVER_INFO_DB_VERSION;
+constexpr uint32_t kServerInfoServerTime = KQ_SERVER_INFO_CURRENT_SERVER_TIME;
 
 char *Put(char *buffer, const char *text) {
   std::snprintf(buffer, kKeywordTextSize, "%s", text != nullptr ? text : "");

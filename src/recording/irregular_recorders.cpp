@@ -9,12 +9,11 @@
 namespace kq::recording::irregular {
 namespace {
 
-// The form type of the form lists: below 1024 the type and "F", else the
-// type less 1024 and "T".
+// The form type of the form lists: below KQ_SCHEMA_LIST_HIDDEN the type and
+// "F", else the type less it and "T".
 uint32_t WriteFormType(Cmd &out, uint32_t type) {
-  constexpr uint32_t kWithHidden = 1024;
-  const bool hidden = type >= kWithHidden;
-  const uint32_t plain = hidden ? type - kWithHidden : type;
+  const bool hidden = type >= KQ_SCHEMA_LIST_HIDDEN;
+  const uint32_t plain = hidden ? type - KQ_SCHEMA_LIST_HIDDEN : type;
   WriteUnsignedLine(out, plain);
   WriteBooleanLine(out, hidden);
   return plain;

@@ -1,35 +1,50 @@
 #include "recording/print_admin.h"
 
+#include <algorithm>
+#include <array>
+
 #include "recording/print_values.h"
 
 namespace kq::recording {
 namespace {
 
-constexpr uint32_t kHighestInfoTag = 358;
-constexpr uint32_t kHighestStatisticTag = 74;
-
-struct NameTable {
-  const char *names[kHighestInfoTag + 1] = {};
+struct TagName {
+  uint32_t tag;
+  const char *name;
 };
 
-constexpr NameTable MakeInfoNames() {
-  NameTable table;
-#define SERVER_INFO_NAME(tag, name) table.names[tag] = name;
-#include "recording/server_info_names.def"
+// The names of the tags, in the same table as their public names.
+constexpr TagName kInfoRows[] = {
+#define SERVER_INFO_NAME(tag, name) {tag, name},
+#include "recording/server_info_names.inc"
 #undef SERVER_INFO_NAME
-  return table;
-}
-
-constexpr NameTable MakeStatisticNames() {
-  NameTable table;
-#define SERVER_STATISTIC_NAME(tag, name) table.names[tag] = name;
-#include "recording/server_statistic_names.def"
+};
+constexpr TagName kStatisticRows[] = {
+#define SERVER_STATISTIC_NAME(tag, name) {tag, name},
+#include "recording/server_statistic_names.inc"
 #undef SERVER_STATISTIC_NAME
-  return table;
-}
+};
 
-constexpr NameTable kInfoNames = MakeInfoNames();
-constexpr NameTable kStatisticNames = MakeStatisticNames();
+// The names of one table, indexed by tag up to its highest tag.
+template <const auto &kRows>
+class TagNames {
+ public:
+  constexpr TagNames() {
+    for (const TagName &row : kRows) names_[row.tag] = row.name;
+  }
+  const char *operator[](uint32_t tag) const { return tag < names_.size() ? names_[tag] : nullptr; }
+
+ private:
+  static constexpr uint32_t kHighest = [] {
+    uint32_t highest = 0;
+    for (const TagName &row : kRows) highest = std::max(highest, row.tag);
+    return highest;
+  }();
+  std::array<const char *, kHighest + 1> names_{};
+};
+
+constexpr TagNames<kInfoRows> kInfoNames;
+constexpr TagNames<kStatisticRows> kStatisticNames;
 
 constexpr const char kSixBlanks[] = "      ";
 
@@ -49,11 +64,11 @@ void PrintTaggedValue(Out &out, const char *name, uint32_t tag, const KQValueStr
 }  // namespace
 
 const char *ServerInfoName(uint32_t tag) {
-  return tag <= kHighestInfoTag ? kInfoNames.names[tag] : nullptr;
+  return kInfoNames[tag];
 }
 
 const char *ServerStatisticName(uint32_t tag) {
-  return tag <= kHighestStatisticTag ? kStatisticNames.names[tag] : nullptr;
+  return kStatisticNames[tag];
 }
 
 void PrintServerInfoStruct(Out &out, const KQServerInfoStruct *item) {

@@ -85,9 +85,8 @@ WrappedList::WrappedList(Out &out, std::size_t width, const char *label, const c
     return;
   }
   if (continuation_.size() > width + 4) continuation_.resize(room);
-  line_ = " ";
-  line_.append(title);
-  line_.append(" (" + std::to_string(count) + ")  ");
+  line_.assign(1, ' ');
+  line_.append(title).append(" (").append(std::to_string(count)).append(")  ");
   if (line_.size() > room) line_.resize(room);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "kq/codes.h"
+
 namespace kq::recording {
 namespace {
 
@@ -21,17 +23,17 @@ bool IsPasswordField(uint32_t fieldId) {
 
 bool IsSecretServerSetting(uint32_t tag) {
   switch (tag) {
-    case 10:   // database password
-    case 129:  // encryption key
-    case 151:
-    case 152:
-    case 153:
-    case 154:  // distributed, application, mid-tier
-    case 161:
-    case 163:
-    case 164:
-    case 165:  // plug-in and remote workflow
-    case 318:  // registry password
+    case KQ_SERVER_INFO_DB_PASSWORD:
+    case KQ_SERVER_INFO_PUBLIC_KEY_ENCRYPTION_KEY:
+    case KQ_SERVER_INFO_DSO_USER_PASSWORD:
+    case KQ_SERVER_INFO_DSO_TARGET_PASSWORD:
+    case KQ_SERVER_INFO_APPLICATION_SERVICE_PASSWORD:
+    case KQ_SERVER_INFO_VOSTRIN_PASSWORD:
+    case KQ_SERVER_INFO_PLUGIN_PASSWORD:
+    case KQ_SERVER_INFO_PLUGIN_TARGET_PASSWORD:
+    case KQ_SERVER_INFO_REMOTE_WORKFLOW_PASSWORD:
+    case KQ_SERVER_INFO_REMOTE_WORKFLOW_TARGET_PASSWORD:
+    case KQ_SERVER_INFO_REGISTRY_PASSWORD:
       return true;
     default:
       return false;

@@ -126,8 +126,9 @@ TEST(PasswordPart, RequestRowSendsACopyReleasedAfterTheCall) {
   const std::size_t during = counting.live();
   ReleaseArgCopiesAfterCall(context.currentStub, sent);
   // The copy's release is counted only where structure memory is.
-  if (test::CountingAllocatorScope::CountsStructureMemory())
+  if (test::CountingAllocatorScope::CountsStructureMemory()) {
     EXPECT_EQ(counting.live(), during - 1) << "the rewritten text outlived the call";
+  }
 
   // A text without a part goes as it is, under the older stub.
   std::string plain = "select 1";

@@ -194,7 +194,9 @@ TEST(DataCipherTest, DecryptionRefusesShortMissingAndAlteredTexts) {
                                    bytes != nullptr ? inPlace.data() : nullptr, count, &plainCount),
                 status);
       EXPECT_EQ(plainCount, 0u);
-      if (count >= kMacPartBytes) EXPECT_EQ(inPlace, Bytes(count, 0));
+      if (count >= kMacPartBytes) {
+        EXPECT_EQ(inPlace, Bytes(count, 0));
+      }
       return status;
     };
     EXPECT_EQ(refused(nullptr, 0), 9004u);

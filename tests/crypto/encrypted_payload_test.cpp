@@ -152,7 +152,9 @@ TEST_F(EncryptedPayloadTest, RefusedRequestsAndReplies) {
                                    static_cast<std::uint32_t>(c.bytes.size()), &back),
               kDecryptionRefused)
         << c.what;
-    if (c.bytes.size() >= kMacPartBytes) EXPECT_EQ(c.bytes, Bytes(c.bytes.size(), 0)) << c.what;
+    if (c.bytes.size() >= kMacPartBytes) {
+      EXPECT_EQ(c.bytes, Bytes(c.bytes.size(), 0)) << c.what;
+    }
     EXPECT_EQ(back.numItems, 0u) << c.what;
     EXPECT_EQ(back.items, nullptr) << c.what;
   }

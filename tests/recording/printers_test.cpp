@@ -3,7 +3,11 @@
 // secrets they never show.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -318,6 +322,69 @@ TEST(ActionPrinters, ANotifyFieldListContinuesNineBlanksDeeper) {
             0u)
       << lines[10];
   EXPECT_EQ(lines[11].rfind("          1234567,", 0), 0u) << lines[11];
+}
+
+// A public name of a code set in the header the build generates: the name
+// after the set's prefix, its value and the printed name noted beside it
+// (empty when the name is made from the printed name).
+struct PublicName {
+  std::string suffix;
+  uint32_t value;
+  std::string note;
+};
+
+std::vector<PublicName> PublicNames(const std::string &prefix) {
+  std::ifstream header(KQ_GENERATED_CODES_HEADER);
+  const std::regex define("#define " + prefix + R"re((\w+) (\d+)u(?: /\* "(.*)" \*/)?)re");
+  std::vector<PublicName> names;
+  std::smatch match;
+  for (std::string line; std::getline(header, line);)
+    if (std::regex_match(line, match, define))
+      names.push_back({match[1], static_cast<uint32_t>(std::stoul(match[2])), match[3]});
+  return names;
+}
+
+// The name a printed name makes: upper case, every run of characters other
+// than letters and digits one underscore, none at either end.
+std::string NameOf(const std::string &printed) {
+  std::string name;
+  for (char c : printed) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+// kq/codes.h names exactly the tags the results file names, each by the
+// name it prints (or with that name beside it), as many as the recorder's
+// tables hold.
+TEST(AdminPrinters, TheHeaderNamesEveryTagTheResultsFileNames) {
+  static_assert(KQ_SERVER_INFO_VERSION == 4 && KQ_SERVER_STATISTIC_NUMBER_API_REQUESTS == 12);
+  struct CodeSet {
+    const char *prefix;
+    const char *(*printed)(uint32_t);
+    size_t count;
+  };
+  for (const CodeSet &set : {CodeSet{"KQ_SERVER_INFO_", recording::ServerInfoName, 282},
+                             CodeSet{"KQ_SERVER_STATISTIC_", recording::ServerStatisticName, 65}}) {
+    SCOPED_TRACE(set.prefix);
+    std::set<uint32_t> named;
+    for (const PublicName &name : PublicNames(set.prefix)) {
+      const char *printed = set.printed(name.value);
+      ASSERT_NE(printed, nullptr) << name.suffix;
+      if (name.note.empty())
+        EXPECT_EQ(NameOf(printed), name.suffix);
+      else
+        EXPECT_EQ(printed, name.note) << name.suffix;
+      EXPECT_TRUE(named.insert(name.value).second) << name.value;
+    }
+    EXPECT_EQ(named.size(), set.count);
+    for (uint32_t tag = 0; tag < 1024; ++tag)
+      EXPECT_EQ(set.printed(tag) != nullptr, named.count(tag) == 1) << tag;
+  }
 }
 
 TEST(AdminPrinters, TagsNamesAndSecrets) {

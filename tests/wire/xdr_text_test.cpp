@@ -471,7 +471,9 @@ TEST(XdrText, TextsOfADroppedRecordAreReadPastAndOthersKept) {
     EXPECT_EQ(ok, c.decodes);
     EXPECT_EQ(decoded.dropped, nullptr);
     EXPECT_EQ(std::string(decoded.fixed, sizeof decoded.fixed), std::string(4, '\0'));
-    if (ok) EXPECT_STREQ(decoded.kept, "e\xc3\xa9");
+    if (ok) {
+      EXPECT_STREQ(decoded.kept, "e\xc3\xa9");
+    }
     kq::xdr::FreeDecoded(reinterpret_cast<xdrproc_t>(filter), &decoded);  // ASan: no leak
   }
 }

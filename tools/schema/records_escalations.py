@@ -11,7 +11,7 @@ names in the get-several reply. The overlay object gained two numbers in
 version 20; the request from a pair of objects keeps the older object."""
 from records_shared_workflow import (actions, older_change_layouts, older_get_layouts,
                                      older_multiple_layouts)
-from wire_model import codes, counted, i32, list_of, ref, string, struct, u32, union, variant
+from wire_model import noted, codes, counted, i32, list_of, ref, string, struct, u32, union, variant
 
 # Bits of the change request's given-parts mask, in member order from the
 # new name on.
@@ -42,7 +42,8 @@ _TIME_TYPES = [
         ((0,), None),
         ((1,), i32('u.interval')),
         ((2,), ref('u.date', 'KQDayStruct')),
-    ], doc='when an escalation runs: 0 never, 1 at an interval, 2 at fire times',
+    ], doc='when an escalation runs: 0 never, 1 at an interval, 2 at fire times; a call '
+           'takes 1 with an interval above 0 (247) and 2 (KQDayStruct), nothing else (246)',
         codes=ESCALATION_TIME),
     list_of('KQEscalationTmList', 'KQEscalationTmStruct'),
 ]

@@ -10,7 +10,7 @@ kind; 11 and 12 new control records, 12 also the bit option and new field
 limits; 14 and 15 newer field limits, 15 string names and a second
 permission list in the replies; 16 object properties; 17 two more members
 of the list request."""
-from wire_model import (codes, counted, list_of, ref, string, struct, u32, union, variant,
+from wire_model import (noted, codes, counted, list_of, ref, string, struct, u32, union, variant,
                         variant_union, with_control)
 
 # Kind 5 is carried as it comes: its role is the server's.
@@ -54,7 +54,9 @@ CONSTANTS_DOC = 'Mask bits of the field calls: wanted outputs and given parts.'
 
 
 # ------------------------------------------------------------ field mappings
-_VIEW_MAPPING = struct('KQViewMappingStruct', [ref('fieldName', 'KQNameTypeV8')],
+_VIEW_MAPPING = struct('KQViewMappingStruct', [
+    noted(ref('fieldName', 'KQNameTypeV8'), '1 to 254 bytes (272 for a view, 8727 for a vendor '
+          'form)')],
                        doc='the column of the view or vendor table')
 
 _MAPPING = union('KQFieldMappingStruct', 'fieldType', [
@@ -62,11 +64,13 @@ _MAPPING = union('KQFieldMappingStruct', 'fieldType', [
     ((2,), ref('u.join', 'KQJoinMappingStruct')),
     ((3, 4), ref('u.view', 'KQViewMappingStruct')),
     ((5,), ref('u.type5', 'KQFieldMappingType5Struct')),
-], doc='0 none, 1 regular, 2 join, 3 view, 4 vendor, 5 a kind carried as it comes',
+], doc='0 none, 1 regular, 2 join, 3 view, 4 vendor, 5 a kind carried as it comes; a call '
+       'refuses 5 and above (273), and none where it needs a mapping (270)',
    codes=FIELD_MAPPING, unnamed=(5,))
 
 MAPPING_TYPES = [
-    struct('KQJoinMappingStruct', [u32('schemaIndex'), ref('fieldId', 'KQInternalId')],
+    struct('KQJoinMappingStruct', [noted(u32('schemaIndex'), '0 or 1 (271)'),
+                                   ref('fieldId', 'KQInternalId')],
            doc='the member form of the join (by its index) and the field in it'),
     _VIEW_MAPPING,
     variant(_VIEW_MAPPING, 'KQViewMappingStructV7',

@@ -11,7 +11,7 @@ gained its trailing number); 11 and 12 new control records, 12 also
 current audit layout; 15 a second permission list in the replies, string
 names and the two trailing texts of the change and create requests; 17 the
 trailing number of the list request."""
-from wire_model import (codes, counted, list_of, ptr, rawcvec, ref, string, struct, u32, union,
+from wire_model import (noted, codes, counted, list_of, ptr, rawcvec, ref, string, struct, u32, union,
                         variant, variant_union, with_control)
 
 SCHEMA = codes('KQ_SCHEMA_', 'Kinds of form (KQCompoundSchema.schemaType).',
@@ -47,14 +47,20 @@ _MULTIPLE_BITS = [('KQ_SCHEMA_MULTIPLE_EXISTS', 1), ('KQ_SCHEMA_MULTIPLE_NAMES',
                   ('KQ_SCHEMA_MULTIPLE_ARCHIVE', 0x8000), ('KQ_SCHEMA_MULTIPLE_AUDIT', 0x10000),
                   ('KQ_SCHEMA_MULTIPLE_SECOND_PERMISSIONS', 0x20000)]
 
-CONSTANTS = _GET_BITS + _SET_BITS + _MULTIPLE_BITS
-CONSTANTS_DOC = 'Mask bits of the form calls: wanted outputs and given parts.'
+# Added to the form type of a form list: hidden forms are listed too.
+_LIST_BITS = [('KQ_SCHEMA_LIST_HIDDEN', 1024)]
+
+CONSTANTS = _GET_BITS + _SET_BITS + _MULTIPLE_BITS + _LIST_BITS
+CONSTANTS_DOC = ('Mask bits of the form calls: wanted outputs and given parts; and the bit '
+                 'added to the form type of KQGetListSchema, KQGetListSchemaWithAlias and '
+                 'KQGetMultipleSchemas for hidden forms too.')
 
 
 # ------------------------------------------------------------ kinds of form
 _JOIN = struct('KQJoinSchema', [
-    ref('memberA', 'KQNameTypeV8'), ref('memberB', 'KQNameTypeV8'),
-    ref('joinQual', 'KQQualifierStruct'), u32('option')],
+    noted(ref('memberA', 'KQNameTypeV8'), 'at most 254 bytes, as memberB (266)'),
+    ref('memberB', 'KQNameTypeV8'),
+    noted(ref('joinQual', 'KQQualifierStruct'), 'a valid condition, or none (267)'), u32('option')],
     doc='a join of two member forms under a condition')
 
 # The table names of the view and vendor kinds before version 12: 256
@@ -68,7 +74,8 @@ _COMPOUND = union('KQCompoundSchema', 'schemaType', [
     ((2,), ref('u.join', 'KQJoinSchema')),
     ((3,), ref('u.view', 'KQViewSchema')),
     ((5,), ref('u.vendor', 'KQVendorSchema')),
-], doc='the kind of form: 0 none, 1 regular, 2 join, 3 view, 4 dialog, 5 vendor',
+], doc='the kind of form: 0 none, 1 regular, 2 join, 3 view, 4 dialog, 5 vendor; '
+       'a call refuses none where it needs a kind (265), and 7 and above (269)',
    codes=SCHEMA)
 
 # An inheritance entry and its data mappings: the library carries their

@@ -2,7 +2,7 @@
 role and user information of the list calls, in the layouts of every
 protocol version range. Members in wire order; an older layout shares the
 memory of a newer one wherever its members allow."""
-from wire_model import codes, list_of, ref, string, struct, typedef, u32, variant
+from wire_model import noted, codes, list_of, ref, string, struct, typedef, u32, variant
 
 PERMISSION = codes('KQ_PERMISSION_', 'Permissions of a group (KQPermissionStruct.permissions).',
                    NONE=0, VIEW=1, CHANGE=2)
@@ -28,7 +28,9 @@ _USER = struct('KQUserInfoStruct', [
 _USER_V10 = variant(_USER, 'KQUserInfoStructV10', {'userName': ref('userName', 'KQAccessNameType')})
 
 TYPES = [
-    struct('KQPermissionStruct', [ref('groupId', 'KQInternalId'), u32('permissions')],
+    struct('KQPermissionStruct', [ref('groupId', 'KQInternalId'),
+                                  noted(u32('permissions'), '0 to 2 (128); in a sort list 1 or 2 '
+                                        '(153)')],
            doc='permission of a group: 0 none, 1 view, 2 change; as a sort item, '
                'a field id and 1 ascending or 2 descending'),
     list_of('KQPermissionList', 'KQPermissionStruct'),

@@ -2,7 +2,7 @@
 built directly on the text primitives. Members are listed in wire order."""
 from dataclasses import replace
 
-from wire_model import (alias, bytes_, carray, codes, counted, cvec, f64, fixed, hand, i32, list_of,
+from wire_model import (noted, alias, bytes_, carray, codes, counted, cvec, f64, fixed, hand, i32, list_of,
                         ptr, ref, string, struct, text, typedef, u32, union, variant)
 
 DATA_TYPE = codes(
@@ -69,8 +69,10 @@ TYPES = [
     ], doc='1: a file on the client; 2: the data in memory', codes=LOCATOR),
     struct('KQLocStructV8', [u32('locType'), ref('u.buf', 'KQBufStruct')], memory_of='KQLocStruct'),
     struct('KQLocStructV7', [u32('locType'), ref('u.buf', 'KQBufStructV7')], memory_of='KQLocStruct'),
-    struct('KQAttachStruct', [string('name', 256), i32('origSize'), i32('compSize'),
-                              ref('loc', 'KQLocStruct')]),
+    struct('KQAttachStruct', [
+        noted(string('name', 256), 'the file\'s name: 1 to 255 bytes where a call sends the '
+              'value (102 empty, 109 longer)'),
+        i32('origSize'), i32('compSize'), ref('loc', 'KQLocStruct')]),
     struct('KQAttachStructV8', [string('name', 256), i32('origSize'), i32('compSize'),
                                 ref('loc', 'KQLocStructV8')], memory_of='KQAttachStruct'),
     struct('KQAttachStructV7', [string('name', 256), i32('origSize'), i32('compSize'),
@@ -81,8 +83,11 @@ TYPES = [
     struct('KQCurrencyStruct', [string('value'), ref('currencyCode', 'KQCurrencyCodeType'),
                                 ref('conversionDate', 'KQTimestamp'),
                                 ref('funcList', 'KQFuncCurrencyList')]),
-    struct('KQCurrencyPartStruct', [ref('fieldId', 'KQInternalId'), u32('partTag'),
-                                    ref('currencyCode', 'KQCurrencyCodeType')]),
+    struct('KQCurrencyPartStruct', [
+        ref('fieldId', 'KQInternalId'),
+        noted(u32('partTag'), '0 to 4 (8733); in a qualifier, part 4 takes a currencyCode of '
+              'exactly 3 bytes (8734)'),
+        ref('currencyCode', 'KQCurrencyCodeType')]),
 
     # The attachment arm picks its tag and layout by the server's protocol
     # version, so it is coded by a hand-written hook.
@@ -106,7 +111,11 @@ TYPES = [
         ((41,), ptr('u.coordListVal', 'KQCoordList')),
         ((42,), string('u.viewVal')),
         ((43,), string('u.displayVal')),
-    ], hooked=(11, 49, 50), hook='CodeValueAttachment', codes=DATA_TYPE),
+    ], hooked=(11, 49, 50), hook='CodeValueAttachment', codes=DATA_TYPE,
+        doc='a value of the data type its tag names (KQ_DATA_TYPE_...). A call that sends '
+            'values takes data types below 44 (110) and keyword numbers below 54 (197); it '
+            'makes a value of a pointer type whose pointer is NULL, and a currency value '
+            'without its value text, a null value (dataType 0) in the caller\'s structure.'),
     list_of('KQValueList', 'KQValueStruct'),
     list_of('KQValueListList', 'KQValueList'),
     struct('KQFieldValueStruct', [ref('fieldId', 'KQInternalId'), ref('value', 'KQValueStruct')],
@@ -165,8 +174,11 @@ TYPES += [
     struct('KQMessageStruct', [u32('messageType'), i32('messageNum'), string('messageText', 4096),
                                ref('usePromptingPane', 'KQBoolean')]),
 
-    struct('KQEntryListFieldStruct', [ref('fieldId', 'KQInternalId'), u32('columnWidth'),
-                                      text('separator', 10)]),
+    struct('KQEntryListFieldStruct', [
+        noted(ref('fieldId', 'KQInternalId'), 'not 0; an item of field 99 is taken as it is (214)'),
+        noted(u32('columnWidth'), 'not 0 (214)'),
+        noted(text('separator', 10), 'at most 10 bytes in the server\'s character set, '
+              'NUL-terminated when shorter (214)')]),
     list_of('KQEntryListFieldList', 'KQEntryListFieldStruct'),
     list_of('KQEntryListFieldListList', 'KQEntryListFieldList'),
     struct('KQEntryListStruct', [ref('entryId', 'KQEntryIdList'), string('shortDesc', 255)]),

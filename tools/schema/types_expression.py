@@ -1,6 +1,6 @@
 """Condition trees: operands, relational and arithmetic operations,
 qualifiers and query values, in the newest and the version-7 layouts."""
-from wire_model import (codes, fixed, i32, list_of, ptr, ref, struct, text, typedef, u32, union,
+from wire_model import (noted, codes, fixed, i32, list_of, ptr, ref, struct, text, typedef, u32, union,
                         variant, variant_union)
 
 OPERAND = codes(
@@ -38,10 +38,15 @@ _OPERAND = union('KQFieldValueOrArithStruct', 'tag', [
     ((6, 54, 55, 56), ptr('u.currencyField', 'KQCurrencyPartStruct')),
     ((52,), u32('u.variable')),
     ((53,), ptr('u.queryValue', 'KQQueryValueStruct')),
-], codes=OPERAND, unnamed=UNNAMED_OPERAND_TAGS)
-_RELOP = struct('KQRelOpStruct', [u32('operation'), ref('left', 'KQFieldValueOrArithStruct'),
-                                  ref('right', 'KQFieldValueOrArithStruct')],
-                doc='also the arithmetic operation KQArithOpStruct')
+], codes=OPERAND, unnamed=UNNAMED_OPERAND_TAGS,
+   doc='an operand, by its tag (KQ_OPERAND_...): a call refuses 0 and the tags without an '
+       'arm here (148); a local variable is numbered 0 to 10 (220)')
+_RELOP = struct('KQRelOpStruct', [
+    noted(u32('operation'), 'a relation 1 to 9 (144); in a KQArithOpStruct an arithmetic '
+          'operation 1 to 6 (146), of which 6 reads the right operand only: the call makes the '
+          'left one a field reference (tag 1)'),
+    ref('left', 'KQFieldValueOrArithStruct'), ref('right', 'KQFieldValueOrArithStruct')],
+    doc='also the arithmetic operation KQArithOpStruct')
 _ANDOR = struct('KQAndOrStruct', [ptr('left', 'KQQualifierStruct'), ptr('right', 'KQQualifierStruct')])
 _QUALIFIER = union('KQQualifierStruct', 'operation', [
     ((0,), None),
@@ -49,13 +54,18 @@ _QUALIFIER = union('KQQualifierStruct', 'operation', [
     ((3,), ptr('u.notQual', 'KQQualifierStruct')),
     ((4,), ptr('u.relOp', 'KQRelOpStruct')),
     ((5,), ref('u.id', 'KQInternalId')),
-], codes=QUALIFIER)
+], codes=QUALIFIER,
+   doc='a condition, by its operation (KQ_QUALIFIER_..., at most 5: 142): AND and OR need '
+       'both sub-conditions, NOT its one (141); 0, no condition, only at the top where the '
+       'call takes an empty qualifier (141)')
 _QUERY = struct('KQQueryValueStruct', [
-    ref('formName', 'KQNameTypeV8'), text('server', 65), ptr('qualifier', 'KQQualifierStruct'),
-    ref('valueField', 'KQInternalId'), u32('multiMatch')])
+    noted(ref('formName', 'KQNameTypeV8'), '1 to 254 bytes (222)'),
+    noted(text('server', 65), '1 to 64 bytes (222)'), ptr('qualifier', 'KQQualifierStruct'),
+    noted(ref('valueField', 'KQInternalId'), 'not 0 (222)'),
+    noted(u32('multiMatch'), 'KQ_QUERY_MULTI_MATCH_ERROR, _FIRST or _SET (223)')])
 
 TYPES = [
-    struct('KQStatHistoryValue', [u32('enumVal'), u32('userOrTime')]),
+    struct('KQStatHistoryValue', [u32('enumVal'), noted(u32('userOrTime'), '1 or 2 (170)')]),
     _OPERAND, _RELOP, typedef('KQArithOpStruct', 'KQRelOpStruct'),
     _ANDOR, _QUALIFIER, list_of('KQQualifierList', 'KQQualifierStruct'),
     _QUERY,

@@ -6,7 +6,7 @@ between them), so that any layout can be held inline in another."""
 from dataclasses import replace
 
 from types_basic import DATA_TYPE
-from wire_model import (codes, f64, hand, i32, list_of, ptr, ref, string, struct, text,
+from wire_model import (noted, codes, f64, hand, i32, list_of, ptr, ref, string, struct, text,
                         typedef, u32, union, variant, variant_union, vector)
 
 ENUM_STYLE = codes('KQ_ENUM_STYLE_', 'Where the values of an enumerated field come from '
@@ -37,9 +37,12 @@ def _hand_filter(t):
 
 # ------------------------------------------------------------ field limits
 _CHAR_LIMITS = struct('KQCharLimitsStruct', [
-    u32('maxLength'), u32('menuStyle'), u32('qbeMatchOperation'),
-    ref('charMenu', 'KQNameType'), string('pattern', 256), u32('fullTextOptions'),
-    u32('lengthUnits'), u32('storageOption')])
+    u32('maxLength'), noted(u32('menuStyle'), '1 or 2 (129)'),
+    noted(u32('qbeMatchOperation'), '1 to 3 (129)'),
+    noted(ref('charMenu', 'KQNameType'), 'at most 254 bytes (129)'),
+    noted(string('pattern', 256), 'at most 255 bytes; NULL is made an empty text (129)'),
+    noted(u32('fullTextOptions'), '0 to 7 (129)'), noted(u32('lengthUnits'), '0 or 1 (129)'),
+    noted(u32('storageOption'), '0 to 3 (129)')])
 _CHAR_LIMITS_V14 = variant(_CHAR_LIMITS, 'KQCharLimitsStructV14',
                            {'charMenu': ref('charMenu', 'KQNameTypeV8')})
 _CHAR_LIMITS_V8 = variant(_CHAR_LIMITS_V14, 'KQCharLimitsStructV8',
@@ -52,7 +55,7 @@ _ENUM_ITEM = struct('KQEnumItemStruct', [ref('itemName', 'KQNameType'), u32('ite
 # The qualifier is held in place in memory but travels as an optional
 # object: its filter is hand-written (operation 0 travels as absent).
 _ENUM_QUERY = _hand_filter(struct('KQEnumQueryStruct', [
-    ref('schema', 'KQNameType'), text('server', 65),
+    noted(ref('schema', 'KQNameType'), '1 to 254 bytes'), noted(text('server', 65), '1 to 64 bytes'),
     hand('qualifier', 'KQQualifierStruct', ''),
     ref('nameField', 'KQInternalId'), ref('numberField', 'KQInternalId')],
     doc='enumeration values taken from the entries of a form'))
@@ -66,8 +69,10 @@ _ENUM_LIMITS = union('KQEnumLimitsStruct', 'listStyle', [
 ], doc='1 value names; 2 names with numbers; 3 values from a form', codes=ENUM_STYLE)
 
 _TABLE_LIMITS = struct('KQTableLimitsStruct', [
-    u32('numColumns'), ref('qualifier', 'KQQualifierStruct'), u32('maxRetrieve'),
-    ref('schema', 'KQNameType'), ref('server', 'KQServerNameType'),
+    u32('numColumns'), ref('qualifier', 'KQQualifierStruct'),
+    noted(u32('maxRetrieve'), 'at most 9999 (129)'),
+    noted(ref('schema', 'KQNameType'), '1 to 254 bytes'),
+    noted(ref('server', 'KQServerNameType'), '1 to 64 bytes'),
     ref('sampleSchema', 'KQNameType'), ref('sampleServer', 'KQServerNameType')])
 _TABLE_LIMITS_V10 = variant(_TABLE_LIMITS, 'KQTableLimitsStructV10', {
     'schema': ref('schema', 'KQNameTypeV8'),
@@ -79,8 +84,8 @@ _TABLE_LIMITS_V7 = variant(_TABLE_LIMITS_V8, 'KQTableLimitsStructV7', {
     'schema': ref('schema', 'KQAccessNameType')})
 
 _COLUMN_LIMITS = struct('KQColumnLimitsStruct', [
-    ref('parent', 'KQInternalId'), ref('dataField', 'KQInternalId'), u32('dataSource'),
-    u32('colLength')])
+    ref('parent', 'KQInternalId'), ref('dataField', 'KQInternalId'),
+    noted(u32('dataSource'), '0 to 4 (118)'), noted(u32('colLength'), 'at most 255 (129)')])
 
 _FIELD_LIMIT = union('KQFieldLimitStruct', 'dataType', [
     ((0, 7, 9), None),
@@ -97,7 +102,12 @@ _FIELD_LIMIT = union('KQFieldLimitStruct', 'dataType', [
     ((34,), ref('u.columnLimits', 'KQColumnLimitsStruct')),
     ((42,), ref('u.viewLimits', 'KQDiaryLimitsStruct')),
     ((43,), ref('u.displayLimits', 'KQDisplayLimitsStruct')),
-], doc='limits of a field by its data type', codes=DATA_TYPE)
+], doc='limits of a field by its data type; a call that sends them refuses limits that do '
+       'not hold together (129): an integer, date or real range whose low end is above its '
+       'high end, a real precision below -1, a decimal or currency range without both ends '
+       'or with a negative precision, an attachment above 2147483647 bytes or not embedded, '
+       'diary and attachment full-text options other than 0, 1, 4 and 5, a display\'s '
+       'length units other than 0 and 1', codes=DATA_TYPE)
 _FIELD_LIMIT_V14 = variant_union(_FIELD_LIMIT, 'KQFieldLimitStructV14', {
     4: ref('u.charLimits', 'KQCharLimitsStructV14'),
     6: ref('u.enumLimits', 'KQEnumLimitsStructV8'),
@@ -165,19 +175,24 @@ _MENU = union('KQCharMenuStruct', 'menuType', [
     ((4,), ref('u.menuSQL', 'KQCharMenuSQLStruct')),
     ((5,), ref('u.menuSS', 'KQCharMenuSSStruct')),
     ((6,), ref('u.menuDD', 'KQCharMenuDDStruct')),
-], doc='0 none, 1 list, 2 query, 3 file, 4 SQL, 5 server side, 6 data dictionary',
+], doc='0 none, 1 list, 2 query, 3 file, 4 SQL, 5 server side, 6 data dictionary (206 '
+       'otherwise); a list holds 1 to 199 items (112, 357), and sub-menus nest at most 15 '
+       'levels below the top (321)',
    codes=CHAR_MENU)
 _MENU_ITEM_DATA = union('KQCharMenuItemDataStruct', 'itemType', [
     ((0,), None),
-    ((1,), string('u.value', 256)),
+    ((1,), noted(string('u.value', 256), 'not NULL, at most 255 bytes (130)')),
     ((2,), ptr('u.childMenu', 'KQCharMenuStruct')),
-], doc='1 a value text; 2 a sub-menu', codes=MENU_ITEM)
-_MENU_ITEM = struct('KQCharMenuItemStruct', [ref('label', 'KQNameType'),
-                                             ref('item', 'KQCharMenuItemDataStruct')])
+], doc='1 a value text; 2 a sub-menu (131 otherwise)', codes=MENU_ITEM)
+_MENU_ITEM = struct('KQCharMenuItemStruct', [
+    noted(ref('label', 'KQNameType'), '1 to 254 bytes (130)'),
+    ref('item', 'KQCharMenuItemDataStruct')])
 
 _MENU_QUERY = struct('KQCharMenuQueryStruct', [
-    ref('schema', 'KQNameType'), text('server', 65), ref('qualifier', 'KQQualifierStruct'),
-    vector('labelField', 'KQInternalId', 5), ref('valueField', 'KQInternalId'),
+    noted(ref('schema', 'KQNameType'), '1 to 254 bytes (130)'),
+    noted(text('server', 65), '1 to 64 bytes (130)'), ref('qualifier', 'KQQualifierStruct'),
+    noted(vector('labelField', 'KQInternalId', 5), 'the first not 0 (314, 130)'),
+    noted(ref('valueField', 'KQInternalId'), 'not 0 (314, 130)'),
     ref('sortOnLabel', 'KQBoolean'), ref('sampleSchema', 'KQNameType'),
     ref('sampleServer', 'KQServerNameType')])
 _MENU_QUERY_V10 = variant(_MENU_QUERY, 'KQCharMenuQueryStructV10', {
@@ -194,13 +209,15 @@ _MENU_QUERY_V7 = variant(_MENU_QUERY_V8, 'KQCharMenuQueryStructV7', {
 # inline buffer, so the filter is hand-written; the bytes are the same.
 # (The label columns are declared through a hand member: an int[5].)
 _MENU_SQL = _hand_filter(struct('KQCharMenuSQLStruct', [
-    text('server', 65), string('sqlCommand'), hand('labelIndex[5]', 'int32_t', ''),
-    i32('valueIndex')]))
+    noted(text('server', 65), '1 to 64 bytes (130)'),
+    noted(string('sqlCommand'), 'not NULL or empty (130)'),
+    noted(hand('labelIndex[5]', 'int32_t', ''), 'the first not 0 (130)'),
+    noted(i32('valueIndex'), 'not 0 (130)')]))
 _MENU_SQL_V7 = struct('KQCharMenuSQLStructV7', [
     text('server', 65), string('sqlCommand'), i32('labelIndex'), i32('valueIndex')])
 
 _MENU_SS = struct('KQCharMenuSSStruct', [
-    ref('menuName', 'KQNameType'), ref('keywordList', 'KQEntryFieldValueList'),
+    noted(ref('menuName', 'KQNameType'), '1 to 254 bytes (130)'), ref('keywordList', 'KQEntryFieldValueList'),
     ref('parameterList', 'KQEntryFieldValueList'), ref('qualifierList', 'KQQualifierList')],
     doc='a menu the server builds')
 _MENU_DD_DATA = union('KQCharMenuDDDataStruct', 'structType', [
@@ -209,7 +226,7 @@ _MENU_DD_DATA = union('KQCharMenuDDDataStruct', 'structType', [
     ((2,), ref('u.fieldDefn', 'KQCharMenuDDFieldStruct')),
 ], doc='1 a menu of forms; 2 a menu of the fields of a form', codes=CHAR_MENU_DD)
 _MENU_DD = struct('KQCharMenuDDStruct', [
-    text('server', 65), u32('nameType'), u32('valueFormat'),
+    noted(text('server', 65), '1 to 64 bytes (130)'), u32('nameType'), u32('valueFormat'),
     ref('menuData', 'KQCharMenuDDDataStruct')], doc='a data-dictionary menu')
 
 _MENU_V10 = variant_union(_MENU, 'KQCharMenuStructV10', {
@@ -242,15 +259,18 @@ MENU_TYPES = [
     *_menu_item_layouts('V8', 'KQNameTypeV8'),
     *_menu_item_layouts('V7', 'KQAccessNameType'),
     _MENU_QUERY, _MENU_QUERY_V10, _MENU_QUERY_V8, _MENU_QUERY_V7,
-    struct('KQCharMenuFileStruct', [u32('fileLocation'), string('filename')],
-           doc='file location: 1 on the server, 2 on the client'),
+    struct('KQCharMenuFileStruct', [
+        noted(u32('fileLocation'), 'in a menu 1 or 2 (208)'),
+        noted(string('filename'), 'in a menu 1 to 255 bytes (209)')],
+        doc='file location: 1 on the server, 2 on the client'),
     typedef('KQSignalStruct', 'KQCharMenuFileStruct'),
     list_of('KQSignalList', 'KQSignalStruct'),
     _MENU_SQL, _MENU_SQL_V7,
     _MENU_SS,
     variant(_MENU_SS, 'KQCharMenuSSStructV8', {'menuName': ref('menuName', 'KQNameTypeV8')}),
     struct('KQCharMenuDDFormStruct', [u32('schemaType'), ref('includeHidden', 'KQBoolean')]),
-    struct('KQCharMenuDDFieldStruct', [u32('fieldType'), ref('schema', 'KQNameType')]),
+    struct('KQCharMenuDDFieldStruct', [u32('fieldType'),
+                                       noted(ref('schema', 'KQNameType'), 'at most 254 bytes (130)')]),
     _MENU_DD_DATA, _MENU_DD,
     struct('KQContainerOwnerObj', [u32('type'), ref('ownerName', 'KQNameTypeV8')]),
     variant_union(_MENU_DD_DATA, 'KQCharMenuDDDataStructV8', {
@@ -267,7 +287,11 @@ MENU_TYPES = [
 # travel as counted strings with their NUL. The filter packs and unpacks
 # them, so it is hand-written.
 _STRUCT_ITEM = _hand_filter(struct('KQStructItemStruct', [
-    u32('type'), ref('name', 'KQNameTypeV8'), ref('selectedElements', 'KQNameList')]))
+    noted(u32('type'), 'with bit 0x20000000 cleared, 1 to 18, 30, 103, 0x40000001, 0x40000005, '
+          '0x40000006, 0x40000008 to 0x4000000A, 0x4000000C to 0x40000012 or 0x4000001E; an '
+          'import takes none of 2, 4 and 103 (133, 134)'),
+    noted(ref('name', 'KQNameTypeV8'), '1 to 254 bytes (134)'),
+    ref('selectedElements', 'KQNameList')]))
 
 EXPORT_TYPES = [
     _STRUCT_ITEM,

@@ -3,7 +3,7 @@ records that form, index and workflow definitions carry: workflow
 connections, statistics results, indexes, archive and audit settings and
 display instances. Newest layouts and the older ones (V7, V12) that the
 records of older protocol versions still use. Members in wire order."""
-from wire_model import (codes, i32, list_of, ptr, ref, string, struct, text, u32,
+from wire_model import (noted, codes, i32, list_of, ptr, ref, string, struct, text, u32,
                         union, variant, variant_union, vector)
 
 ASSIGN = codes('KQ_ASSIGN_', 'Assignment kinds (KQAssignStruct.assignType).',
@@ -143,7 +143,8 @@ _WORKFLOW_CONNECT_WIRE = union('WorkflowConnectWire', 'type', [
    codes=WORKFLOW_CONNECT)
 
 _INDEX = struct('KQIndexStruct', [
-    u32('numFields'), vector('fieldIds', 'KQInternalId', 16), ref('unique', 'KQBoolean'),
+    noted(u32('numFields'), '1 to 16 (211)'), vector('fieldIds', 'KQInternalId', 16),
+    ref('unique', 'KQBoolean'),
     ref('indexName', 'KQNameTypeV8'), u32('indexOption')],
     doc='always 16 field ids on the wire, whatever numFields says')
 
@@ -171,8 +172,10 @@ DETAIL_TYPES = [
     list_of('KQIndexListV7', 'KQIndexStructV7', memory_of='KQIndexList'),
     list_of('KQIndexListListV8', 'KQIndexListV7', memory_of='KQIndexListList'),
 
-    struct('KQDayStruct', [i32('monthday'), i32('weekday'), i32('hourmask'), u32('minute')],
-           doc='a schedule: day of the month, weekday, hour mask and minute'),
+    struct('KQDayStruct', [
+        noted(i32('monthday'), 'this or weekday not 0 (248)'), i32('weekday'),
+        noted(i32('hourmask'), 'not 0 (249)'), noted(u32('minute'), '0 to 59 (250)')],
+        doc='a schedule: day of the month, weekday, hour mask and minute'),
 
     # The wire record of archive settings: the destination carries its kind.
     union('KQArchiveDestStruct', 'type', [
@@ -182,8 +185,11 @@ DETAIL_TYPES = [
     ], doc='1 and 3: a form name; 4 and 8: a directory path; 0 and 2: nothing',
         codes=ARCHIVE, unnamed=(3, 4, 8)),
     struct('KQArchiveInfoStruct', [
-        u32('enable'), u32('archiveType'), ref('archiveDest', 'KQArchiveDestStruct'),
-        ref('archiveWhen', 'KQDayStruct'), ref('query', 'KQQualifierStruct'),
+        u32('enable'),
+        noted(u32('archiveType'), '0, or with KQ_ARCHIVE_FORM or KQ_ARCHIVE_DELETE (8995) and a '
+              'valid archiveWhen; with KQ_ARCHIVE_FORM the form name of archiveDest is not '
+              'empty (8993)'),
+        ref('archiveDest', 'KQArchiveDestStruct'), ref('archiveWhen', 'KQDayStruct'), ref('query', 'KQQualifierStruct'),
         ref('archiveFrom', 'KQNameTypeV8')],
         doc='archive type bits: 0x1 to a form, 0x4 and 0x8 to a directory path'),
     list_of('KQArchiveInfoList', 'KQArchiveInfoStruct'),

@@ -26,6 +26,8 @@ class Member:
                                # 'counted' and 'string', a coder in place of
                                # the usual one
     ctype: str = ''            # C declaration of a 'hand' member
+    note: str = ''             # what a caller must know of it, written beside it
+                               # in the public header (the argument checks' rules)
 
 
 # Member kinds. Scalars: u32, i32 (coded through the 32-bit long wrappers),
@@ -58,6 +60,11 @@ def ptr(name, type_): return Member('ptr', name, type=type_)
 def vector(name, type_, n): return Member('vector', name, type=type_, size=n)
 def carray(name, count, type_): return Member('carray', name, type=type_, count=count)
 def hand(name, ctype, coder): return Member('hand', name, ctype=ctype, hand=coder)
+def noted(member, note):
+    """The member with a note the public header writes above it."""
+    return replace(member, note=note)
+
+
 SUSPEND = Member('suspend')
 RESUME = Member('resume')
 
@@ -106,12 +113,14 @@ class Codes:
     """Named codes of one member of the public structures (a union's tag, an
     operation, a kind), declared once: the public header names each as
     prefix + NAME, and a union that takes them names its tags by them
-    (QUALIFIER.AND)."""
+    (QUALIFIER.AND). `notes` may give a name a note the header writes
+    beside it."""
 
-    def __init__(self, prefix, doc, names):
+    def __init__(self, prefix, doc, names, notes=None):
         self.prefix = prefix
         self.doc = doc
         self.names = dict(names)
+        self.notes = dict(notes or {})
 
     def __getattr__(self, name):
         try:
@@ -122,6 +131,10 @@ class Codes:
     @property
     def constants(self):
         return [(self.prefix + name, value) for name, value in self.names.items()]
+
+    def note(self, name):
+        """The note beside prefix + name, or ''."""
+        return self.notes.get(name[len(self.prefix):], '')
 
 
 def codes(prefix, doc, **names):

@@ -8,6 +8,7 @@ import types_qualifier_assign
 import types_access
 import types_workflow_actions
 import types_limits_menus
+import server_info_tags
 import records_shared
 import records_shared_results
 import records_name_args
@@ -38,6 +39,7 @@ MODULES = [
     types_access,
     types_workflow_actions,
     types_limits_menus,
+    server_info_tags,
     records_shared,
     records_shared_results,
     records_name_args,

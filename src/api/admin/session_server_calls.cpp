@@ -5,6 +5,7 @@
 #include "checks/control_checks.h"
 #include "checks/list_checks.h"
 #include "kq/admin.h"
+#include "kq/codes.h"
 #include "kq/release.h"
 #include "kq/server_info.h"
 #include "session/connections/network_connections.h"
@@ -16,7 +17,7 @@ using namespace kq;
 
 namespace {
 
-constexpr uint32_t kTwoDigitYearCutoffItem = 182;
+constexpr uint32_t kTwoDigitYearCutoffItem = KQ_SERVER_INFO_TWO_DIGIT_YEAR_CUTOFF;
 constexpr Queue kQueues[] = {Queue::kAdmin, Queue::kFast, Queue::kList};
 
 // A session of the cancel's own, made from a copy of the caller's control

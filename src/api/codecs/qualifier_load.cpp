@@ -14,9 +14,13 @@
 namespace kq {
 namespace {
 
-void CopyCut(char *destination, std::size_t size, const char *text) {
-  std::strncpy(destination, text != nullptr ? text : "", size - 1);
-  destination[size - 1] = '\0';
+// Copies `text` (null: an empty text) into the array, cut where the
+// terminator still fits.
+template <std::size_t kSize>
+void CopyCut(char (&destination)[kSize], const char *text) {
+  const std::size_t length = text != nullptr ? strnlen(text, kSize - 1) : 0;
+  if (length != 0) std::memcpy(destination, text, length);
+  destination[length] = '\0';
 }
 
 // Releases a tree that is not handed over and leaves it empty.
@@ -47,8 +51,8 @@ KQ_API int KQLoadKQQualifierStruct(KQControlStruct *control, const char *form,
       return built;
 
     codecs::QualifierFormContext context{};
-    CopyCut(context.form, sizeof context.form, form);
-    CopyCut(context.server, sizeof context.server, control->server);
+    CopyCut(context.form, form);
+    CopyCut(context.server, control->server);
     codecs::FormFieldTable fields{};
     const int loaded =
         api::LoadFormFieldTable(control, form, viewLabel, context.viewLabel, &fields, status);

@@ -36,7 +36,10 @@ std::string WithScrambledPart(const char *password, const std::string &text) {
   std::memset(part, ' ', kScrambledPartLength);
   part[kScrambledPartLength] = '\0';
   if (password != nullptr && password[0] != '\0') {
-    std::strncpy(part, password, kScrambledPartLength);
+    // The scrambler reads the password up to its end and pads it itself.
+    const std::size_t length = strnlen(password, kScrambledPartLength);
+    std::memcpy(part, password, length);
+    part[length] = '\0';
     crypto::ScramblePassword(crypto::ComputeScrambleKey(text.c_str()), part);
   }
   std::string made;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "crypto/crypto_types.h"
+#include "kq/codes.h"
 #include "kq/session.h"
 #include "session/engine/call_engine.h"
 
@@ -26,10 +27,11 @@ struct LoginRecord;
 struct SessionContext;
 
 // Items of the security information, asked in this order.
-inline constexpr uint32_t kSecurityPolicyItem = 133;
-inline constexpr uint32_t kPublicKeyItem = 129;
-inline constexpr uint32_t kDataAlgorithmItem = 132;
-inline constexpr uint32_t kPublicKeyTypeItem = 168;
+inline constexpr uint32_t kSecurityPolicyItem =
+    KQ_SERVER_INFO_PUBLIC_KEY_ENCRYPTION_SECURITY_POLICY;
+inline constexpr uint32_t kPublicKeyItem = KQ_SERVER_INFO_PUBLIC_KEY_ENCRYPTION_KEY;
+inline constexpr uint32_t kDataAlgorithmItem = KQ_SERVER_INFO_PUBLIC_KEY_ENCRYPTION_DATA_ALGORITHM;
+inline constexpr uint32_t kPublicKeyTypeItem = KQ_SERVER_INFO_PUBLIC_KEY_ENCRYPTION_ALGORITHM;
 inline constexpr uint32_t kExchangeRandomBytes = 20;
 
 // What a server says of its security. A reply that lacks an item leaves its

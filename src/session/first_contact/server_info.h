@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kq/codes.h"
 #include "kq/server_info.h"
 #include "kq/session.h"
 #include "kq/wire_types.h"
@@ -18,13 +19,13 @@ struct ServerRecord;
 struct SessionContext;
 
 // Items of the server information the session itself needs.
-inline constexpr uint32_t kServerLanguageItem = 55;
-inline constexpr uint32_t kLocalizedServerItem = 140;
-inline constexpr uint32_t kAlertEventsSchemaItem = 139;
-inline constexpr uint32_t kServerVersionItem = 4;
-inline constexpr uint32_t kRequestSizeLimitItem = 246;
-inline constexpr uint32_t kDebugQueuesItem = 305;
-inline constexpr uint32_t kMaximumAttachmentItem = 333;
+inline constexpr uint32_t kServerLanguageItem = KQ_SERVER_INFO_SERVER_LANGUAGE;
+inline constexpr uint32_t kLocalizedServerItem = KQ_SERVER_INFO_LOCALIZED_SERVER;
+inline constexpr uint32_t kAlertEventsSchemaItem = KQ_SERVER_INFO_ALERT_EVENTS_SCHEMA;
+inline constexpr uint32_t kServerVersionItem = KQ_SERVER_INFO_VERSION;
+inline constexpr uint32_t kRequestSizeLimitItem = KQ_SERVER_INFO_RPC_CLIENT_XDR_SIZE_LIMIT;
+inline constexpr uint32_t kDebugQueuesItem = KQ_SERVER_INFO_DEBUG_QUEUES;
+inline constexpr uint32_t kMaximumAttachmentItem = KQ_SERVER_INFO_KQ_MAXIMUM_ATTACHMENT_SIZE;
 
 inline constexpr int kDebugQueueLimit = 24;
 // Time-outs of a session whose server runs the caller's debug queue.

@@ -5,6 +5,7 @@
 #define KQ_SESSION_STATUS_LIST_H
 
 #include "kq/core_types.h"
+#include "kq/release.h"
 
 namespace kq {
 

@@ -250,7 +250,9 @@ TEST(TaggedPointerLists, AFailedUnwrapReleasesTheTexts) {
       FreeKQTextStringList(&out, 0);
     }
     // The list's release is counted only where structure memory is.
-    if (CountingAllocatorScope::CountsStructureMemory()) EXPECT_EQ(scope.live(), 0u);
+    if (CountingAllocatorScope::CountsStructureMemory()) {
+      EXPECT_EQ(scope.live(), 0u);
+    }
   });
 }
 

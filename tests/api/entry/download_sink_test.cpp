@@ -76,7 +76,9 @@ TEST(DownloadSink, GrowsNeverBeyondWhatArrivedAndOneChunk) {
       EXPECT_LE(held, kChunk * kChunks);
     }
     // In memory, the room of the next chunk comes with this one's.
-    if (arrived) EXPECT_LT(growths, kChunks);
+    if (arrived) {
+      EXPECT_LT(growths, kChunks);
+    }
     ASSERT_EQ(content.size(), kChunk * kChunks);
     for (std::size_t i = 0; i < kChunks; ++i)
       EXPECT_EQ(content[i * kChunk], static_cast<char>('a' + i));

@@ -30,7 +30,7 @@ inline constexpr uint32_t kNoteField = 536870915;
 struct EntryId {
   KQEntryIdType part{};
   KQEntryIdList list{1, &part};
-  explicit EntryId(const std::string &id) { std::strncpy(part, id.c_str(), sizeof part - 1); }
+  explicit EntryId(const std::string &id) { id.copy(part, sizeof part - 1); }
 };
 
 // A text value of a field, as the calls take it (the text stays the

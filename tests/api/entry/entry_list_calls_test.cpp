@@ -117,6 +117,46 @@ TEST_F(EntryListTest, QualifiersSelectAndMatchesAreCounted) {
   EXPECT_EQ(matches, 15u);
 }
 
+// The two option words reach the server in their places: the loopback
+// server reads them as the position of the first match returned and the most
+// returned (0: every one), and counts every match whatever they say.
+TEST_F(EntryListTest, TheOptionWordsAreTheFirstMatchAndTheMostReturned) {
+  const std::vector<std::string> ids = AddEntries(5);
+  struct Case {
+    unsigned first, most;
+    std::vector<size_t> returned;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 1, 2, 3, 4}}, {1, 2, {1, 2}}, {3, 0, {3, 4}}, {0, 1, {0}}, {7, 0, {}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + ", " + std::to_string(c.most));
+    OwnedEntryList entries;
+    unsigned matches = 0;
+    OwnedStatus status;
+    ASSERT_EQ(KQGetListEntry(&control_, kForm, nullptr, nullptr, nullptr, c.first, c.most, 0,
+                             &entries, &matches, &status),
+              0)
+        << Describe(status);
+    EXPECT_EQ(matches, ids.size());
+    ASSERT_EQ(entries.numItems, c.returned.size());
+    for (size_t i = 0; i < c.returned.size(); ++i)
+      EXPECT_STREQ(entries.items[i].entryId.items[0], ids[c.returned[i]].c_str());
+
+    OwnedFieldEntries withFields;
+    OwnedStatus fieldStatus;
+    KQEntryListFieldStruct count{kCountField, 10, ""};
+    KQEntryListFieldList fields{1, &count};
+    ASSERT_EQ(KQGetListEntryWithFields(&control_, kForm, nullptr, &fields, nullptr, c.first, c.most,
+                                       0, &withFields, nullptr, &fieldStatus),
+              0)
+        << Describe(fieldStatus);
+    ASSERT_EQ(withFields.numItems, c.returned.size());
+    for (size_t i = 0; i < c.returned.size(); ++i)
+      EXPECT_EQ(withFields.items[i].entryValues->items[0].value.u.intVal,
+                static_cast<int>(c.returned[i]));
+  }
+}
+
 TEST_F(EntryListTest, MissingOutputsAndBadArgumentsAreRefusedBeforeAnythingIsSent) {
   KQPermissionStruct badOrder{kCountField, 7};
   KQSortList sort{1, &badOrder};

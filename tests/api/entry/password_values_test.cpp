@@ -11,6 +11,7 @@
 #include "crypto/crypto_settings.h"
 #include "crypto/password_encryption.h"
 #include "crypto/password_scrambler.h"
+#include "kq/release.h"
 #include "platform/message_numbers.h"
 #include "session/core/session_context.h"
 #include "support/python_runner.h"
