@@ -31,6 +31,15 @@ KQQualifierStruct *BuildChain(Chain shape, size_t levels, uint32_t field);
 // the root, without recursion and without the library.
 void FreeChain(KQQualifierStruct *root);
 
+// A chain the test frees itself, with FreeChain, at the end of its scope.
+struct ChainOwner {
+  explicit ChainOwner(KQQualifierStruct *chain) : root(chain) {}
+  ~ChainOwner() { FreeChain(root); }
+  ChainOwner(const ChainOwner &) = delete;
+  ChainOwner &operator=(const ChainOwner &) = delete;
+  KQQualifierStruct *root;
+};
+
 // True when the two trees have the same nodes, relations and integer
 // operands, compared without recursion.
 bool SameChain(const KQQualifierStruct *a, const KQQualifierStruct *b);
