@@ -161,24 +161,6 @@ void *FieldAssignment(size_t levels) {
   return node;
 }
 
-// A list menu whose one item is a sub-menu, and so on down.
-void *MenuChain(size_t levels) {
-  KQCharMenuStruct *top = nullptr;
-  for (size_t i = 0; i < levels; ++i) {
-    auto *menu = New<KQCharMenuStruct>();
-    menu->menuType = 1;
-    if (top != nullptr) {
-      auto *item = New<KQCharMenuItemStruct>();
-      std::strcpy(item->label, "more");
-      item->item.itemType = 2;
-      item->item.u.childMenu = top;
-      menu->u.menuList = {1, item};
-    }
-    top = menu;
-  }
-  return top;
-}
-
 const KQCharMenuStruct *MenuBelow(const KQCharMenuStruct *menu) {
   return menu->u.menuList.numItems != 0 ? menu->u.menuList.items[0].item.u.childMenu : nullptr;
 }
@@ -261,7 +243,8 @@ const TreeKind kKinds[] = {
        });
      },
      ReleaseAs<KQAssignStruct, FreeKQAssignStruct>, CopyAs<KQAssignStruct, KQCopyAssignStruct>},
-    {"sub-menus", "SubMenus", kDeep / 4, sizeof(KQCharMenuStruct), MenuChain,
+    {"sub-menus", "SubMenus", kDeep / 4, sizeof(KQCharMenuStruct),
+     [](size_t levels) -> void * { return BuildMenuChain(levels); },
      [](const void *root) {
        return ChainLength(static_cast<const KQCharMenuStruct *>(root), MenuBelow);
      },

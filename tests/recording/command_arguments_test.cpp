@@ -160,6 +160,14 @@ TEST(CommandArguments, TreesDeeperThanAReplyHoldsAreCutWhereTheyGoBeyond) {
         << c.levels;
     if (c.levels != deepest) EXPECT_EQ(lines.size(), c.nots + c.next.size()) << c.levels;
   }
+  // Menus: each a list and a sub-menu deep, cut with the line of no menu.
+  KQCharMenuStruct *menu = BuildMenuChain(100000);
+  const Strings lines = Written([&](Cmd &out) { recording::WriteCharMenuStruct(out, menu); });
+  // Type, count, label, item type: four lines a menu down to the depth a
+  // reply holds, then the cut.
+  ASSERT_EQ(lines.size(), (limits::kMaxCodingDepth / 2 + 1) * 4 + 1);
+  EXPECT_EQ(lines.back(), "0");
+  FreeKQCharMenuStruct(menu, 1);
 }
 
 TEST(CommandArguments, MultiFormValueSetQueryOfItsOwnTag) {

@@ -450,6 +450,12 @@ TEST(TreePrinters, PartsDeeperThanAReplyHoldsAreOneLineThatSaysSo) {
     EXPECT_EQ(text.find("RELATIONAL OPERATION") != std::string::npos, levels <= deepest + 1)
         << levels;
   }
+  // Menus a reply could not hold: each is a list and a sub-menu deep.
+  KQCharMenuStruct *menu = BuildMenuChain(100000);
+  const Strings lines =
+      SplitLines(Printed([&](Out &out) { recording::PrintCharMenuStruct(out, "", menu); }));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<nested too deeply>"), 1);
+  FreeKQCharMenuStruct(menu, 1);
 }
 
 }  // namespace

@@ -81,6 +81,31 @@ KQQualifierStruct *BuildChain(Chain shape, size_t levels, uint32_t field) {
   return tree;
 }
 
+KQCharMenuStruct *BuildMenuChain(size_t levels) {
+  KQCharMenuStruct *top = nullptr;
+  for (size_t i = 0; i < levels; ++i) {
+    auto *menu = static_cast<KQCharMenuStruct *>(std::calloc(1, sizeof(KQCharMenuStruct)));
+    auto *item = static_cast<KQCharMenuItemStruct *>(std::calloc(1, sizeof(KQCharMenuItemStruct)));
+    if (menu == nullptr || item == nullptr) {
+      std::free(menu);
+      std::free(item);
+      FreeKQCharMenuStruct(top, 1);
+      return nullptr;
+    }
+    menu->menuType = KQ_CHAR_MENU_LIST;
+    if (top != nullptr) {
+      std::strcpy(item->label, "more");
+      item->item.itemType = KQ_MENU_ITEM_MENU;
+      item->item.u.childMenu = top;
+      menu->u.menuList = {1, item};
+    } else {
+      std::free(item);
+    }
+    top = menu;
+  }
+  return top;
+}
+
 void FreeChain(KQQualifierStruct *root) {
   std::vector<KQQualifierStruct *> pending;
   if (root != nullptr) pending.push_back(root);

@@ -40,6 +40,11 @@ struct ChainOwner {
   KQQualifierStruct *root;
 };
 
+// A list menu whose one item is a sub-menu, and so on `levels` menus down
+// (the last an empty list menu), on the C heap: FreeKQCharMenuStruct
+// releases it. Null when memory runs out.
+KQCharMenuStruct *BuildMenuChain(size_t levels);
+
 // True when the two trees have the same nodes, relations and integer
 // operands, compared without recursion.
 bool SameChain(const KQQualifierStruct *a, const KQQualifierStruct *b);
