@@ -31,21 +31,24 @@ int CheckAssign(KQAssignStruct *assignment, const TextMeasure &measure, KQStatus
     case KQ_ASSIGN_VALUE:
       return CheckValue(&assignment->u.value, measure, status);
     case KQ_ASSIGN_FIELD:
-      return CheckAssignField(assignment->u.field, measure, status);
+      return Deeper(status, [&] { return CheckAssignField(assignment->u.field, measure, status); });
     case KQ_ASSIGN_PROCESS:
       return IsPresentWithin(assignment->u.process, kProcessLimit, measure)
                  ? 0
                  : Fail(status, KQ_ERROR_BAD_COMMAND_TEXT);
     case KQ_ASSIGN_ARITHMETIC:
-      return CheckArithOpAssign(assignment->u.arithOp, measure, status);
+      return Deeper(status,
+                    [&] { return CheckArithOpAssign(assignment->u.arithOp, measure, status); });
     case KQ_ASSIGN_FUNCTION:
-      return CheckFunctionAssign(assignment->u.function, measure, status);
+      return Deeper(status,
+                    [&] { return CheckFunctionAssign(assignment->u.function, measure, status); });
     case KQ_ASSIGN_DDE:
       return CheckDDEStruct(assignment->u.dde, measure, status);
     case KQ_ASSIGN_SQL:
       return CheckSQLStruct(assignment->u.sql, status);
     case KQ_ASSIGN_FILTER_API:
-      return CheckFilterApiAssign(assignment->u.filterApi, measure, status);
+      return Deeper(status,
+                    [&] { return CheckFilterApiAssign(assignment->u.filterApi, measure, status); });
     default:
       return Fail(status, KQ_ERROR_BAD_ASSIGNMENT_TYPE);
   }
@@ -90,10 +93,14 @@ int CheckFilterApiAssign(KQAssignFilterApiStruct *filterApi, const TextMeasure &
   if (Stops(result)) return result;
   KQAssignList &inputs = filterApi->inputValues;
   if (auto done = OpenList(&inputs, true, 0, status)) return *done;
-  for (uint32_t i = 0; i < inputs.numItems; ++i)
-    if (Stops(CheckAssign(&inputs.items[i], measure, status)))
-      return Fail(status, KQ_ERROR_BAD_FILTER_API_INPUT);
-  return 0;
+  return Deeper(status, [&] {  // the list of inputs
+    for (uint32_t i = 0; i < inputs.numItems; ++i) {
+      const int input = CheckAssign(&inputs.items[i], measure, status);
+      if (Stops(input))
+        return NestedTooDeeply(status) ? input : Fail(status, KQ_ERROR_BAD_FILTER_API_INPUT);
+    }
+    return 0;
+  });
 }
 
 int CheckArithOpAssign(KQArithOpAssignStruct *operation, const TextMeasure &measure,
@@ -119,11 +126,14 @@ int CheckFunctionAssign(KQFunctionAssignStruct *function, const TextMeasure &mea
   KQAssignList &parameters = function->parameterList;
   if (parameters.numItems > 0 && parameters.items == nullptr)
     return Fail(status, KQ_ERROR_FUNCTION_PARAMETERS_MISSING);
-  for (uint32_t i = 0; i < parameters.numItems; ++i) {
-    const int result = CheckAssign(&parameters.items[i], measure, status);
-    if (Stops(result)) return result;
-  }
-  return 0;
+  if (parameters.numItems == 0) return 0;
+  return Deeper(status, [&] {  // the list of parameters
+    for (uint32_t i = 0; i < parameters.numItems; ++i) {
+      const int result = CheckAssign(&parameters.items[i], measure, status);
+      if (Stops(result)) return result;
+    }
+    return 0;
+  });
 }
 
 int CheckDDEStruct(KQDDEStruct *dde, const TextMeasure &measure, KQStatusList *status) {

@@ -16,6 +16,12 @@ int Fail(KQStatusList *status, int number) {
   return AddStatus(status, KQ_MESSAGE_ERROR, number, nullptr);
 }
 
+bool NestedTooDeeply(const KQStatusList *status) {
+  // The newest of the errors stands first.
+  return status != nullptr && status->numItems > 0 && status->items != nullptr &&
+         status->items[0].messageNum == KQ_ERROR_NESTED_TOO_DEEPLY;
+}
+
 int FailWithText(KQStatusList *status, int number, const char *text) {
   return AddStatus(status, KQ_MESSAGE_ERROR, number, text);
 }

@@ -22,6 +22,7 @@
 
 #include "kq/core_types.h"
 #include "platform/message_numbers.h"
+#include "platform/tree_depth.h"
 
 namespace kq::checks {
 
@@ -36,6 +37,22 @@ int Fail(KQStatusList *status, int number);
 int FailWithText(KQStatusList *status, int number, const char *text);
 // Adds error `number` with `value` appended as "%u".
 int FailWithNumber(KQStatusList *status, int number, std::uint32_t value);
+
+// Runs `check` on a part of a caller's tree one level further down (each
+// pointer and list on the way is one, as the coder counts them). A tree
+// already as deep as a request can carry is refused with error 120150
+// instead, before `check` runs, so that no check recurses without bound.
+template <class Check>
+int Deeper(KQStatusList *status, Check &&check) {
+  TreeDepth depth;
+  return depth.Enter() ? check() : Fail(status, KQ_ERROR_NESTED_TOO_DEEPLY);
+}
+
+// True when the error added last says a tree is nested too deeply. A check
+// that adds a status of its own after a part's fault, at every level of a
+// tree (a query operand, a filter service's input), passes this one on alone,
+// so that a deep tree is not reported once per level.
+bool NestedTooDeeply(const KQStatusList *status);
 
 // The character sets a call's texts travel between: lengths are limits on
 // the text as the server receives it. Equal sets measure plain bytes.

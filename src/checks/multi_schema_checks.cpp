@@ -111,7 +111,7 @@ struct OperandCheck {
   }
   template <class Operand>
   int Arithmetic(Operand &operand) {
-    return ArithOpRule(operand.u.arithOp, measure, status);
+    return Deeper(status, [&] { return ArithOpRule(operand.u.arithOp, measure, status); });
   }
   template <class Operand>
   int StatusHistory(Operand &operand) {
@@ -132,7 +132,8 @@ struct OperandCheck {
   template <class Operand>
   int Other(Operand &operand) {
     if (operand.tag == KQ_OPERAND_VALUE_SET_QUERY)
-      return ValueSetQueryRule(operand.u.valueSetQuery, measure, status);
+      return Deeper(status,
+                    [&] { return ValueSetQueryRule(operand.u.valueSetQuery, measure, status); });
     return IsFieldOperandTag(operand.tag) ? 0 : Fail(status, KQ_ERROR_BAD_OPERAND);
   }
 };
@@ -150,18 +151,20 @@ int ValueSetQueryRule(Query *query, const TextMeasure &measure, KQStatusList *st
   if (Stops(result)) return result;
   result = CheckMultiSchemaFieldId(&query->fieldId, measure, status);
   if (Stops(result)) return result;
-  return QualifierRule(query->qualifier, true, measure, status);
+  return Deeper(status, [&] { return QualifierRule(query->qualifier, true, measure, status); });
 }
 
 template <class List>
 int SourcesRule(List *list, const TextMeasure &measure, KQStatusList *status) {
   if (auto done = OpenList(list, false, KQ_ERROR_QUERY_SOURCES_MISSING, status)) return *done;
   if (list->items[0].joinQualifier != nullptr) return Fail(status, KQ_ERROR_FIRST_SOURCE_JOINED);
-  for (uint32_t i = 0; i < list->numItems; ++i) {
-    const int result = SourceRule(&list->items[i], measure, status);
-    if (Stops(result)) return result;
-  }
-  return 0;
+  return Deeper(status, [&] {  // the list of sources
+    for (uint32_t i = 0; i < list->numItems; ++i) {
+      const int result = SourceRule(&list->items[i], measure, status);
+      if (Stops(result)) return result;
+    }
+    return 0;
+  });
 }
 
 template <class Source>
@@ -174,7 +177,9 @@ int SourceRule(Source *source, const TextMeasure &measure, KQStatusList *status)
       if (!Stops(result)) result = CheckName(Fixed(source->queryFromAlias), true, measure, status);
       break;
     case kRecursiveSource:
-      result = RecursiveQueryRule(source->queryFrom.u.recursiveQuery, measure, status);
+      result = Deeper(status, [&] {
+        return RecursiveQueryRule(source->queryFrom.u.recursiveQuery, measure, status);
+      });
       if (!Stops(result)) result = CheckName(Fixed(source->queryFromAlias), false, measure, status);
       break;
     default:
@@ -182,7 +187,8 @@ int SourceRule(Source *source, const TextMeasure &measure, KQStatusList *status)
   }
   if (Stops(result)) return result;
   if (source->joinType > kLastJoinType) return Fail(status, KQ_ERROR_BAD_JOIN_TYPE);
-  return QualifierRule(source->joinQualifier, true, measure, status);
+  return Deeper(status,
+                [&] { return QualifierRule(source->joinQualifier, true, measure, status); });
 }
 
 // The name a source answers to in a recursive query: its alias, or its form
@@ -229,9 +235,9 @@ int RecursiveQueryRule(Query *query, const TextMeasure &measure, KQStatusList *s
   if (Stops(result)) return result;
   result = FieldsRule(&fields, measure, status);
   if (Stops(result)) return result;
-  result = QualifierRule(query->startQual, true, measure, status);
+  result = Deeper(status, [&] { return QualifierRule(query->startQual, true, measure, status); });
   if (Stops(result)) return result;
-  return QualifierRule(query->recursionQual, true, measure, status);
+  return Deeper(status, [&] { return QualifierRule(query->recursionQual, true, measure, status); });
 }
 
 // An entry's alias (9983 with the field id after the name's status).

@@ -47,7 +47,7 @@ struct OperandCheck {
     return CheckValue(&operand.u.value, measure, status);
   }
   int Arithmetic(KQFieldValueOrArithStruct &operand) {
-    return CheckArithOp(operand.u.arithOp, measure, status);
+    return Deeper(status, [&] { return CheckArithOp(operand.u.arithOp, measure, status); });
   }
   int StatusHistory(KQFieldValueOrArithStruct &operand) {
     return CheckStatusHistory(operand.u.statHistory.userOrTime, status);
@@ -59,7 +59,7 @@ struct OperandCheck {
     return operand.u.variable <= kLastLocalVariable ? 0 : Fail(status, KQ_ERROR_BAD_LOCAL_VARIABLE);
   }
   int Query(KQFieldValueOrArithStruct &operand) {
-    return CheckQueryOperand(operand.u.queryValue, measure, status);
+    return Deeper(status, [&] { return CheckQueryOperand(operand.u.queryValue, measure, status); });
   }
   int Other(KQFieldValueOrArithStruct &operand) {
     return IsFieldOperandTag(operand.tag) ? 0 : Fail(status, KQ_ERROR_BAD_OPERAND);
@@ -108,8 +108,10 @@ int CheckQueryOperand(KQQueryValueStruct *query, const TextMeasure &measure, KQS
   if (Stops(CheckName(Fixed(query->formName), false, measure, status)) ||
       query->server[0] == '\0' || !FitsServerText(Fixed(query->server), kShortNameLimit, measure))
     return Fail(status, KQ_ERROR_BAD_QUERY_OPERAND);
-  if (Stops(CheckQualifier(query->qualifier, true, measure, status)) || query->valueField == 0)
-    return Fail(status, KQ_ERROR_BAD_QUERY_OPERAND);
+  const int result =
+      Deeper(status, [&] { return CheckQualifier(query->qualifier, true, measure, status); });
+  if (Stops(result) && NestedTooDeeply(status)) return result;
+  if (Stops(result) || query->valueField == 0) return Fail(status, KQ_ERROR_BAD_QUERY_OPERAND);
   if (query->multiMatch < KQ_QUERY_MULTI_MATCH_ERROR ||
       query->multiMatch > KQ_QUERY_MULTI_MATCH_SET)
     return Fail(status, KQ_ERROR_BAD_QUERY_MULTI_MATCH);

@@ -55,7 +55,10 @@ int CurrencyOperandFault(const CurrencyPart *part) {
 // The condition tree of either layout (single-form or multi-form): the
 // shared rules of its nodes, with `checkRelation(node.u.relOp)` for each
 // relation. And and or check their left branch at once and go on with the
-// right one, not with its operand, so long chains need no deep recursion.
+// right one, not with its operand. Every branch and relation is a level
+// down the tree: a tree deeper than a request can carry is refused (120150)
+// when the walk reaches that depth, so neither recursion nor loop goes on
+// without bound.
 template <class Node, class CheckRelation>
 int CheckConditionTree(Node *qualifier, bool allowEmpty, KQStatusList *status,
                        CheckRelation checkRelation);
@@ -78,7 +81,8 @@ struct ConditionCheck {
     auto &branches = node.u.andor;
     if (branches.left == nullptr || branches.right == nullptr)
       return {Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE)};
-    const int result = CheckConditionTree(branches.left, false, status, checkRelation);
+    const int result = Deeper(
+        status, [&] { return CheckConditionTree(branches.left, false, status, checkRelation); });
     if (Stops(result)) return {result};
     return {0, branches.right};
   }
@@ -86,7 +90,9 @@ struct ConditionCheck {
     if (node.u.notQual == nullptr) return {Fail(status, KQ_ERROR_QUALIFIER_INCOMPLETE)};
     return {0, node.u.notQual};
   }
-  Step Relation(Node &node) { return {checkRelation(node.u.relOp)}; }
+  Step Relation(Node &node) {
+    return {Deeper(status, [&] { return checkRelation(node.u.relOp); })};
+  }
   Step Other(Node &node) {
     if (node.operation == KQ_QUALIFIER_FIELD) return {};
     return {Fail(status, KQ_ERROR_BAD_QUALIFIER_OPERATION)};
@@ -99,9 +105,11 @@ template <class Node, class CheckRelation>
 int CheckConditionTree(Node *qualifier, bool allowEmpty, KQStatusList *status,
                        CheckRelation checkRelation) {
   detail::ConditionCheck<Node, CheckRelation> check{allowEmpty, status, checkRelation};
+  TreeDepth depth;  // the levels the loop goes down
   while (qualifier != nullptr) {
     const auto step = wire::VisitQualifier(*qualifier, check);
     if (step.next == nullptr) return step.result;
+    if (!depth.Enter()) return Fail(status, KQ_ERROR_NESTED_TOO_DEEPLY);
     qualifier = step.next;
     check.allowEmpty = false;
   }

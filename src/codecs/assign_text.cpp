@@ -13,6 +13,7 @@
 #include "platform/charset.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
+#include "platform/tree_depth.h"
 
 namespace kq::codecs {
 namespace {
@@ -51,6 +52,10 @@ const char *Terminated(const char (&text)[N], char (&copy)[N + 1]) {
 }
 
 // ---- Writing ----------------------------------------------------------
+
+// Each pointer and list the writer follows goes one level down the tree
+// (Deeper): a tree deeper than a request carries is refused with 120150, as
+// the call's checks refuse it before it comes here.
 
 int EncodeField(const CodecContext &context, const KQAssignFieldStruct &field, TextWriter &writer) {
   char server[sizeof field.server + 1] = {};
@@ -93,9 +98,12 @@ int EncodeField(const CodecContext &context, const KQAssignFieldStruct &field, T
 int EncodeList(const CodecContext &context, const KQAssignList &list, TextWriter &writer) {
   const uint32_t count = list.items != nullptr ? list.numItems : 0;
   if (const int result = writer.Unsigned(count); result != 0) return result;
-  for (const KQAssignStruct &item : std::span(list.items, count))
-    if (const int result = EncodeAssign(context, item, writer); result != 0) return result;
-  return 0;
+  if (count == 0) return 0;
+  return Deeper([&] {
+    for (const KQAssignStruct &item : std::span(list.items, count))
+      if (const int result = EncodeAssign(context, item, writer); result != 0) return result;
+    return 0;
+  });
 }
 
 int EncodeKind(const CodecContext &context, const KQAssignStruct &assignment, TextWriter &writer) {
@@ -104,24 +112,26 @@ int EncodeKind(const CodecContext &context, const KQAssignStruct &assignment, Te
       return EncodeValue(context, assignment.u.value, writer, BodyForm::kAssignment);
     case kField:
       if (assignment.u.field == nullptr) return KQ_ERROR_BAD_ASSIGNMENT;
-      return EncodeField(context, *assignment.u.field, writer);
+      return Deeper([&] { return EncodeField(context, *assignment.u.field, writer); });
     case kProcess:
       return writer.Counted(context, assignment.u.process);
     case kArithmetic: {
       const KQArithOpAssignStruct *node = assignment.u.arithOp;
       if (node == nullptr) return KQ_ERROR_ARITHMETIC_OPERATION_MISSING;
       if (const int result = writer.Code(node->operation); result != 0) return result;
-      if (node->operation != kNegate)
-        if (const int result = EncodeAssign(context, node->operandLeft, writer); result != 0)
-          return result;
-      return EncodeAssign(context, node->operandRight, writer);
+      return Deeper([&] {
+        if (node->operation != kNegate)
+          if (const int result = EncodeAssign(context, node->operandLeft, writer); result != 0)
+            return result;
+        return EncodeAssign(context, node->operandRight, writer);
+      });
     }
     case kFunction: {
       const KQFunctionAssignStruct *function = assignment.u.function;
       if (function == nullptr) return KQ_ERROR_FUNCTION_MISSING;
       if (!writer.Below(15)) return kBufferFull;
       if (const int result = writer.Unsigned(function->functionCode); result != 0) return result;
-      return EncodeList(context, function->parameterList, writer);
+      return Deeper([&] { return EncodeList(context, function->parameterList, writer); });
     }
     case kDde: {
       const KQDDEStruct *dde = assignment.u.dde;
@@ -151,7 +161,8 @@ int EncodeKind(const CodecContext &context, const KQAssignStruct &assignment, Te
       if (const int result = writer.Counted(context, Terminated(api->serviceName, service));
           result != 0)
         return result;
-      if (const int result = EncodeList(context, api->inputValues, writer); result != 0)
+      if (const int result = Deeper([&] { return EncodeList(context, api->inputValues, writer); });
+          result != 0)
         return result;
       return writer.Unsigned(api->valueIndex);
     }

@@ -22,8 +22,8 @@ namespace kq::codecs {
 namespace {
 
 // Conditions nested in one another and arithmetic nodes of one relation
-// together stay below the depth at which the tree can still be coded.
-constexpr int kMaxTreeDepth = static_cast<int>(limits::kMaxCodingDepth) - 16;
+// together stay within the depth a request can carry.
+constexpr int kMaxTreeDepth = static_cast<int>(limits::kMaxTreeDepth);
 
 constexpr uint8_t kArithmeticParenthesis = 0;
 constexpr uint8_t kConditionParenthesis = 1;

@@ -11,6 +11,7 @@
 #include "kq/release.h"
 #include "platform/decode_limits.h"
 #include "platform/rpc_runtime.h"
+#include "platform/tree_depth.h"
 #include "wire/qualifier_visit.h"
 
 namespace kq::codecs {
@@ -34,6 +35,10 @@ T *New() {
 
 // ---- Writing ----------------------------------------------------------
 
+// Each pointer the writer follows goes one level down the tree (Deeper): a
+// tree deeper than a request carries is refused with 120150, as the calls'
+// checks refuse it before it comes here.
+
 int EncodeNode(const CodecContext &context, const KQQualifierStruct &node, TextWriter &writer,
                bool top);
 int EncodeOperand(const CodecContext &context, const KQFieldValueOrArithStruct &operand,
@@ -56,7 +61,7 @@ int EncodeQuery(const CodecContext &context, const KQQueryValueStruct &query, Te
     if (result != 0) return result;
   if (query.qualifier == nullptr) return writer.Unsigned(KQ_QUALIFIER_NONE);
   // The embedded qualifier is a text of its own: its operation 0 is written.
-  return EncodeNode(context, *query.qualifier, writer, true);
+  return Deeper([&] { return EncodeNode(context, *query.qualifier, writer, true); });
 }
 
 // An operand after its tag.
@@ -69,7 +74,7 @@ struct OperandEncoder {
   }
   int Arithmetic(const KQFieldValueOrArithStruct &operand) {
     if (operand.u.arithOp == nullptr) return KQ_ERROR_ARITHMETIC_OPERATION_MISSING;
-    return EncodeArithmetic(context, *operand.u.arithOp, writer);
+    return Deeper([&] { return EncodeArithmetic(context, *operand.u.arithOp, writer); });
   }
   int StatusHistory(const KQFieldValueOrArithStruct &operand) {
     if (const int result = writer.Unsigned(operand.u.statHistory.enumVal); result != 0)
@@ -87,7 +92,7 @@ struct OperandEncoder {
   }
   int Query(const KQFieldValueOrArithStruct &operand) {
     if (operand.u.queryValue == nullptr) return KQ_ERROR_OPERAND_MISSING;
-    return EncodeQuery(context, *operand.u.queryValue, writer);
+    return Deeper([&] { return EncodeQuery(context, *operand.u.queryValue, writer); });
   }
   int Currency(const KQFieldValueOrArithStruct &operand) {
     const KQCurrencyPartStruct *part = operand.u.currencyField;
@@ -125,21 +130,25 @@ struct NodeEncoder {
   int AndOr(const KQQualifierStruct &node) {
     if (node.u.andor.left == nullptr || node.u.andor.right == nullptr)
       return KQ_ERROR_QUALIFIER_INCOMPLETE;
-    if (const int result = EncodeNode(context, *node.u.andor.left, writer, false); result != 0)
-      return result;
-    return EncodeNode(context, *node.u.andor.right, writer, false);
+    return Deeper([&] {
+      if (const int result = EncodeNode(context, *node.u.andor.left, writer, false); result != 0)
+        return result;
+      return EncodeNode(context, *node.u.andor.right, writer, false);
+    });
   }
   int Not(const KQQualifierStruct &node) {
     if (node.u.notQual == nullptr) return KQ_ERROR_QUALIFIER_INCOMPLETE;
-    return EncodeNode(context, *node.u.notQual, writer, false);
+    return Deeper([&] { return EncodeNode(context, *node.u.notQual, writer, false); });
   }
   int Relation(const KQQualifierStruct &node) {
     const KQRelOpStruct *relation = node.u.relOp;
     if (relation == nullptr) return KQ_ERROR_RELATIONAL_OPERATION_MISSING;
     if (const int result = writer.Code(relation->operation); result != 0) return result;
-    if (const int result = EncodeOperand(context, relation->left, writer); result != 0)
-      return result;
-    return EncodeOperand(context, relation->right, writer);
+    return Deeper([&] {
+      if (const int result = EncodeOperand(context, relation->left, writer); result != 0)
+        return result;
+      return EncodeOperand(context, relation->right, writer);
+    });
   }
   int Other(const KQQualifierStruct &node) {
     if (node.operation == KQ_QUALIFIER_FIELD) return writer.Unsigned(node.u.id);

@@ -218,7 +218,7 @@ int RunPointer(const ConversionProgram &program, const unsigned char *source, un
 }
 
 int Run(uint16_t index, const unsigned char *source, unsigned char *target, Walk walk) {
-  if (walk.depth > kMaxConversionDepth) return KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
+  if (walk.depth > kMaxConversionDepth) return KQ_ERROR_NESTED_TOO_DEEPLY;
   const ConversionProgram &program = ProgramAt(index);
   switch (program.form) {
     case ProgramForm::kStruct: {

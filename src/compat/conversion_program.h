@@ -29,13 +29,15 @@
 namespace kq::compat {
 
 // Deepest nesting of programs a conversion follows; a record nested deeper
-// is refused (no server could read it: the coder stops long before).
+// is refused before the conversion goes further down. A condition or
+// assignment tree takes about three programs per level, so the oldest
+// layouts carry trees of about 130 levels, fewer than the coder would.
 inline constexpr int kMaxConversionDepth = 400;
 
 // Fills the zero-filled `target` from `source`. Returns 0, or the status of
 // the first operation that fails: 300 when memory runs out, 288 for a tag the
-// target layout cannot carry or a record nested too deeply, 310 for a tag
-// the source layout does not know, or a hand-written part's status.
+// target layout cannot carry, 120150 for a record nested too deeply, 310 for
+// a tag the source layout does not know, or a hand-written part's status.
 int Convert(uint16_t program, const void *source, void *target);
 
 // Convert for a request record, which is coded, converted again and

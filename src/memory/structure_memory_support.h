@@ -8,6 +8,7 @@
 
 #include "memory/allocation.h"
 #include "memory/copy_mode.h"
+#include "memory/tree_memory.h"
 
 namespace kq::memory {
 
@@ -30,6 +31,31 @@ void FreeBytes(char *&bytes, Count &length) {
 template <class T>
 void ReleaseOwned(T *&pointer) {
   Release(pointer, true);
+  pointer = nullptr;
+}
+
+// ---------------------------------------------------------------- trees
+
+// A link of a record of a tree to another of its records (tree_memory.h):
+// FirstTreeLink and Release of the linked record's type.
+template <class T>
+inline constexpr TreeLinkType kTreeLinkType{
+    [](void *slot) -> void * { return *static_cast<T **>(slot); },
+    [](void *slot) { *static_cast<T **>(slot) = nullptr; },
+    [](void *record) { return FirstTreeLink(static_cast<T *>(record)); },
+    [](void *record) { Release(static_cast<T *>(record), true); }};
+
+template <class T>
+TreeLink LinkTo(T *&pointer) {
+  return pointer != nullptr ? TreeLink{&pointer, &kTreeLinkType<T>} : TreeLink{};
+}
+
+// A linked record of the tree being released goes to the release under way
+// (the one this record's release joined), and is forgotten here.
+template <class T>
+void ReleaseLater(T *&pointer) {
+  if (pointer == nullptr) return;
+  if (!TreeRelease::Defer(pointer, kTreeLinkType<T>.release)) ReleaseWithoutMemory(LinkTo(pointer));
   pointer = nullptr;
 }
 
@@ -182,6 +208,27 @@ int CopyEach(D *&destination, Count &destinationCount, const S *source, Count so
   destination = items;
   destinationCount = sourceCount;
   return 0;
+}
+
+// A linked record of the tree being copied: copied by the copy under way
+// after this record, into the member `destination` (null until then).
+template <class T>
+int CopyLater(T *&destination, const T *source, const CopyMode &mode, int noMemory) {
+  destination = nullptr;
+  if (source == nullptr) return 0;
+  constexpr TreeCopy::CopyRecord kCopy = [](void *to, const void *from, const CopyMode &how,
+                                            int failed) {
+    return CopyOwned(*static_cast<T **>(to), static_cast<const T *>(from), how, failed);
+  };
+  return TreeCopy::Defer(&destination, source, mode, noMemory, kCopy) ? 0 : noMemory;
+}
+
+// The end of the copy of a record of a tree: the copy that started with it
+// copies every record deferred, and undoes the whole copy when one fails.
+template <class T>
+int FinishTree(TreeCopy &tree, T *destination) {
+  const int status = tree.Drain();
+  return status == 0 ? 0 : Undo(destination, status);
 }
 
 // A list's array of items that own memory.

@@ -1,7 +1,8 @@
-// Limits on what a server may make the library do while decoding its replies.
-// Every reply is hostile input: these caps keep a malformed or malicious reply
-// from exhausting the stack or the heap. Decoders name the limit they apply;
-// all such limits live here so that they can be reviewed together.
+// Limits on what a server may make the library do while decoding its replies,
+// and on how deep the trees a caller builds may nest. Every reply is hostile
+// input: these caps keep a malformed or malicious reply from exhausting the
+// stack or the heap. Decoders name the limit they apply; all such limits live
+// here so that they can be reviewed together.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,17 @@ namespace kq::limits {
 // types (condition trees, operand trees, nested menus) go one level deeper per
 // node, so a reply cannot drive the decoder into a stack overflow.
 inline constexpr uint32_t kMaxCodingDepth = 4000;
+
+// How deep a tree a caller builds (a qualifier with its operands, an
+// assignment, a multi-form query) may nest, in the levels the coder counts:
+// each record reached through a pointer, each non-empty list. A request opens
+// a few levels of its own around a tree (about 35 for a query menu 15 levels
+// down), and the values at its leaves up to three more; the reserve keeps
+// every tree the checks accept within kMaxCodingDepth, so that it can be
+// sent. The walks of a caller's tree that recurse refuse one deeper than
+// this before they recurse (platform/tree_depth.h).
+inline constexpr uint32_t kTreeDepthReserve = 64;
+inline constexpr uint32_t kMaxTreeDepth = kMaxCodingDepth - kTreeDepthReserve;
 
 // Every XDR item occupies at least four bytes, so a counted array of n
 // elements needs at least 4 * n bytes still to arrive.

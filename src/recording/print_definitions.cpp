@@ -82,7 +82,10 @@ void PrintCharMenuItemStruct(Out &out, const char *prefix, const KQCharMenuItemS
   if (item->item.itemType == 1)
     PrefixedText(out, prefix, "   Value:", item->item.u.value);
   else if (item->item.itemType == 2 && item->item.u.childMenu != nullptr)
-    PrintCharMenuStruct(out, Child(prefix).c_str(), item->item.u.childMenu);
+    // The list and the sub-menu: two levels.
+    Deeper(
+        out, "<nested too deeply>\n",
+        [&] { PrintCharMenuStruct(out, Child(prefix).c_str(), item->item.u.childMenu); }, 2);
 }
 
 void PrintCharMenuSSStruct(Out &out, const char *prefix, const KQCharMenuSSStruct *serverSide) {

@@ -16,6 +16,9 @@ std::string Child(const char *prefix) {
   return ChildPrefix(prefix, kExpressionDepthLimit);
 }
 
+// The line that stands for a part of a tree deeper than a reply can hold.
+constexpr const char *kTooDeep = "<nested too deeply>\n";
+
 constexpr const char *kRelationWords[] = {nullptr, "EQUAL",      "GREATER",   "GREATER_EQUAL",
                                           "LESS",  "LESS_EQUAL", "NOT_EQUAL", "LIKE",
                                           "IN",    "NOT_IN"};
@@ -61,16 +64,16 @@ struct QualifierPrinter {
   void Empty(const KQQualifierStruct &) { out.Append("<none>\n"); }
   void AndOr(const KQQualifierStruct &node) {
     out.Append(node.operation == KQ_QUALIFIER_AND ? "AND\n" : "OR\n");
-    PrintQualifierStruct(out, child, node.u.andor.left);
-    PrintQualifierStruct(out, child, node.u.andor.right);
+    Deeper(out, kTooDeep, [&] { PrintQualifierStruct(out, child, node.u.andor.left); });
+    Deeper(out, kTooDeep, [&] { PrintQualifierStruct(out, child, node.u.andor.right); });
   }
   void Not(const KQQualifierStruct &node) {
     out.Append("NOT\n");
-    PrintQualifierStruct(out, child, node.u.notQual);
+    Deeper(out, kTooDeep, [&] { PrintQualifierStruct(out, child, node.u.notQual); });
   }
   void Relation(const KQQualifierStruct &node) {
     out.Append("RELATIONAL OPERATION\n");
-    PrintRelOpStruct(out, child, node.u.relOp);
+    Deeper(out, kTooDeep, [&] { PrintRelOpStruct(out, child, node.u.relOp); });
   }
   void Other(const KQQualifierStruct &node) {
     out.Format("<undefined operation = %u>\n", node.operation);
@@ -159,7 +162,7 @@ struct OperandPrinter {
   }
   void Arithmetic(const KQFieldValueOrArithStruct &operand) {
     Tag("ARITHMETIC");
-    PrintArithOpStruct(out, child, operand.u.arithOp);
+    Deeper(out, kTooDeep, [&] { PrintArithOpStruct(out, child, operand.u.arithOp); });
   }
   void StatusHistory(const KQFieldValueOrArithStruct &operand) {
     Tag("STAT HISTORY");
@@ -187,7 +190,9 @@ struct OperandPrinter {
     if (query == nullptr) return;
     PrefixedText(out, prefix, "   Schema:", query->formName);
     PrefixedText(out, prefix, "   Server:", query->server);
-    PrintQualifierStruct(out, child, query->qualifier);
+    // The query and its qualifier: two levels.
+    Deeper(
+        out, kTooDeep, [&] { PrintQualifierStruct(out, child, query->qualifier); }, 2);
     PrefixedInteger(out, prefix, "   Value Field Id:", static_cast<int32_t>(query->valueField));
     static constexpr const char *kMultiMatch[] = {nullptr, "ERROR", "FIRST", "SET"};
     out.Format("%s   Multi Value Code:", prefix);
@@ -224,7 +229,7 @@ void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assig
       break;
     case KQ_ASSIGN_FIELD:
       out.Append("FIELD\n");
-      PrintAssignFieldStruct(out, q, assign->u.field);
+      Deeper(out, kTooDeep, [&] { PrintAssignFieldStruct(out, q, assign->u.field); });
       break;
     case KQ_ASSIGN_PROCESS:
       out.Append("PROCESS\n");
@@ -232,11 +237,11 @@ void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assig
       break;
     case KQ_ASSIGN_ARITHMETIC:
       out.Append("ARITH\n");
-      PrintArithOpAssignStruct(out, q, assign->u.arithOp);
+      Deeper(out, kTooDeep, [&] { PrintArithOpAssignStruct(out, q, assign->u.arithOp); });
       break;
     case KQ_ASSIGN_FUNCTION:
       out.Append("FUNCTION\n");
-      PrintFunctionAssignStruct(out, q, assign->u.function);
+      Deeper(out, kTooDeep, [&] { PrintFunctionAssignStruct(out, q, assign->u.function); });
       break;
     case KQ_ASSIGN_DDE:
       out.Append("DDE\n");
@@ -248,7 +253,7 @@ void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assig
       break;
     case KQ_ASSIGN_FILTER_API:
       out.Append("FILTER API\n");
-      PrintAssignFilterApiStruct(out, q, assign->u.filterApi);
+      Deeper(out, kTooDeep, [&] { PrintAssignFilterApiStruct(out, q, assign->u.filterApi); });
       break;
     default:
       out.Format("<undefined assign type tag = %u>\n", type);
@@ -383,8 +388,11 @@ void PrintFunctionAssignStruct(Out &out, const char *prefix,
   const KQAssignList &arguments = function->parameterList;
   out.Format("%s   Function arguments: %u items\n", prefix, arguments.numItems);
   const std::string child = Child(prefix);
-  for (uint32_t i = 0; i < CountOf(&arguments); ++i)
-    PrintAssignStruct(out, child.c_str(), &arguments.items[i]);
+  if (CountOf(&arguments) == 0) return;
+  Deeper(out, kTooDeep, [&] {  // the list of arguments
+    for (uint32_t i = 0; i < CountOf(&arguments); ++i)
+      PrintAssignStruct(out, child.c_str(), &arguments.items[i]);
+  });
 }
 
 void PrintAssignSQLStruct(Out &out, const char *prefix, const KQAssignSQLStruct *sql) {
@@ -415,8 +423,12 @@ void PrintAssignFilterApiStruct(Out &out, const char *prefix,
   PrefixedText(out, q, "Service Name:", filterApi->serviceName);
   out.Format("%sInput Values List:\n", q);
   out.Format("%sAssign List: %u items\n", q, filterApi->inputValues.numItems);
-  for (uint32_t i = 0; i < CountOf(&filterApi->inputValues); ++i)
-    PrintAssignStruct(out, q, &filterApi->inputValues.items[i]);
+  if (CountOf(&filterApi->inputValues) != 0) {
+    Deeper(out, kTooDeep, [&] {  // the list of inputs
+      for (uint32_t i = 0; i < CountOf(&filterApi->inputValues); ++i)
+        PrintAssignStruct(out, q, &filterApi->inputValues.items[i]);
+    });
+  }
   out.Format("%sValue Index: %d\n", q, static_cast<int32_t>(filterApi->valueIndex));
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kqapi.h"
+#include "platform/tree_depth.h"
 #include "recording/recording_output.h"
 
 namespace kq::recording {
@@ -72,6 +73,22 @@ const char *WordOf(const char *const (&words)[N], uint32_t code) {
 // The child prefix of a printer: its prefix and `extra` when the prefix is
 // shorter than `limit` characters, else empty (no indentation from there on).
 std::string ChildPrefix(const char *prefix, std::size_t limit, const char *extra = "   ");
+
+// Writes `write()`, `levels` levels further down a tree (each pointer and
+// list followed is one). Past the depth a reply can hold, which no tree the
+// library accepts or decodes reaches, the line `refused` stands in its place
+// and the walk goes no deeper.
+template <class Write>
+void Deeper(Out &out, const char *refused, Write &&write, uint32_t levels = 1) {
+  TreeDepth depth(limits::kMaxCodingDepth);
+  for (uint32_t level = 0; level < levels; ++level) {
+    if (!depth.Enter()) {
+      out.Append(refused);
+      return;
+    }
+  }
+  write();
+}
 
 // Widths of the wrapped lists.
 inline constexpr std::size_t kShortListWidth = 78;

@@ -106,10 +106,16 @@ struct OperandLines {
   }
 };
 
+// Every walk through the query's trees passes through an operand, a
+// qualifier or a list of sources: each is one level further down (about as
+// the coder counts them), and a tree deeper than a reply can hold stops there
+// with the line of an empty one.
 template <class Operand>
 void WriteOperand(Cmd &out, const Operand &operand) {
-  WriteUnsignedLine(out, operand.tag);
-  wire::VisitOperand(operand, OperandLines{out});
+  Deeper(out, "0\n", [&] {
+    WriteUnsignedLine(out, operand.tag);
+    wire::VisitOperand(operand, OperandLines{out});
+  });
 }
 
 // A qualifier node's lines after its operation, depth first.
@@ -147,8 +153,10 @@ void WriteQualifier(Cmd &out, const Qualifier *qualifier) {
     out.Append("0\n");
     return;
   }
-  WriteUnsignedLine(out, qualifier->operation);
-  wire::VisitQualifier(*qualifier, QualifierLines{out});
+  Deeper(out, "0\n", [&] {
+    WriteUnsignedLine(out, qualifier->operation);
+    wire::VisitQualifier(*qualifier, QualifierLines{out});
+  });
 }
 
 template <class Fields>
@@ -164,6 +172,8 @@ void WriteFieldFunctions(Cmd &out, const Fields &fields) {
 
 template <class Source>
 void WriteSources(Cmd &out, uint32_t count, const Source *sources) {
+  TreeDepth depth(limits::kMaxCodingDepth);
+  if (!depth.Enter()) count = 0;
   WriteUnsignedLine(out, count);
   for (uint32_t i = 0; i < count; ++i) {
     const Source &source = sources[i];

@@ -265,19 +265,23 @@ struct QualifierLines {
 
   void Empty(const KQQualifierStruct &) {}
   void AndOr(const KQQualifierStruct &node) {
-    WriteQualifierStruct(out, node.u.andor.left);
-    WriteQualifierStruct(out, node.u.andor.right);
+    Deeper(out, "0\n", [&] { WriteQualifierStruct(out, node.u.andor.left); });
+    Deeper(out, "0\n", [&] { WriteQualifierStruct(out, node.u.andor.right); });
   }
-  void Not(const KQQualifierStruct &node) { WriteQualifierStruct(out, node.u.notQual); }
+  void Not(const KQQualifierStruct &node) {
+    Deeper(out, "0\n", [&] { WriteQualifierStruct(out, node.u.notQual); });
+  }
   void Relation(const KQQualifierStruct &node) {
     const KQRelOpStruct *relation = node.u.relOp;
     if (relation == nullptr) {
       out.Append("0\n");
       return;
     }
-    WriteUnsignedLine(out, relation->operation);
-    WriteFieldValueOrArithStruct(out, &relation->left);
-    WriteFieldValueOrArithStruct(out, &relation->right);
+    Deeper(out, "0\n", [&] {
+      WriteUnsignedLine(out, relation->operation);
+      WriteFieldValueOrArithStruct(out, &relation->left);
+      WriteFieldValueOrArithStruct(out, &relation->right);
+    });
   }
   void Other(const KQQualifierStruct &) {}
 };
@@ -296,10 +300,12 @@ struct OperandLines {
   void Arithmetic(const KQFieldValueOrArithStruct &operand) {
     const KQArithOpStruct *arithmetic = operand.u.arithOp;
     if (arithmetic == nullptr) return;
-    WriteUnsignedLine(out, arithmetic->operation);
-    if (arithmetic->operation != KQ_ARITHMETIC_NEGATE)
-      WriteFieldValueOrArithStruct(out, &arithmetic->left);
-    WriteFieldValueOrArithStruct(out, &arithmetic->right);
+    Deeper(out, "", [&] {
+      WriteUnsignedLine(out, arithmetic->operation);
+      if (arithmetic->operation != KQ_ARITHMETIC_NEGATE)
+        WriteFieldValueOrArithStruct(out, &arithmetic->left);
+      WriteFieldValueOrArithStruct(out, &arithmetic->right);
+    });
   }
   void StatusHistory(const KQFieldValueOrArithStruct &operand) {
     out.Format("%u\n%u\n", operand.u.statHistory.enumVal, operand.u.statHistory.userOrTime);
@@ -316,11 +322,13 @@ struct OperandLines {
   void Query(const KQFieldValueOrArithStruct &operand) {
     const KQQueryValueStruct *query = operand.u.queryValue;
     if (query == nullptr) return;
-    WriteFixed(out, query->formName);
-    WriteFixed(out, query->server);
-    WriteQualifierStruct(out, query->qualifier);
-    WriteUnsignedLine(out, query->valueField);
-    WriteUnsignedLine(out, query->multiMatch);
+    Deeper(out, "", [&] {
+      WriteFixed(out, query->formName);
+      WriteFixed(out, query->server);
+      Deeper(out, "0\n", [&] { WriteQualifierStruct(out, query->qualifier); });
+      WriteUnsignedLine(out, query->valueField);
+      WriteUnsignedLine(out, query->multiMatch);
+    });
   }
   void Other(const KQFieldValueOrArithStruct &) {}
 };
@@ -389,24 +397,32 @@ void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
       WriteTypedValue(out, &u.value);
       break;
     case KQ_ASSIGN_FIELD:
-      WriteAssignFieldStruct(out, u.field);
+      Deeper(out, "", [&] { WriteAssignFieldStruct(out, u.field); });
       break;
     case KQ_ASSIGN_PROCESS:
       WriteTextLine(out, u.process);
       break;
     case KQ_ASSIGN_ARITHMETIC:
       if (const KQArithOpAssignStruct *arith = u.arithOp) {
-        WriteUnsignedLine(out, arith->operation);
-        if (arith->operation != 6) WriteAssignStruct(out, &arith->operandLeft);
-        WriteAssignStruct(out, &arith->operandRight);
+        Deeper(out, "", [&] {
+          WriteUnsignedLine(out, arith->operation);
+          if (arith->operation != 6) WriteAssignStruct(out, &arith->operandLeft);
+          WriteAssignStruct(out, &arith->operandRight);
+        });
       }
       break;
     case KQ_ASSIGN_FUNCTION:
       if (const KQFunctionAssignStruct *function = u.function) {
         const uint32_t count = CountOf(&function->parameterList);
-        out.Format("%u\n%u\n", function->functionCode, count);
-        for (uint32_t i = 0; i < count; ++i)
-          WriteAssignStruct(out, &function->parameterList.items[i]);
+        // The function and its list of parameters: two levels.
+        Deeper(
+            out, "",
+            [&] {
+              out.Format("%u\n%u\n", function->functionCode, count);
+              for (uint32_t i = 0; i < count; ++i)
+                WriteAssignStruct(out, &function->parameterList.items[i]);
+            },
+            count != 0 ? 2 : 1);
       }
       break;
     case KQ_ASSIGN_DDE:
@@ -421,10 +437,16 @@ void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
       break;
     case KQ_ASSIGN_FILTER_API:
       if (const KQAssignFilterApiStruct *filterApi = u.filterApi) {
-        WriteFixed(out, filterApi->serviceName);
-        WriteCounted(out, &filterApi->inputValues,
-                     [&](const KQAssignStruct &input) { WriteAssignStruct(out, &input); });
-        WriteUnsignedLine(out, filterApi->valueIndex);
+        // The service and its list of inputs: two levels.
+        Deeper(
+            out, "",
+            [&] {
+              WriteFixed(out, filterApi->serviceName);
+              WriteCounted(out, &filterApi->inputValues,
+                           [&](const KQAssignStruct &input) { WriteAssignStruct(out, &input); });
+              WriteUnsignedLine(out, filterApi->valueIndex);
+            },
+            CountOf(&filterApi->inputValues) != 0 ? 2 : 1);
       }
       break;
     default:

@@ -353,7 +353,9 @@ void WriteCharMenuStruct(Cmd &out, const KQCharMenuStruct *menu) {
         if (item.item.itemType == 1)
           WriteTextLine(out, item.item.u.value);
         else if (item.item.itemType == 2 && item.item.u.childMenu != nullptr)
-          WriteCharMenuStruct(out, item.item.u.childMenu);
+          // The list and the sub-menu: two levels.
+          Deeper(
+              out, "0\n", [&] { WriteCharMenuStruct(out, item.item.u.childMenu); }, 2);
       }
       break;
     }

@@ -13,7 +13,9 @@
 #include "kq/codecs.h"
 #include "kq/release.h"
 #include "platform/charset.h"
+#include "platform/decode_limits.h"
 #include "support/counting_allocator.h"
+#include "support/deep_trees.h"
 
 namespace kq::codecs {
 namespace {
@@ -271,6 +273,42 @@ TEST(QualifierAssignText, MalformedAssignmentsAreDescribed) {
     TextCursor cursor(c.text);
     EXPECT_EQ(DecodeAssign(plain, cursor, &assignment.node), c.result) << c.text;
     EXPECT_STREQ(detail, c.detail) << c.text;
+  }
+}
+
+// The encoders stand on their own: a tree deeper than a request carries is
+// refused before they recurse (the calls' checks refuse it before them).
+TEST(QualifierAssignText, TreesDeeperThanARequestCarriesAreNotWritten) {
+  char detail[kCodecDetailSize] = {};
+  const CodecContext context{kNoCodecCharSet, platform::kCharSetUtf8, detail};
+  const size_t deepest = limits::kMaxTreeDepth;
+  for (const auto &[levels, written] : {std::pair{deepest, true}, std::pair{deepest + 1, false},
+                                        std::pair{size_t{200000}, false}}) {
+    test::ChainOwner chain{test::BuildChain(test::Chain::kNot, levels, 1)};
+    FreeText text;
+    EXPECT_EQ(EncodeQualifierText(context, chain.root, &text.text),
+              written ? 0 : KQ_ERROR_NESTED_TOO_DEEPLY)
+        << levels;
+    EXPECT_EQ(text.text != nullptr, written) << levels;
+
+    // Arithmetic assignments nested on their left as deep.
+    OwnedAssign assignment;
+    assignment.node.assignType = KQ_ASSIGN_VALUE;
+    for (size_t level = 0; level < levels; ++level) {
+      auto *sum =
+          static_cast<KQArithOpAssignStruct *>(std::calloc(1, sizeof(KQArithOpAssignStruct)));
+      sum->operation = KQ_ARITHMETIC_ADD;
+      sum->operandLeft = assignment.node;
+      sum->operandRight.assignType = KQ_ASSIGN_VALUE;
+      assignment.node = KQAssignStruct{};
+      assignment.node.assignType = KQ_ASSIGN_ARITHMETIC;
+      assignment.node.u.arithOp = sum;
+    }
+    FreeText assignText;
+    EXPECT_EQ(EncodeAssignText(context, &assignment.node, &assignText.text),
+              written ? 0 : KQ_ERROR_NESTED_TOO_DEEPLY)
+        << levels;
+    EXPECT_EQ(assignText.text != nullptr, written) << levels;
   }
 }
 

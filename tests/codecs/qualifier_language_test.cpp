@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "checks/qualifier_checks.h"
 #include "codec_session_fixture.h"
 #include "codecs/qualifier_language.h"
 #include "kq/dates.h"
@@ -192,6 +193,44 @@ TEST_F(QualifierLanguage, LongRunsStopAtTheTreeDepth) {
   std::string longChain = "a=1";
   for (int i = 0; i < 20000; ++i) longChain += " OR a=1";
   EXPECT_EQ(Parse(longChain.c_str()).result, 1585);
+}
+
+// The longest runs the language reads make trees the checks let through:
+// what a caller parses can be sent.
+TEST_F(QualifierLanguage, TheLongestRunsReadPassTheChecks) {
+  const struct {
+    const char *first;
+    const char *more;
+  } runs[] = {{"a=1", " OR a=1"}, {"a=1", " AND a=1"}, {"a = 1", "+1"}};
+  for (const auto &run : runs) {
+    // The largest number of repeats read, found by halving.
+    auto text = [&](size_t repeats) {
+      std::string built = run.first;
+      for (size_t i = 0; i < repeats; ++i) built += run.more;
+      return built;
+    };
+    size_t low = 0, high = 20000;
+    while (high - low > 1) {
+      const size_t middle = (low + high) / 2;
+      KQQualifierStruct tree{};
+      int position = -1, keywordCell = 0;
+      const int read = codecs::ParseQualifierText(&control_, form_.context(), text(middle).c_str(),
+                                                  &tree, &position, &keywordCell);
+      FreeKQQualifierStruct(&tree, 0);
+      (read == 0 ? low : high) = middle;
+    }
+    ASSERT_GT(low, 100u) << run.more;
+    KQQualifierStruct tree{};
+    int position = -1, keywordCell = 0;
+    ASSERT_EQ(codecs::ParseQualifierText(&control_, form_.context(), text(low).c_str(), &tree,
+                                         &position, &keywordCell),
+              0);
+    KQStatusList status{};
+    EXPECT_EQ(checks::CheckQualifier(&tree, true, checks::TextMeasure{}, &status), 0)
+        << run.more << " " << low;
+    FreeKQStatusList(&status, 0);
+    FreeKQQualifierStruct(&tree, 0);
+  }
 }
 
 TEST_F(QualifierLanguage, TextsComparedWithTimesReadAsTimes) {

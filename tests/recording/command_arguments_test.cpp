@@ -2,14 +2,17 @@
 // their rules, and the masking of secrets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/decode_limits.h"
 #include "recording/command_arguments.h"
 #include "recording/multi_schema_arguments.h"
 #include "recording/secrets.h"
 #include "recording_fixture.h"
+#include "support/deep_trees.h"
 
 namespace kq::test {
 namespace {
@@ -133,6 +136,40 @@ TEST(CommandArguments, QualifiersDepthFirst) {
 
 // A multi-form operand's value-set sub-query is the arm of tag 7; the query
 // tag (53) has no arm there and writes its tag alone.
+// A tree as deep as a reply can hold is written whole; one deeper, which no
+// call lets through, is cut where it goes beyond with the line of an empty
+// part, and a far deeper one costs no deeper recursion.
+TEST(CommandArguments, TreesDeeperThanAReplyHoldsAreCutWhereTheyGoBeyond) {
+  const size_t deepest = limits::kMaxCodingDepth;
+  const struct {
+    size_t levels;  // NOTs and the relation below them
+    size_t nots;    // written
+    Strings next;   // the lines after them
+  } cases[] = {
+      {deepest, deepest - 1, {"4", "1", "1", "1"}},  // the relation, its operator, a field
+      {deepest + 1, deepest, {"4", "0"}},            // the relation's record left out
+      {200000, deepest + 1, {"0"}},                  // a NOT's operand left out
+  };
+  for (const auto &c : cases) {
+    ChainOwner chain{BuildChain(Chain::kNot, c.levels, 1)};
+    const Strings lines =
+        Written([&](Cmd &out) { recording::WriteQualifierStruct(out, chain.root); });
+    ASSERT_GE(lines.size(), c.nots + c.next.size()) << c.levels;
+    EXPECT_EQ(std::count(lines.begin(), lines.begin() + c.nots, "3"), static_cast<long>(c.nots));
+    EXPECT_EQ(Strings(lines.begin() + c.nots, lines.begin() + c.nots + c.next.size()), c.next)
+        << c.levels;
+    if (c.levels != deepest) EXPECT_EQ(lines.size(), c.nots + c.next.size()) << c.levels;
+  }
+  // Menus: each a list and a sub-menu deep, cut with the line of no menu.
+  KQCharMenuStruct *menu = BuildMenuChain(100000);
+  const Strings lines = Written([&](Cmd &out) { recording::WriteCharMenuStruct(out, menu); });
+  // Type, count, label, item type: four lines a menu down to the depth a
+  // reply holds, then the cut.
+  ASSERT_EQ(lines.size(), (limits::kMaxCodingDepth / 2 + 1) * 4 + 1);
+  EXPECT_EQ(lines.back(), "0");
+  FreeKQCharMenuStruct(menu, 1);
+}
+
 TEST(CommandArguments, MultiFormValueSetQueryOfItsOwnTag) {
   KQMultiSchemaValueSetFuncQueryStruct query{};
   query.fieldId = {"B", 9};

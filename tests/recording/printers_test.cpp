@@ -3,6 +3,7 @@
 // secrets they never show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -11,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/decode_limits.h"
 #include "recording/print_admin.h"
 #include "recording/print_definitions.h"
 #include "recording/print_values.h"
 #include "recording/print_workflow.h"
 #include "recording_fixture.h"
+#include "support/deep_trees.h"
 
 namespace kq::test {
 namespace {
@@ -498,6 +501,28 @@ TEST(DefinitionPrinters, MenusLimitsArchivesAndReferences) {
   EXPECT_EQ(Printed([&](Out &out) { recording::PrintReferenceStruct(out, "", &reference); }),
             "Container Reference Struct:\n   Label: l\n   Description: d\n   Type: 5\n"
             "   Data Type: 2\n");
+}
+
+// A tree as deep as a reply can hold prints whole; below that, one line says
+// the tree goes deeper, and a far deeper one costs no deeper recursion.
+TEST(TreePrinters, PartsDeeperThanAReplyHoldsAreOneLineThatSaysSo) {
+  const size_t deepest = limits::kMaxCodingDepth;
+  for (const auto &[levels, cut] :
+       {std::pair{deepest, false}, std::pair{deepest + 1, true}, std::pair{size_t{200000}, true}}) {
+    ChainOwner chain{BuildChain(Chain::kNot, levels, 1)};
+    const std::string text =
+        Printed([&](Out &out) { recording::PrintQualifierStruct(out, "", chain.root); });
+    const Strings lines = SplitLines(text);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "<nested too deeply>"), cut ? 1 : 0) << levels;
+    EXPECT_EQ(text.find("RELATIONAL OPERATION") != std::string::npos, levels <= deepest + 1)
+        << levels;
+  }
+  // Menus a reply could not hold: each is a list and a sub-menu deep.
+  KQCharMenuStruct *menu = BuildMenuChain(100000);
+  const Strings lines =
+      SplitLines(Printed([&](Out &out) { recording::PrintCharMenuStruct(out, "", menu); }));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<nested too deeply>"), 1);
+  FreeKQCharMenuStruct(menu, 1);
 }
 
 }  // namespace

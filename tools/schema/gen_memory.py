@@ -129,6 +129,67 @@ def copyable(r):
     return _COPYABLE[r]
 
 
+_TREES = {}
+
+
+def tree_of(r):
+    """The records of the tree r belongs to: the owning types that reach r and
+    that r reaches again (its strongly connected component), or None when r
+    lies on no cycle. Releases and copies follow a link between two records
+    of one tree through the walk under way (memory/tree_memory.h), never by
+    a nested call."""
+    if not _TREES:
+        graph = {x: sorted({root(y) for y in referenced(TYPES[x]) if owns(y)})
+                 for x in owning_roots()}
+        index, low, stack, on_stack = {}, {}, [], set()
+
+        def visit(v):
+            # Iterative Tarjan: the type graph is small, but stays off the
+            # interpreter's stack all the same.
+            work = [(v, iter(graph.get(v, [])))]
+            index[v] = low[v] = len(index)
+            stack.append(v)
+            on_stack.add(v)
+            while work:
+                node, edges = work[-1]
+                for w in edges:
+                    if w not in index:
+                        index[w] = low[w] = len(index)
+                        stack.append(w)
+                        on_stack.add(w)
+                        work.append((w, iter(graph.get(w, []))))
+                        break
+                    if w in on_stack:
+                        low[node] = min(low[node], index[w])
+                else:
+                    work.pop()
+                    if work:
+                        low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                    if low[node] == index[node]:
+                        component = []
+                        while True:
+                            w = stack.pop()
+                            on_stack.discard(w)
+                            component.append(w)
+                            if w == node:
+                                break
+                        cyclic = len(component) > 1 or node in graph.get(node, [])
+                        for w in component:
+                            _TREES[w] = frozenset(component) if cyclic else None
+
+        for v in graph:
+            if v not in index:
+                visit(v)
+    return _TREES.get(r)
+
+
+def is_link(r, m):
+    """A pointer member of r to another record of r's tree."""
+    kind, type_ = member_kind(m)
+    tree = tree_of(r)
+    return kind == 'ptr' and tree is not None and root(type_) in tree
+
+
 def release_type(name):
     return table.RELEASE_TYPES.get(name, 'KQ' + name)
 
@@ -138,9 +199,11 @@ def copy_type(name):
 
 
 # ---------------------------------------------------------------- release
-def release_member(m, obj='p->'):
+def release_member(r, m, obj='p->'):
     kind, type_ = member_kind(m)
     x = obj + path(m)
+    if is_link(r, m):
+        return ['ReleaseLater(%s);' % x]
     if kind == 'string':
         return ['FreeAndClear(%s);' % x]
     if kind in ('counted', 'bytes'):
@@ -180,6 +243,8 @@ def release_def(r):
     t = TYPES[r]
     rules = table.SHELL.get(r)
     out = ['void Release(%s *p, bool freeStruct) {' % r, '  if (p == nullptr) return;']
+    if tree_of(r):
+        out.append('  TreeRelease tree;')
     out += ['  const auto %s = p->%s;' % (keep_var(k), k) for k in kept(rules)]
     if t.form == 'list':
         helper = 'ReleaseArray' if owns(t.elem) else 'FreeArray'
@@ -191,14 +256,14 @@ def release_def(r):
         out.append('  %s(p->%s, p->%s);' % (helper, t.items_name, t.count_name))
     elif t.form == 'struct':
         for m in members(t):
-            out += ['  ' + s for s in release_member(m)]
+            out += ['  ' + s for s in release_member(r, m)]
     else:
         arms = [(codes, m) for codes, m in t.arms if m and member_owns(m)]
         if arms:
             out.append('  switch (p->%s) {' % t.disc)
             for codes, m in arms:
                 out.append('    %s' % ' '.join('case %du:' % c for c in codes))
-                out += ['      ' + s for s in release_member(m)]
+                out += ['      ' + s for s in release_member(r, m)]
                 out.append('      break;')
             out += ['    default:', '      break;', '  }']
     out += ['  if (freeStruct) {', '    Free(p);', '    return;', '  }']
@@ -229,6 +294,53 @@ def export_release_def(name):
     return out
 
 
+# ---------------------------------------------------------------- links
+def first_link_member(r, m, obj='p->'):
+    """Statements returning the first set link reached through member m."""
+    kind, type_ = member_kind(m)
+    x = obj + path(m)
+    if is_link(r, m):
+        return ['if (%s != nullptr) return LinkTo(%s);' % (x, x)]
+    tree = tree_of(r)
+    if not type_ or root(type_) not in tree:
+        return []
+    if kind == 'ref':
+        return ['if (const TreeLink link = FirstTreeLink(&%s)) return link;' % x]
+    if kind == 'vector':
+        return ['for (auto &item : %s)' % x,
+                '  if (const TreeLink link = FirstTreeLink(&item)) return link;']
+    if kind == 'carray':
+        return ['for (size_t i = 0; %s != nullptr && i < %s%s; ++i)' % (x, obj, m.count),
+                '  if (const TreeLink link = FirstTreeLink(&%s[i])) return link;' % x]
+    return []
+
+
+def first_link_def(r):
+    """The first set link of a record, in the order its release meets them."""
+    t = TYPES[r]
+    out = ['TreeLink FirstTreeLink(%s *p) {' % r]
+    if t.form == 'list' and root(t.elem) in tree_of(r):
+        out += ['  for (size_t i = 0; p->%s != nullptr && i < p->%s; ++i)'
+                % (t.items_name, t.count_name),
+                '    if (const TreeLink link = FirstTreeLink(&p->%s[i])) return link;'
+                % t.items_name]
+    elif t.form == 'struct':
+        for m in members(t):
+            out += ['  ' + s for s in first_link_member(r, m)]
+    elif t.form == 'union':
+        arms = [(codes, first_link_member(r, m)) for codes, m in t.arms if m]
+        arms = [(codes, stmts) for codes, stmts in arms if stmts]
+        if arms:
+            out.append('  switch (p->%s) {' % t.disc)
+            for codes, stmts in arms:
+                out.append('    %s' % ' '.join('case %du:' % c for c in codes))
+                out += ['      ' + s for s in stmts]
+                out.append('      break;')
+            out += ['    default:', '      break;', '  }']
+    out += ['  return {};', '}', '']
+    return out
+
+
 # ---------------------------------------------------------------- copy
 def no_memory(r, member=''):
     key = '%s.%s' % (r, member) if member else r
@@ -243,6 +355,8 @@ def copy_member(r, m, d='d->', s='s->'):
     p = path(m)
     x, y = d + p, s + p
     nomem = no_memory(r, wire.leaf(p))
+    if is_link(r, m):
+        return ['status = CopyLater(%s, %s, mode, %s);' % (x, y, nomem)]
     if kind == 'string':
         return ['status = CopyText(%s, %s, %s);' % (x, y, nomem)]
     if kind in ('counted', 'bytes'):
@@ -283,8 +397,10 @@ def capacity(r, t):
 
 def copy_def(r):
     t = TYPES[r]
-    out = ['int Copy(%s *d, const %s *s, const CopyMode &mode) {' % (r, r),
-           '  std::memset(d, 0, sizeof *d);', '  int status = 0;']
+    out = ['int Copy(%s *d, const %s *s, const CopyMode &mode) {' % (r, r)]
+    if tree_of(r):
+        out.append('  TreeCopy tree;')
+    out += ['  std::memset(d, 0, sizeof *d);', '  int status = 0;']
     body = []
     if t.form == 'list':
         helper = 'CopyArray' if owns(t.elem) else 'CopyPlainArray'
@@ -302,7 +418,7 @@ def copy_def(r):
     else:
         body += union_copy(r, t)
     out += ['  ' + s for s in with_undo(body)]
-    out += ['  return 0;', '}', '']
+    out += ['  return %s;' % ('FinishTree(tree, d)' if tree_of(r) else '0'), '}', '']
     return out
 
 
@@ -423,9 +539,15 @@ def internal_header(roots):
            '// Release and Copy of every type that owns memory, and the named copies',
            '// and converters the library calls (contracts in memory/copy_mode.h).',
            '#pragma once', '', '#include "kq/structure_memory.h"', '#include "memory/copy_mode.h"',
-           '#include "wire/wire_records.h"', '', 'namespace kq::memory {', '']
+           '#include "memory/tree_memory.h"', '#include "wire/wire_records.h"', '',
+           'namespace kq::memory {', '']
     for r in roots:
         out.append('void Release(%s *p, bool freeStruct);' % r)
+    out.append('')
+    out.append('// The first set link of a record of a tree to another of its records.')
+    for r in roots:
+        if tree_of(r):
+            out.append('TreeLink FirstTreeLink(%s *p);' % r)
     out.append('')
     for r in roots:
         if copyable(r):
@@ -453,6 +575,9 @@ def source(roots):
            '#include "session/status/message_numbers.h"', '', 'namespace kq::memory {', '']
     for r in roots:
         out += release_def(r)
+    for r in roots:
+        if tree_of(r):
+            out += first_link_def(r)
     for r in roots:
         if copyable(r) and r not in table.HAND_COPIES:
             out += copy_def(r)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/tree_depth.h"
 #include "session/core/record_text.h"
 #include "session/status/message_numbers.h"
 #include "wire/qualifier_visit.h"
@@ -17,6 +18,9 @@ bool IsCurrencyOperand(uint32_t tag) {
 
 }  // namespace
 
+// Each pointer the copy follows goes one level down the tree (Deeper): a
+// tree deeper than a request carries is refused with 120150, as the call's
+// checks refuse it before it comes here.
 struct QualifierV7::NodeCopy {
   QualifierV7 &builder;
   KQQualifierStructV7 &to;
@@ -24,7 +28,7 @@ struct QualifierV7::NodeCopy {
   int Child(const KQQualifierStruct *source, KQQualifierStructV7 *&target) {
     if (source == nullptr) return 0;
     target = builder.New(builder.qualifiers_);
-    return builder.Qualifier(*source, *target);
+    return Deeper([&] { return builder.Qualifier(*source, *target); });
   }
   int Empty(const KQQualifierStruct &) { return 0; }
   int AndOr(const KQQualifierStruct &from) {
@@ -35,7 +39,7 @@ struct QualifierV7::NodeCopy {
   int Relation(const KQQualifierStruct &from) {
     if (from.u.relOp == nullptr) return 0;
     to.u.relOp = builder.New(builder.relations_);
-    return builder.Relation(*from.u.relOp, *to.u.relOp);
+    return Deeper([&] { return builder.Relation(*from.u.relOp, *to.u.relOp); });
   }
   int Other(const KQQualifierStruct &) { return KQ_ERROR_NOT_SUPPORTED_BY_SERVER; }
 };
@@ -53,7 +57,7 @@ struct QualifierV7::OperandCopy {
   int Arithmetic(const KQFieldValueOrArithStruct &from) {
     if (from.u.arithOp == nullptr) return 0;
     to.u.arithOp = builder.New(builder.relations_);
-    return builder.Relation(*from.u.arithOp, *to.u.arithOp);
+    return Deeper([&] { return builder.Relation(*from.u.arithOp, *to.u.arithOp); });
   }
   int StatusHistory(const KQFieldValueOrArithStruct &from) {
     to.u.statHistory = from.u.statHistory;
@@ -80,7 +84,10 @@ struct QualifierV7::OperandCopy {
     to.u.queryValue = target;
     if (query->qualifier == nullptr) return 0;
     target->qualifier = builder.New(builder.qualifiers_);
-    return builder.Qualifier(*query->qualifier, *target->qualifier);
+    // The query and its qualifier: two levels.
+    return Deeper([&] {
+      return Deeper([&] { return builder.Qualifier(*query->qualifier, *target->qualifier); });
+    });
   }
   // Field references and the tags no layout names: the number.
   int Other(const KQFieldValueOrArithStruct &from) {

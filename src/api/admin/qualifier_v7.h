@@ -18,8 +18,9 @@ namespace kq::api {
 class QualifierV7 {
  public:
   // Builds the oldest layout of the tree (null: operation 0). Returns 0, or
-  // the message number of what the layout cannot hold (288). Throws
-  // std::bad_alloc when memory runs out.
+  // the message number of what the layout cannot hold (288) or of a tree
+  // deeper than a request carries (120150). Throws std::bad_alloc when
+  // memory runs out.
   int Build(const KQQualifierStruct *qualifier);
   KQQualifierStructV7 &root() { return root_; }
 

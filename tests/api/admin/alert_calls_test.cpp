@@ -11,8 +11,11 @@
 #include <string>
 
 #include "api/admin/admin_fixture.h"
+#include "api/admin/qualifier_v7.h"
 #include "kq/release.h"
+#include "platform/decode_limits.h"
 #include "session/status/message_numbers.h"
+#include "support/deep_trees.h"
 
 namespace kq::test {
 namespace {
@@ -217,6 +220,22 @@ TEST_F(AlertTest, TheCountsQualifierTravelsInTheOldestLayout) {
   EXPECT_EQ(Entries(refused), (std::vector<std::pair<unsigned, int>>{{2, 288}}));
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(admin_->Received(kAlertCount).size(), 2u);
+}
+
+// The oldest layout is built one level per level of the tree: a tree deeper
+// than a request carries is refused before the builder recurses (the call's
+// checks refuse it before).
+TEST(OldestQualifierLayout, TreesDeeperThanARequestCarriesAreRefused) {
+  const size_t deepest = limits::kMaxTreeDepth;
+  for (const auto &[levels, built] : {std::pair{deepest, true}, std::pair{deepest + 1, false},
+                                      std::pair{size_t{200000}, false}}) {
+    for (const Chain shape : {Chain::kLeftDeep, Chain::kNot}) {
+      ChainOwner chain{BuildChain(shape, levels, 7)};
+      api::QualifierV7 oldest;
+      EXPECT_EQ(oldest.Build(chain.root), built ? 0 : KQ_ERROR_NESTED_TOO_DEEPLY)
+          << ChainName(shape) << " " << levels;
+    }
+  }
 }
 
 }  // namespace
