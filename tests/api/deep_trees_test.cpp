@@ -73,13 +73,14 @@ TEST_P(TooDeepTreeTest, IsRefusedCopiedAndReleased) {
   tree.root = nullptr;
 }
 
-// A million levels once, as a NOT chain: the costliest in memory are the
-// chains of relations.
+// Each shape at 5,000 (just past what a request carries), 200,000 and a
+// million levels.
 INSTANTIATE_TEST_SUITE_P(
     Chains, TooDeepTreeTest,
     ::testing::Values(DeepCase{Chain::kLeftDeep, 5000}, DeepCase{Chain::kRightDeep, 5000},
                       DeepCase{Chain::kNot, 5000}, DeepCase{Chain::kLeftDeep, 200000},
                       DeepCase{Chain::kRightDeep, 200000}, DeepCase{Chain::kNot, 200000},
+                      DeepCase{Chain::kLeftDeep, 1000000}, DeepCase{Chain::kRightDeep, 1000000},
                       DeepCase{Chain::kNot, 1000000}),
     [](const ::testing::TestParamInfo<DeepCase> &info) {
       std::string name = ChainName(info.param.shape);
