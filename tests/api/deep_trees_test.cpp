@@ -144,7 +144,9 @@ TEST_F(OldestLayoutTreeTest, ATreeTooDeepForTheConversionIsRefusedAsSuch) {
     OwnedStatus status;
     EXPECT_EQ(List(tree.root, entries, status), KQ_MESSAGE_ERROR);
     EXPECT_EQ(Numbers(status), std::vector<int>{KQ_ERROR_NESTED_TOO_DEEPLY}) << Describe(status);
-    if (versionKnown) EXPECT_TRUE(loopback_.Calls().empty());
+    if (versionKnown) {
+      EXPECT_TRUE(loopback_.Calls().empty());
+    }
   }
 }
 

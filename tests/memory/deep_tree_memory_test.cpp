@@ -301,8 +301,7 @@ KQQualifierStruct *Comb(size_t teeth, size_t toothLength) {
 }
 
 TEST(DeepTreeMemory, AReleaseWithoutMemoryStillFreesEverything) {
-  if (!CountingAllocatorScope::CountsStructureMemory())
-    GTEST_SKIP() << "releases allocate from the C heap directly in this build";
+#ifdef KQ_ALLOCATION_HOOK
   const memory::AllocationHooks none{[](size_t) -> void * { return nullptr; }, std::free};
   for (const size_t teeth : {10, 100}) {
     KQQualifierStruct *comb = Comb(teeth, 500);
@@ -310,6 +309,9 @@ TEST(DeepTreeMemory, AReleaseWithoutMemoryStillFreesEverything) {
     FreeKQQualifierStruct(comb, 1);  // what it leaves shows under LeakSanitizer
     memory::SetAllocationHooks(nullptr);
   }
+#else
+  GTEST_SKIP() << "releases allocate from the C heap directly in this build";
+#endif
 }
 
 TEST(DeepTreeMemory, ACopyThatRunsOutOfMemoryInATreeUndoesItself) {

@@ -158,7 +158,9 @@ TEST(CommandArguments, TreesDeeperThanAReplyHoldsAreCutWhereTheyGoBeyond) {
     EXPECT_EQ(std::count(lines.begin(), lines.begin() + c.nots, "3"), static_cast<long>(c.nots));
     EXPECT_EQ(Strings(lines.begin() + c.nots, lines.begin() + c.nots + c.next.size()), c.next)
         << c.levels;
-    if (c.levels != deepest) EXPECT_EQ(lines.size(), c.nots + c.next.size()) << c.levels;
+    if (c.levels != deepest) {
+      EXPECT_EQ(lines.size(), c.nots + c.next.size()) << c.levels;
+    }
   }
   // Menus: each a list and a sub-menu deep, cut with the line of no menu.
   KQCharMenuStruct *menu = BuildMenuChain(100000);

@@ -208,7 +208,9 @@ TEST_P(CallFailureTextTest, EachFailureNamesItsCause) {
       EXPECT_EQ(status.numItems, 0u) << Texts(status);
     } else {
       EXPECT_EQ(status.numItems, 1u) << Texts(status);
-      if (status.numItems != 0) EXPECT_EQ(status.items[0].messageNum, c.message);
+      if (status.numItems != 0) {
+        EXPECT_EQ(status.items[0].messageNum, c.message);
+      }
       EXPECT_NE(Texts(status).find(c.text), std::string::npos) << Texts(status);
     }
     EXPECT_EQ(Texts(status).find("Success"), std::string::npos) << Texts(status);
