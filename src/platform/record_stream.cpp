@@ -178,7 +178,12 @@ bool RecordStream::PutBytes(const char *source, std::size_t length) {
   while (length > 0) {
     const auto room = static_cast<std::size_t>(out_ + kSendBlock - outFinger_);
     if (room == 0) {
+      if (held_) {
+        overflowed_ = true;
+        return false;
+      }
       if (!Flush(false)) return false;
+      sent_ = true;
       continue;
     }
     const std::size_t piece = std::min(room, length);
@@ -217,7 +222,20 @@ bool RecordStream::Flush(bool last) {
 }
 
 bool RecordStream::EndRecord() {
+  held_ = overflowed_ = sent_ = false;
   return Flush(true);
+}
+
+void RecordStream::HoldRecord() {
+  held_ = true;
+  overflowed_ = false;
+}
+
+bool RecordStream::DiscardRecord() {
+  if (sent_) return false;
+  outFinger_ = out_ + kHeaderBytes;
+  held_ = overflowed_ = false;
+  return true;
 }
 
 bool RecordStream::SkipRecord() {

@@ -41,6 +41,14 @@ class RecordStream {
   // Sends what was encoded since the last record as the record's last
   // fragment. False when the transport failed.
   bool EndRecord();
+  // Holds the record about to be encoded until it ends: once it fills the
+  // send block, encoding it fails (Overflowed) instead of sending a fragment.
+  void HoldRecord();
+  bool Overflowed() const { return overflowed_; }
+  // Forgets what was encoded since the last record, when none of it has been
+  // sent (it was held, or fits the send block): true then. False when a
+  // fragment of it has gone out, which the record's end must follow.
+  bool DiscardRecord();
   // Passes over what is left of the record being read (all of it when none
   // was begun) and stands at the start of the next. False when the
   // transport failed.
@@ -74,6 +82,9 @@ class RecordStream {
   // The fragment being encoded: its header's place, then its bytes.
   char *out_ = nullptr;
   char *outFinger_ = nullptr;
+  bool held_ = false;        // the record under way may not send a fragment
+  bool overflowed_ = false;  // it filled the block while held
+  bool sent_ = false;        // a fragment of it has gone out
 };
 
 }  // namespace kq::rpc

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/size_settings.h"
+#include "platform/xdr_runtime.h"
 
 namespace kq::rpc {
 namespace {
@@ -159,14 +160,25 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
   call.rm_call.cb_proc = target.procedure;
   call.rm_call.cb_cred = _null_auth;
   call.rm_call.cb_verf = _null_auth;
+  if (broken_) return Fail(error, RPC_CANTSEND);
   xdrs_->x_op = XDR_ENCODE;
-  if (!xdr_callmsg(xdrs_, &call)) return Failure(RPC_CANTSEND, error);
-  if (!encode_arguments(xdrs_, arguments)) {
+  // A request that does not encode is never sent, not even in part: one that
+  // fits the send block is held until it is whole; a larger one is sized
+  // first, then encoded as it goes out.
+  records_.HoldRecord();
+  bool encoded = xdr_callmsg(xdrs_, &call) && encode_arguments(xdrs_, arguments);
+  if (!encoded && records_.Overflowed()) {
+    records_.DiscardRecord();
+    if (xdr::EncodedSize(encode_arguments, arguments) == 0) return Fail(error, RPC_CANTENCODEARGS);
+    encoded = xdr_callmsg(xdrs_, &call) && encode_arguments(xdrs_, arguments);
+  }
+  if (!encoded) {
     if (failed()) return Failure(RPC_CANTSEND, error);
-    // The record is ended all the same, so that the stream stays in step;
-    // the server refuses what it holds.
-    records_.EndRecord();
-    return Failure(failed() ? RPC_CANTSEND : RPC_CANTENCODEARGS, error);
+    // Sized and then not encoded (memory ran out on the way): the fragments
+    // sent end no record, so the stream serves no further call and the
+    // server never gets a request to run.
+    if (!records_.DiscardRecord()) broken_ = true;
+    return Fail(error, RPC_CANTENCODEARGS);
   }
   if (!records_.EndRecord()) return Failure(RPC_CANTSEND, error);
   return Receive(call.rm_xid, decode_result, result, deadline, error);

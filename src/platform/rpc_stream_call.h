@@ -51,8 +51,11 @@ class CallStream {
   // thread's current ReplyBudget, or else a budget of the call's own under
   // the ReplyLimit setting; a reply that goes past it gives
   // RPC_CANTDECODERES (re_errno EMSGSIZE when its bytes went past the
-  // limit) and leaves the budget over. After a failure other than a refusal
-  // the connection is in an unknown state: close it.
+  // limit) and leaves the budget over. A request that does not encode gives
+  // RPC_CANTENCODEARGS and is not sent; after a failure other than that or
+  // a refusal the connection is in an unknown state: close it (and after
+  // RPC_CANTENCODEARGS too, when the request was sized and its encoding
+  // then failed: later calls on the stream give RPC_CANTSEND).
   clnt_stat Call(const StreamCallTarget &target, xdrproc_t encode_arguments, void *arguments,
                  xdrproc_t decode_result, void *result, const Deadline &deadline, rpc_err *error);
 
@@ -78,6 +81,7 @@ class CallStream {
   int error_ = 0;
   bool timedOut_ = false;
   bool drained_ = true;   // the last read took all the socket held
+  bool broken_ = false;   // a record was left unended: no call can follow
   uint32_t nextXid_ = 0;  // of the connection's next call; random at first
 };
 

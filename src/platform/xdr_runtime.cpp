@@ -469,6 +469,12 @@ bool_t UnknownTag(XDR *stream) {
   return FALSE;
 }
 
+EncodeFault TakeEncodeFault() {
+  const EncodeFault fault = encode_fault;
+  encode_fault = EncodeFault::kNone;
+  return fault;
+}
+
 uint32_t EncodedSize(xdrproc_t filter, void *object, EncodeFault *fault) {
   encode_fault = EncodeFault::kNone;
   const uint32_t size = EncodedSize(filter, object);

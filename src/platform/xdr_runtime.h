@@ -173,6 +173,8 @@ void NoteEncodeFault(const XDR *stream, EncodeFault fault);
 bool_t UnknownTag(XDR *stream);
 // EncodedSize, with what the refusing filter noted in *fault when it is 0.
 uint32_t EncodedSize(xdrproc_t filter, void *object, EncodeFault *fault);
+// What the encodings this thread ran since the last take noted; clears it.
+EncodeFault TakeEncodeFault();
 
 // Runs the filter's free operation on the object: releases what decoding
 // allocated in it, leaving the object itself.

@@ -291,9 +291,8 @@ TEST_F(RpcRuntime, CallOnAConnectionThePeerClosedFailsWithoutSignal) {
   DestroyClient(client);
 }
 
-// Arguments that fail to encode end their record all the same: the next
-// call on the handle gets its own reply, the reply to the broken one
-// skipped by its xid.
+// Arguments that fail to encode are not sent, not even in part: the server
+// sees only the next call on the handle, which gets its reply.
 TEST_F(RpcRuntime, ArgumentsThatFailToEncodeLeaveTheHandleUsable) {
   CLIENT *client = Connect();
   ASSERT_NE(client, nullptr);
@@ -310,7 +309,7 @@ TEST_F(RpcRuntime, ArgumentsThatFailToEncodeLeaveTheHandleUsable) {
             RPC_SUCCESS);
   EXPECT_EQ(result, -5);
   DestroyClient(client);
-  EXPECT_EQ(server_.Calls().size(), 2u);
+  EXPECT_EQ(server_.Calls().size(), 1u);
 }
 
 TEST_F(RpcRuntime, ServedVersionRangeIsEnforced) {

@@ -4,7 +4,10 @@
 // streams that end early or claim more than they hold. The fuzz target of
 // the reply stream reads its inputs the same way.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/rpc_reply_inputs.h"
+#include "platform/rpc_stream_call.h"
 
 namespace kq::fuzz {
 namespace {
@@ -160,6 +164,101 @@ TEST(RpcStreamCall, APassedDeadlineEndsTheCallWithTheReplyReady) {
   while (!deadline.Passed()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const ReplyOutcome outcome = RpcReplyInput(reply.bytes.data(), reply.bytes.size(), deadline);
   EXPECT_EQ(outcome.status, RPC_TIMEDOUT);
+}
+
+// A request of `bytes` bytes whose encoding number `failAt` fails after its
+// bytes were written (0: none fails).
+struct PaddedRequest {
+  uint32_t bytes;
+  int failAt;
+  int encodings = 0;
+};
+bool_t EncodePadded(XDR *xdrs, PaddedRequest *request) {
+  const int encoding = xdrs->x_op == XDR_ENCODE ? ++request->encodings : 0;
+  std::vector<char> padding(request->bytes);
+  return xdr_opaque(xdrs, padding.data(), request->bytes) && encoding != request->failAt;
+}
+
+bool_t NoResult(XDR *, void *) {
+  return TRUE;
+}
+
+// The record fragments a peer read: their payload bytes, and whether the
+// last one ended the record.
+struct Received {
+  size_t payload = 0;
+  size_t fragments = 0;
+  bool ended = false;
+};
+Received ReadFragments(int fd) {
+  std::vector<uint8_t> bytes(65536);
+  size_t have = 0;
+  for (ssize_t got; (got = read(fd, bytes.data() + have, bytes.size() - have)) > 0;) have += got;
+  Received received;
+  for (size_t at = 0; at + 4 <= have; ++received.fragments) {
+    uint32_t header;
+    std::memcpy(&header, bytes.data() + at, 4);
+    header = ntohl(header);
+    received.ended = (header & kLast) != 0;
+    received.payload += header & ~kLast;
+    at += 4 + (header & ~kLast);
+  }
+  return received;
+}
+
+// A request that does not encode sends nothing, small or large (one larger
+// than the send block is sized before any of it goes out); one whose encoding fails after it was
+// sized leaves no whole record and the stream serves no further call.
+TEST(RpcStreamCall, ARequestThatDoesNotEncodeIsNotSent) {
+  constexpr size_t kCallHeader = 40;  // the call message with null credentials
+  struct Case {
+    const char *name;
+    PaddedRequest request;
+    clnt_stat status;  // the peer never answers: a request sent ends unanswered
+    bool sent;
+    bool usable;  // the stream's next call goes out
+  };
+  const Case cases[] = {
+      {"a small request", {100, 0}, RPC_CANTRECV, true, true},
+      {"a large request", {20000, 0}, RPC_CANTRECV, true, true},
+      {"a small request that fails", {100, 1}, RPC_CANTENCODEARGS, false, true},
+      {"a large request that does not size", {20000, 2}, RPC_CANTENCODEARGS, false, true},
+      {"a large request that sizes, then fails", {20000, 3}, RPC_CANTENCODEARGS, false, false},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.name);
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    shutdown(ends[1], SHUT_WR);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    {
+      rpc::CallStream stream;
+      ASSERT_TRUE(stream.Open(ends[0]));
+      rpc_err error{};
+      const rpc::StreamCallTarget target{1, 1, 1};
+      EXPECT_EQ(stream.Call(target, (xdrproc_t)EncodePadded, &c.request, (xdrproc_t)NoResult,
+                            nullptr, rpc::Deadline::After(5), &error),
+                c.status);
+      const Received first = ReadFragments(ends[1]);
+      if (c.sent) {
+        EXPECT_TRUE(first.ended);
+        EXPECT_EQ(first.payload, kCallHeader + c.request.bytes);
+      } else {
+        EXPECT_FALSE(first.ended);
+        if (c.usable) {
+          EXPECT_EQ(first.fragments, 0u);
+        }
+      }
+      PaddedRequest next{8, 0};
+      EXPECT_EQ(stream.Call(target, (xdrproc_t)EncodePadded, &next, (xdrproc_t)NoResult, nullptr,
+                            rpc::Deadline::After(5), &error),
+                c.usable ? RPC_CANTRECV : RPC_CANTSEND);
+      const Received second = ReadFragments(ends[1]);
+      EXPECT_EQ(second.fragments, c.usable ? 1u : 0u);
+    }
+    close(ends[0]);
+    close(ends[1]);
+  }
 }
 
 }  // namespace

@@ -436,6 +436,7 @@ std::optional<Outcome> EngineCall::EndedInAttempt(const FailedAttempt &failed) {
   // nothing was sent, and nothing is sent again.
   switch (attempt.fault) {
     case LocalFault::kRequestNotEncoded:
+      if (attempt.connectionSpent) failed.use.Discard();
       if (attempt.encodeFault == xdr::EncodeFault::kNoMemory) {
         AddError(call_.status, KQ_ERROR_OUT_OF_MEMORY);
       } else {

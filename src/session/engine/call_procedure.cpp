@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/message_numbers.h"
 #include "platform/rpc_runtime.h"
 #include "platform/xdr_runtime.h"
 #include "session/connections/server_records.h"
@@ -41,12 +42,18 @@ int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSea
     return kCallRefused;
   }
   EncryptedBytes request{};
+  xdr::TakeEncodeFault();
   if (const int status =
           seams.encodeEncryptedRequest(session, login, argumentFilter, arguments, request);
       status != 0) {
     std::free(request.bytes);
-    attempt.fault = LocalFault::kRequestNotEncrypted;
-    attempt.cryptoStatus = status;
+    if (status == KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED) {
+      attempt.fault = LocalFault::kRequestNotEncoded;
+      attempt.encodeFault = xdr::TakeEncodeFault();
+    } else {
+      attempt.fault = LocalFault::kRequestNotEncrypted;
+      attempt.cryptoStatus = status;
+    }
     return kCallRefused;
   }
   EncryptedBytes reply{};
@@ -71,12 +78,19 @@ int CallEncrypted(CallAttemptState &attempt, LoginRecord &login, const EngineSea
   return kCallFailed;
 }
 
-int CallPlain(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, void *arguments,
-              xdrproc_t resultFilter, void *result) {
-  return rpc::Call(client, procedure, argumentFilter, arguments, resultFilter, result,
-                   RPC_CALL_TIMEOUT) == RPC_SUCCESS
-             ? kCallDone
-             : kCallFailed;
+int CallPlain(CallAttemptState *attempt, CLIENT *client, uint32_t procedure,
+              xdrproc_t argumentFilter, void *arguments, xdrproc_t resultFilter, void *result) {
+  xdr::TakeEncodeFault();
+  const clnt_stat status = rpc::Call(client, procedure, argumentFilter, arguments, resultFilter,
+                                     result, RPC_CALL_TIMEOUT);
+  if (status == RPC_SUCCESS) return kCallDone;
+  if (status != RPC_CANTENCODEARGS || attempt == nullptr) return kCallFailed;
+  // The runtime sends no request that does not encode; but one whose
+  // encoding failed after it was sized may have left fragments behind.
+  attempt->fault = LocalFault::kRequestNotEncoded;
+  attempt->connectionSpent = true;
+  attempt->encodeFault = xdr::TakeEncodeFault();
+  return kCallRefused;
 }
 
 }  // namespace
@@ -108,16 +122,18 @@ int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, 
   if (attempt == nullptr) {
     // A stub called outside the engine: plainly, in the thread's session.
     if (CurrentSession() == nullptr) return kCallRefused;
-    return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
+    return CallPlain(nullptr, client, procedure, argumentFilter, arguments, resultFilter, result);
   }
-  const uint32_t size = xdr::EncodedSize(argumentFilter, arguments, &attempt->encodeFault);
-  if (size == 0) {
-    attempt->fault = LocalFault::kRequestNotEncoded;
-    return kCallRefused;
-  }
-  if (attempt->requestSizeLimit > 0 && size > static_cast<uint32_t>(attempt->requestSizeLimit)) {
-    attempt->requestTooLarge = true;
-    return kCallRefused;
+  if (attempt->requestSizeLimit > 0) {
+    const uint32_t size = xdr::EncodedSize(argumentFilter, arguments, &attempt->encodeFault);
+    if (size == 0) {
+      attempt->fault = LocalFault::kRequestNotEncoded;
+      return kCallRefused;
+    }
+    if (size > static_cast<uint32_t>(attempt->requestSizeLimit)) {
+      attempt->requestTooLarge = true;
+      return kCallRefused;
+    }
   }
 
   const EngineSeams &seams = CurrentEngineSeams();
@@ -134,7 +150,7 @@ int CallProcedure(CLIENT *client, uint32_t procedure, xdrproc_t argumentFilter, 
     attempt->clearRefused = true;
     return kCallRefused;
   }
-  return CallPlain(client, procedure, argumentFilter, arguments, resultFilter, result);
+  return CallPlain(attempt, client, procedure, argumentFilter, arguments, resultFilter, result);
 }
 
 }  // namespace kq

@@ -58,6 +58,9 @@ struct CallAttemptState {
   // (kRequestNotEncrypted).
   LocalFault fault = LocalFault::kNone;
   xdr::EncodeFault encodeFault = xdr::EncodeFault::kNone;
+  // The connection can carry no further call: a request that did not encode
+  // may have left part of itself on it.
+  bool connectionSpent = false;
   int32_t cryptoStatus = 0;
 };
 

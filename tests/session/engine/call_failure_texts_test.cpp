@@ -42,12 +42,16 @@ void *NoReplyStub(void *, CLIENT *) {
   return nullptr;
 }
 
-// An argument filter that sizes the request and then fails when it is
-// encoded for real: the runtime meets a request that does not encode.
+// An argument filter of a request larger than the first block a request is
+// coded into (4096 bytes), so that it is sized next, and that fails when it
+// is then coded again, after its bytes: a request that does not encode
+// although it sized.
 int encodings = 0;
 bool_t FailsAfterSizing(XDR *xdrs, ControlArgs *args) {
-  if (xdrs->x_op == XDR_ENCODE && ++encodings > 1) return FALSE;
-  return xdr_ControlArgs(xdrs, args);
+  static char padding[6000];
+  const int encoding = xdrs->x_op == XDR_ENCODE ? ++encodings : 0;
+  const bool coded = xdr_ControlArgs(xdrs, args) && xdr_opaque(xdrs, padding, sizeof padding);
+  return coded && encoding != 3;
 }
 void *FailsAfterSizingStub(void *arguments, CLIENT *client) {
   static StatusResult reply;
@@ -165,11 +169,11 @@ TEST_P(CallFailureTextTest, EachFailureNamesItsCause) {
        false, KQ_ERROR_RPC_CALL_FAILED,
        "request not sent: it holds a value of a kind its wire form cannot carry", 0},
       // Encrypted, the request is coded in memory first and nothing goes out;
-      // in the clear the runtime has sent what it had coded, once.
+      // in the clear what went out ends no request, and the connection with
+      // it is closed.
       {"a request that sizes but does not encode", [] { encodings = 0; }, FailsAfterSizingStub,
-       &cancel, kCancel, false,
-       encrypted ? KQ_ERROR_ENCRYPTED_REQUEST_NOT_ENCODED : KQ_ERROR_RPC_CALL_FAILED,
-       encrypted ? "" : "RPC: Can't encode arguments", encrypted ? 0u : 1u},
+       &cancel, kCancel, false, KQ_ERROR_RPC_CALL_FAILED, "request not sent: it cannot be encoded",
+       0},
       {"a request above the server's limit", [&] { info->requestSizeLimit = 8; }, kqcancel_20,
        &cancel, kCancel, false, KQ_ERROR_REQUEST_SIZE, "", 0},
       {"a stub that gives no reply", [] {}, NoReplyStub, &cancel, kCancel, false,
