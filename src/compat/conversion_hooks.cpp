@@ -66,12 +66,6 @@ int ServiceActionToMessage(const void *, void *target) {
   return 0;
 }
 
-int EmptyArm(const void *, void *target) {
-  constexpr uint32_t kNothing = 0;
-  std::memcpy(target, &kNothing, sizeof kNothing);
-  return 0;
-}
-
 int TagAlone(const void *, void *) {
   return 0;
 }

@@ -26,11 +26,8 @@ namespace kq::compat {
 // number 96) or a built-in one, kept by the session for the call.
 int ServiceActionToMessage(const void *source, void *target);
 
-// Union arms version 7 lacks or holds without data. EmptyArm writes the
-// arm without data (tag 0): a filter-API assignment and the guide actions of
-// filters become none. TagAlone keeps the tag with no data: the flag of
-// active-link action 12 is dropped going down and 0 going up.
-int EmptyArm(const void *source, void *target);
+// A union arm version 7 holds without data: TagAlone keeps the tag, so the
+// flag of active-link action 12 comes up 0.
 int TagAlone(const void *source, void *target);
 
 // The control records between their layouts (control_record_conversion.h):

@@ -111,6 +111,20 @@ int CutText(const ConversionOperation &operation, const unsigned char *source,
   return 0;
 }
 
+// True when the part of a member a kUnset operation reads holds nothing the
+// caller set.
+bool IsUnset(const ConversionOperation &operation, const unsigned char *at) {
+  switch (static_cast<UnsetForm>(operation.extent)) {
+    case UnsetForm::kZero:
+      return std::all_of(at, at + operation.size, [](unsigned char byte) { return byte == 0; });
+    case UnsetForm::kText: {
+      const unsigned char *text = Pointer(at);
+      return text == nullptr || text[0] == '\0';
+    }
+  }
+  return false;
+}
+
 int RunOperation(const ConversionOperation &operation, const unsigned char *source,
                  unsigned char *target, Walk walk) {
   switch (operation.kind) {
@@ -142,6 +156,9 @@ int RunOperation(const ConversionOperation &operation, const unsigned char *sour
       SetPointer(target + operation.targetOffset, const_cast<char *>(text));
       return 0;
     }
+    case OperationKind::kUnset:
+      return IsUnset(operation, source + operation.sourceOffset) ? 0
+                                                                 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER;
     case OperationKind::kDuplicate:
       return Duplicate(operation, target);
     case OperationKind::kFixup:

@@ -36,8 +36,9 @@ inline constexpr int kMaxConversionDepth = 400;
 
 // Fills the zero-filled `target` from `source`. Returns 0, or the status of
 // the first operation that fails: 300 when memory runs out, 288 for a tag the
-// target layout cannot carry, 120150 for a record nested too deeply, 310 for
-// a tag the source layout does not know, or a hand-written part's status.
+// target layout cannot carry or a value the caller set in a member it lacks,
+// 120150 for a record nested too deeply, 310 for a tag the source layout
+// does not know, or a hand-written part's status.
 int Convert(uint16_t program, const void *source, void *target);
 
 // Convert for a request record, which is coded, converted again and

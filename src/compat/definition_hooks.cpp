@@ -12,8 +12,6 @@
 namespace kq::compat {
 namespace {
 
-constexpr uint32_t kRegularForm = 1;
-constexpr uint32_t kRegularMapping = 1;
 constexpr uint32_t kEnumNameList = 1;
 constexpr uint32_t kEnumItemsWithNumbers = 2;
 constexpr uint32_t kEnumQuery = 3;
@@ -67,23 +65,9 @@ int OwnerOfType(uint32_t type, const KQContainerOwnerObj &owner, KQStructItemStr
 
 }  // namespace
 
-int VendorFormToRegular(const void *, void *target) {
-  auto *form = static_cast<KQCompoundSchemaV7 *>(target);
-  std::memset(form, 0, sizeof *form);
-  form->schemaType = kRegularForm;
-  return 0;
-}
-
 int VendorFormToNone(const void *, void *target) {
   auto *form = static_cast<KQCompoundSchemaV8 *>(target);
   std::memset(form, 0, sizeof *form);
-  return 0;
-}
-
-int VendorMappingToRegular(const void *, void *target) {
-  auto *mapping = static_cast<KQFieldMappingStructV7 *>(target);
-  std::memset(mapping, 0, sizeof *mapping);
-  mapping->fieldType = kRegularMapping;
   return 0;
 }
 

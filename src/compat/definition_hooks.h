@@ -15,12 +15,8 @@
 namespace kq::compat {
 
 // Arm hooks (whole union objects; the target owns nothing afterwards).
-// Version 7 servers take no vendor form: one goes down as a regular form
-// (its vendor members dropped), and one read from them comes up as none.
-int VendorFormToRegular(const void *source, void *target);
+// A vendor form read from a version-7 server comes up as none.
 int VendorFormToNone(const void *source, void *target);
-// A vendor field mapping goes down as a regular one.
-int VendorMappingToRegular(const void *source, void *target);
 
 // Enumerated and bitmask limits: version 7 holds the value names alone.
 // Down, a name list whose every name fits 30 bytes (a name left out or cut

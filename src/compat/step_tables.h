@@ -131,6 +131,16 @@ enum class OperationKind : uint8_t {
                // longer one fails with 288 (a name cut would name another
                // object)
                // what it builds is released with the target's `filter`
+  kUnset,      // a part of a source member the target lacks (or, for a union
+               // arm, the arm's data while the tag goes on alone): 0 while it
+               // holds its unset value (`extent`: UnsetForm), else 288
+};
+
+// What a kUnset operation reads at its source offset.
+enum class UnsetForm : uint32_t {
+  kZero,  // `size` bytes, all zero (numbers, flags, the first byte of a
+          // fixed name)
+  kText,  // a text pointer: none, or a text of no characters
 };
 
 // Hand-written parts: a union arm the target layout lacks, written as
@@ -149,7 +159,8 @@ struct ConversionOperation {
   uint32_t sourceOffset;
   uint32_t targetOffset;
   uint32_t size;    // kCopy, kDuplicate, kChars, kHook (the target member)
-  uint32_t extent;  // kChars: the source's bytes; kCutText: the most bytes kept
+  uint32_t extent;  // kChars: the source's bytes; kCutText, kFitText: the most
+                    // bytes kept; kUnset: an UnsetForm
   int32_t status;   // kRefuse
   MemberHook hook;  // kArmHook, kHook
   RecordFixup fixup;

@@ -441,9 +441,7 @@ TEST_F(ToVersion7, FieldMappingsGoDownAndComeUp) {
   const Case cases[] = {{0, 0, "", ""},
                         {1, 1, "", ""},
                         {3, 3, "ext_col", "ext_col"},
-                        {3, 3, longName.c_str(), "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"},
-                        // A vendor mapping goes down as a regular one.
-                        {4, 1, "", ""}};
+                        {3, 3, longName.c_str(), "vvvvvvvvvvvvvvvvvvvvvvvvvvvvvv"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.type);
     char form[] = "Tickets", field[] = "Status";
@@ -461,6 +459,16 @@ TEST_F(ToVersion7, FieldMappingsGoDownAndComeUp) {
     }
   }
   char form[] = "Tickets", field[] = "Status";
+  // Version 7 takes no vendor mapping: sent as a regular one, the field
+  // would be made otherwise than asked.
+  CreateFieldArgsV8 vendor{};
+  vendor.formName = form;
+  vendor.fieldName = field;
+  vendor.mapping.fieldType = 4;
+  std::strcpy(vendor.mapping.u.view.fieldName, "ext_col");
+  EXPECT_EQ((Down<CreateFieldArgsV7>(kqcreatefield_8, kqcreatefield_7, &vendor)), nullptr);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+
   CreateFieldArgsV8 join{};
   join.formName = form;
   join.fieldName = field;
@@ -538,7 +546,7 @@ TEST_F(ToVersion7, CompoundFormsGoDown) {
   struct Case {
     uint32_t type, sentType;
   };
-  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 1}}) {
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}}) {
     SCOPED_TRACE(c.type);
     SetSchemaArgsV8 request{};
     request.name = name;
@@ -551,8 +559,6 @@ TEST_F(ToVersion7, CompoundFormsGoDown) {
     } else if (c.type == 3) {
       std::strcpy(request.schema.u.view.viewTableName, "dbo.tickets");
       std::memset(request.schema.u.view.name, 'k', 31);
-    } else if (c.type == 5) {
-      std::strcpy(request.schema.u.vendor.vendorName, "Vendor");
     }
     const auto *sent = Down<SetSchemaArgsV7>(kqsetschema_8, kqsetschema_7, &request);
     ASSERT_NE(sent, nullptr);
@@ -566,14 +572,20 @@ TEST_F(ToVersion7, CompoundFormsGoDown) {
       EXPECT_STREQ(sent->schema.u.view.viewTableName, "dbo.tickets");
       EXPECT_EQ(std::string(sent->schema.u.view.name), std::string(30, 'k'));
       EXPECT_EQ(sent->schema.u.view.text, nullptr);
-    } else if (c.type == 5) {
-      // Nothing of the vendor arm is left in the regular form's place.
-      EXPECT_EQ(sent->schema.u.vendor.vendorName[0], '\0');
     }
     EXPECT_FALSE(test::Encoded(reinterpret_cast<xdrproc_t>(xdr_SetSchemaArgsV7),
                                const_cast<SetSchemaArgsV7 *>(sent))
                      .empty());
   }
+  // Version 7 takes no vendor form: sent as a regular one, it would change
+  // the form's kind.
+  SetSchemaArgsV8 vendor{};
+  vendor.name = name;
+  vendor.schema.schemaType = 5;
+  std::strcpy(vendor.schema.u.vendor.vendorName, "Vendor");
+  EXPECT_EQ((Down<SetSchemaArgsV7>(kqsetschema_8, kqsetschema_7, &vendor)), nullptr);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+
   SetSchemaArgsV8 unknown{};
   unknown.name = name;
   unknown.schema.schemaType = 6;
@@ -609,19 +621,35 @@ TEST_F(ToVersion7, CompoundFormsComeUp) {
   EXPECT_EQ(got->schema.u.vendor.vendorName[0], '\0');
 }
 
-TEST_F(ToVersion7, ViewsLoseLocaleAndTypeGoingDown) {
-  char form[] = "Tickets", name[] = "Default", locale[] = "de_DE";
-  SetVUIArgsV8 request{};
-  request.formName = form;
-  request.newName = name;
-  request.locale = locale;
-  request.vuiType = 2;
-  request.givenMask = 5;
-  const auto *sent = Down<SetVUIArgsV7>(kqsetvui_8, kqsetvui_7, &request);
-  ASSERT_NE(sent, nullptr);
-  EXPECT_STREQ(sent->formName, "Tickets");
-  EXPECT_STREQ(sent->newName, "Default");
-  EXPECT_EQ(sent->givenMask, 5u);
+// Version 7 views have no locale or type: a view goes down only without
+// them, else the call is refused before anything is sent.
+TEST_F(ToVersion7, ViewsGoDownOnlyWithoutLocaleOrType) {
+  char form[] = "Tickets", name[] = "Default", locale[] = "de_DE", noLocale[] = "";
+  struct Case {
+    char *locale;
+    uint32_t type;
+    bool sent;
+  };
+  for (const Case &c : {Case{nullptr, 0, true}, Case{noLocale, 0, true}, Case{locale, 0, false},
+                        Case{nullptr, 2, false}, Case{locale, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.locale ? c.locale : "(none)") << " " << c.type);
+    SetVUIArgsV8 request{};
+    request.formName = form;
+    request.newName = name;
+    request.locale = c.locale;
+    request.vuiType = c.type;
+    request.givenMask = 5;
+    const auto *sent = Down<SetVUIArgsV7>(kqsetvui_8, kqsetvui_7, &request);
+    if (!c.sent) {
+      EXPECT_EQ(sent, nullptr);
+      EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+      continue;
+    }
+    ASSERT_NE(sent, nullptr);
+    EXPECT_STREQ(sent->formName, "Tickets");
+    EXPECT_STREQ(sent->newName, "Default");
+    EXPECT_EQ(sent->givenMask, 5u);
+  }
 
   Record reply(sizeof(GetVUIResultV7));
   std::strcpy(reply.as<GetVUIResultV7>()->name, "Default");

@@ -298,15 +298,12 @@ TEST_F(StepSeven, FilterConnectionsAndActionsDown) {
     counted[i] = {static_cast<uint32_t>(names[i].size() + 1), names[i].data()};
   KQCountedStringList forms{4, counted};
   std::string notifyText = std::string(254, 'n') + Euros(1);  // 257 bytes
-  KQAssignStruct filterApi{};
-  filterApi.assignType = 8;
   KQFieldAssignStruct assigned{};
   assigned.fieldId = 536870913;
-  assigned.assignment = filterApi;
+  assigned.assignment.assignType = 1;
   KQFilterActionStruct actions[3] = {};
   actions[0].action = 1;
   actions[0].u.notify.notifyText = notifyText.data();
-  actions[1].action = 10;
   actions[2].action = 4;
   actions[2].u.setFields.fieldList = {1, &assigned};
   char name[] = "Filter";
@@ -327,11 +324,24 @@ TEST_F(StepSeven, FilterConnectionsAndActionsDown) {
   EXPECT_EQ(std::string(scope_.session().compatLeftOut), names[2] + ", " + names[3]);
   ASSERT_EQ(sent->ifActions.numItems, 3u);
   EXPECT_EQ(std::string(sent->ifActions.items[0].u.notify.notifyText), std::string(254, 'n'));
-  EXPECT_EQ(sent->ifActions.items[1].action, 0u);
   ASSERT_EQ(sent->ifActions.items[2].u.setFields.numItems, 1u);
-  EXPECT_EQ(sent->ifActions.items[2].u.setFields.items[0].assignment.assignType, 0u);
+  EXPECT_EQ(sent->ifActions.items[2].u.setFields.items[0].assignment.assignType, 1u);
   EXPECT_FALSE(test::Encoded(test::Layout("SetFilterArgsV7").filter, down.record).empty());
   EXPECT_EQ(test::Encoded(test::Layout("SetFilterArgs").filter, &request), before);
+
+  // Guide actions and filter-API assignments have no form in version 7:
+  // the call is refused, never sent with them emptied.
+  for (const uint32_t guide : {9u, 10u, 11u}) {
+    SCOPED_TRACE(guide);
+    actions[1].action = guide;
+    EXPECT_EQ(Down(kqsetfilter_20, &request, 7).stub, ConversionErrorStub);
+    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
+  actions[1].action = 0;
+  assigned.assignment.assignType = 8;
+  EXPECT_EQ(Down(kqsetfilter_20, &request, 7).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  assigned.assignment.assignType = 1;
 
   // A name of the filter itself that does not fit refuses the call.
   std::string longName(31, 'f');
@@ -356,7 +366,6 @@ TEST_F(StepSeven, ActiveLinkActionsDown) {
   actions[1].action = 5;
   actions[1].u.characteristics.charMenu = menu.data();
   actions[2].action = 12;
-  actions[2].u.closeWindow.closeAll = 1;
   actions[3].action = 13;
   std::strcpy(actions[3].u.callGuide.guideName, "Guide");
   actions[3].u.callGuide.guideTableId = 77;
@@ -379,6 +388,12 @@ TEST_F(StepSeven, ActiveLinkActionsDown) {
   EXPECT_STREQ(items[3].u.callGuide.guideName, "Guide");
   EXPECT_STREQ(items[4].u.openDialog.schemaName, "Dialog form");
   EXPECT_FALSE(test::Encoded(test::Layout("CreateActiveLinkArgsV7").filter, down.record).empty());
+
+  // Closing every window has no form in version 7: sent as action 12 alone,
+  // it would close one.
+  actions[2].u.closeWindow.closeAll = 1;
+  EXPECT_EQ(Down(kqcreateactivelink_20, &request, 7).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
 }
 
 // A filter and an active link from a version-7 server: the connection's

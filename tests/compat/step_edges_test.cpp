@@ -295,19 +295,38 @@ TEST_F(StepEdges, FilterServiceActionIsRefusedBelow14) {
 // Field limits between versions 14 and 13: character limits lose their two
 // new words, data type 43 keeps its first word, and a data type that the
 // limits do not know refuses the call with 310.
+// Version 13 has no length units or storage option: a limit goes down only
+// while they are 0, else the call is refused before anything is sent.
 TEST_F(StepEdges, FieldLimitsDown) {
   SetFieldArgs request{};
   request.limit.dataType = 43;
-  request.limit.u.displayLimits = KQDisplayLimitsStruct{120, 2};
+  request.limit.u.displayLimits = KQDisplayLimitsStruct{120, 0};
   Chain down = Down(kqsetfield_20, &request, 13);
   ASSERT_EQ(down.stub, kqsetfield_13);
   EXPECT_EQ(static_cast<SetFieldArgsV12 *>(down.record)->limit.u.diaryLimits.fullTextOptions, 120u);
-  request.limit.dataType = 4;
-  request.limit.u.charLimits.maxLength = 30;
-  request.limit.u.charLimits.storageOption = 1;
-  down = Down(kqsetfield_20, &request, 13);
-  ASSERT_EQ(down.stub, kqsetfield_13);
-  EXPECT_EQ(static_cast<SetFieldArgsV12 *>(down.record)->limit.u.charLimits.maxLength, 30u);
+  request.limit.u.displayLimits.lengthUnits = 2;
+  EXPECT_EQ(Down(kqsetfield_20, &request, 13).stub, ConversionErrorStub);
+  EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+
+  struct Case {
+    uint32_t lengthUnits, storageOption;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.lengthUnits << " " << c.storageOption);
+    request.limit = {};
+    request.limit.dataType = 4;
+    request.limit.u.charLimits.maxLength = 30;
+    request.limit.u.charLimits.lengthUnits = c.lengthUnits;
+    request.limit.u.charLimits.storageOption = c.storageOption;
+    down = Down(kqsetfield_20, &request, 13);
+    if (c.lengthUnits != 0 || c.storageOption != 0) {
+      EXPECT_EQ(down.stub, ConversionErrorStub);
+      EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+      continue;
+    }
+    ASSERT_EQ(down.stub, kqsetfield_13);
+    EXPECT_EQ(static_cast<SetFieldArgsV12 *>(down.record)->limit.u.charLimits.maxLength, 30u);
+  }
   request.limit.dataType = 99;
   EXPECT_EQ(Down(kqsetfield_20, &request, 13).stub, ConversionErrorStub);
   EXPECT_EQ(Refusal(), KQ_ERROR_BAD_TYPE);

@@ -276,11 +276,11 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
       {"GetMultipleSchemasResultV14", "GetMultipleSchemasResult", true},
       // Version 7's workflow: name lists by hand, qualifiers and actions.
       {"SetFilterArgsV8", "SetFilterArgsV7", false, 8},
-      {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 16},
+      {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 32},
       {"GetFilterResultV7", "GetFilterResultV8", true, 17},
       // Chains of steps run as one (the control records through 11 at once).
       {"GetActiveLinkResultV7", "GetActiveLinkResult", true},
-      {"SetActiveLinkArgsV10", "SetActiveLinkArgsV7", false, 16},
+      {"SetActiveLinkArgsV10", "SetActiveLinkArgsV7", false, 30},
       // A sample without a service action, whose warning text goes out empty
       // when memory runs out.
       {"SetActiveLinkArgs", "SetActiveLinkArgsV10", false, 8},
@@ -318,6 +318,7 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
         EXPECT_GT(failing, 0u);
         break;
       }
+      if (status != KQ_ERROR_NO_MEMORY) break;  // a sample the step refuses
     }
   }
 }

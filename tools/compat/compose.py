@@ -15,9 +15,11 @@ composition of their programs. Lists and optional objects compose their
 items, unions arm by arm. Anything else (a hand-written part that reads or
 changes more than its member, a member P converts that Q then drops, an
 operation that fills only part of what Q reads) does not compose: the chain
-ends before that step and the call goes on step by step from there. Two
-hand-written conversions of the whole record compose only where HOOK_CHAINS
-names one that does both.
+ends before that step and the call goes on step by step from there. A check
+that a member is unset (kUnset) reads the first layout in P and, in Q, the
+place in the first layout a copy came from (or nothing, where P left the
+member zero). Two hand-written conversions of the whole record compose only
+where HOOK_CHAINS names one that does both.
 """
 from step_table import HOOK_CHAINS
 
@@ -25,6 +27,9 @@ from step_table import HOOK_CHAINS
 # step loses their member, and harmless on a member left zero.
 _PLAIN = ("kCopy", "kFlagWord", "kChars", "kNone")
 _TAG_ALONE = "TagAlone"
+# A check that a member the next layout lacks is unset: it reads and fills
+# nothing else, holds nothing, and passes on a member that is all zero.
+_UNSET = "kUnset"
 
 
 class Composer:
@@ -118,12 +123,15 @@ class Composer:
         if any(op.kind == "kFixup" for op in first):
             return None
         made = {}
+        # P's checks read the first layout, as the composition does.
+        out = [op for op in first if op.kind == _UNSET]
         for op in first:
+            if op.kind == _UNSET:
+                continue
             if op.writes is None or op.writes in made:
                 return None
             made[op.writes] = op
         read = set()
-        out = []
         for q in then:
             if q.kind in ("kFixup", "kDuplicate"):
                 out.append(q)  # on the last layout's own members
@@ -151,15 +159,16 @@ class Composer:
             elif q is None:
                 return None
             elif q.kind == "kRefuse":
-                if p.kind not in _PLAIN:
+                if p.kind not in _PLAIN + (_UNSET,):
                     return None
                 out.append(q)
             elif p.kind == "kNone":
                 if q.kind not in ("kNone",) and not self.tag_alone(q):
                     return None
                 out.append(q)
-            elif self.tag_alone(p):
-                # The tag goes on without data: the next step meets a zero arm.
+            elif self.tag_alone(p) or p.kind == _UNSET:
+                # The tag goes on without data (checked unset first): the
+                # next step meets a zero arm.
                 if not self.zero_safe(q):
                     return None
                 out.append(p)
@@ -182,7 +191,7 @@ class Composer:
 
     def zero_safe(self, op):
         """True when the operation does nothing on a member that is all zero."""
-        if op.kind in _PLAIN + ("kCutText",) or self.tag_alone(op):
+        if op.kind in _PLAIN + ("kCutText", _UNSET) or self.tag_alone(op):
             return True
         if op.kind != "kApply":
             return False

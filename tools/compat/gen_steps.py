@@ -56,6 +56,35 @@ def operation(kind, program=0, tag=0, source="0", target="0", size="0", extent="
                      filter_, reads, writes, exact)
 
 
+# How a kUnset operation reads the part of a member it checks (UnsetForm).
+UNSET_ZERO, UNSET_TEXT = "UnsetForm::kZero", "UnsetForm::kText"
+_SCALAR_BYTES = {"w": "sizeof(uint32_t)", "b": "1", "d": "sizeof(double)"}
+
+
+def unset_part(name, m):
+    """Where member m holds what the caller set, with its unset value:
+    (bytes, form). A text is unset when it has no characters, a fixed name
+    when it is empty, a number when it is zero, a struct of one member when
+    that member is."""
+    shape = m.shape
+    if shape in _SCALAR_BYTES:
+        return _SCALAR_BYTES[shape], UNSET_ZERO
+    if shape == "text":
+        return "0", UNSET_TEXT
+    if isinstance(shape, tuple) and shape[0] == "chars":
+        return "1", UNSET_ZERO
+    if shape == "ref":
+        t = TYPES[resolve(m.type)]
+        if t.form == "alias":
+            return _SCALAR_BYTES[layouts.SCALAR[t.scalar]], UNSET_ZERO
+        if t.form == "fixed":
+            return "1", UNSET_ZERO
+        if t.form == "struct" and len(layouts.members(m.type)) == 1:
+            # A struct of one member (at its start), unset when that is.
+            return unset_part(name, layouts.members(m.type)[0])
+    fail("%s: cannot tell whether member %s (%s) is unset" % (name, m.name, shape))
+
+
 def c_type(name):
     return PRIMITIVE_C.get(name, name)
 
@@ -74,6 +103,9 @@ class Builder:
         self.index = {}
         self.used_pairs = set()
         self.losing = {}  # program index -> lost members that hold memory, or lost arms
+        # Program index -> what it checks is unset (members and arms an older
+        # layout lacks); replies never do.
+        self.checking = {}
         self.unwrapped = set()  # records whose client string a step unwraps
         # Requests whose names must fit the older bounds as they stand:
         # (source, target) -> {member: the most bytes the older one holds}.
@@ -172,7 +204,7 @@ class Builder:
     def struct_operations(self, number, name, source, target, rules):
         by_name = {m.name: m for m in layouts.members(source)}
         consumed = set()
-        gained, operations = [], []
+        gained, operations, checks = [], [], []
         for member in layouts.members(target):
             if member.name in rules.hooks:
                 operations.append(self.member_hook(source, target, member, rules))
@@ -193,10 +225,28 @@ class Builder:
             fail("%s loses %s; the step table declares %s" % (name, lost, list(rules.lost)))
         if set(gained) != set(rules.gained):
             fail("%s gains %s; the step table declares %s" % (name, gained, list(rules.gained)))
+        if not set(rules.unset) <= set(lost):
+            fail("%s checks %s unset, which it does not lose" % (
+                name, sorted(set(rules.unset) - set(lost))))
         owning = [m for m in layouts.members(source) if m.name in lost and layouts.owns_memory(m)]
         if owning:
             self.losing[number] = "loses %s" % [m.name for m in owning]
-        return operations + self.finishing(name, target, rules)
+        for m in layouts.members(source):
+            if m.name in rules.unset:
+                checks.append(self.unset_check(name, source, m))
+        if checks:
+            self.checking[number] = "loses %s unless they are unset" % list(rules.unset)
+        # Checked before anything is converted: a refused record allocates
+        # nothing.
+        return checks + operations + self.finishing(name, target, rules)
+
+    @staticmethod
+    def unset_check(name, source, m):
+        """A member the older layout lacks: the record goes down only while
+        the member holds its unset value (zero, empty), else 288."""
+        size, form = unset_part(name, m)
+        return operation("kUnset", source="offsetof(%s, %s)" % (source, m.name), size=size,
+                         extent=form, reads=m.name)
 
     @staticmethod
     def member_hook(source, target, member, rules):
@@ -249,6 +299,16 @@ class Builder:
         lost, operations = [], []
         for tag in sorted(source_arms):
             arm = source_arms[tag]
+            if tag in rules.unset_arms:
+                # The tag goes on alone while the arm's data is unset.
+                if arm is None or tag not in target_arms or target_arms[tag] is not None:
+                    fail("%s: tag %d does not lose its data alone" % (name, tag))
+                size, form = unset_part(name, arm)
+                operations.append(operation(
+                    "kUnset", tag=tag, source="offsetof(%s, %s)" % (source, arm.name), size=size,
+                    extent=form, reads=arm.name))
+                self.checking[number] = "loses the data of tag %d unless it is unset" % tag
+                continue
             if tag in rules.arm_hooks:
                 # Written by hand: a tag the target lacks, carries only on
                 # one side, or must become another tag. What the source arm
@@ -259,7 +319,9 @@ class Builder:
                     self.losing[number] = "drops what tag %d holds" % tag
                 operations.append(operation("kArmHook", tag=tag, hook=rules.arm_hooks[tag]))
                 continue
-            if tag not in target_arms:
+            if tag not in target_arms or tag in rules.lost_arms:
+                # Also a tag the target holds in a form the step never
+                # fills: sent as it is, it would mean something else.
                 lost.append(tag)
                 operations.append(operation("kRefuse", tag=tag, status=NOT_SUPPORTED_BY_SERVER))
                 continue
@@ -503,9 +565,9 @@ def result_row(builder, maps, step, procedure, older, newer):
                      step.recode_results, older, step.convert_changed)
     if row.action not in ("kMap", "kKeep", "kKeepStructured"):
         for number in builder.reachable(row.program):
-            if number in builder.losing:
-                fail("step %d: the reply of %s %s" % (older, procedure.constant,
-                                                      builder.losing[number]))
+            for why in (builder.losing, builder.checking):
+                if number in why:
+                    fail("step %d: the reply of %s %s" % (older, procedure.constant, why[number]))
     return row
 
 

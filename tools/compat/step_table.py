@@ -46,7 +46,10 @@ on the way (`lost`), the members the newer layout adds and the conversion
 leaves empty or fills (`gained`), renamed members (`rename`: target member ->
 source member), union arms the target cannot carry (`lost_arms`, refused with
 288 unless `arm_hooks` name a hand-written replacement; an arm hook may also
-turn a tag both layouts carry into another), a 32-bit
+turn a tag both layouts carry into another), lost members that must hold
+their unset value (0, empty, none) for the record to go down, else 288
+(`unset`), tags whose data the target lacks and that go on alone only while
+that data is unset (`unset_arms`), a 32-bit
 word that the other layout holds as the first item of a fixed vector of
 words (`first`: the target members; the other items go down lost and come
 up zero), deep copies filling a
@@ -73,7 +76,7 @@ Step = namedtuple("Step", "args results recode_args recode_results stale checks 
                          "convert_changed keep_results structured_results unwrap_client_string "
                          "refuse_args refuse_results fit_names rewrite_args emulate")
 Pair = namedtuple("Pair", "lost gained rename lost_arms arm_hooks duplicate fixup cut hook embed "
-                         "hooks first")
+                         "hooks first unset unset_arms")
 
 
 def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), checks=None,
@@ -88,10 +91,11 @@ def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), check
 
 
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
-         fixup=None, cut=None, hook=None, embed=None, hooks=None, first=()):
+         fixup=None, cut=None, hook=None, embed=None, hooks=None, first=(), unset=(),
+         unset_arms=()):
     return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
                 dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed,
-                dict(hooks or {}), tuple(first))
+                dict(hooks or {}), tuple(first), tuple(unset), tuple(unset_arms))
 
 
 NOT_SUPPORTED_BY_SERVER = 288
@@ -361,11 +365,13 @@ PAIRS = {
     # Version 13 knows filter actions up to type 11: a service action (12)
     # cannot be sent to it.
     ("KQFilterActionStruct", "KQFilterActionStructV10"): pair(lost_arms=(12,)),
-    # Field limits: character limits lose the two words of version 14, and
-    # the limits of data type 43 keep their first word only.
-    ("KQCharLimitsStructV14", "KQCharLimitsStructV8"): pair(lost=("lengthUnits", "storageOption")),
+    # Field limits: character limits lack the two words of version 14, and
+    # the limits of data type 43 their second (each refused unless 0).
+    ("KQCharLimitsStructV14", "KQCharLimitsStructV8"):
+        pair(lost=("lengthUnits", "storageOption"), unset=("lengthUnits", "storageOption")),
     ("KQDisplayLimitsStruct", "KQDiaryLimitsStruct"):
-        pair(lost=("lengthUnits",), rename={"fullTextOptions": "maxLength"}),
+        pair(lost=("lengthUnits",), unset=("lengthUnits",),
+             rename={"fullTextOptions": "maxLength"}),
     ("GetActiveLinkResultV13", "GetActiveLinkResultV14"): pair(gained=_ERROR_HANDLER),
     ("GetMultipleActiveLinksResultV13", "GetMultipleActiveLinksResultV14"):
         pair(gained=("errorOptions", "errorHandlers")),
@@ -497,23 +503,24 @@ PAIRS = {
     ("KQQualifierStruct", "KQQualifierStructV7"): pair(lost_arms=(5,)),
     ("KQFieldValueOrArithStruct", "KQFieldValueOrArithStructV7"):
         pair(lost_arms=(6, 24, 25, 26, 54, 55, 56)),
-    # Assignments: a filter-API assignment becomes none.
-    ("KQAssignStruct", "KQAssignStructV7"): pair(lost_arms=(8,), arm_hooks={8: "EmptyArm"}),
+    # Assignments: none from a filter API.
+    ("KQAssignStruct", "KQAssignStructV7"): pair(lost_arms=(8,)),
     # Version 7 holds a notify text of 255 bytes and its terminator.
     ("KQFilterActionNotifyV8", "KQFilterActionNotifyV7"): pair(cut={"notifyText": 255}),
     # A field's menu named by at most 30 bytes in version 7.
     ("KQFieldCharacteristicsStructV8", "KQFieldCharacteristicsStructV7"):
         pair(cut={"charMenu": 30}),
-    # Filter actions: the guide actions of version 8 become none.
-    ("KQFilterActionStructV8", "KQFilterActionStructV7"):
-        pair(lost_arms=(9, 10, 11), arm_hooks={9: "EmptyArm", 10: "EmptyArm", 11: "EmptyArm"}),
+    # Filter actions: none on guides (calling one, leaving it, going to one
+    # of its labels).
+    ("KQFilterActionStructV8", "KQFilterActionStructV7"): pair(lost_arms=(9, 10, 11)),
     # Open-dialog actions: version 7 knows only the form, the view and the
     # two field lists.
     ("KQOpenDialogStruct", "KQOpenDialogStructV7"): pair(lost=_OPEN_DIALOG_V8),
     ("KQOpenDialogStructV7", "KQOpenDialogStruct"): pair(gained=_OPEN_DIALOG_V8),
-    # Active-link action 12 carries a flag from version 8 on: dropped on the
-    # way down, 0 on the way up.
-    ("KQActiveLinkActionStructV8", "KQActiveLinkActionStructV7"): pair(arm_hooks={12: "TagAlone"}),
+    # Active-link action 12 (close the window) carries a flag from version 8
+    # on (close them all): it goes down only while the flag is 0, and comes
+    # up 0.
+    ("KQActiveLinkActionStructV8", "KQActiveLinkActionStructV7"): pair(unset_arms=(12,)),
     ("KQActiveLinkActionStructV7", "KQActiveLinkActionStructV8"): pair(arm_hooks={12: "TagAlone"}),
     # Guides are called without a table id before version 8.
     ("KQCallGuideStructV8", "KQCallGuideStructV7"): pair(lost=("guideTableId",)),
@@ -522,23 +529,23 @@ PAIRS = {
     ("KQCountedStringList", "KQAccessNameList"): pair(hook="CountedToAccessNames8To7"),
     ("KQAccessNameList", "KQCountedStringList"): pair(hook="AccessNamesToCounted7To8"),
     # ---- 8/7 definitions
-    # Forms: no default view below 8. A vendor form goes down as a regular
-    # one and comes up as none; the oldest view kind's text goes down empty
-    # and is dropped coming up.
+    # Forms: no default view below 8. Version 7 holds a vendor form in a
+    # layout it is never sent in (refused; one read from it comes up as
+    # none); the oldest view kind's text goes down empty and is dropped
+    # coming up.
     ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(lost=("defaultView",)),
     ("CreateSchemaArgsV8", "CreateSchemaArgsV7"): pair(lost=("defaultView",)),
     ("GetSchemaResultV7", "GetSchemaResultV8"): pair(gained=("defaultView",)),
-    ("KQCompoundSchemaV8", "KQCompoundSchemaV7"): pair(arm_hooks={5: "VendorFormToRegular"}),
+    ("KQCompoundSchemaV8", "KQCompoundSchemaV7"): pair(lost_arms=(5,)),
     ("KQCompoundSchemaV7", "KQCompoundSchemaV8"): pair(arm_hooks={5: "VendorFormToNone"}),
     ("KQViewSchemaV8", "KQViewSchemaV7"): pair(gained=("text",)),
     ("KQViewSchemaV7", "KQViewSchemaV8"): pair(hook="ViewForm7To8"),
-    # Fields: the set call carries no mapping below 8; a vendor mapping goes
-    # down as a regular one. Enumerations are plain name lists below 8, and
+    # Fields: the set call carries no mapping below 8, and version 7 takes
+    # no vendor mapping (refused). Enumerations are plain name lists below 8, and
     # the limits of the data types version 8 added have no layout there
     # (refused).
     ("SetFieldArgsV8", "SetFieldArgsV7"): pair(lost=("mapping",)),
-    ("KQFieldMappingStructV8", "KQFieldMappingStructV7"):
-        pair(lost_arms=(4,), arm_hooks={4: "VendorMappingToRegular"}),
+    ("KQFieldMappingStructV8", "KQFieldMappingStructV7"): pair(lost_arms=(4,)),
     ("KQFieldLimitStructV8", "KQFieldLimitStructV7"): pair(lost_arms=(12, 13, 42, 43)),
     ("KQEnumLimitsStructV8", "KQAccessNameList"): pair(hook="EnumLimits8To7"),
     ("KQAccessNameList", "KQEnumLimitsStructV8"): pair(hook="EnumLimits7To8"),
@@ -555,9 +562,11 @@ PAIRS = {
     ("KQCharMenuSQLStructV7", "KQCharMenuSQLStruct"):
         pair(rename={"labelIndex[5]": "labelIndex"}, first=("labelIndex[5]",)),
     ("IdListArgsV8", "IdListArgsV7"): pair(lost=("changedSince",)),
-    # Views: no locale or view type below 8.
-    ("SetVUIArgsV8", "SetVUIArgsV7"): pair(lost=("locale", "vuiType")),
-    ("CreateVUIArgsV8", "CreateVUIArgsV7"): pair(lost=("locale", "vuiType")),
+    # Views: no locale or view type below 8 (refused unless empty and 0).
+    ("SetVUIArgsV8", "SetVUIArgsV7"):
+        pair(lost=("locale", "vuiType"), unset=("locale", "vuiType")),
+    ("CreateVUIArgsV8", "CreateVUIArgsV7"):
+        pair(lost=("locale", "vuiType"), unset=("locale", "vuiType")),
     ("GetVUIResultV7", "GetVUIResultV8"): pair(gained=("locale", "vuiType")),
     # Containers: one owner below 8, and a listing entry names it beside
     # the container.

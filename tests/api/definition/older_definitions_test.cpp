@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -631,6 +632,110 @@ TEST_P(OlderDefinitionsTest, SeveralDefinitionsAreReadAtOnceFromVersion8On) {
   FreeKQBooleanList(&filterExists, false);
   FreeKQUnsignedIntList(&enables, false);
   FreeKQTextStringList(&filterHelp, false);
+}
+
+// A member some versions lack, set by the caller or left at its default:
+// an older version must never get the call with the caller's value dropped
+// or changed, and must still get it when the value is the default.
+struct LossyCase {
+  const char *what;
+  uint32_t firstVersion;  // the oldest version whose records hold the member
+  uint32_t procedure;
+  // The call, with the caller's value (set) or the default; `name` names
+  // what it creates.
+  std::function<int(const char *name, bool set, KQStatusList *status)> call;
+};
+
+TEST_P(OlderDefinitionsTest, WhatAVersionCannotHoldIsRefusedBeforeAnythingIsSent) {
+  auto filter = [&](const char *name, KQFilterActionStruct action, KQStatusList *status) {
+    Forms forms({kOrders});
+    KQFilterActionList actions{1, &action};
+    return KQCreateFilter(&control_, name, 10, forms.get(), 3, 1, nullptr, &actions, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, status);
+  };
+  auto characterField = [&](const char *name, uint32_t lengthUnits, uint32_t storageOption,
+                            KQStatusList *status) {
+    KQFieldLimitStruct limit{};
+    limit.dataType = KQ_DATA_TYPE_CHAR;
+    limit.u.charLimits.maxLength = 20;
+    limit.u.charLimits.menuStyle = 1;
+    limit.u.charLimits.qbeMatchOperation = 1;
+    limit.u.charLimits.pattern = const_cast<char *>("");
+    limit.u.charLimits.lengthUnits = lengthUnits;
+    limit.u.charLimits.storageOption = storageOption;
+    KQPermissionStruct everyone{0, 1};
+    KQPermissionList permissions{1, &everyone};
+    KQInternalId id = 0;
+    return KQCreateField(&control_, kOrders, &id, 0, name, nullptr, KQ_DATA_TYPE_CHAR, 1, 2, 0,
+                         nullptr, &permissions, &limit, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         status);
+  };
+  auto view = [&](const char *name, const char *locale, uint32_t type, KQStatusList *status) {
+    KQInternalId id = 0;
+    return KQCreateVUI(&control_, kOrders, &id, name, locale, type, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, status);
+  };
+  const LossyCase cases[] = {
+      {"an assignment from a filter API", 8, KQCREATEFILTER,
+       [&](const char *name, bool set, KQStatusList *status) {
+         KQAssignFilterApiStruct api{};
+         std::strcpy(api.serviceName, "Stock");
+         SetFields done(kDescriptionField, "done");
+         KQSetFieldsActionStruct fields = done.get();
+         if (set) {
+           fields.fieldList.items[0].assignment.assignType = KQ_ASSIGN_FILTER_API;
+           fields.fieldList.items[0].assignment.u.filterApi = &api;
+         }
+         KQFilterActionStruct action{};
+         action.action = KQ_FILTER_ACTION_SET_FIELDS;
+         action.u.setFields = fields;
+         return filter(name, action, status);
+       }},
+      {"a filter action leaving a guide", 8, KQCREATEFILTER,
+       [&](const char *name, bool set, KQStatusList *status) {
+         KQFilterActionStruct action{};
+         action.action = set ? KQ_FILTER_ACTION_EXIT_GUIDE : KQ_FILTER_ACTION_LOG;
+         if (set)
+           action.u.exitGuide.closeAll = 1;
+         else
+           action.u.logFile = const_cast<char *>("route.log");
+         return filter(name, action, status);
+       }},
+      {"a character limit's length units", 14, KQCREATEFIELD,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return characterField(name, set ? 1 : 0, 0, status);
+       }},
+      {"a character limit's storage option", 14, KQCREATEFIELD,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return characterField(name, 0, set ? 2 : 0, status);
+       }},
+      {"a view's locale", 8, KQCREATEVUI,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return view(name, set ? "fr_FR" : "", 0, status);
+       }},
+      {"a view's type", 8, KQCREATEVUI,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return view(name, "", set ? 1 : 0, status);
+       }},
+  };
+  int made = 0;
+  for (const LossyCase &c : cases) {
+    for (const bool set : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (set ? ", set" : ", default"));
+      const std::string name = "Made" + std::to_string(++made);
+      const size_t before = CallsOf(c.procedure);
+      OwnedStatus status;
+      const int result = c.call(name.c_str(), set, &status);
+      if (!set || HighestVersion() >= c.firstVersion) {
+        EXPECT_EQ(result, 0) << Describe(status);
+        EXPECT_EQ(CallsOf(c.procedure), before + 1);
+      } else {
+        EXPECT_EQ(result, 2) << Describe(status);
+        EXPECT_EQ(Numbers(status), std::vector<int>{KQ_ERROR_NOT_SUPPORTED_BY_SERVER});
+        EXPECT_EQ(CallsOf(c.procedure), before);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OlderDefinitionsTest, ::testing::Values(20u, 15u, 12u, 10u, 7u),
