@@ -412,7 +412,6 @@ TEST_F(ToVersion7, FieldLimitOfEachDataTypeGoesDown) {
     SetFieldArgsV8 request{};
     request.formName = form;
     request.id = 536870913;
-    request.mapping.fieldType = 2;  // the set call sends no mapping below 8
     request.limit.dataType = c.tag;
     c.fill(request.limit);
     const auto *sent = Down<SetFieldArgsV7>(kqsetfield_8, kqsetfield_7, &request);
@@ -468,6 +467,19 @@ TEST_F(ToVersion7, FieldMappingsGoDownAndComeUp) {
   std::strcpy(vendor.mapping.u.view.fieldName, "ext_col");
   EXPECT_EQ((Down<CreateFieldArgsV7>(kqcreatefield_8, kqcreatefield_7, &vendor)), nullptr);
   EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+
+  // The set call carries no mapping below 8: one left out goes down, one
+  // given is refused, as the field would keep its old one.
+  SetFieldArgsV8 set{};
+  set.formName = form;
+  set.id = 536870913;
+  EXPECT_NE((Down<SetFieldArgsV7>(kqsetfield_8, kqsetfield_7, &set)), nullptr);
+  for (const uint32_t type : {1u, 2u, 3u}) {
+    SCOPED_TRACE(type);
+    set.mapping.fieldType = type;
+    EXPECT_EQ((Down<SetFieldArgsV7>(kqsetfield_8, kqsetfield_7, &set)), nullptr);
+    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
 
   CreateFieldArgsV8 join{};
   join.formName = form;
@@ -550,7 +562,6 @@ TEST_F(ToVersion7, CompoundFormsGoDown) {
     SCOPED_TRACE(c.type);
     SetSchemaArgsV8 request{};
     request.name = name;
-    request.defaultView = view;
     request.schema.schemaType = c.type;
     if (c.type == 2) {
       std::memset(request.schema.u.join.memberA, 'a', 40);
@@ -591,6 +602,24 @@ TEST_F(ToVersion7, CompoundFormsGoDown) {
   unknown.schema.schemaType = 6;
   EXPECT_EQ((Down<SetSchemaArgsV7>(kqsetschema_8, kqsetschema_7, &unknown)), nullptr);
   EXPECT_EQ(Refusal(), KQ_ERROR_BAD_TYPE);
+
+  // Version 7 has no default view: an empty one goes down, a named one is
+  // refused, in the set and the create call alike.
+  char empty[] = "";
+  SetSchemaArgsV8 set{};
+  set.name = name;
+  CreateSchemaArgsV8 create{};
+  create.name = name;
+  for (char *defaultView : {empty, view}) {
+    SCOPED_TRACE(defaultView);
+    set.defaultView = create.defaultView = defaultView;
+    const bool sent = defaultView[0] == '\0';
+    EXPECT_EQ((Down<SetSchemaArgsV7>(kqsetschema_8, kqsetschema_7, &set)) != nullptr, sent);
+    EXPECT_EQ(Refusal(), sent ? 0 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+    EXPECT_EQ((Down<CreateSchemaArgsV7>(kqcreateschema_8, kqcreateschema_7, &create)) != nullptr,
+              sent);
+    EXPECT_EQ(Refusal(), sent ? 0 : KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
 }
 
 TEST_F(ToVersion7, CompoundFormsComeUp) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -351,7 +353,7 @@ TEST_F(StepSeven, FilterConnectionsAndActionsDown) {
 }
 
 // Active links for version 7: names inside actions are cut at a
-// character, and what version 8 added to actions is left out.
+// character, and what version 8 added to actions goes down only unset.
 TEST_F(StepSeven, ActiveLinkActionsDown) {
   KQActiveLinkActionStruct actions[5] = {};
   const std::string macroName = std::string(29, 'm') + Euros(1);  // 32 bytes
@@ -368,11 +370,10 @@ TEST_F(StepSeven, ActiveLinkActionsDown) {
   actions[2].action = 12;
   actions[3].action = 13;
   std::strcpy(actions[3].u.callGuide.guideName, "Guide");
-  actions[3].u.callGuide.guideTableId = 77;
   actions[4].action = 10;
   std::strcpy(actions[4].u.openDialog.schemaName, "Dialog form");
-  char location[] = "somewhere";
-  actions[4].u.openDialog.targetLocation = location;
+  char empty[] = "";
+  actions[4].u.openDialog.targetLocation = empty;  // as good as none
   char name[] = "Link";
   CreateActiveLinkArgs request{};
   request.name = name;
@@ -394,6 +395,42 @@ TEST_F(StepSeven, ActiveLinkActionsDown) {
   actions[2].u.closeWindow.closeAll = 1;
   EXPECT_EQ(Down(kqcreateactivelink_20, &request, 7).stub, ConversionErrorStub);
   EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  actions[2].u.closeWindow.closeAll = 0;
+
+  // Nor has it a guide's table or an open window's members beyond the form,
+  // view and field lists: any of them set refuses the call.
+  char text[] = "somewhere";
+  KQRelOpStruct relation{};
+  KQPermissionStruct sort{536870913, 1};
+  const std::function<void(KQActiveLinkActionStruct *)> setters[] = {
+      [](KQActiveLinkActionStruct *a) { a[3].u.callGuide.guideTableId = 77; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.windowMode = 1; },
+      [&](KQActiveLinkActionStruct *a) { a[4].u.openDialog.targetLocation = text; },
+      [&](KQActiveLinkActionStruct *a) {
+        a[4].u.openDialog.query.operation = KQ_QUALIFIER_RELATION;
+        a[4].u.openDialog.query.u.relOp = &relation;
+      },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.noMatchContinue = 1; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.suppressEmptyList = 1; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.msg.messageType = 1; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.msg.messageNum = 10000; },
+      [&](KQActiveLinkActionStruct *a) { a[4].u.openDialog.msg.messageText = text; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.msg.usePromptingPane = 1; },
+      [](KQActiveLinkActionStruct *a) { a[4].u.openDialog.pollingInterval = 60; },
+      [&](KQActiveLinkActionStruct *a) { a[4].u.openDialog.reportString = text; },
+      [&](KQActiveLinkActionStruct *a) {
+        a[4].u.openDialog.sortOrderList = {1, &sort};
+      },
+  };
+  for (std::size_t i = 0; i < std::size(setters); ++i) {
+    SCOPED_TRACE(i);
+    KQActiveLinkActionStruct changed[5];
+    std::memcpy(changed, actions, sizeof changed);
+    setters[i](changed);
+    request.ifActions = {5, changed};
+    EXPECT_EQ(Down(kqcreateactivelink_20, &request, 7).stub, ConversionErrorStub);
+    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
 }
 
 // A filter and an active link from a version-7 server: the connection's

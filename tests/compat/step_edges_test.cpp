@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -940,6 +941,73 @@ TEST_F(StepEdges, Version9RefusesWhatItCannotExpress) {
   field.mapping.fieldType = 5;
   Down(kqsetfield_20, &field, 9);
   EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+}
+
+// The sample names of version 10 and a guide call's field assignments have
+// no place in version 9: left empty the records go down, set they are
+// refused before anything is sent.
+TEST_F(StepEdges, Version9RefusesSampleNamesAndGuideAssignments) {
+  KQFieldAssignStruct assigned{};
+  auto table = [&](const std::function<void(KQTableLimitsStructV10 &)> &set) {
+    CreateFieldArgs field{};
+    field.limit.dataType = KQ_DATA_TYPE_TABLE;
+    set(field.limit.u.tableLimits);
+    return Down(kqcreatefield_20, &field, 9);
+  };
+  auto guide = [&](const std::function<void(KQCallGuideStruct &)> &set) {
+    KQActiveLinkActionStruct action{};
+    action.action = KQ_ACTIVE_LINK_ACTION_CALL_GUIDE;
+    set(action.u.callGuide);
+    CreateActiveLinkArgs link{};
+    link.ifActions = {1, &action};
+    return Down(kqcreateactivelink_20, &link, 9);
+  };
+  struct Case {
+    const char *what;
+    std::function<Chain(bool set)> down;
+  };
+  const Case cases[] = {
+      {"a table's sample form",
+       [&](bool set) {
+         return table([&](auto &t) { std::strcpy(t.sampleSchema, set ? "Orders" : ""); });
+       }},
+      {"a table's sample server",
+       [&](bool set) {
+         return table([&](auto &t) { std::strcpy(t.sampleServer, set ? "@" : ""); });
+       }},
+      {"a query menu's sample server",
+       [&](bool set) {
+         CreateCharMenuArgs menu{};
+         menu.menu.menuType = KQ_CHAR_MENU_QUERY;
+         std::strcpy(menu.menu.u.menuQuery.sampleServer, set ? "@" : "");
+         return Down(kqcreatecharmenu_20, &menu, 9);
+       }},
+      {"a push-fields action's sample form",
+       [&](bool set) {
+         KQFilterActionStruct action{};
+         action.action = KQ_FILTER_ACTION_PUSH_FIELDS;
+         std::strcpy(action.u.pushFields.sampleSchema, set ? "Orders" : "");
+         CreateFilterArgs filter{};
+         filter.ifActions = {1, &action};
+         return Down(kqcreatefilter_20, &filter, 9);
+       }},
+      {"a guide call's output values",
+       [&](bool set) {
+         return guide([&](auto &g) {
+           if (set) g.outputValueFieldPairs = {1, &assigned};
+         });
+       }},
+      {"a guide call's sample server",
+       [&](bool set) {
+         return guide([&](auto &g) { std::strcpy(g.sampleServer, set ? "@" : ""); });
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(c.down(false).stub, ConversionErrorStub) << Refusal();
+    EXPECT_EQ(c.down(true).stub, ConversionErrorStub);
+    EXPECT_EQ(Refusal(), KQ_ERROR_NOT_SUPPORTED_BY_SERVER);
+  }
 }
 
 // A group list of version 9 gains the word of version 10: 1 for the

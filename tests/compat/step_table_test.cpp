@@ -276,11 +276,11 @@ TEST(StepTables, EveryAllocationFailureIsReleasedCleanly) {
       {"GetMultipleSchemasResultV14", "GetMultipleSchemasResult", true},
       // Version 7's workflow: name lists by hand, qualifiers and actions.
       {"SetFilterArgsV8", "SetFilterArgsV7", false, 8},
-      {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 32},
+      {"CreateActiveLinkArgsV8", "CreateActiveLinkArgsV7", false, 47},
       {"GetFilterResultV7", "GetFilterResultV8", true, 17},
       // Chains of steps run as one (the control records through 11 at once).
       {"GetActiveLinkResultV7", "GetActiveLinkResult", true},
-      {"SetActiveLinkArgsV10", "SetActiveLinkArgsV7", false, 30},
+      {"SetActiveLinkArgsV10", "SetActiveLinkArgsV7", false, 60},
       // A sample without a service action, whose warning text goes out empty
       // when memory runs out.
       {"SetActiveLinkArgs", "SetActiveLinkArgsV10", false, 8},

@@ -218,19 +218,22 @@ class Composer:
 
     def embedded(self, p, q):
         """A list taken out of a struct member (P) or put into one (Q), with
-        the other step's conversion of the list itself."""
+        the other step's conversion of the list itself. P's checks that the
+        struct's other members are unset stay first."""
         P, Q = self.program(p), self.program(q)
-        out = self.holds_whole(P, "target")
+        checks = [op for op in P.operations if op.kind == _UNSET]
+        out = self.holds_whole(P._replace(operations=P.operations[len(checks):]), "target")
         if out is not None and self.holds_whole(Q, "source") is None:
             if out.kind == "kCopy":
                 if Q.form != "kList":
                     return None
-                return P._replace(target=Q.target, operations=[out._replace(
+                return P._replace(target=Q.target, operations=checks + [out._replace(
                     kind="kApply", program=q, size="0", exact=True)])
             program = self.compose(out.program, q)
             if program is None:
                 return None
-            return P._replace(target=Q.target, operations=[out._replace(program=program)])
+            return P._replace(target=Q.target,
+                              operations=checks + [out._replace(program=program)])
         into = self.holds_whole(Q, "source")
         if into is not None and out is None:
             if into.kind == "kCopy":

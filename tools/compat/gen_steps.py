@@ -61,27 +61,40 @@ UNSET_ZERO, UNSET_TEXT = "UnsetForm::kZero", "UnsetForm::kText"
 _SCALAR_BYTES = {"w": "sizeof(uint32_t)", "b": "1", "d": "sizeof(double)"}
 
 
-def unset_part(name, m):
-    """Where member m holds what the caller set, with its unset value:
-    (bytes, form). A text is unset when it has no characters, a fixed name
-    when it is empty, a number when it is zero, a struct of one member when
-    that member is."""
+def unset_parts(name, m):
+    """Where member m holds what the caller set, with its unset value: a list
+    of (offset within m, bytes, form). A text is unset when it has no
+    characters, a fixed name when it is empty, a number when it is zero, a
+    union when its tag is 0 (none), a list when it counts no items, a struct
+    when each of its members is."""
     shape = m.shape
     if shape in _SCALAR_BYTES:
-        return _SCALAR_BYTES[shape], UNSET_ZERO
+        return [(None, _SCALAR_BYTES[shape], UNSET_ZERO)]
     if shape == "text":
-        return "0", UNSET_TEXT
+        return [(None, "0", UNSET_TEXT)]
     if isinstance(shape, tuple) and shape[0] == "chars":
-        return "1", UNSET_ZERO
+        return [(None, "1", UNSET_ZERO)]
     if shape == "ref":
         t = TYPES[resolve(m.type)]
+        root = layouts.c_root(m.type)
         if t.form == "alias":
-            return _SCALAR_BYTES[layouts.SCALAR[t.scalar]], UNSET_ZERO
+            return [(None, _SCALAR_BYTES[layouts.SCALAR[t.scalar]], UNSET_ZERO)]
         if t.form == "fixed":
-            return "1", UNSET_ZERO
-        if t.form == "struct" and len(layouts.members(m.type)) == 1:
-            # A struct of one member (at its start), unset when that is.
-            return unset_part(name, layouts.members(m.type)[0])
+            return [(None, "1", UNSET_ZERO)]
+        if t.form == "union":
+            return [("offsetof(%s, %s)" % (root, t.disc), "sizeof(uint32_t)", UNSET_ZERO)]
+        if t.form == "list":
+            return [("offsetof(%s, %s)" % (root, t.count_name), "sizeof(uint32_t)", UNSET_ZERO)]
+        if t.form == "struct":
+            parts = []
+            for index, sub in enumerate(layouts.members(m.type)):
+                # The first member is where the struct is.
+                at = None if index == 0 else "offsetof(%s, %s)" % (root, sub.name)
+                for within, size, form in unset_parts(name, sub):
+                    if at is not None:
+                        within = at if within is None else "%s + %s" % (at, within)
+                    parts.append((within, size, form))
+            return parts
     fail("%s: cannot tell whether member %s (%s) is unset" % (name, m.name, shape))
 
 
@@ -195,8 +208,17 @@ class Builder:
         owning = [m.name for m in others if down and layouts.owns_memory(m)]
         if owning:
             self.losing[number] = "loses %s" % owning
+        if not set(rules.unset) <= set(declared if down else ()):
+            fail("%s checks %s unset, which it does not lose" % (
+                name, sorted(set(rules.unset) - set(declared if down else ()))))
+        checks = []
+        for m in others:
+            if m.name in rules.unset:
+                checks += self.unset_checks(name, source, m)
+        if checks:
+            self.checking[number] = "loses %s unless they are unset" % list(rules.unset)
         at = "offsetof(%s, %s)" % (holder, rules.embed)
-        return Program("kStruct", source, target, [operation(
+        return Program("kStruct", source, target, checks + [operation(
             "kCopy", source=at if down else "0", target="0" if down else at,
             size="sizeof(%s)" % bare, reads=rules.embed if down else None,
             writes=None if down else rules.embed, exact=False)], 0, None, name)
@@ -233,7 +255,7 @@ class Builder:
             self.losing[number] = "loses %s" % [m.name for m in owning]
         for m in layouts.members(source):
             if m.name in rules.unset:
-                checks.append(self.unset_check(name, source, m))
+                checks += self.unset_checks(name, source, m)
         if checks:
             self.checking[number] = "loses %s unless they are unset" % list(rules.unset)
         # Checked before anything is converted: a refused record allocates
@@ -241,12 +263,15 @@ class Builder:
         return checks + operations + self.finishing(name, target, rules)
 
     @staticmethod
-    def unset_check(name, source, m):
+    def unset_checks(name, source, m):
         """A member the older layout lacks: the record goes down only while
-        the member holds its unset value (zero, empty), else 288."""
-        size, form = unset_part(name, m)
-        return operation("kUnset", source="offsetof(%s, %s)" % (source, m.name), size=size,
-                         extent=form, reads=m.name)
+        each part of the member holds its unset value (zero, empty), else
+        288. A check of a part inside the member reads only that part: the
+        composition of steps, which moves a check to where the member came
+        from, leaves it alone."""
+        return [operation("kUnset", source="offsetof(%s, %s)%s" % (
+            source, m.name, "" if within is None else " + " + within), size=size, extent=form,
+            reads=m.name, exact=within is None) for within, size, form in unset_parts(name, m)]
 
     @staticmethod
     def member_hook(source, target, member, rules):
@@ -303,10 +328,10 @@ class Builder:
                 # The tag goes on alone while the arm's data is unset.
                 if arm is None or tag not in target_arms or target_arms[tag] is not None:
                     fail("%s: tag %d does not lose its data alone" % (name, tag))
-                size, form = unset_part(name, arm)
-                operations.append(operation(
-                    "kUnset", tag=tag, source="offsetof(%s, %s)" % (source, arm.name), size=size,
-                    extent=form, reads=arm.name))
+                checks = self.unset_checks(name, source, arm)
+                if len(checks) != 1:
+                    fail("%s: the data of tag %d is checked in one part only" % (name, tag))
+                operations.append(checks[0]._replace(tag=tag))
                 self.checking[number] = "loses the data of tag %d unless it is unset" % tag
                 continue
             if tag in rules.arm_hooks:

@@ -252,6 +252,8 @@ STEPS = {
 
 _TRAILING_TEXTS = pair(lost=("objectText", "spareText"))
 _ERROR_HANDLER = ("errorOptions", "errorHandler")
+_SAMPLES = ("sampleSchema", "sampleServer")
+_GUIDE_V10 = ("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer", "sampleGuide")
 _OPEN_DIALOG_V8 = ("windowMode", "targetLocation", "query", "noMatchContinue", "suppressEmptyList",
                    "msg", "pollingInterval", "reportString", "sortOrderList")
 
@@ -451,13 +453,16 @@ PAIRS = {
     ("KQFieldCharacteristicsStruct", "KQFieldCharacteristicsStructV8"): pair(lost=("option",)),
     ("KQFieldCharacteristicsStructV8", "KQFieldCharacteristicsStruct"): pair(gained=("option",)),
     ("GetSchemaResultV8", "GetSchemaResultV10"): pair(gained=("inheritance", "archive")),
-    ("KQTableLimitsStructV10", "KQTableLimitsStructV8"): pair(lost=("sampleSchema", "sampleServer")),
+    # The sample form and server names that tables, query menus, field
+    # actions and guide calls carry from version 10 on (each refused unless
+    # empty).
+    ("KQTableLimitsStructV10", "KQTableLimitsStructV8"):
+        pair(lost=_SAMPLES, unset=_SAMPLES),
     ("KQTableLimitsStructV8", "KQTableLimitsStructV10"):
         pair(gained=("sampleSchema", "sampleServer")),
     # A vendor mapping cannot be coded for version 9.
     ("KQFieldMappingStruct", "KQFieldMappingStructV8"): pair(lost_arms=(5,)),
-    ("KQCharMenuQueryStructV10", "KQCharMenuQueryStructV8"):
-        pair(lost=("sampleSchema", "sampleServer")),
+    ("KQCharMenuQueryStructV10", "KQCharMenuQueryStructV8"): pair(lost=_SAMPLES, unset=_SAMPLES),
     ("KQCharMenuQueryStructV8", "KQCharMenuQueryStructV10"):
         pair(gained=("sampleSchema", "sampleServer")),
     ("ObjectNameArgsV8", "NameArgsV8"): pair(lost=("number",)),
@@ -466,20 +471,18 @@ PAIRS = {
     # Set-fields and push-fields actions: version 10 holds the list beside
     # the sample server and form names.
     ("KQSetFieldsActionStruct", "KQFieldAssignList"):
-        pair(embed="fieldList", lost=("sampleServer", "sampleSchema")),
+        pair(embed="fieldList", lost=_SAMPLES, unset=_SAMPLES),
     ("KQFieldAssignList", "KQSetFieldsActionStruct"):
         pair(embed="fieldList", gained=("sampleServer", "sampleSchema")),
     ("KQPushFieldsActionStruct", "KQPushFieldsList"):
-        pair(embed="pushFieldsList", lost=("sampleServer", "sampleSchema")),
+        pair(embed="pushFieldsList", lost=_SAMPLES, unset=_SAMPLES),
     ("KQPushFieldsList", "KQPushFieldsActionStruct"):
         pair(embed="pushFieldsList", gained=("sampleServer", "sampleSchema")),
-    # A guide called with field assignments: version 9 names the guide only.
+    # A guide called with field assignments: version 9 names the guide only
+    # (refused with assignments or sample names).
     ("KQCallGuideStruct", "KQCallGuideStructV8"):
-        pair(lost=("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer",
-                   "sampleGuide")),
-    ("KQCallGuideStructV8", "KQCallGuideStruct"):
-        pair(gained=("inputValueFieldPairs", "outputValueFieldPairs", "sampleServer",
-                     "sampleGuide")),
+        pair(lost=_GUIDE_V10, unset=_GUIDE_V10),
+    ("KQCallGuideStructV8", "KQCallGuideStruct"): pair(gained=_GUIDE_V10),
     # ---- 9/8
     ("KQFilterActionNotify", "KQFilterActionNotifyV8"):
         pair(lost=("notifyBehavior", "notifyPermission", "notifyAdvanced")),
@@ -514,37 +517,41 @@ PAIRS = {
     # of its labels).
     ("KQFilterActionStructV8", "KQFilterActionStructV7"): pair(lost_arms=(9, 10, 11)),
     # Open-dialog actions: version 7 knows only the form, the view and the
-    # two field lists.
-    ("KQOpenDialogStruct", "KQOpenDialogStructV7"): pair(lost=_OPEN_DIALOG_V8),
+    # two field lists (refused unless the rest is 0, empty or none).
+    ("KQOpenDialogStruct", "KQOpenDialogStructV7"):
+        pair(lost=_OPEN_DIALOG_V8, unset=_OPEN_DIALOG_V8),
     ("KQOpenDialogStructV7", "KQOpenDialogStruct"): pair(gained=_OPEN_DIALOG_V8),
     # Active-link action 12 (close the window) carries a flag from version 8
     # on (close them all): it goes down only while the flag is 0, and comes
     # up 0.
     ("KQActiveLinkActionStructV8", "KQActiveLinkActionStructV7"): pair(unset_arms=(12,)),
     ("KQActiveLinkActionStructV7", "KQActiveLinkActionStructV8"): pair(arm_hooks={12: "TagAlone"}),
-    # Guides are called without a table id before version 8.
-    ("KQCallGuideStructV8", "KQCallGuideStructV7"): pair(lost=("guideTableId",)),
+    # Guides are called without a table id before version 8 (refused unless
+    # 0).
+    ("KQCallGuideStructV8", "KQCallGuideStructV7"):
+        pair(lost=("guideTableId",), unset=("guideTableId",)),
     ("KQCallGuideStructV7", "KQCallGuideStructV8"): pair(gained=("guideTableId",)),
     # Name lists: version 8 counts its texts; version 7 holds 31-byte names.
     ("KQCountedStringList", "KQAccessNameList"): pair(hook="CountedToAccessNames8To7"),
     ("KQAccessNameList", "KQCountedStringList"): pair(hook="AccessNamesToCounted7To8"),
     # ---- 8/7 definitions
-    # Forms: no default view below 8. Version 7 holds a vendor form in a
-    # layout it is never sent in (refused; one read from it comes up as
-    # none); the oldest view kind's text goes down empty and is dropped
-    # coming up.
-    ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(lost=("defaultView",)),
-    ("CreateSchemaArgsV8", "CreateSchemaArgsV7"): pair(lost=("defaultView",)),
+    # Forms: no default view below 8 (refused unless empty). Version 7
+    # holds a vendor form in a layout it is never sent in (refused; one read
+    # from it comes up as none); the oldest view kind's text goes down empty
+    # and is dropped coming up.
+    ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(lost=("defaultView",), unset=("defaultView",)),
+    ("CreateSchemaArgsV8", "CreateSchemaArgsV7"):
+        pair(lost=("defaultView",), unset=("defaultView",)),
     ("GetSchemaResultV7", "GetSchemaResultV8"): pair(gained=("defaultView",)),
     ("KQCompoundSchemaV8", "KQCompoundSchemaV7"): pair(lost_arms=(5,)),
     ("KQCompoundSchemaV7", "KQCompoundSchemaV8"): pair(arm_hooks={5: "VendorFormToNone"}),
     ("KQViewSchemaV8", "KQViewSchemaV7"): pair(gained=("text",)),
     ("KQViewSchemaV7", "KQViewSchemaV8"): pair(hook="ViewForm7To8"),
-    # Fields: the set call carries no mapping below 8, and version 7 takes
-    # no vendor mapping (refused). Enumerations are plain name lists below 8, and
-    # the limits of the data types version 8 added have no layout there
-    # (refused).
-    ("SetFieldArgsV8", "SetFieldArgsV7"): pair(lost=("mapping",)),
+    # Fields: the set call carries no mapping below 8 (refused unless none),
+    # and version 7 takes no vendor mapping (refused). Enumerations are
+    # plain name lists below 8, and the limits of the data types version 8
+    # added have no layout there (refused).
+    ("SetFieldArgsV8", "SetFieldArgsV7"): pair(lost=("mapping",), unset=("mapping",)),
     ("KQFieldMappingStructV8", "KQFieldMappingStructV7"): pair(lost_arms=(4,)),
     ("KQFieldLimitStructV8", "KQFieldLimitStructV7"): pair(lost_arms=(12, 13, 42, 43)),
     ("KQEnumLimitsStructV8", "KQAccessNameList"): pair(hook="EnumLimits8To7"),

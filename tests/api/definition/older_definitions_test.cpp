@@ -675,7 +675,122 @@ TEST_P(OlderDefinitionsTest, WhatAVersionCannotHoldIsRefusedBeforeAnythingIsSent
     return KQCreateVUI(&control_, kOrders, &id, name, locale, type, nullptr, nullptr, nullptr,
                        nullptr, nullptr, status);
   };
+  auto activeLink = [&](const char *name, KQActiveLinkActionStruct action, KQStatusList *status) {
+    Forms forms({kOrders});
+    KQActiveLinkActionList actions{1, &action};
+    KQInternalId everyone[] = {0};
+    KQInternalIdList groups{1, everyone};
+    return KQCreateActiveLink(&control_, name, 5, forms.get(), &groups, 4, nullptr, nullptr, 1,
+                              nullptr, &actions, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                              nullptr, nullptr, status);
+  };
+  auto callGuide = [&](const char *name, const std::function<void(KQCallGuideStruct &)> &set,
+                       KQStatusList *status) {
+    KQActiveLinkActionStruct action{};
+    action.action = KQ_ACTIVE_LINK_ACTION_CALL_GUIDE;
+    std::strcpy(action.u.callGuide.serverName, "@");
+    std::strcpy(action.u.callGuide.guideName, "Intake");
+    if (set) set(action.u.callGuide);
+    return activeLink(name, action, status);
+  };
+  auto openWindow = [&](const char *name, const std::function<void(KQOpenDialogStruct &)> &set,
+                        KQStatusList *status) {
+    KQActiveLinkActionStruct action{};
+    action.action = KQ_ACTIVE_LINK_ACTION_OPEN_WINDOW;
+    std::strcpy(action.u.openDialog.serverName, "@");
+    std::strcpy(action.u.openDialog.schemaName, kOrders);
+    if (set) set(action.u.openDialog);
+    return activeLink(name, action, status);
+  };
+  SetFields done(kDescriptionField, "done");
+  auto sampledSetFields = [&](const char *name, const char *sampleServer, const char *sampleForm,
+                              KQStatusList *status) {
+    KQFilterActionStruct action{};
+    action.action = KQ_FILTER_ACTION_SET_FIELDS;
+    action.u.setFields = done.get();
+    std::strcpy(action.u.setFields.sampleServer, sampleServer);
+    std::strcpy(action.u.setFields.sampleSchema, sampleForm);
+    return filter(name, action, status);
+  };
+  KQFieldAssignStruct guideInput{};
+  guideInput.fieldId = kDescriptionField;
+  guideInput.assignment.assignType = KQ_ASSIGN_VALUE;
+  guideInput.assignment.u.value.dataType = KQ_DATA_TYPE_CHAR;
+  guideInput.assignment.u.value.u.charVal = const_cast<char *>("from the link");
   const LossyCase cases[] = {
+      {"a form's default view", 8, KQCREATESCHEMA,
+       [&](const char *name, bool set, KQStatusList *status) {
+         KQCompoundSchema regular{};
+         regular.schemaType = KQ_SCHEMA_REGULAR;
+         return KQCreateSchema(&control_, name, &regular, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, set ? kOrdersView : nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr, status);
+       }},
+      {"a field mapping in a change of a field", 8, KQSETFIELD,
+       [&](const char *name, bool set, KQStatusList *status) {
+         KQFieldMappingStruct regular{};
+         regular.fieldType = KQ_FIELD_MAPPING_REGULAR;
+         return KQSetField(&control_, kOrders, kDescriptionField, nullptr, set ? &regular : nullptr,
+                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, name,
+                           nullptr, nullptr, 0, nullptr, status);
+       }},
+      {"a guide's table", 8, KQCREATEACTIVELINK,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return callGuide(
+             name, [&](KQCallGuideStruct &guide) { guide.guideTableId = set ? kQuantityField : 0; },
+             status);
+       }},
+      {"an open window's mode", 8, KQCREATEACTIVELINK,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return openWindow(
+             name, [&](KQOpenDialogStruct &window) { window.windowMode = set ? 2 : 0; }, status);
+       }},
+      {"an open window's message", 8, KQCREATEACTIVELINK,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return openWindow(
+             name,
+             [&](KQOpenDialogStruct &window) {
+               if (set) window.msg.messageText = const_cast<char *>("none found");
+             },
+             status);
+       }},
+      {"a set-fields action's sample server", 10, KQCREATEFILTER,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return sampledSetFields(name, set ? "@" : "", "", status);
+       }},
+      {"a set-fields action's sample form", 10, KQCREATEFILTER,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return sampledSetFields(name, "", set ? kOrders : "", status);
+       }},
+      {"a guide call's input values", 10, KQCREATEACTIVELINK,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return callGuide(
+             name,
+             [&](KQCallGuideStruct &guide) {
+               if (set) guide.inputValueFieldPairs = KQFieldAssignList{1, &guideInput};
+             },
+             status);
+       }},
+      {"a guide call's sample guide", 10, KQCREATEACTIVELINK,
+       [&](const char *name, bool set, KQStatusList *status) {
+         return callGuide(
+             name,
+             [&](KQCallGuideStruct &guide) { std::strcpy(guide.sampleGuide, set ? "Intake" : ""); },
+             status);
+       }},
+      {"a query menu's sample form", 10, KQCREATECHARMENU,
+       [&](const char *name, bool set, KQStatusList *status) {
+         KQCharMenuStruct menu{};
+         menu.menuType = KQ_CHAR_MENU_QUERY;
+         KQCharMenuQueryStruct &query = menu.u.menuQuery;
+         std::strcpy(query.schema, kOrders);
+         std::strcpy(query.server, "@");
+         query.labelField[0] = kDescriptionField;
+         query.valueField = kDescriptionField;
+         std::strcpy(query.sampleSchema, set ? kOrders : "");
+         return KQCreateCharMenu(&control_, name, 1, &menu, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, status);
+       }},
       {"an assignment from a filter API", 8, KQCREATEFILTER,
        [&](const char *name, bool set, KQStatusList *status) {
          KQAssignFilterApiStruct api{};
