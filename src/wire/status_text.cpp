@@ -33,6 +33,11 @@ std::size_t StatusTextLength(const char *text, int charSet) {
   return platform::CutAtCharacter(text, std::strlen(text), kStatusTextLimit, charSet);
 }
 
+std::size_t ClientStatusTextLength(const char *text) {
+  const std::size_t length = strnlen(text, kStatusTextLimit + 1);
+  return length <= kStatusTextLimit ? length : StatusTextLength(text, ClientStatusCharSet());
+}
+
 void CutStatusText(char *text, int charSet) {
   if (text != nullptr) text[StatusTextLength(text, charSet)] = '\0';
 }

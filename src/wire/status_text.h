@@ -36,6 +36,9 @@ class StatusCharSetScope {
 // The length `text` keeps as a status text of set `charSet`
 // (platform::CutAtCharacter at kStatusTextLimit).
 std::size_t StatusTextLength(const char *text, int charSet);
+// The same in the client's character set of the calling thread, looked up
+// only for a text that is longer than a status text holds.
+std::size_t ClientStatusTextLength(const char *text);
 
 // Cuts a text the caller owns in place to its status text length; a null
 // text stays null.

@@ -8,6 +8,7 @@
 #include "kq/session.h"
 #include "platform/catalog.h"
 #include "platform/message_numbers.h"
+#include "wire/status_text.h"
 
 namespace kq {
 namespace {
@@ -55,8 +56,11 @@ class CatalogLookup {
   bool ownsDescriptor_ = false;
 };
 
+// A catalogue text becomes a status's message text: cut as one, at a whole
+// character (the buffer holds kMessageTextSize, a status text and its end).
 void CopyCut(char *buffer, const char *text) {
-  std::size_t length = strnlen(text, kMessageTextSize - 1);
+  static_assert(wire::kStatusTextLimit == kMessageTextSize - 1);
+  const std::size_t length = wire::ClientStatusTextLength(text);
   std::memcpy(buffer, text, length);
   buffer[length] = '\0';
 }

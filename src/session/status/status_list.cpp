@@ -17,7 +17,7 @@ namespace {
 // A heap copy of text cut as a status text of the client's character set,
 // or NULL without memory.
 char *CopyStatusText(const char *text) {
-  const std::size_t length = kq::wire::StatusTextLength(text, kq::wire::ClientStatusCharSet());
+  const std::size_t length = kq::wire::ClientStatusTextLength(text);
   char *copy = static_cast<char *>(std::malloc(length + 1));
   if (copy == nullptr) return nullptr;
   std::memcpy(copy, text, length);

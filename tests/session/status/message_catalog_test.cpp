@@ -2,8 +2,10 @@
 // the catalogue or the text is missing.
 #include <string>
 
+#include "platform/charset.h"
 #include "session/status/message_catalog.h"
 #include "session_fixture.h"
+#include "wire/status_text.h"
 
 namespace kq::test {
 namespace {
@@ -58,6 +60,14 @@ TEST_F(MessageCatalogTest, CutsLongTextsAt255Characters) {
   char buffer[kMessageTextSize];
   KQGetMessageText(5, buffer);
   EXPECT_EQ(std::string(buffer), std::string(255, 'c'));
+
+  // At a whole character of the client's set, as every status text.
+  std::string accents;
+  for (int i = 0; i < 200; ++i) accents += "\xC3\xA9";
+  WriteCatalog({{1, {{5, accents}}}});
+  const wire::StatusCharSetScope utf8(platform::kCharSetUtf8);
+  KQGetMessageText(5, buffer);
+  EXPECT_EQ(std::string(buffer), accents.substr(0, 254));
 }
 
 TEST_F(MessageCatalogTest, AKeptOpenCatalogueServesUntilReopened) {
