@@ -370,7 +370,8 @@ CallError LastError(CLIENT *client) {
   if (client == nullptr) return {RPC_FAILED, AUTH_OK};
   rpc_err error{};
   clnt_geterr(client, &error);
-  return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK};
+  return {error.re_status, error.re_status == RPC_AUTHERROR ? error.re_why : AUTH_OK,
+          error.re_status == RPC_AUTHERROR ? 0 : error.re_errno};
 }
 
 std::string CallErrorText(CLIENT *client) {

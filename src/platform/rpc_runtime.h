@@ -105,6 +105,7 @@ clnt_stat Call(CLIENT *client, uint32_t procedure, xdrproc_t encode_arguments, v
 struct CallError {
   clnt_stat status;
   auth_stat reason;
+  int errorNumber = 0;  // the system's, when the status carries one
 };
 CallError LastError(CLIENT *client);
 

@@ -178,7 +178,7 @@ clnt_stat CallStream::Call(const StreamCallTarget &target, xdrproc_t encode_argu
     // sent end no record, so the stream serves no further call and the
     // server never gets a request to run.
     if (!records_.DiscardRecord()) broken_ = true;
-    return Fail(error, RPC_CANTENCODEARGS);
+    return Fail(error, RPC_CANTENCODEARGS, broken_ ? EPIPE : 0);
   }
   if (!records_.EndRecord()) return Failure(RPC_CANTSEND, error);
   return Receive(call.rm_xid, decode_result, result, deadline, error);

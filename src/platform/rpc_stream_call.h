@@ -54,8 +54,8 @@ class CallStream {
   // limit) and leaves the budget over. A request that does not encode gives
   // RPC_CANTENCODEARGS and is not sent; after a failure other than that or
   // a refusal the connection is in an unknown state: close it (and after
-  // RPC_CANTENCODEARGS too, when the request was sized and its encoding
-  // then failed: later calls on the stream give RPC_CANTSEND).
+  // RPC_CANTENCODEARGS with re_errno EPIPE, when the request was sized and
+  // its encoding then failed: later calls on the stream give RPC_CANTSEND).
   clnt_stat Call(const StreamCallTarget &target, xdrproc_t encode_arguments, void *arguments,
                  xdrproc_t decode_result, void *result, const Deadline &deadline, rpc_err *error);
 

@@ -407,8 +407,11 @@ Outcome EngineCall::CallFailed(const FailedAttempt &failed) {
       (error.reason == AUTH_BADCRED || error.reason == AUTH_TOOWEAK))
     return SwitchEncryption(failed, error.reason == AUTH_TOOWEAK);
   if (failed.start.marks.retry || error.status == RPC_CANTENCODEARGS) {
-    // A request that did not encode would not encode the next time either.
-    const std::string text = FailureText(failed.state, failed.client, error.status);
+    // A request that did not encode would not encode the next time either
+    // (a stub that calls the runtime itself meets it here).
+    const std::string text = error.status == RPC_CANTENCODEARGS
+                                 ? NotEncodedText(xdr::TakeEncodeFault())
+                                 : FailureText(failed.state, failed.client, error.status);
     failed.use.Discard();
     AddError(call_.status, KQ_ERROR_RPC_CALL_FAILED, &text);
     return Outcome::kFailed;

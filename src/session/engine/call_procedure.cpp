@@ -88,7 +88,7 @@ int CallPlain(CallAttemptState *attempt, CLIENT *client, uint32_t procedure,
   // The runtime sends no request that does not encode; but one whose
   // encoding failed after it was sized may have left fragments behind.
   attempt->fault = LocalFault::kRequestNotEncoded;
-  attempt->connectionSpent = true;
+  attempt->connectionSpent = rpc::LastError(client).errorNumber != 0;
   attempt->encodeFault = xdr::TakeEncodeFault();
   return kCallRefused;
 }
