@@ -439,6 +439,8 @@ KQ_API int KQGetMultipleImages(KQControlStruct *control, KQTimestamp changedSinc
                               return TakeImageChunk(reply, outputs, gathered, status);
                             });
     if (failed >= KQ_MESSAGE_ERROR) return failed;
+    // After a server error the pictures' bytes are not whole.
+    if (FirstStatusType(status) >= KQ_MESSAGE_ERROR) return call.MergeStatus();
     if (images != nullptr && gathered.bytes.size() != 0) {
       const int sliced =
           api::SliceImageData(gathered.bytes.data(), gathered.bytes.size(), gathered.sizes, images);

@@ -87,8 +87,12 @@ KQ_API int KQGetSupportFile(KQControlStruct *control, unsigned int fileType, con
     request->fileId = fileId;
     request->wantFile = stream != nullptr ? 1u : 0u;
     const int failed = api::ExchangeChunks(
-        call, api::ChunkQueue::kOther, [&](GetSupportFileResult &reply, const api::ChunkMarks &) {
+        call, api::ChunkQueue::kOther,
+        [&](GetSupportFileResult &reply, const api::ChunkMarks &marks) {
           api::ChunkTaken taken;
+          // A server error ends the exchanges: its chunk's bytes are no part
+          // of the file.
+          if (marks.statusType >= KQ_MESSAGE_ERROR) return taken;
           taken.progress = reply.dataLength != 0;
           if (timestamp != nullptr) *timestamp = reply.timestamp;
           errno = 0;
