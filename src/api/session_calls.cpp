@@ -12,6 +12,7 @@
 #include "session/core/server_list.h"
 #include "session/first_contact/control_record_builder.h"
 #include "session/lifecycle/session_lifecycle.h"
+#include "wire/status_text.h"
 
 using namespace kq;
 
@@ -134,6 +135,8 @@ KQ_API int KQLoadRPCControlStruct1(KQControlStruct *control, int queue, int kind
   if (status == nullptr) return KQ_RETURN_NO_STATUS_LIST;
   SessionUse use(SessionUse::CallerRecord{control}, status);  // kept for the whole build
   if (use.get() == nullptr) return KQ_MESSAGE_ERROR;
+  // Its statuses are cut in the caller's character set, as a call's are.
+  const wire::StatusCharSetScope statusCharSet(checks::ClientCharSetOf(*control));
   return LoadRPCControlStruct(*use.get(), control, QueueOfNumber(queue),
                               kind == 2 ? ProgramKind::kSecond : ProgramKind::kMain, out,
                               CallLockState::Take(), status, nullptr);

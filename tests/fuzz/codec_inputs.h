@@ -30,6 +30,7 @@
 #include "codecs/value_text.h"
 #include "kq/release.h"
 #include "platform/charset.h"
+#include "platform/reply_budget.h"
 
 namespace kq::fuzz {
 
@@ -157,6 +158,8 @@ inline int DecodeRecords(CodecTarget target, const char *text) {
 }
 
 inline int DecodeAlert(const char *message, size_t length) {
+  // As the exported call decodes it: within the budget of its bytes.
+  const rpc::TextDecodeBudget budget(length);
   codecs::AlertText body;
   int result = codecs::UnwrapAlertMessage(message, length, &body);
   if (result != 0) return result;
