@@ -57,6 +57,11 @@ template <auto Member, const char *Label>
 void TextBody(Out &out, const char *prefix, const char *, const auto &u) {
   PrefixedText(out, prefix, Label, u.*Member);
 }
+// The same for a process text, its password part masked.
+template <auto Member, const char *Label>
+void CommandBody(Out &out, const char *prefix, const char *, const auto &u) {
+  PrefixedCommandText(out, prefix, Label, u.*Member);
+}
 
 constexpr char kFilename[] = "   Filename:";
 constexpr char kProcess[] = "   Process:";
@@ -70,7 +75,7 @@ constexpr ActionRow<FilterUnion> kFilterActionRows[] = {
     {KQ_FILTER_ACTION_LOG, "LOG FILE", TextBody<&FilterUnion::logFile, kFilename>},
     {KQ_FILTER_ACTION_SET_FIELDS, "SET FIELDS",
      Body<&FilterUnion::setFields, PrintSetFieldsActionStruct>},
-    {KQ_FILTER_ACTION_PROCESS, "PROCESS", TextBody<&FilterUnion::process, kFilename>},
+    {KQ_FILTER_ACTION_PROCESS, "PROCESS", CommandBody<&FilterUnion::process, kFilename>},
     {KQ_FILTER_ACTION_PUSH_FIELDS, "PUSH FIELDS",
      Body<&FilterUnion::pushFields, PrintPushFieldsActionStruct>},
     {KQ_FILTER_ACTION_SQL, "DIRECT SQL", Body<&FilterUnion::sqlCommand, PrintSQLStruct>},
@@ -88,7 +93,7 @@ constexpr ActionRow<LinkUnion> kActiveLinkActionRows[] = {
     {KQ_ACTIVE_LINK_ACTION_MACRO, "MACRO", Body<&LinkUnion::macro, PrintActiveLinkMacroStruct>},
     {KQ_ACTIVE_LINK_ACTION_SET_FIELDS, "FIELDS",
      Body<&LinkUnion::setFields, PrintSetFieldsActionStruct>},
-    {KQ_ACTIVE_LINK_ACTION_PROCESS, "PROCESS", TextBody<&LinkUnion::process, kProcess>},
+    {KQ_ACTIVE_LINK_ACTION_PROCESS, "PROCESS", CommandBody<&LinkUnion::process, kProcess>},
     {KQ_ACTIVE_LINK_ACTION_MESSAGE, "MESSAGE", Body<&LinkUnion::message, PrintMessageStruct>},
     {KQ_ACTIVE_LINK_ACTION_FIELD_CHARACTERISTICS, "SET FIELD CHARACTERISTICS",
      Body<&LinkUnion::characteristics, PrintFieldCharacteristicsStruct>},
@@ -287,7 +292,7 @@ void PrintSQLStruct(Out &out, const char *prefix, const KQSQLStruct *sql) {
   if (sql == nullptr) return;
   PrefixedText(out, prefix, "   Server:", sql->server);
   if (sql->command != nullptr)
-    PrefixedText(out, prefix, "   SQL Command:", sql->command);
+    PrefixedCommandText(out, prefix, "   SQL Command:", sql->command);
   else
     out.Format("%s   SQL Command: NULL\n", prefix);
 }

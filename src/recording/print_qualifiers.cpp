@@ -233,7 +233,7 @@ void PrintAssignStruct(Out &out, const char *prefix, const KQAssignStruct *assig
       break;
     case KQ_ASSIGN_PROCESS:
       out.Append("PROCESS\n");
-      PrefixedText(out, q, "Process:", assign->u.process);
+      PrefixedCommandText(out, q, "Process:", assign->u.process);
       break;
     case KQ_ASSIGN_ARITHMETIC:
       out.Append("ARITH\n");
@@ -401,7 +401,7 @@ void PrintAssignSQLStruct(Out &out, const char *prefix, const KQAssignSQLStruct 
   const char *q = child.c_str();
   PrefixedText(out, q, "Server:", sql->server);
   if (sql->sqlCommand != nullptr)
-    PrefixedText(out, q, "SQL Command:", sql->sqlCommand);
+    PrefixedCommandText(out, q, "SQL Command:", sql->sqlCommand);
   else
     out.Format("%sSQL Command: NULL\n", q);
   PrefixedInteger(out, q, "Value Index:", static_cast<int32_t>(sql->valueIndex));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "recording/secrets.h"
+
 namespace kq::recording {
 namespace {
 
@@ -46,6 +48,10 @@ void PrintFixedText(Out &out, const char *label, const char *text, std::size_t s
 void PrefixedText(Out &out, const char *prefix, const char *label, const char *text) {
   out.Append(prefix);
   PrintText(out, label, text);
+}
+
+void PrefixedCommandText(Out &out, const char *prefix, const char *label, const char *text) {
+  PrefixedText(out, prefix, label, text != nullptr ? MaskPasswordPart(text).c_str() : nullptr);
 }
 
 void PrefixedInteger(Out &out, const char *prefix, const char *label, int32_t value) {

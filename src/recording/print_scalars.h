@@ -36,6 +36,8 @@ void PrintText(Out &out, const char *label, const char (&text)[N]) {
 // The labelled lines after a prefix of their own: the prefix, the label, a
 // blank and the value.
 void PrefixedText(Out &out, const char *prefix, const char *label, const char *text);
+// An SQL or process text, its password part masked.
+void PrefixedCommandText(Out &out, const char *prefix, const char *label, const char *text);
 template <std::size_t N>
 void PrefixedText(Out &out, const char *prefix, const char *label, const char (&text)[N]) {
   out.Append(prefix);

@@ -400,7 +400,7 @@ void WriteAssignStruct(Cmd &out, const KQAssignStruct *assign) {
       Deeper(out, "", [&] { WriteAssignFieldStruct(out, u.field); });
       break;
     case KQ_ASSIGN_PROCESS:
-      WriteTextLine(out, u.process);
+      WriteTextLine(out, MaskPasswordPart(u.process).c_str());
       break;
     case KQ_ASSIGN_ARITHMETIC:
       if (const KQArithOpAssignStruct *arith = u.arithOp) {

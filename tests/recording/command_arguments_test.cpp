@@ -104,6 +104,14 @@ TEST(CommandArguments, PasswordPartsOfRemoteCommands) {
   };
   for (const Case &c : cases) EXPECT_EQ(recording::MaskPasswordPart(c.text.c_str()), c.masked);
   EXPECT_EQ(recording::MaskPasswordPart(nullptr), "");
+
+  // A process assignment is written masked, as the process actions are.
+  std::string process = "+" + scrambled + "run";
+  KQAssignStruct assignment{};
+  assignment.assignType = KQ_ASSIGN_PROCESS;
+  assignment.u.process = process.data();
+  EXPECT_EQ(Written([&](Cmd &out) { recording::WriteAssignStruct(out, &assignment); }),
+            (Strings{std::to_string(KQ_ASSIGN_PROCESS), "+****run"}));
 }
 
 TEST(CommandArguments, QualifiersDepthFirst) {

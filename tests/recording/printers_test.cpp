@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "recording/print_definitions.h"
 #include "recording/print_values.h"
 #include "recording/print_workflow.h"
+#include "recording/regular_printers.h"
 #include "recording_fixture.h"
 #include "support/deep_trees.h"
 
@@ -387,6 +389,48 @@ TEST(AdminPrinters, TheHeaderNamesEveryTagTheResultsFileNames) {
     EXPECT_EQ(named.size(), set.count);
     for (uint32_t tag = 0; tag < 1024; ++tag)
       EXPECT_EQ(set.printed(tag) != nullptr, named.count(tag) == 1) << tag;
+  }
+}
+
+// SQL and process texts show their commands, never the password part a
+// leading "+" brings, wherever they print.
+TEST(WorkflowPrinters, CommandTextsShowNoPasswordPart) {
+  const std::string scrambled = "x!y z@#$%^&*()_+-=[]{};':,./<>";
+  std::string text = "+" + scrambled + "select 1";
+  char *command = text.data();
+  KQAssignStruct process{};
+  process.assignType = KQ_ASSIGN_PROCESS;
+  process.u.process = command;
+  KQAssignSQLStruct assignSql{};
+  assignSql.sqlCommand = command;
+  KQAssignStruct sqlAssignment{};
+  sqlAssignment.assignType = KQ_ASSIGN_SQL;
+  sqlAssignment.u.sql = &assignSql;
+  KQFilterActionStruct filterProcess{};
+  filterProcess.action = KQ_FILTER_ACTION_PROCESS;
+  filterProcess.u.process = command;
+  KQFilterActionStruct filterSql{};
+  filterSql.action = KQ_FILTER_ACTION_SQL;
+  filterSql.u.sqlCommand.command = command;
+  KQActiveLinkActionStruct linkProcess{};
+  linkProcess.action = KQ_ACTIVE_LINK_ACTION_PROCESS;
+  linkProcess.u.process = command;
+  KQCharMenuSQLStruct menuSql{};
+  menuSql.sqlCommand = command;
+  const std::function<void(Out &)> printers[] = {
+      [&](Out &out) { recording::PrintAssignStruct(out, "", &process); },
+      [&](Out &out) { recording::PrintAssignStruct(out, "", &sqlAssignment); },
+      [&](Out &out) { recording::PrintFilterActionStruct(out, "", &filterProcess); },
+      [&](Out &out) { recording::PrintFilterActionStruct(out, "", &filterSql); },
+      [&](Out &out) { recording::PrintActiveLinkActionStruct(out, "", &linkProcess); },
+      [&](Out &out) { recording::PrintCharMenuSQLStruct(out, "", &menuSql); },
+  };
+  int index = 0;
+  for (const auto &print : printers) {
+    SCOPED_TRACE(index++);
+    const std::string printed = Printed(print);
+    EXPECT_NE(printed.find("+****select 1"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find(scrambled), std::string::npos) << printed;
   }
 }
 

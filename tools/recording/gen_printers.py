@@ -91,6 +91,8 @@ def member_line(member, label, child, kinds):
         return '  PrefixedBoolean(out, prefix, "%s", value->%s != 0);' % (label, name)
     if kind in ('Text', 'FixedText'):
         return '  PrefixedText(out, prefix, "%s", value->%s);' % (label, name)
+    if kind == 'CommandText':
+        return '  PrefixedCommandText(out, prefix, "%s", value->%s);' % (label, name)
     if kind == 'NumberList':
         return '  PrefixedNumberList(out, prefix, "%s", value->%s);' % (label, name)
     if child is None:

@@ -5,7 +5,8 @@ as the prefix and a labelled line. A member's label is made from its name
 names it; `heading` may be empty (the members alone, for the parts of a
 field limit, which print under the limit's own heading). `kinds` prints a
 member in a form of its own (NumberList: the leading nonzero numbers of a
-fixed array, ", " between them); `child` None prints a qualifier under the
+fixed array, ", " between them; CommandText: an SQL or process text, its
+password part masked); `child` None prints a qualifier under the
 printer's own prefix rather than a child prefix."""
 
 ROWS = [
@@ -18,7 +19,8 @@ ROWS = [
                  'sampleSchema': '   Sample Schema name:',
                  'sampleServer': '   Sample Server name:'}),
     dict(type='KQCharMenuSQLStruct', function='PrintCharMenuSQLStruct',
-         heading='Char Menu SQL Struct:', kinds={'labelIndex': 'NumberList'},
+         heading='Char Menu SQL Struct:',
+         kinds={'labelIndex': 'NumberList', 'sqlCommand': 'CommandText'},
          labels={'server': '   Server name:', 'sqlCommand': '   SQL Command:'}),
     dict(type='KQEntryListFieldStruct', function='PrintEntryListFieldStruct',
          heading='Entry List Field Struct:'),
