@@ -158,7 +158,8 @@ struct ConversionOperation {
   uint32_t tag;      // union arms: the tag the operation serves
   uint32_t sourceOffset;
   uint32_t targetOffset;
-  uint32_t size;    // kCopy, kDuplicate, kChars, kHook (the target member)
+  uint32_t size;    // kCopy, kDuplicate, kChars, kHook (the target member);
+                    // kUnset: the bytes read
   uint32_t extent;  // kChars: the source's bytes; kCutText, kFitText: the most
                     // bytes kept; kUnset: an UnsetForm
   int32_t status;   // kRefuse

@@ -293,11 +293,11 @@ TEST_F(StepEdges, FilterServiceActionIsRefusedBelow14) {
   EXPECT_EQ(Down(kqsetfilter_20, &request, 13).stub, kqsetfilter_13);
 }
 
-// Field limits between versions 14 and 13: character limits lose their two
-// new words, data type 43 keeps its first word, and a data type that the
-// limits do not know refuses the call with 310.
-// Version 13 has no length units or storage option: a limit goes down only
-// while they are 0, else the call is refused before anything is sent.
+// Field limits between versions 14 and 13: version 13 has no length units
+// or storage option, so a limit goes down only while they are 0, else the
+// call is refused before anything is sent; data type 43 keeps its first
+// word, and a data type that the limits do not know refuses the call with
+// 310.
 TEST_F(StepEdges, FieldLimitsDown) {
   SetFieldArgs request{};
   request.limit.dataType = 43;

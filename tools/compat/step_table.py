@@ -48,7 +48,7 @@ source member), union arms the target cannot carry (`lost_arms`, refused with
 288 unless `arm_hooks` name a hand-written replacement; an arm hook may also
 turn a tag both layouts carry into another), lost members that must hold
 their unset value (0, empty, none) for the record to go down, else 288
-(`unset`), tags whose data the target lacks and that go on alone only while
+(`unset`, lost without being named in `lost` too), tags whose data the target lacks and that go on alone only while
 that data is unset (`unset_arms`), a 32-bit
 word that the other layout holds as the first item of a fixed vector of
 words (`first`: the target members; the other items go down lost and come
@@ -93,7 +93,9 @@ def step(args=(), results=(), recode_args=(), recode_results=(), stale=(), check
 def pair(lost=(), gained=(), rename=None, lost_arms=(), arm_hooks=None, duplicate=None,
          fixup=None, cut=None, hook=None, embed=None, hooks=None, first=(), unset=(),
          unset_arms=()):
-    return Pair(tuple(lost), tuple(gained), dict(rename or {}), tuple(lost_arms),
+    # A member that must be unset to go down is lost on the way.
+    lost = tuple(lost) + tuple(member for member in unset if member not in lost)
+    return Pair(lost, tuple(gained), dict(rename or {}), tuple(lost_arms),
                 dict(arm_hooks or {}), dict(duplicate or {}), fixup, dict(cut or {}), hook, embed,
                 dict(hooks or {}), tuple(first), tuple(unset), tuple(unset_arms))
 
@@ -370,9 +372,9 @@ PAIRS = {
     # Field limits: character limits lack the two words of version 14, and
     # the limits of data type 43 their second (each refused unless 0).
     ("KQCharLimitsStructV14", "KQCharLimitsStructV8"):
-        pair(lost=("lengthUnits", "storageOption"), unset=("lengthUnits", "storageOption")),
+        pair(unset=("lengthUnits", "storageOption")),
     ("KQDisplayLimitsStruct", "KQDiaryLimitsStruct"):
-        pair(lost=("lengthUnits",), unset=("lengthUnits",),
+        pair(unset=("lengthUnits",),
              rename={"fullTextOptions": "maxLength"}),
     ("GetActiveLinkResultV13", "GetActiveLinkResultV14"): pair(gained=_ERROR_HANDLER),
     ("GetMultipleActiveLinksResultV13", "GetMultipleActiveLinksResultV14"):
@@ -457,12 +459,12 @@ PAIRS = {
     # actions and guide calls carry from version 10 on (each refused unless
     # empty).
     ("KQTableLimitsStructV10", "KQTableLimitsStructV8"):
-        pair(lost=_SAMPLES, unset=_SAMPLES),
+        pair(unset=_SAMPLES),
     ("KQTableLimitsStructV8", "KQTableLimitsStructV10"):
         pair(gained=("sampleSchema", "sampleServer")),
     # A vendor mapping cannot be coded for version 9.
     ("KQFieldMappingStruct", "KQFieldMappingStructV8"): pair(lost_arms=(5,)),
-    ("KQCharMenuQueryStructV10", "KQCharMenuQueryStructV8"): pair(lost=_SAMPLES, unset=_SAMPLES),
+    ("KQCharMenuQueryStructV10", "KQCharMenuQueryStructV8"): pair(unset=_SAMPLES),
     ("KQCharMenuQueryStructV8", "KQCharMenuQueryStructV10"):
         pair(gained=("sampleSchema", "sampleServer")),
     ("ObjectNameArgsV8", "NameArgsV8"): pair(lost=("number",)),
@@ -471,17 +473,17 @@ PAIRS = {
     # Set-fields and push-fields actions: version 10 holds the list beside
     # the sample server and form names.
     ("KQSetFieldsActionStruct", "KQFieldAssignList"):
-        pair(embed="fieldList", lost=_SAMPLES, unset=_SAMPLES),
+        pair(embed="fieldList", unset=_SAMPLES),
     ("KQFieldAssignList", "KQSetFieldsActionStruct"):
         pair(embed="fieldList", gained=("sampleServer", "sampleSchema")),
     ("KQPushFieldsActionStruct", "KQPushFieldsList"):
-        pair(embed="pushFieldsList", lost=_SAMPLES, unset=_SAMPLES),
+        pair(embed="pushFieldsList", unset=_SAMPLES),
     ("KQPushFieldsList", "KQPushFieldsActionStruct"):
         pair(embed="pushFieldsList", gained=("sampleServer", "sampleSchema")),
     # A guide called with field assignments: version 9 names the guide only
     # (refused with assignments or sample names).
     ("KQCallGuideStruct", "KQCallGuideStructV8"):
-        pair(lost=_GUIDE_V10, unset=_GUIDE_V10),
+        pair(unset=_GUIDE_V10),
     ("KQCallGuideStructV8", "KQCallGuideStruct"): pair(gained=_GUIDE_V10),
     # ---- 9/8
     ("KQFilterActionNotify", "KQFilterActionNotifyV8"):
@@ -519,7 +521,7 @@ PAIRS = {
     # Open-dialog actions: version 7 knows only the form, the view and the
     # two field lists (refused unless the rest is 0, empty or none).
     ("KQOpenDialogStruct", "KQOpenDialogStructV7"):
-        pair(lost=_OPEN_DIALOG_V8, unset=_OPEN_DIALOG_V8),
+        pair(unset=_OPEN_DIALOG_V8),
     ("KQOpenDialogStructV7", "KQOpenDialogStruct"): pair(gained=_OPEN_DIALOG_V8),
     # Active-link action 12 (close the window) carries a flag from version 8
     # on (close them all): it goes down only while the flag is 0, and comes
@@ -529,7 +531,7 @@ PAIRS = {
     # Guides are called without a table id before version 8 (refused unless
     # 0).
     ("KQCallGuideStructV8", "KQCallGuideStructV7"):
-        pair(lost=("guideTableId",), unset=("guideTableId",)),
+        pair(unset=("guideTableId",)),
     ("KQCallGuideStructV7", "KQCallGuideStructV8"): pair(gained=("guideTableId",)),
     # Name lists: version 8 counts its texts; version 7 holds 31-byte names.
     ("KQCountedStringList", "KQAccessNameList"): pair(hook="CountedToAccessNames8To7"),
@@ -539,9 +541,9 @@ PAIRS = {
     # holds a vendor form in a layout it is never sent in (refused; one read
     # from it comes up as none); the oldest view kind's text goes down empty
     # and is dropped coming up.
-    ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(lost=("defaultView",), unset=("defaultView",)),
+    ("SetSchemaArgsV8", "SetSchemaArgsV7"): pair(unset=("defaultView",)),
     ("CreateSchemaArgsV8", "CreateSchemaArgsV7"):
-        pair(lost=("defaultView",), unset=("defaultView",)),
+        pair(unset=("defaultView",)),
     ("GetSchemaResultV7", "GetSchemaResultV8"): pair(gained=("defaultView",)),
     ("KQCompoundSchemaV8", "KQCompoundSchemaV7"): pair(lost_arms=(5,)),
     ("KQCompoundSchemaV7", "KQCompoundSchemaV8"): pair(arm_hooks={5: "VendorFormToNone"}),
@@ -551,7 +553,7 @@ PAIRS = {
     # and version 7 takes no vendor mapping (refused). Enumerations are
     # plain name lists below 8, and the limits of the data types version 8
     # added have no layout there (refused).
-    ("SetFieldArgsV8", "SetFieldArgsV7"): pair(lost=("mapping",), unset=("mapping",)),
+    ("SetFieldArgsV8", "SetFieldArgsV7"): pair(unset=("mapping",)),
     ("KQFieldMappingStructV8", "KQFieldMappingStructV7"): pair(lost_arms=(4,)),
     ("KQFieldLimitStructV8", "KQFieldLimitStructV7"): pair(lost_arms=(12, 13, 42, 43)),
     ("KQEnumLimitsStructV8", "KQAccessNameList"): pair(hook="EnumLimits8To7"),
@@ -571,9 +573,9 @@ PAIRS = {
     ("IdListArgsV8", "IdListArgsV7"): pair(lost=("changedSince",)),
     # Views: no locale or view type below 8 (refused unless empty and 0).
     ("SetVUIArgsV8", "SetVUIArgsV7"):
-        pair(lost=("locale", "vuiType"), unset=("locale", "vuiType")),
+        pair(unset=("locale", "vuiType")),
     ("CreateVUIArgsV8", "CreateVUIArgsV7"):
-        pair(lost=("locale", "vuiType"), unset=("locale", "vuiType")),
+        pair(unset=("locale", "vuiType")),
     ("GetVUIResultV7", "GetVUIResultV8"): pair(gained=("locale", "vuiType")),
     # Containers: one owner below 8, and a listing entry names it beside
     # the container.
