@@ -159,7 +159,6 @@ def split_stubs(records):
 
 
 def generate(records):
-    stubs = stub_series.stubs()
     made, waiting = split_stubs(records)
 
     releases = {}  # result record -> release function name
@@ -281,8 +280,8 @@ def generate(records):
     waiting_text = ["# Stubs waiting for their records: stub, slot, missing records."]
     for stub, missing in waiting:
         waiting_text.append("%s %d %s" % (stub.name, stub.slot, " ".join(missing)))
-    return ("\n".join(header), "\n".join(source), "\n".join(waiting_text) + "\n",
-            len(made), len(stubs), waiting)
+    return ("\n".join(header), "\n".join(source), "\n".join(waiting_text) + "\n", made,
+            waiting)
 
 
 def records_header(made):
@@ -309,16 +308,16 @@ def main():
         sys.exit("usage: gen_stubs.py OUTPUT_DIR [--quiet]")
     out = sys.argv[1]
     records = available_records()
-    header, source, waiting_text, made, total, waiting = generate(records)
+    header, source, waiting_text, made, waiting = generate(records)
     write_if_changed(os.path.join(out, "stubs", "client_stubs.h"), header)
     write_if_changed(os.path.join(out, "client_stubs.cpp"), source)
     write_if_changed(os.path.join(out, "stubs", "waiting_stubs.txt"), waiting_text)
     write_if_changed(os.path.join(out, "stubs", "stub_records.h"),
-                     records_header(split_stubs(records)[0]))
+                     records_header(made))
     if "--quiet" not in sys.argv:
         rows = sorted({(stub.number, stub.constant) for stub, _ in waiting})
         print("gen_stubs: %d of %d stubs generated; %d stubs of %d procedures wait for "
-              "records (listed in %s)" % (made, total, len(waiting), len(rows),
+              "records (listed in %s)" % (len(made), len(made) + len(waiting), len(waiting), len(rows),
                                           os.path.join(out, "stubs", "waiting_stubs.txt")))
 
 
