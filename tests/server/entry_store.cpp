@@ -12,6 +12,7 @@
 #include "crypto/text_encryption.h"
 #include "platform/xdr_runtime.h"
 #include "server/server_messages.h"
+#include "server/version_records.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -48,7 +49,6 @@ enum Procedure : uint32_t {
 constexpr uint32_t kEntryIdField = 1;
 constexpr uint32_t kShortDescriptionField = 8;
 constexpr uint32_t kFirstCurrentLayoutVersion = 12;
-constexpr uint32_t kFirstVersionWithFunctionCodes = 17;
 constexpr int32_t kFirstTransferId = 1000;
 constexpr size_t kEntryIdLength = 15;
 constexpr uint32_t kBlobHeaderBytes = 8;
@@ -64,16 +64,41 @@ xdrproc_t Filter(F filter) {
   return reinterpret_cast<xdrproc_t>(filter);
 }
 
-// The decoded arguments of a call, released when the handler ends.
+// The decoded arguments of a call, released when the handler ends. They
+// must decode to their last byte, as a server of the call's version reads
+// them.
 template <class Args>
 struct Request {
   Args args{};
   xdrproc_t filter;
   bool ok;
-  Request(const ReceivedCall &call, xdrproc_t f)
-      : filter(f), ok(DecodeRecord(call.arguments, f, &args)) {}
+  Request(const ReceivedCall &call, xdrproc_t f) : filter(f), ok(Decode(call.arguments)) {}
   ~Request() { xdr::FreeDecoded(filter, &args); }
+
+ private:
+  bool Decode(std::vector<uint8_t> bytes) {
+    xdr::MemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_DECODE);
+    return filter(in.get(), &args, 0) && in.position() == bytes.size();
+  }
 };
+
+// Runs answer(type_identity<Args>, type_identity<Result>, stub) with the
+// argument and result records of the call's version and that version's
+// stub, for the procedures whose records change between versions 12 and
+// 20. Versions below 12, whose control record is older, are not served.
+template <class Records, class Answer>
+accept_stat InRecordsOf(Records records, const ReceivedCall &call, Answer &&answer) {
+  return WithRecordsOf(records, call.version, [&]<class Args, class Result>() -> accept_stat {
+    if constexpr (std::is_same_v<decltype(Args::control), RPCControlStruct>) {
+      const StubInfo *stub =
+          FindStubByProcedure(Records::procedure, static_cast<int32_t>(call.version));
+      if (stub == nullptr) return PROC_UNAVAIL;
+      return answer(std::type_identity<Args>{}, std::type_identity<Result>{}, *stub);
+    } else {
+      return PROC_UNAVAIL;
+    }
+  });
+}
 
 // The statuses of a reply: the server's text of each number, with the
 // appended text naming what failed.
@@ -477,49 +502,64 @@ accept_stat DeleteEntry(State &state, const ReceivedCall &call, std::vector<uint
   return Encode(Filter(xdr_StatusResult), result, results);
 }
 
-accept_stat MergeEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
-  Request<MergeEntryArgs> request(call, Filter(xdr_MergeEntryArgs));
-  if (!request.ok) return GARBAGE_ARGS;
-  EntryIdResult result{};
-  result.control = state.ReplyControl(request.args.control);
-  Statuses statuses;
-  std::lock_guard<std::mutex> hold(state.mutex);
-  const MergeEntryArgs &args = request.args;
-  if (Form *form = state.FindForm(args.form, statuses)) {
-    const uint32_t type = args.mergeType & 0xF;
-    // The entry the merge lands on: the one the qualifier finds, else the
-    // one field 1 names.
-    std::string target;
+// The entry a merge lands on: the one the qualifier finds, else the one
+// field 1 names (versions 12 to 17 know no qualifier); empty for none.
+template <class Args>
+std::string MergeTarget(const Form &form, const Args &args) {
+  if constexpr (requires { args.qualifier; }) {
     if (args.qualifier.operation != 0) {
-      for (const auto &[id, entry] : form->entries)
-        if (Matches(&args.qualifier, id, entry)) {
-          target = id;
-          break;
-        }
-    } else {
-      for (uint32_t i = 0; i < args.values.numItems; ++i) {
-        const KQFieldValueStruct &item = args.values.items[i];
-        if (item.fieldId == kEntryIdField && item.value.dataType == KQ_DATA_TYPE_CHAR &&
-            item.value.u.charVal != nullptr && form->entries.count(item.value.u.charVal) != 0)
-          target = item.value.u.charVal;
-      }
+      for (const auto &[id, entry] : form.entries)
+        if (Matches(&args.qualifier, id, entry)) return id;
+      return {};
     }
-    std::string id;
-    if (target.empty() || type == kMergeNewId) {
-      id = state.Create(*form, args.values, type == kMergeNewId, statuses);
-    } else if (type == kMergeRefuseDuplicate) {
-      statuses.Error(kDuplicateEntry, target);
-    } else {
-      StoredEntry &entry = form->entries[target];
-      if (type == kMergeOverwrite) entry.clear();
-      State::Apply(entry, args.values);
-      ++form->generation;
-      id = target;
-    }
-    std::strncpy(result.entryId, id.c_str(), sizeof result.entryId - 1);
   }
-  result.status = statuses.list();
-  return Encode(Filter(xdr_EntryIdResult), result, results);
+  std::string target;
+  for (uint32_t i = 0; i < args.values.numItems; ++i) {
+    const KQFieldValueStruct &item = args.values.items[i];
+    if (item.fieldId == kEntryIdField && item.value.dataType == KQ_DATA_TYPE_CHAR &&
+        item.value.u.charVal != nullptr && form.entries.count(item.value.u.charVal) != 0)
+      target = item.value.u.charVal;
+  }
+  return target;
+}
+
+// Merges the values as the merge type says: the id of the entry created or
+// merged into, empty when the merge is refused.
+template <class Args>
+std::string Merge(State &state, Form &form, const Args &args, Statuses &statuses) {
+  const uint32_t type = args.mergeType & 0xF;
+  const std::string target = MergeTarget(form, args);
+  if (target.empty() || type == kMergeNewId)
+    return state.Create(form, args.values, type == kMergeNewId, statuses);
+  if (type == kMergeRefuseDuplicate) {
+    statuses.Error(kDuplicateEntry, target);
+    return {};
+  }
+  StoredEntry &entry = form.entries[target];
+  if (type == kMergeOverwrite) entry.clear();
+  State::Apply(entry, args.values);
+  ++form.generation;
+  return target;
+}
+
+accept_stat MergeEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
+  return InRecordsOf(
+      KQ_RECORDS_OF(KQMERGEENTRY){}, call,
+      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
+                                    const StubInfo &stub) {
+        Request<Args> request(call, stub.argumentFilter);
+        if (!request.ok) return GARBAGE_ARGS;
+        Result result{};
+        result.control = state.ReplyControl(request.args.control);
+        Statuses statuses;
+        std::lock_guard<std::mutex> hold(state.mutex);
+        if (Form *form = state.FindForm(request.args.form, statuses)) {
+          const std::string id = Merge(state, *form, request.args, statuses);
+          std::strncpy(result.entryId, id.c_str(), sizeof result.entryId - 1);
+        }
+        result.status = statuses.list();
+        return Encode(stub.resultFilter, result, results);
+      });
 }
 
 // The stored entry (when one is named) with the given values laid over it;
@@ -692,49 +732,59 @@ accept_stat GetListEntryWithFields(State &state, const ReceivedCall &call,
       });
 }
 
+// The entry-list text of a multi-form list over one source form, whose
+// entries are the rows. Versions 14 to 16 name fields without function
+// codes.
+template <class Args>
+std::shared_ptr<const std::string> MultiFormText(State &state, const Args &args,
+                                                 Statuses &statuses) {
+  if (args.queryFromList.numItems == 0 ||
+      args.queryFromList.items[0].queryFrom.type != KQ_QUERY_FROM_FORM) {
+    statuses.Error(kNoSuchForm, "");
+    return nullptr;
+  }
+  Form *form = state.FindForm(args.queryFromList.items[0].queryFrom.u.formName, statuses);
+  if (form == nullptr) return nullptr;
+  const auto &fields = args.fields;
+  const uint32_t limit = state.options.multiFormRowLimit;
+  const std::size_t rows =
+      limit != 0 ? std::min<std::size_t>(limit, form->entries.size()) : form->entries.size();
+  std::string text = std::to_string(rows) + "\n" + std::to_string(form->entries.size()) + "\n" +
+                     std::to_string(fields.numItems) + "\n";
+  for (uint32_t j = 0; j < fields.numItems; ++j) {
+    text += std::to_string(fields.items[j].fieldId) + "\\";
+    if constexpr (requires { fields.items[j].funcId; })
+      text += std::to_string(fields.items[j].funcId) + "\\";
+    text += fields.items[j].queryFromAlias;
+    text += '\n';
+  }
+  std::size_t row = 0;
+  for (const auto &[id, entry] : form->entries) {
+    if (row++ == rows) break;
+    for (uint32_t j = 0; j < fields.numItems; ++j) {
+      const uint32_t field = fields.items[j].fieldId;
+      StoredValue value;
+      if (field == kEntryIdField) {
+        value.dataType = KQ_DATA_TYPE_CHAR;
+        value.text = id;
+      } else if (auto found = entry.find(field); found != entry.end()) {
+        value = found->second;
+      }
+      AppendListValue(value, text);
+    }
+  }
+  return std::make_shared<const std::string>(CompressText(text));
+}
+
 accept_stat GetListEntryWithMultiSchemaFields(State &state, const ReceivedCall &call,
                                               std::vector<uint8_t> &results) {
-  const bool functionCodes = call.version >= kFirstVersionWithFunctionCodes;
-  return ByteReply<GetListEntryWithMultiSchemaFieldsArgs>(
-      state, call, results, Filter(xdr_GetListEntryWithMultiSchemaFieldsArgs),
-      [&](GetListEntryWithMultiSchemaFieldsArgs &args,
-          Statuses &statuses) -> std::shared_ptr<const std::string> {
-        // One source form: its entries are the rows.
-        if (args.queryFromList.numItems == 0 || args.queryFromList.items[0].queryFrom.type != 0) {
-          statuses.Error(kNoSuchForm, "");
-          return nullptr;
-        }
-        const KQMultiSchemaFuncQueryFromStruct &source = args.queryFromList.items[0];
-        Form *form = state.FindForm(source.queryFrom.u.formName, statuses);
-        if (form == nullptr) return nullptr;
-        const KQMultiSchemaFieldFuncList &fields = args.fields;
-        const uint32_t limit = state.options.multiFormRowLimit;
-        const std::size_t rows =
-            limit != 0 ? std::min<std::size_t>(limit, form->entries.size()) : form->entries.size();
-        std::string text = std::to_string(rows) + "\n" + std::to_string(form->entries.size()) +
-                           "\n" + std::to_string(fields.numItems) + "\n";
-        for (uint32_t j = 0; j < fields.numItems; ++j) {
-          text += std::to_string(fields.items[j].fieldId) + "\\";
-          if (functionCodes) text += std::to_string(fields.items[j].funcId) + "\\";
-          text += fields.items[j].queryFromAlias;
-          text += '\n';
-        }
-        std::size_t row = 0;
-        for (const auto &[id, entry] : form->entries) {
-          if (row++ == rows) break;
-          for (uint32_t j = 0; j < fields.numItems; ++j) {
-            const uint32_t field = fields.items[j].fieldId;
-            StoredValue value;
-            if (field == kEntryIdField) {
-              value.dataType = KQ_DATA_TYPE_CHAR;
-              value.text = id;
-            } else if (auto found = entry.find(field); found != entry.end()) {
-              value = found->second;
-            }
-            AppendListValue(value, text);
-          }
-        }
-        return std::make_shared<const std::string>(CompressText(text));
+  return InRecordsOf(
+      KQ_RECORDS_OF(KQGETLISTENTRYWITHMULTISCHEMAFIELDS){}, call,
+      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
+                                    const StubInfo &stub) {
+        return ByteReply<Args>(
+            state, call, results, stub.argumentFilter,
+            [&](Args &args, Statuses &statuses) { return MultiFormText(state, args, statuses); });
       });
 }
 
@@ -878,82 +928,102 @@ accept_stat XmlDeleteEntry(State &state, const ReceivedCall &call, std::vector<u
 }
 
 // One queued change of a bulk transaction, answered as its own procedure
-// answers it.
-template <class Args, class Result>
-bool AnswerAction(State &state, const ReceivedCall &call, Handler handler, xdrproc_t argsFilter,
-                  const Args &args, xdrproc_t resultFilter, Result &result) {
+// answers it in the same version: the action holds the argument record of
+// that procedure's stub, the answer takes its result record.
+bool AnswerAction(State &state, const ReceivedCall &call, uint32_t procedure, Handler handler,
+                  const void *args, void *answer) {
+  const StubInfo *stub = FindStubByProcedure(procedure, static_cast<int32_t>(call.version));
+  if (stub == nullptr) return false;
   ReceivedCall single = call;
-  single.arguments.clear();
-  if (!EncodeRecord(argsFilter, const_cast<Args *>(&args), single.arguments)) return false;
+  single.procedure = procedure;
+  if (!EncodeRecord(stub->argumentFilter, const_cast<void *>(args), single.arguments)) return false;
   std::vector<uint8_t> bytes;
   if (handler(state, single, bytes) != SUCCESS) return false;
-  return DecodeRecord(bytes, resultFilter, &result);
+  return DecodeRecord(bytes, stub->resultFilter, answer);
 }
 
-bool AnswerAction(State &state, const ReceivedCall &call, const BulkEntryAction &action,
+template <class Action>
+bool AnswerAction(State &state, const ReceivedCall &call, const Action &action,
                   BulkEntryReturn &answer) {
   answer.actionType = action.actionType;
   switch (action.actionType) {
     case KQ_BULK_ENTRY_CREATE:
-      return AnswerAction(state, call, CreateEntry, Filter(xdr_CreateEntryArgs),
-                          action.u.createEntry, Filter(xdr_EntryIdResult), answer.u.entryId);
+      return AnswerAction(state, call, kCreateEntry, CreateEntry, &action.u.createEntry,
+                          &answer.u.entryId);
     case KQ_BULK_ENTRY_SET:
-      return AnswerAction(state, call, SetEntry, Filter(xdr_SetEntryArgs), action.u.setEntry,
-                          Filter(xdr_StatusResult), answer.u.status);
+      return AnswerAction(state, call, kSetEntry, SetEntry, &action.u.setEntry, &answer.u.status);
     case KQ_BULK_ENTRY_DELETE:
-      return AnswerAction(state, call, DeleteEntry, Filter(xdr_DeleteEntryArgs),
-                          action.u.deleteEntry, Filter(xdr_StatusResult), answer.u.status);
+      return AnswerAction(state, call, kDeleteEntry, DeleteEntry, &action.u.deleteEntry,
+                          &answer.u.status);
     case KQ_BULK_ENTRY_MERGE:
-      return AnswerAction(state, call, MergeEntry, Filter(xdr_MergeEntryArgs), action.u.mergeEntry,
-                          Filter(xdr_EntryIdResult), answer.u.entryId);
+      return AnswerAction(state, call, kMergeEntry, MergeEntry, &action.u.mergeEntry,
+                          &answer.u.entryId);
     case KQ_BULK_ENTRY_XML_CREATE:
-      return AnswerAction(state, call, XmlCreateEntry, Filter(xdr_XMLEntryArgs),
-                          action.u.xmlCreateEntry, Filter(xdr_XMLEntryResult), answer.u.xml);
+      return AnswerAction(state, call, kXmlCreateEntry, XmlCreateEntry, &action.u.xmlCreateEntry,
+                          &answer.u.xml);
     case KQ_BULK_ENTRY_XML_SET:
-      return AnswerAction(state, call, XmlSetEntry, Filter(xdr_XMLSetEntryArgs),
-                          action.u.xmlSetEntry, Filter(xdr_XMLEntryResult), answer.u.xml);
+      return AnswerAction(state, call, kXmlSetEntry, XmlSetEntry, &action.u.xmlSetEntry,
+                          &answer.u.xml);
     case KQ_BULK_ENTRY_XML_DELETE:
-      return AnswerAction(state, call, XmlDeleteEntry, Filter(xdr_XMLDeleteEntryArgs),
-                          action.u.xmlDeleteEntry, Filter(xdr_StatusResult), answer.u.status);
+      return AnswerAction(state, call, kXmlDeleteEntry, XmlDeleteEntry, &action.u.xmlDeleteEntry,
+                          &answer.u.status);
     default:
       return false;
   }
 }
 
-// Every queued change in order, each answered on its own.
+// Every queued change in order, each answered on its own. Versions 12 to
+// 17 queue merges without a qualifier.
 accept_stat EndBulkEntryTransaction(State &state, const ReceivedCall &call,
                                     std::vector<uint8_t> &results) {
-  Request<EndBulkEntryTransactionArgs> request(call, Filter(xdr_EndBulkEntryTransactionArgs));
-  if (!request.ok) return GARBAGE_ARGS;
-  const KQBulkEntryActionList &actions = request.args.actions;
-  std::vector<BulkEntryReturn> answers(actions.numItems);
-  bool answered = true;
-  for (uint32_t i = 0; i < actions.numItems && answered; ++i)
-    answered = AnswerAction(state, call, actions.items[i], answers[i]);
-  EndBulkEntryTransactionResult result{};
-  result.control = state.ReplyControl(request.args.control);
-  result.results = BulkEntryReturnList{static_cast<uint32_t>(answers.size()), answers.data()};
-  const accept_stat encoded =
-      answered ? Encode(Filter(xdr_EndBulkEntryTransactionResult), result, results) : GARBAGE_ARGS;
-  for (BulkEntryReturn &answer : answers) xdr::FreeDecoded(Filter(xdr_BulkEntryReturn), &answer);
-  return encoded;
+  return InRecordsOf(
+      KQ_RECORDS_OF(KQENDBULKENTRYTRANSACTION){}, call,
+      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
+                                    const StubInfo &stub) {
+        Request<Args> request(call, stub.argumentFilter);
+        if (!request.ok) return GARBAGE_ARGS;
+        const auto &actions = request.args.actions;
+        std::vector<BulkEntryReturn> answers(actions.numItems);
+        bool answered = true;
+        for (uint32_t i = 0; i < actions.numItems && answered; ++i)
+          answered = AnswerAction(state, call, actions.items[i], answers[i]);
+        Result result{};
+        result.control = state.ReplyControl(request.args.control);
+        result.results = BulkEntryReturnList{static_cast<uint32_t>(answers.size()), answers.data()};
+        const accept_stat encoded =
+            answered ? Encode(stub.resultFilter, result, results) : GARBAGE_ARGS;
+        for (BulkEntryReturn &answer : answers)
+          xdr::FreeDecoded(Filter(xdr_BulkEntryReturn), &answer);
+        return encoded;
+      });
 }
 
-// Client-managed transactions: a new handle per begin.
+// Client-managed transactions: a new handle per begin. Versions 14 to 17
+// answer in a record of their own.
 accept_stat BeginClientManagedTransaction(State &state, const ReceivedCall &call,
                                           std::vector<uint8_t> &results) {
-  Request<ControlArgs> request(call, Filter(xdr_ControlArgs));
-  if (!request.ok) return GARBAGE_ARGS;
-  XMLEntryResult result{};
-  result.control = state.ReplyControl(request.args.control);
-  std::string handle;
-  {
-    std::lock_guard<std::mutex> hold(state.mutex);
-    handle = "transaction-" + std::to_string(++state.transactionsBegun);
-  }
-  result.output = const_cast<char *>(handle.c_str());
-  result.outputLength = static_cast<uint32_t>(handle.size());
-  return Encode(Filter(xdr_XMLEntryResult), result, results);
+  return InRecordsOf(
+      KQ_RECORDS_OF(KQBEGINCLIENTMANAGEDTRANSACTION){}, call,
+      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
+                                    const StubInfo &stub) {
+        Request<Args> request(call, stub.argumentFilter);
+        if (!request.ok) return GARBAGE_ARGS;
+        Result result{};
+        result.control = state.ReplyControl(request.args.control);
+        std::string handle;
+        {
+          std::lock_guard<std::mutex> hold(state.mutex);
+          handle = "transaction-" + std::to_string(++state.transactionsBegun);
+        }
+        if constexpr (requires { result.transactionId; }) {
+          result.transactionId = handle.data();
+          result.transactionIdLength = static_cast<uint32_t>(handle.size());
+        } else {
+          result.output = handle.data();
+          result.outputLength = static_cast<uint32_t>(handle.size());
+        }
+        return Encode(stub.resultFilter, result, results);
+      });
 }
 
 accept_stat EndClientManagedTransaction(State &state, const ReceivedCall &call,
@@ -1203,9 +1273,15 @@ accept_stat GetEntryStatistics(State &state, const ReceivedCall &call,
   return Encode(Filter(xdr_GetEntryStatisticsResult), result, results);
 }
 
+// How a handler reads a procedure's records: in the newest records alone,
+// so that it serves only the versions whose stubs code the same records,
+// or in the records of each version from 12 on (InRecordsOf).
+enum class Records { kNewest, kEachVersion };
+
 struct Served {
   uint32_t procedure;
   Handler handler;
+  Records records = Records::kNewest;
 };
 
 const Served kServed[] = {
@@ -1214,11 +1290,11 @@ const Served kServed[] = {
     {kCreateEntry, CreateEntry},
     {kDeleteEntry, DeleteEntry},
     {kGetListEntry, GetListEntry},
-    {kMergeEntry, MergeEntry},
+    {kMergeEntry, MergeEntry, Records::kEachVersion},
     {kGetListEntryWithFields, GetListEntryWithFields},
     {kGetEntryBlob, GetEntryBlob},
     {kServiceEntry, ServiceEntry},
-    {kGetListEntryWithMultiSchemaFields, GetListEntryWithMultiSchemaFields},
+    {kGetListEntryWithMultiSchemaFields, GetListEntryWithMultiSchemaFields, Records::kEachVersion},
     {kGetOneEntryWithFields, GetOneEntryWithFields},
     {kSetGetEntry, SetGetEntry},
     {kGetEntryStatistics, GetEntryStatistics},
@@ -1227,12 +1303,19 @@ const Served kServed[] = {
     {kXmlSetEntry, XmlSetEntry},
     {kXmlGetEntry, XmlGetEntry},
     {kXmlDeleteEntry, XmlDeleteEntry},
-    {kEndBulkEntryTransaction, EndBulkEntryTransaction},
+    {kEndBulkEntryTransaction, EndBulkEntryTransaction, Records::kEachVersion},
     {kGetListEntryBlocks, GetListEntryBlocks},
     {kXmlServiceEntry, XmlSetEntry},
-    {kBeginClientManagedTransaction, BeginClientManagedTransaction},
+    {kBeginClientManagedTransaction, BeginClientManagedTransaction, Records::kEachVersion},
     {kEndClientManagedTransaction, EndClientManagedTransaction},
 };
+
+// Whether the store answers a procedure in a version, as a server of that
+// version would; otherwise it answers as a server that lacks the procedure.
+bool Serves(const Served &served, uint32_t version) {
+  if (version < kFirstCurrentLayoutVersion) return false;
+  return served.records == Records::kEachVersion || SameRecordsAsNewest(served.procedure, version);
+}
 
 }  // namespace
 
@@ -1245,8 +1328,7 @@ EntryStore::EntryStore(FirstContactServer &server, const EntryStoreOptions &opti
                  [weak, served](const ReceivedCall &call, std::vector<uint8_t> &results) {
                    auto state = weak.lock();
                    if (!state) return SYSTEM_ERR;
-                   // Older layouts are not served: the client's version steps meet them.
-                   if (call.version < kFirstCurrentLayoutVersion) return PROC_UNAVAIL;
+                   if (!Serves(served, call.version)) return PROC_UNAVAIL;
                    {
                      std::lock_guard<std::mutex> hold(state->mutex);
                      state->lastArguments[served.procedure] = call.arguments;
