@@ -17,10 +17,11 @@
  * KQSetClientManagedTransaction, KQRemoveClientManagedTransaction) take the caller's control record
  * first and a status list last.
  * - Return: the message type of the first status of the list: 0 success (or
- *   notes only), 1 warning, 2 error, 3 fatal, which is also what a control
- *   record naming no live session gives (status 161; KQTermination then
- *   returns 0 with an empty list); 4 when no status list was given, and then
- *   nothing is done. The list is filled whatever the result: release it with
+ *   notes only), 1 warning, 2 error, 3 fatal; 4 when no status list was
+ *   given, and then nothing is done. One exception: a control record that
+ *   names no live session (or NULL) makes a call return 3 while its one
+ *   status, 161, is an error (type 2); KQTermination then returns 0 with an
+ *   empty list. The list is filled whatever the result: release it with
  *   FreeKQStatusList after every call.
  * - Ownership: a call clears its result structures and its status list when
  *   it starts, without releasing what they held, so release them before

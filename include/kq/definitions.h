@@ -108,7 +108,11 @@ KQ_API int KQGetField(KQControlStruct *control, const char *form, KQInternalId f
                       KQStatusList *status);
 
 /* Changes a field. Bits 0x1 and 0x2 of setFieldOptions travel with the
- * change; both together are refused (182). */
+ * change; both together are refused (182). A server of protocol version 7
+ * takes no mapping in a change: a mapping of any type but
+ * KQ_FIELD_MAPPING_NONE, even the one KQGetField returned, is refused (288)
+ * before anything is sent, so a field read from such a server is changed
+ * with a NULL mapping. */
 KQ_API int KQSetField(KQControlStruct *control, const char *form, KQInternalId fieldId,
                       const char *newName, KQFieldMappingStruct *mapping, unsigned int *option,
                       unsigned int *createMode, unsigned int *bitOption,

@@ -464,6 +464,12 @@ struct GetMultipleSchemas {
 
 // ------------------------------------------------------------------ fields
 
+// A field of a regular form reads with a regular mapping, as a server gives
+// it; the store keeps no mapping of the fields of other kinds of forms.
+uint32_t MappingType(const FormDetail &form) {
+  return form.kind == KQ_SCHEMA_REGULAR ? KQ_FIELD_MAPPING_REGULAR : KQ_FIELD_MAPPING_NONE;
+}
+
 struct GetField {
   using Records = KQ_RECORDS_OF(KQGETFIELD);
   static void Answer(State &state, const auto &args, auto &result, ReplyParts &reply) {
@@ -478,6 +484,7 @@ struct GetField {
     result.option = field.option;
     result.createMode = field.createMode;
     if constexpr (requires { result.bitOption; }) result.bitOption = field.bitOption;
+    if (args.number & KQ_FIELD_GET_MAPPING) result.mapping.fieldType = MappingType(*form);
     if (args.number & KQ_FIELD_GET_HELP)
       PutCounted(reply, field.help, result.helpText, result.helpTextLength);
     if (args.number & KQ_FIELD_GET_OWNER) Put(reply, result.owner, field.owner);
@@ -588,6 +595,8 @@ struct GetMultipleFields {
     result.exists = reply.ListOf<decltype(result.exists)>(count);
     if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds = reply.ListOf<KQInternalIdList>(count);
     if (mask & KQ_FIELD_MULTIPLE_NAMES) result.names = reply.ListOf<decltype(result.names)>(count);
+    if (mask & KQ_FIELD_MULTIPLE_MAPPINGS)
+      result.mappings = reply.ListOf<decltype(result.mappings)>(count);
     if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
       result.dataTypes = reply.ListOf<KQUnsignedIntList>(count);
     if (mask & KQ_FIELD_MULTIPLE_HELP) result.helpTexts = reply.ListOf<KQCountedStringList>(count);
@@ -603,6 +612,8 @@ struct GetMultipleFields {
       const FieldDetail &field = form->fields[ids[i]];
       if (mask & KQ_FIELD_MULTIPLE_IDS) result.fieldIds.items[i] = ids[i];
       if (mask & KQ_FIELD_MULTIPLE_NAMES) Put(reply, result.names.items[i], field.name);
+      if (mask & KQ_FIELD_MULTIPLE_MAPPINGS)
+        result.mappings.items[i].fieldType = MappingType(*form);
       if (mask & KQ_FIELD_MULTIPLE_DATA_TYPES)
         result.dataTypes.items[i] = state.DataType(name, ids[i]);
       if ((mask & KQ_FIELD_MULTIPLE_HELP) && !field.help.empty())

@@ -14,7 +14,8 @@
 // Fields carry their limits: those a definition call gave an integer, real,
 // character or enumerated field (others are not kept), and the named values
 // (numbered from 0) of an enumerated field DefineForm made; and the
-// permissions a definition call gave them. Views carry their label (property 20, the view's
+// permissions a definition call gave them; a field of a regular form reads
+// with a regular mapping. Views carry their label (property 20, the view's
 // name) and, for the form's default view, the default mark (property 161).
 //
 // The export text is this store's own: one line per item ("form <name>",

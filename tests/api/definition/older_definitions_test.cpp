@@ -1,5 +1,5 @@
-// Definitions end to end at servers of protocol versions 20, 15, 12, 10 and
-// 7: the loopback server reads and writes each version's own records, so
+// Definitions end to end at servers of every protocol version 7 to 20:
+// the loopback server reads and writes each version's own records, so
 // the library's conversion of every call down to the server's version, and
 // of its reply back, meets a peer that never used the library's steps.
 // Forms, fields, views, filters, active links, escalations and character
@@ -634,6 +634,132 @@ TEST_P(OlderDefinitionsTest, SeveralDefinitionsAreReadAtOnceFromVersion8On) {
   FreeKQTextStringList(&filterHelp, false);
 }
 
+// Export and import, the form list with aliases, field names, several
+// fields at once, and a view changed and deleted, at every version that has
+// their procedures (version 7's form list with aliases is the plain list's,
+// and KQUnImport came with version 10).
+TEST_P(OlderDefinitionsTest, ExportsImportsAndTheOtherFormCallsAreServed) {
+  KQStructItemStruct item{1, "Orders", {0, nullptr}};
+  KQStructItemList items{1, &item};
+  char *text = nullptr;
+  OwnedStatus exported;
+  ASSERT_EQ(KQExport(&control_, &items, nullptr, 0, 0, nullptr, &text, &exported), 0)
+      << Describe(exported);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::strstr(text, "Quantity"), nullptr) << text;
+  OwnedStatus imported;
+  EXPECT_EQ(KQImport(&control_, nullptr, text, 0, nullptr, &imported), 0) << Describe(imported);
+  KQFree(text);
+  EXPECT_EQ(definitions_->FieldName(kOrders, kQuantityField), "Quantity");
+
+  KQNameList forms{};
+  OwnedStatus listed;
+  EXPECT_EQ(KQGetListSchemaWithAlias(&control_, 0, 0, nullptr, nullptr, nullptr, nullptr, &forms,
+                                     nullptr, &listed),
+            0)
+      << Describe(listed);
+  EXPECT_EQ(Names(forms), std::vector<std::string>{kOrders});
+  FreeKQNameList(&forms, false);
+
+  KQNameList fieldNames{};
+  OwnedStatus named;
+  EXPECT_EQ(KQGetListNameByValues(&control_, kOrders, nullptr, &fieldNames, &named), 0)
+      << Describe(named);
+  EXPECT_EQ(Names(fieldNames),
+            (std::vector<std::string>{"Request ID", "Status", "Description", "Quantity"}));
+  FreeKQNameList(&fieldNames, false);
+
+  KQInternalId quantity = kQuantityField;
+  KQInternalIdList oneField{1, &quantity};
+  KQBooleanList exists{};
+  KQNameList severalNames{};
+  OwnedStatus several;
+  EXPECT_EQ(
+      KQGetMultipleFields(&control_, kOrders, &oneField, &exists, nullptr, &severalNames, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &several),
+      0)
+      << Describe(several);
+  EXPECT_EQ(Names(severalNames), std::vector<std::string>{"Quantity"});
+  FreeKQBooleanList(&exists, false);
+  FreeKQNameList(&severalNames, false);
+
+  OwnedStatus viewChanged, viewGone;
+  EXPECT_EQ(KQSetVUI(&control_, kOrders, 1, "Main View", nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr, &viewChanged),
+            0)
+      << Describe(viewChanged);
+  EXPECT_EQ(KQDeleteVUI(&control_, kOrders, 1, &viewGone), 0) << Describe(viewGone);
+
+  OwnedStatus unimported;
+  const int unimport = KQUnImport(&control_, &items, "form Orders\n", 0, &unimported);
+  if (HighestVersion() >= 10) {
+    EXPECT_EQ(unimport, 0) << Describe(unimported);
+    EXPECT_FALSE(entries_->HasForm(kOrders));
+  } else {
+    EXPECT_EQ(unimport, 2);
+    EXPECT_EQ(Numbers(unimported), std::vector<int>{KQ_ERROR_NOT_SUPPORTED_BY_SERVER});
+    EXPECT_EQ(CallsOf(KQUNIMPORT), 0u);
+  }
+}
+
+// Several views at once: by their ids or every view of a form, from
+// version 10 on; below it neither is sent (7 lacks the procedure, 8 and 9
+// ask by name).
+TEST_P(OlderDefinitionsTest, SeveralViewsAreReadFromVersion10On) {
+  KQInternalId first = 1;
+  KQInternalIdList byId{1, &first};
+  for (KQInternalIdList *ids : {&byId, static_cast<KQInternalIdList *>(nullptr)}) {
+    SCOPED_TRACE(ids != nullptr ? "by id" : "every view");
+    KQBooleanList exists{};
+    KQNameList names{};
+    OwnedStatus status;
+    const int result =
+        KQGetMultipleVUIs(&control_, kOrders, ids, 0, &exists, nullptr, &names, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &status);
+    if (HighestVersion() >= 10) {
+      EXPECT_EQ(result, 0) << Describe(status);
+      EXPECT_EQ(Names(names), std::vector<std::string>{kOrdersView});
+    } else {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(Numbers(status), std::vector<int>{KQ_ERROR_NOT_SUPPORTED_BY_SERVER});
+      EXPECT_EQ(CallsOf(KQGETMULTIPLEVUIS), 0u);
+    }
+    FreeKQBooleanList(&exists, false);
+    FreeKQNameList(&names, false);
+  }
+}
+
+// A field read back and changed: version 7 takes no mapping in a change, so
+// the mapping KQGetField returned is refused before anything is sent, and
+// the change goes without one.
+TEST_P(OlderDefinitionsTest, AFieldReadBackIsChangedWithoutItsMappingForVersion7) {
+  KQFieldMappingStruct mapping{};
+  OwnedStatus read;
+  ASSERT_EQ(KQGetField(&control_, kOrders, kDescriptionField, nullptr, &mapping, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, nullptr, nullptr, nullptr, &read),
+            0)
+      << Describe(read);
+  auto change = [&](KQFieldMappingStruct *given, KQStatusList *status) {
+    return KQSetField(&control_, kOrders, kDescriptionField, nullptr, given, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr, nullptr, "changed", nullptr, nullptr, 0,
+                      nullptr, status);
+  };
+  OwnedStatus withMapping;
+  const size_t before = CallsOf(KQSETFIELD);
+  if (HighestVersion() >= 8) {
+    EXPECT_EQ(change(&mapping, &withMapping), 0) << Describe(withMapping);
+  } else {
+    EXPECT_EQ(change(&mapping, &withMapping), 2);
+    EXPECT_EQ(Numbers(withMapping), std::vector<int>{KQ_ERROR_NOT_SUPPORTED_BY_SERVER});
+    EXPECT_EQ(CallsOf(KQSETFIELD), before);
+    OwnedStatus withoutMapping;
+    EXPECT_EQ(change(nullptr, &withoutMapping), 0) << Describe(withoutMapping);
+  }
+  EXPECT_EQ(CallsOf(KQSETFIELD), before + 1);
+}
+
 // A member some versions lack, set by the caller or left at its default:
 // an older version must never get the call with the caller's value dropped
 // or changed, and must still get it when the value is the default.
@@ -853,7 +979,7 @@ TEST_P(OlderDefinitionsTest, WhatAVersionCannotHoldIsRefusedBeforeAnythingIsSent
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, OlderDefinitionsTest, ::testing::Values(20u, 15u, 12u, 10u, 7u),
+INSTANTIATE_TEST_SUITE_P(Versions, OlderDefinitionsTest, ::testing::Range(7u, 21u),
                          [](const ::testing::TestParamInfo<uint32_t> &info) {
                            return "Version" + std::to_string(info.param);
                          });

@@ -111,6 +111,26 @@ TEST_F(ConnectionTest, SetServerPortDropsOnlyWhatChanged) {
   EXPECT_EQ(server_.Calls()[0].program, 390620u);
 }
 
+// A session started with KQTCPPORT set reaches every server at that port:
+// the port KQSetServerPort gives a server is then not used.
+TEST_F(ConnectionTest, TheTcpPortSettingWinsOverThePortSetForAServer) {
+  CloseSession(control_);
+  ScopedEnv tcpPort("KQTCPPORT", std::to_string(server_.port()).c_str());
+  std::strcpy(control_.user, "Demo");
+  std::strcpy(control_.server, "127.0.0.1");
+  OwnedStatus started;
+  ASSERT_LE(KQInitialization(&control_, &started), 1);
+  session_ = static_cast<SessionContext *>(control_.session);
+  OwnedStatus portStatus;
+  ASSERT_EQ(KQSetServerPort(&control_, "127.0.0.1", 1, 0, &portStatus), 0);
+  EXPECT_EQ(Server()->port.load(), 1);
+
+  server_.ClearCalls();
+  OwnedStatus status;
+  EXPECT_TRUE(Cancel(status));
+  EXPECT_EQ(server_.Calls().size(), 1u);
+}
+
 TEST_F(ConnectionTest, CloseNetworkConnectionsDropsTheHandlesAndTheNextCallReconnects) {
   OwnedStatus status;
   ASSERT_TRUE(Cancel(status));
