@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the library, starts the bundled loopback
 # server on a free loopback port, runs the example against it and stops it.
-# KQ_JOBS sets the number of parallel build jobs (default: all processors).
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
+# every processor).
 set -eu
 cd "$(dirname "$0")/.."
 . tools/loopback.sh
+. tools/jobs.sh
 bash tools/install-deps.sh
-jobs=${KQ_JOBS:-$(nproc)}
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs" --target kqapi example kqloopbackd
 trap stop_loopback EXIT

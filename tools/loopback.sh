@@ -5,7 +5,8 @@
 # foreground until Ctrl-C; it prints the port it serves on, and takes the
 # server's options (--port-file FILE, --highest-version N, --register):
 #   bash tools/loopback.sh [OPTION...]
-# KQ_JOBS sets the number of parallel build jobs (default: all processors).
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
+# every processor).
 #
 # Source it from scripts that run programs against the server:
 #   start_loopback SERVER: starts SERVER on a free loopback port and waits for
@@ -43,9 +44,10 @@ stop_loopback() {
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -eu
   cd "$(dirname "$0")/.."
+  . tools/jobs.sh
   bash tools/install-deps.sh
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/release -j "${KQ_JOBS:-$(nproc)}" --target kqloopbackd >/dev/null
+  cmake --build build/release -j "$jobs" --target kqloopbackd >/dev/null
   echo "Reach it with KQTCPPORT set to the port below; Ctrl-C stops it."
   exec build/release/tests/kqloopbackd "$@"
 fi

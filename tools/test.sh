@@ -2,11 +2,13 @@
 # Installs what is missing, builds the test build (AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test; then builds the tests of
 # threads under ThreadSanitizer (only what they need) and runs them 20 times.
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build and test jobs
+# (default: every processor).
 set -eu
 cd "$(dirname "$0")/.."
+. tools/jobs.sh
 bash tools/install-deps.sh
 bash tools/start-rpcbind.sh
-jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKQ_SANITIZE=ON -DKQ_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}

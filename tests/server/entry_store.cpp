@@ -82,24 +82,6 @@ struct Request {
   }
 };
 
-// Runs answer(type_identity<Args>, type_identity<Result>, stub) with the
-// argument and result records of the call's version and that version's
-// stub, for the procedures whose records change between versions 12 and
-// 20. Versions below 12, whose control record is older, are not served.
-template <class Records, class Answer>
-accept_stat InRecordsOf(Records records, const ReceivedCall &call, Answer &&answer) {
-  return WithRecordsOf(records, call.version, [&]<class Args, class Result>() -> accept_stat {
-    if constexpr (std::is_same_v<decltype(Args::control), RPCControlStruct>) {
-      const StubInfo *stub =
-          FindStubByProcedure(Records::procedure, static_cast<int32_t>(call.version));
-      if (stub == nullptr) return PROC_UNAVAIL;
-      return answer(std::type_identity<Args>{}, std::type_identity<Result>{}, *stub);
-    } else {
-      return PROC_UNAVAIL;
-    }
-  });
-}
-
 // The statuses of a reply: the server's text of each number, with the
 // appended text naming what failed.
 class Statuses {
@@ -424,6 +406,30 @@ accept_stat Encode(xdrproc_t filter, Result &result, std::vector<uint8_t> &resul
   return EncodeRecord(filter, &result, results) ? SUCCESS : SYSTEM_ERR;
 }
 
+// For the procedures whose records change between versions 12 and 20:
+// decodes a call in the argument record of its version and runs
+// answer(args, result, stub) with the result record of that version (its
+// control record answering the request's) and that version's stub; the
+// answer encodes the result. Versions below 12, whose control record is
+// older, are not served.
+template <class Records, class Answer>
+accept_stat InRecordsOf(Records records, State &state, const ReceivedCall &call, Answer &&answer) {
+  return WithRecordsOf(records, call.version, [&]<class Args, class Result>() -> accept_stat {
+    if constexpr (std::is_same_v<decltype(Args::control), RPCControlStruct>) {
+      const StubInfo *stub =
+          FindStubByProcedure(Records::procedure, static_cast<int32_t>(call.version));
+      if (stub == nullptr) return PROC_UNAVAIL;
+      Request<Args> request(call, stub->argumentFilter);
+      if (!request.ok) return GARBAGE_ARGS;
+      Result result{};
+      result.control = state.ReplyControl(request.args.control);
+      return answer(request.args, result, *stub);
+    } else {
+      return PROC_UNAVAIL;
+    }
+  });
+}
+
 accept_stat GetEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
   Request<GetEntryArgs> request(call, Filter(xdr_GetEntryArgs));
   if (!request.ok) return GARBAGE_ARGS;
@@ -543,23 +549,17 @@ std::string Merge(State &state, Form &form, const Args &args, Statuses &statuses
 }
 
 accept_stat MergeEntry(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
-  return InRecordsOf(
-      KQ_RECORDS_OF(KQMERGEENTRY){}, call,
-      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
-                                    const StubInfo &stub) {
-        Request<Args> request(call, stub.argumentFilter);
-        if (!request.ok) return GARBAGE_ARGS;
-        Result result{};
-        result.control = state.ReplyControl(request.args.control);
-        Statuses statuses;
-        std::lock_guard<std::mutex> hold(state.mutex);
-        if (Form *form = state.FindForm(request.args.form, statuses)) {
-          const std::string id = Merge(state, *form, request.args, statuses);
-          std::strncpy(result.entryId, id.c_str(), sizeof result.entryId - 1);
-        }
-        result.status = statuses.list();
-        return Encode(stub.resultFilter, result, results);
-      });
+  return InRecordsOf(KQ_RECORDS_OF(KQMERGEENTRY){}, state, call,
+                     [&](const auto &args, auto &result, const StubInfo &stub) {
+                       Statuses statuses;
+                       std::lock_guard<std::mutex> hold(state.mutex);
+                       if (Form *form = state.FindForm(args.form, statuses)) {
+                         const std::string id = Merge(state, *form, args, statuses);
+                         std::strncpy(result.entryId, id.c_str(), sizeof result.entryId - 1);
+                       }
+                       result.status = statuses.list();
+                       return Encode(stub.resultFilter, result, results);
+                     });
 }
 
 // The stored entry (when one is named) with the given values laid over it;
@@ -677,21 +677,17 @@ accept_stat GetListEntry(State &state, const ReceivedCall &call, std::vector<uin
 // The chunked replies of byte-carrying lists: the first request makes the
 // bytes, later ones continue the transfer.
 template <class Args, class Make>
-accept_stat ByteReply(State &state, const ReceivedCall &call, std::vector<uint8_t> &results,
-                      xdrproc_t argsFilter, Make make) {
-  Request<Args> request(call, argsFilter);
-  if (!request.ok) return GARBAGE_ARGS;
-  BufferResult result{};
-  result.control = state.ReplyControl(request.args.control);
+accept_stat ByteReplyTo(State &state, Args &args, BufferResult &result,
+                        std::vector<uint8_t> &results, Make make) {
   Statuses statuses;
   // Keeps the first chunk's bytes alive until they are encoded.
   std::shared_ptr<const std::string> bytes;
   std::lock_guard<std::mutex> hold(state.mutex);
-  const int32_t id = request.args.control.transferId;
+  const int32_t id = args.control.transferId;
   if (id != 0) {
-    if (Transfer *transfer = state.Continued(request.args.control, result.control, statuses))
+    if (Transfer *transfer = state.Continued(args.control, result.control, statuses))
       state.NextBytes(*transfer, result.control, result);
-  } else if ((bytes = make(request.args, statuses))) {
+  } else if ((bytes = make(args, statuses))) {
     state.StartBytes(bytes, result.control, result);
   } else {
     result.control.lastChunk = 1;
@@ -700,6 +696,16 @@ accept_stat ByteReply(State &state, const ReceivedCall &call, std::vector<uint8_
   const accept_stat encoded = Encode(Filter(xdr_BufferResult), result, results);
   if (id != 0) state.EndIfLast(result.control, id);
   return encoded;
+}
+
+template <class Args, class Make>
+accept_stat ByteReply(State &state, const ReceivedCall &call, std::vector<uint8_t> &results,
+                      xdrproc_t argsFilter, Make make) {
+  Request<Args> request(call, argsFilter);
+  if (!request.ok) return GARBAGE_ARGS;
+  BufferResult result{};
+  result.control = state.ReplyControl(request.args.control);
+  return ByteReplyTo(state, request.args, result, results, make);
 }
 
 // The arguments without their control record, which varies from call to
@@ -778,14 +784,13 @@ std::shared_ptr<const std::string> MultiFormText(State &state, const Args &args,
 
 accept_stat GetListEntryWithMultiSchemaFields(State &state, const ReceivedCall &call,
                                               std::vector<uint8_t> &results) {
-  return InRecordsOf(
-      KQ_RECORDS_OF(KQGETLISTENTRYWITHMULTISCHEMAFIELDS){}, call,
-      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
-                                    const StubInfo &stub) {
-        return ByteReply<Args>(
-            state, call, results, stub.argumentFilter,
-            [&](Args &args, Statuses &statuses) { return MultiFormText(state, args, statuses); });
-      });
+  return InRecordsOf(KQ_RECORDS_OF(KQGETLISTENTRYWITHMULTISCHEMAFIELDS){}, state, call,
+                     [&](const auto &args, BufferResult &result, const StubInfo &) {
+                       return ByteReplyTo(state, args, result, results,
+                                          [&](const auto &request, Statuses &statuses) {
+                                            return MultiFormText(state, request, statuses);
+                                          });
+                     });
 }
 
 accept_stat GetEntryBlob(State &state, const ReceivedCall &call, std::vector<uint8_t> &results) {
@@ -977,18 +982,12 @@ bool AnswerAction(State &state, const ReceivedCall &call, const Action &action,
 accept_stat EndBulkEntryTransaction(State &state, const ReceivedCall &call,
                                     std::vector<uint8_t> &results) {
   return InRecordsOf(
-      KQ_RECORDS_OF(KQENDBULKENTRYTRANSACTION){}, call,
-      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
-                                    const StubInfo &stub) {
-        Request<Args> request(call, stub.argumentFilter);
-        if (!request.ok) return GARBAGE_ARGS;
-        const auto &actions = request.args.actions;
-        std::vector<BulkEntryReturn> answers(actions.numItems);
+      KQ_RECORDS_OF(KQENDBULKENTRYTRANSACTION){}, state, call,
+      [&](const auto &args, auto &result, const StubInfo &stub) {
+        std::vector<BulkEntryReturn> answers(args.actions.numItems);
         bool answered = true;
-        for (uint32_t i = 0; i < actions.numItems && answered; ++i)
-          answered = AnswerAction(state, call, actions.items[i], answers[i]);
-        Result result{};
-        result.control = state.ReplyControl(request.args.control);
+        for (uint32_t i = 0; i < args.actions.numItems && answered; ++i)
+          answered = AnswerAction(state, call, args.actions.items[i], answers[i]);
         result.results = BulkEntryReturnList{static_cast<uint32_t>(answers.size()), answers.data()};
         const accept_stat encoded =
             answered ? Encode(stub.resultFilter, result, results) : GARBAGE_ARGS;
@@ -1002,28 +1001,22 @@ accept_stat EndBulkEntryTransaction(State &state, const ReceivedCall &call,
 // answer in a record of their own.
 accept_stat BeginClientManagedTransaction(State &state, const ReceivedCall &call,
                                           std::vector<uint8_t> &results) {
-  return InRecordsOf(
-      KQ_RECORDS_OF(KQBEGINCLIENTMANAGEDTRANSACTION){}, call,
-      [&]<class Args, class Result>(std::type_identity<Args>, std::type_identity<Result>,
-                                    const StubInfo &stub) {
-        Request<Args> request(call, stub.argumentFilter);
-        if (!request.ok) return GARBAGE_ARGS;
-        Result result{};
-        result.control = state.ReplyControl(request.args.control);
-        std::string handle;
-        {
-          std::lock_guard<std::mutex> hold(state.mutex);
-          handle = "transaction-" + std::to_string(++state.transactionsBegun);
-        }
-        if constexpr (requires { result.transactionId; }) {
-          result.transactionId = handle.data();
-          result.transactionIdLength = static_cast<uint32_t>(handle.size());
-        } else {
-          result.output = handle.data();
-          result.outputLength = static_cast<uint32_t>(handle.size());
-        }
-        return Encode(stub.resultFilter, result, results);
-      });
+  return InRecordsOf(KQ_RECORDS_OF(KQBEGINCLIENTMANAGEDTRANSACTION){}, state, call,
+                     [&](const auto &, auto &result, const StubInfo &stub) {
+                       std::string handle;
+                       {
+                         std::lock_guard<std::mutex> hold(state.mutex);
+                         handle = "transaction-" + std::to_string(++state.transactionsBegun);
+                       }
+                       if constexpr (requires { result.transactionId; }) {
+                         result.transactionId = handle.data();
+                         result.transactionIdLength = static_cast<uint32_t>(handle.size());
+                       } else {
+                         result.output = handle.data();
+                         result.outputLength = static_cast<uint32_t>(handle.size());
+                       }
+                       return Encode(stub.resultFilter, result, results);
+                     });
 }
 
 accept_stat EndClientManagedTransaction(State &state, const ReceivedCall &call,

@@ -48,7 +48,11 @@ int main(int argc, char **argv) {
   }
 
   // Wait for the stop signals synchronously: block them before the server's
-  // threads start, so that every thread inherits the mask.
+  // threads start, so that every thread inherits the mask. A shell that
+  // starts the server in the background has it ignore SIGINT, which would
+  // then never arrive: Ctrl-C, or kill -INT, stops it however it started.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);

@@ -20,14 +20,6 @@ namespace {
 constexpr uint32_t kHashedPassword = 102;
 constexpr uint32_t kEncryptedPassword = 123;
 
-KQFieldValueStruct Integer(uint32_t field, int32_t number) {
-  KQFieldValueStruct item{};
-  item.fieldId = field;
-  item.value.dataType = KQ_DATA_TYPE_INTEGER;
-  item.value.u.intVal = number;
-  return item;
-}
-
 // An attachment value naming a file.
 struct FileAttachment {
   KQAttachStruct attachment{};

@@ -43,6 +43,15 @@ inline KQFieldValueStruct Text(uint32_t field, const char *text) {
   return item;
 }
 
+// An integer value of a field.
+inline KQFieldValueStruct Integer(uint32_t field, int32_t number) {
+  KQFieldValueStruct item{};
+  item.fieldId = field;
+  item.value.dataType = KQ_DATA_TYPE_INTEGER;
+  item.value.u.intVal = number;
+  return item;
+}
+
 inline StoredValue TextValue(const std::string &text) {
   StoredValue value;
   value.dataType = KQ_DATA_TYPE_CHAR;
@@ -72,18 +81,23 @@ using OwnedFieldEntries = Owned<KQEntryListFieldValueList, xdr_KQEntryListFieldV
 using OwnedRows =
     Owned<KQMultiSchemaFieldFuncValueListList, xdr_KQMultiSchemaFieldFuncValueListList>;
 
+// The form kForm with its fields, in a store.
+inline void DefineTestForm(EntryStore &store) {
+  store.DefineForm(kForm, {{1, KQ_DATA_TYPE_CHAR},
+                           {kStatusField, KQ_DATA_TYPE_ENUM},
+                           {kShortDescription, KQ_DATA_TYPE_CHAR},
+                           {kCountField, KQ_DATA_TYPE_INTEGER},
+                           {kFileField, KQ_DATA_TYPE_ATTACH},
+                           {kNoteField, KQ_DATA_TYPE_CHAR}});
+}
+
 class EntryTest : public FirstContactTest {
  protected:
   void SetUp() override {
     FirstContactTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(Start(play_, highestVersion_));
     store_ = std::make_unique<EntryStore>(*server_);
-    store_->DefineForm(kForm, {{1, KQ_DATA_TYPE_CHAR},
-                               {kStatusField, KQ_DATA_TYPE_ENUM},
-                               {kShortDescription, KQ_DATA_TYPE_CHAR},
-                               {kCountField, KQ_DATA_TYPE_INTEGER},
-                               {kFileField, KQ_DATA_TYPE_ATTACH},
-                               {kNoteField, KQ_DATA_TYPE_CHAR}});
+    DefineTestForm(*store_);
   }
   void TearDown() override {
     store_.reset();

@@ -116,12 +116,7 @@ class Peer {
     if (!started_) return;
     server_ = std::make_unique<FirstContactServer>(loopback_, ServerPlay{});
     store_ = std::make_unique<EntryStore>(*server_);
-    store_->DefineForm(kForm, {{1, KQ_DATA_TYPE_CHAR},
-                               {kStatusField, KQ_DATA_TYPE_ENUM},
-                               {kShortDescription, KQ_DATA_TYPE_CHAR},
-                               {kCountField, KQ_DATA_TYPE_INTEGER},
-                               {kFileField, KQ_DATA_TYPE_ATTACH},
-                               {kNoteField, KQ_DATA_TYPE_CHAR}});
+    DefineTestForm(*store_);
     for (int i = 0; i < 3; ++i)
       ids_.push_back(
           store_->AddEntry(kForm, {{kShortDescription, TextValue("entry " + std::to_string(i))},
@@ -151,14 +146,6 @@ class Peer {
   SessionContext *session_ = nullptr;
   std::vector<std::string> ids_;
 };
-
-KQFieldValueStruct Integer(uint32_t field, int32_t number) {
-  KQFieldValueStruct item{};
-  item.fieldId = field;
-  item.value.dataType = KQ_DATA_TYPE_INTEGER;
-  item.value.u.intVal = number;
-  return item;
-}
 
 // ------------------------------------------------------------ scenarios
 
@@ -546,11 +533,17 @@ const Scenario kScenarios[] = {
     {"XML service", XmlService, 13},
 };
 
+// The scenario's calls, then the session's end, which must succeed at every
+// version.
 Transcript Transcribe(const Scenario &scenario, uint32_t version) {
   Peer peer(version);
   peer.Open();
   Transcript out;
-  if (!::testing::Test::HasFatalFailure()) scenario.run(peer, out);
+  if (::testing::Test::HasFatalFailure()) return out;
+  scenario.run(peer, out);
+  OwnedStatus ended;
+  EXPECT_EQ(KQTermination(peer.control(), &ended), 0) << "at version " << version;
+  EXPECT_EQ(ended.numItems, 0u) << "at version " << version;
   return out;
 }
 
