@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/xdr_runtime.h"
+#include "server/version_records.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
@@ -46,8 +47,9 @@ struct AdminServer::State {
 
 namespace {
 
-// Answers one procedure in its newest layout: from `firstVersion` on, which
-// is where that layout starts.
+// Answers one procedure in its newest layout, from `firstVersion` on and
+// only where the version's stub codes that layout; elsewhere as a server
+// that lacks the procedure.
 template <class Args, class Result>
 void Install(FirstContactServer &server, const std::shared_ptr<AdminServer::State> &shared,
              uint32_t procedure, uint32_t firstVersion, xdrproc_t argsFilter,
@@ -56,9 +58,10 @@ void Install(FirstContactServer &server, const std::shared_ptr<AdminServer::Stat
   server.Serve(procedure, [=](const ReceivedCall &call, std::vector<uint8_t> &results) {
     auto state = weak.lock();
     if (!state) return SYSTEM_ERR;
-    if (call.version < firstVersion) return PROC_UNAVAIL;
+    if (call.version < firstVersion || !SameRecordsAsNewest(procedure, call.version))
+      return PROC_UNAVAIL;
     Args args{};
-    const bool decoded = DecodeRecord(call.arguments, argsFilter, &args);
+    const bool decoded = DecodeWholeRecord(call.arguments, argsFilter, &args);
     if (!decoded) {
       xdr::FreeDecoded(argsFilter, &args);
       return GARBAGE_ARGS;

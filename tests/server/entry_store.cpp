@@ -13,38 +13,13 @@
 #include "platform/xdr_runtime.h"
 #include "server/server_messages.h"
 #include "server/version_records.h"
+#include "stubs/client_stubs.h"
 #include "wire/wire_filters.h"
 #include "wire/wire_records.h"
 
 namespace kq::test {
 
 namespace {
-
-enum Procedure : uint32_t {
-  kGetEntry = 1,
-  kSetEntry = 2,
-  kCreateEntry = 3,
-  kDeleteEntry = 4,
-  kGetListEntry = 5,
-  kMergeEntry = 37,
-  kGetListEntryWithFields = 73,
-  kGetEntryBlob = 80,
-  kServiceEntry = 136,
-  kGetListEntryWithMultiSchemaFields = 171,
-  kGetOneEntryWithFields = 181,
-  kSetGetEntry = 183,
-  kGetEntryStatistics = 6,
-  kGetMultipleEntries = 67,
-  kXmlCreateEntry = 119,
-  kXmlSetEntry = 120,
-  kXmlGetEntry = 121,
-  kXmlDeleteEntry = 122,
-  kEndBulkEntryTransaction = 134,
-  kGetListEntryBlocks = 135,
-  kXmlServiceEntry = 153,
-  kBeginClientManagedTransaction = 172,
-  kEndClientManagedTransaction = 173,
-};
 
 constexpr uint32_t kEntryIdField = 1;
 constexpr uint32_t kShortDescriptionField = 8;
@@ -72,14 +47,9 @@ struct Request {
   Args args{};
   xdrproc_t filter;
   bool ok;
-  Request(const ReceivedCall &call, xdrproc_t f) : filter(f), ok(Decode(call.arguments)) {}
+  Request(const ReceivedCall &call, xdrproc_t f)
+      : filter(f), ok(DecodeWholeRecord(call.arguments, f, &args)) {}
   ~Request() { xdr::FreeDecoded(filter, &args); }
-
- private:
-  bool Decode(std::vector<uint8_t> bytes) {
-    xdr::MemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_DECODE);
-    return filter(in.get(), &args, 0) && in.position() == bytes.size();
-  }
 };
 
 // The statuses of a reply: the server's text of each number, with the
@@ -932,18 +902,20 @@ accept_stat XmlDeleteEntry(State &state, const ReceivedCall &call, std::vector<u
   return Encode(Filter(xdr_StatusResult), result, results);
 }
 
+Handler HandlerOf(uint32_t procedure);
+
 // One queued change of a bulk transaction, answered as its own procedure
 // answers it in the same version: the action holds the argument record of
 // that procedure's stub, the answer takes its result record.
-bool AnswerAction(State &state, const ReceivedCall &call, uint32_t procedure, Handler handler,
-                  const void *args, void *answer) {
+bool AnswerAction(State &state, const ReceivedCall &call, uint32_t procedure, const void *args,
+                  void *answer) {
   const StubInfo *stub = FindStubByProcedure(procedure, static_cast<int32_t>(call.version));
   if (stub == nullptr) return false;
   ReceivedCall single = call;
   single.procedure = procedure;
   if (!EncodeRecord(stub->argumentFilter, const_cast<void *>(args), single.arguments)) return false;
   std::vector<uint8_t> bytes;
-  if (handler(state, single, bytes) != SUCCESS) return false;
+  if (HandlerOf(procedure)(state, single, bytes) != SUCCESS) return false;
   return DecodeRecord(bytes, stub->resultFilter, answer);
 }
 
@@ -953,24 +925,19 @@ bool AnswerAction(State &state, const ReceivedCall &call, const Action &action,
   answer.actionType = action.actionType;
   switch (action.actionType) {
     case KQ_BULK_ENTRY_CREATE:
-      return AnswerAction(state, call, kCreateEntry, CreateEntry, &action.u.createEntry,
-                          &answer.u.entryId);
+      return AnswerAction(state, call, KQCREATEENTRY, &action.u.createEntry, &answer.u.entryId);
     case KQ_BULK_ENTRY_SET:
-      return AnswerAction(state, call, kSetEntry, SetEntry, &action.u.setEntry, &answer.u.status);
+      return AnswerAction(state, call, KQSETENTRY, &action.u.setEntry, &answer.u.status);
     case KQ_BULK_ENTRY_DELETE:
-      return AnswerAction(state, call, kDeleteEntry, DeleteEntry, &action.u.deleteEntry,
-                          &answer.u.status);
+      return AnswerAction(state, call, KQDELETEENTRY, &action.u.deleteEntry, &answer.u.status);
     case KQ_BULK_ENTRY_MERGE:
-      return AnswerAction(state, call, kMergeEntry, MergeEntry, &action.u.mergeEntry,
-                          &answer.u.entryId);
+      return AnswerAction(state, call, KQMERGEENTRY, &action.u.mergeEntry, &answer.u.entryId);
     case KQ_BULK_ENTRY_XML_CREATE:
-      return AnswerAction(state, call, kXmlCreateEntry, XmlCreateEntry, &action.u.xmlCreateEntry,
-                          &answer.u.xml);
+      return AnswerAction(state, call, KQXMLCREATEENTRY, &action.u.xmlCreateEntry, &answer.u.xml);
     case KQ_BULK_ENTRY_XML_SET:
-      return AnswerAction(state, call, kXmlSetEntry, XmlSetEntry, &action.u.xmlSetEntry,
-                          &answer.u.xml);
+      return AnswerAction(state, call, KQXMLSETENTRY, &action.u.xmlSetEntry, &answer.u.xml);
     case KQ_BULK_ENTRY_XML_DELETE:
-      return AnswerAction(state, call, kXmlDeleteEntry, XmlDeleteEntry, &action.u.xmlDeleteEntry,
+      return AnswerAction(state, call, KQXMLDELETEENTRY, &action.u.xmlDeleteEntry,
                           &answer.u.status);
     default:
       return false;
@@ -1278,30 +1245,36 @@ struct Served {
 };
 
 const Served kServed[] = {
-    {kGetEntry, GetEntry},
-    {kSetEntry, SetEntry},
-    {kCreateEntry, CreateEntry},
-    {kDeleteEntry, DeleteEntry},
-    {kGetListEntry, GetListEntry},
-    {kMergeEntry, MergeEntry, Records::kEachVersion},
-    {kGetListEntryWithFields, GetListEntryWithFields},
-    {kGetEntryBlob, GetEntryBlob},
-    {kServiceEntry, ServiceEntry},
-    {kGetListEntryWithMultiSchemaFields, GetListEntryWithMultiSchemaFields, Records::kEachVersion},
-    {kGetOneEntryWithFields, GetOneEntryWithFields},
-    {kSetGetEntry, SetGetEntry},
-    {kGetEntryStatistics, GetEntryStatistics},
-    {kGetMultipleEntries, GetMultipleEntries},
-    {kXmlCreateEntry, XmlCreateEntry},
-    {kXmlSetEntry, XmlSetEntry},
-    {kXmlGetEntry, XmlGetEntry},
-    {kXmlDeleteEntry, XmlDeleteEntry},
-    {kEndBulkEntryTransaction, EndBulkEntryTransaction, Records::kEachVersion},
-    {kGetListEntryBlocks, GetListEntryBlocks},
-    {kXmlServiceEntry, XmlSetEntry},
-    {kBeginClientManagedTransaction, BeginClientManagedTransaction, Records::kEachVersion},
-    {kEndClientManagedTransaction, EndClientManagedTransaction},
+    {KQGETENTRY, GetEntry},
+    {KQSETENTRY, SetEntry},
+    {KQCREATEENTRY, CreateEntry},
+    {KQDELETEENTRY, DeleteEntry},
+    {KQGETLISTENTRY, GetListEntry},
+    {KQMERGEENTRY, MergeEntry, Records::kEachVersion},
+    {KQGETLISTENTRYWITHFIELDS, GetListEntryWithFields},
+    {KQGETENTRYBLOB, GetEntryBlob},
+    {KQSERVICEENTRY, ServiceEntry},
+    {KQGETLISTENTRYWITHMULTISCHEMAFIELDS, GetListEntryWithMultiSchemaFields, Records::kEachVersion},
+    {KQGETONEENTRYWITHFIELDS, GetOneEntryWithFields},
+    {KQSETGETENTRY, SetGetEntry},
+    {KQGETENTRYSTATISTICS, GetEntryStatistics},
+    {KQGETMULTIPLEENTRIES, GetMultipleEntries},
+    {KQXMLCREATEENTRY, XmlCreateEntry},
+    {KQXMLSETENTRY, XmlSetEntry},
+    {KQXMLGETENTRY, XmlGetEntry},
+    {KQXMLDELETEENTRY, XmlDeleteEntry},
+    {KQENDBULKENTRYTRANSACTION, EndBulkEntryTransaction, Records::kEachVersion},
+    {KQGETLISTENTRYBLOCKS, GetListEntryBlocks},
+    {KQXMLSERVICEENTRY, XmlSetEntry},
+    {KQBEGINCLIENTMANAGEDTRANSACTION, BeginClientManagedTransaction, Records::kEachVersion},
+    {KQENDCLIENTMANAGEDTRANSACTION, EndClientManagedTransaction},
 };
+
+Handler HandlerOf(uint32_t procedure) {
+  for (const Served &served : kServed)
+    if (served.procedure == procedure) return served.handler;
+  return nullptr;
+}
 
 // Whether the store answers a procedure in a version, as a server of that
 // version would; otherwise it answers as a server that lacks the procedure.

@@ -660,4 +660,10 @@ bool DecodeRecord(const std::vector<uint8_t> &bytes, xdrproc_t filter, void *rec
   return filter(stream.get(), record) != 0;
 }
 
+bool DecodeWholeRecord(const std::vector<uint8_t> &bytes, xdrproc_t filter, void *record) {
+  std::vector<uint8_t> copy(bytes);
+  xdr::MemoryStream stream(copy.data(), static_cast<uint32_t>(copy.size()), XDR_DECODE);
+  return filter(stream.get(), record) != 0 && stream.position() == copy.size();
+}
+
 }  // namespace kq::test

@@ -125,6 +125,9 @@ bool EncodeRecord(xdrproc_t filter, void *record, std::vector<uint8_t> &bytes);
 // Decodes bytes into a record with its filter; the caller releases the
 // record with kq::xdr::FreeDecoded also when decoding fails.
 bool DecodeRecord(const std::vector<uint8_t> &bytes, xdrproc_t filter, void *record);
+// DecodeRecord as a server reads a request: false unless the record takes
+// every byte.
+bool DecodeWholeRecord(const std::vector<uint8_t> &bytes, xdrproc_t filter, void *record);
 
 template <class Args, class Result>
 Handler TypedHandler(xdrproc_t args_filter, xdrproc_t result_filter,

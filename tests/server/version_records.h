@@ -222,12 +222,7 @@ accept_stat ServeInVersion(Records records, const ReceivedCall &call, std::vecto
       if (stub == nullptr) return PROC_UNAVAIL;
       std::unique_ptr<DecodedRecord> decoded = DecodedRecord::Make<Args>(stub->argumentFilter);
       auto &args = *static_cast<Args *>(decoded->get());
-      // The arguments must decode to their last byte, as a server of the
-      // version reads them.
-      std::vector<uint8_t> bytes(call.arguments);
-      xdr::MemoryStream in(bytes.data(), static_cast<uint32_t>(bytes.size()), XDR_DECODE);
-      if (!stub->argumentFilter(in.get(), &args, 0) || in.position() != bytes.size())
-        return GARBAGE_ARGS;
+      if (!DecodeWholeRecord(call.arguments, stub->argumentFilter, &args)) return GARBAGE_ARGS;
       Result result{};
       ReplyParts reply;
       // Encoded under the lock: a reply may point into the store's objects.

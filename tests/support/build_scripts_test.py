@@ -19,7 +19,7 @@ import tempfile
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-SCRIPTS = ["test.sh", "example.sh", "loopback.sh", "check-install.sh", "jobs.sh"]
+SCRIPTS = ["test.sh", "example.sh", "loopback.sh", "jobs.sh"]
 
 # Writes its name and arguments, one call a line, to $CALLS.
 RECORDER = '#!/bin/sh\necho "$(basename "$0") $*" >> "$CALLS"\n'
